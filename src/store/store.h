@@ -1,0 +1,100 @@
+#pragma once
+// The store: the data directory and one open connection to its `tesmora.db`. Every thread, job and
+// process opens its own Store on the same directory; SQLite's write-ahead log lets them share it.
+
+#include "error/result.h"
+#include "store/records.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace tesmora::store {
+
+// Milliseconds since the Unix epoch, UTC.
+int64_t now_millis();
+
+// The data directory: TESMORA_DATA when set and not empty, else the per-user data folder joined with
+// "tesmora", else "tesmora" under the current directory.
+std::filesystem::path data_dir();
+
+// True when `id` is the 36-character lower-case hyphenated text form of a UUID: the only ids that
+// may become file names.
+bool is_uuid_text(std::string_view id);
+
+class Store {
+public:
+    // Creates the data directory (0700) and its images folder, opens or creates tesmora.db in WAL
+    // mode with a busy timeout and brings the schema up to date.
+    static Result<Store> open(const std::filesystem::path& dir);
+    static Result<Store> open_default();
+
+    Store(Store&&) noexcept;
+    Store& operator=(Store&&) noexcept;
+    ~Store();
+
+    const std::filesystem::path& dir() const { return dir_; }
+    sqlite3* connection() const { return db_; }
+
+    // Settings (meta table). meta_get never fails: an error reads as a missing key.
+    std::optional<std::string> meta_get(std::string_view key) const;
+    Result<void> meta_set(std::string_view key, std::string_view value);
+    // PRAGMA data_version of this connection; 0 when the pragma fails.
+    int64_t data_version() const;
+
+    // The revision counter. Inside put_note/put_image the counter is taken, the row written and
+    // stamped in one BEGIN IMMEDIATE transaction, so no two writes share a revision.
+    Result<int64_t> next_rev();
+
+    // Notes.
+    Result<void> put_note(const Note& note);
+    Result<void> save_note(Note& note);
+    Result<std::optional<Note>> get_note(std::string_view id) const;
+    Result<std::optional<Note>> note_by_source(std::string_view source) const;
+    Result<std::vector<Note>> live_notes() const;
+    Result<std::vector<Note>> trashed_notes() const;
+    Result<std::vector<Note>> search_notes(std::string_view query) const;
+    Result<void> trash_note(std::string_view id);
+    Result<void> restore_note(std::string_view id);
+    Result<void> purge_note(std::string_view id);
+    Result<std::size_t> empty_trash();
+    Result<bool> merge_note(const Note& note);
+    Result<std::vector<std::pair<int64_t, Note>>> notes_since(int64_t since, int64_t limit) const;
+    Result<std::vector<TagCount>> hashtag_counts() const;
+
+    // Images. Paths are pure; an id that is not UUID text has no path (error).
+    Result<std::filesystem::path> image_path(std::string_view id) const;
+    Result<std::filesystem::path> original_image_path(std::string_view id) const;
+    Result<ImageInfo> add_image(std::string_view note_id, std::string_view bytes);
+    Result<void> put_image(const ImageInfo& info);
+    Result<std::optional<ImageInfo>> get_image(std::string_view id) const;
+    Result<std::vector<ImageInfo>> images_of_note(std::string_view note_id) const;
+    Result<std::vector<ImageInfo>> live_images() const;
+    Result<std::vector<std::pair<int64_t, ImageInfo>>> images_since(int64_t since, int64_t limit) const;
+    Result<void> trash_image(std::string_view id);
+    Result<void> set_image_strokes(std::string_view id, std::vector<Stroke> strokes);
+    Result<void> set_image_words(std::string_view id, const std::vector<std::string>& words);
+
+    // Remembered points and their marks.
+    std::optional<std::string> ai_fingerprint(std::string_view note_id) const;
+    Result<std::vector<Point>> ai_points(std::string_view note_id) const;
+    Result<void> save_ai_points(std::string_view note_id, std::string_view fingerprint,
+                                const std::vector<Point>& points);
+    Result<std::map<std::string, std::string>> point_marks() const;
+    Result<void> set_point_mark(std::string_view key, std::optional<std::string_view> state);
+
+private:
+    Store(std::filesystem::path dir, sqlite3* db);
+
+    std::filesystem::path dir_;
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace tesmora::store
