@@ -1,0 +1,14 @@
+#pragma once
+// The sub-commands of the executable. Each takes the whole argument list without the program name
+// (args[0] is the sub-command's own name) and returns the process's exit code.
+
+#include <string>
+#include <vector>
+
+namespace tesmora::cli {
+
+using Args = std::vector<std::string>;
+
+int run_version(const Args& args);
+
+} // namespace tesmora::cli
