@@ -1,0 +1,52 @@
+#pragma once
+// Character classes, trimming and lower-casing of UTF-8 note text. Every analysis of note text uses
+// these meanings, so that a hashtag, a word or a label is the same thing everywhere.
+//
+// Text that is not valid UTF-8 is never rejected: each byte that does not begin a well-formed
+// sequence reads as one U+FFFD character of length 1, so offsets always stay inside the text.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tesmora::analysis {
+
+inline constexpr char32_t replacement_char = 0xFFFD;
+
+// One decoded character: its code point and the number of bytes it takes in the text.
+struct DecodedChar
+{
+    char32_t cp = 0;
+    std::size_t len = 0;
+};
+
+// The character that begins at byte `pos` (pos < text.size()).
+DecodedChar decode_at(std::string_view text, std::size_t pos);
+// The character that ends just before byte `pos` (0 < pos <= text.size()).
+DecodedChar decode_before(std::string_view text, std::size_t pos);
+// Whether `pos` is a character boundary of the text (0 and text.size() are).
+bool is_char_boundary(std::string_view text, std::size_t pos);
+// Number of characters (Unicode scalar values) of the text.
+std::size_t char_count(std::string_view text);
+
+// Unicode White_Space.
+bool is_white_space(char32_t c);
+// Unicode Alphabetic.
+bool is_letter(char32_t c);
+// A letter, or a character of the general categories Nd, Nl, No.
+bool is_alphanumeric(char32_t c);
+// An alphanumeric character, "-", "/" or "_".
+bool is_tag_char(char32_t c);
+// Unicode Lowercase and Uppercase properties.
+bool is_lowercase(char32_t c);
+bool is_uppercase(char32_t c);
+
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+// Full Unicode lower-casing (one character may become several; a final capital sigma becomes the
+// final sigma), independent of the process locale. Ill-formed bytes are copied unchanged.
+std::string to_lower(std::string_view text);
+
+} // namespace tesmora::analysis
