@@ -1,0 +1,123 @@
+#include "analysis/hashtags.h"
+
+#include "analysis/unicode.h"
+
+#include <cstring>
+
+namespace tesmora::analysis {
+
+namespace {
+
+// Whether a "#" at byte `pos` may begin a hashtag, judging by the character before it.
+bool may_open_at(std::string_view text, std::size_t pos)
+{
+    if (pos == 0) {
+        return true;
+    }
+    const char32_t before = decode_before(text, pos).cp;
+    return is_white_space(before) || opens_hashtag(before);
+}
+
+bool is_trailing_punctuation(char c)
+{
+    return c == '-' || c == '/' || c == '_';
+}
+
+} // namespace
+
+bool opens_hashtag(char32_t c)
+{
+    switch (c) {
+    case U'(':
+    case U'[':
+    case U'{':
+    case U',':
+    case U';':
+    case U':':
+    case U'!':
+    case U'?':
+    case U'"':
+    case U'\'':
+    case U'\u00AB':
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<HashtagSpan> find_hashtags(std::string_view text)
+{
+    std::vector<HashtagSpan> spans;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const void* found = std::memchr(text.data() + pos, '#', text.size() - pos);
+        if (found == nullptr) {
+            break;
+        }
+        const std::size_t hash = static_cast<const char*>(found) - text.data();
+        pos = hash + 1;
+        if (!may_open_at(text, hash)) {
+            continue;
+        }
+        std::size_t run_end = hash + 1;
+        bool has_letter = false;
+        // Which prefix of the run still holds a letter after the trailing "-", "/" and "_" go.
+        std::size_t tag_end = run_end;
+        while (run_end < text.size()) {
+            const DecodedChar c = decode_at(text, run_end);
+            if (!is_tag_char(c.cp)) {
+                break;
+            }
+            run_end += c.len;
+            if (c.cp >= 0x80 || !is_trailing_punctuation(static_cast<char>(c.cp))) {
+                tag_end = run_end;
+                has_letter = has_letter || is_letter(c.cp);
+            }
+        }
+        if (!has_letter) {
+            continue;
+        }
+        spans.push_back({std::string(text.substr(hash + 1, tag_end - hash - 1)), hash, tag_end});
+        pos = run_end;
+    }
+    return spans;
+}
+
+std::optional<CursorHashtag> hashtag_at_cursor(std::string_view text, std::size_t cursor)
+{
+    if (cursor > text.size() || !is_char_boundary(text, cursor)) {
+        return std::nullopt;
+    }
+    const std::size_t hash = text.substr(0, cursor).rfind('#');
+    if (hash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    for (std::size_t pos = hash + 1; pos < cursor;) {
+        const DecodedChar c = decode_at(text, pos);
+        if (!is_tag_char(c.cp)) {
+            return std::nullopt;
+        }
+        pos += c.len;
+    }
+    if (!may_open_at(text, hash)) {
+        return std::nullopt;
+    }
+    return CursorHashtag{hash, std::string(text.substr(hash + 1, cursor - hash - 1))};
+}
+
+std::set<std::string> unique_tags(const std::vector<HashtagSpan>& spans)
+{
+    std::set<std::string> tags;
+    for (const HashtagSpan& span : spans) {
+        tags.insert(to_lower(span.tag));
+    }
+    return tags;
+}
+
+std::vector<std::string> note_hashtags(std::string_view text)
+{
+    std::set<std::string> tags = unique_tags(find_hashtags(text));
+    return {std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end())};
+}
+
+} // namespace tesmora::analysis

@@ -1,0 +1,215 @@
+#include "analysis/unicode.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+
+namespace tesmora::analysis {
+
+namespace {
+
+bool is_continuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+bool is_ascii(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+DecodedChar decode_at(std::string_view text, std::size_t pos)
+{
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) {
+        return {b0, 1};
+    }
+    std::size_t len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return {replacement_char, 1};
+    }
+    if (text.size() - pos < len) {
+        return {replacement_char, 1};
+    }
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(text[pos + i]);
+        if (!is_continuation(b)) {
+            return {replacement_char, 1};
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond U+10FFFF are no characters.
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return {replacement_char, 1};
+    }
+    return {cp, len};
+}
+
+DecodedChar decode_before(std::string_view text, std::size_t pos)
+{
+    const std::size_t lowest = pos >= 4 ? pos - 4 : 0;
+    for (std::size_t p = pos - 1;; --p) {
+        if (!is_continuation(static_cast<unsigned char>(text[p]))) {
+            const DecodedChar c = decode_at(text, p);
+            if (p + c.len == pos) {
+                return c;
+            }
+            break;
+        }
+        if (p == lowest) {
+            break;
+        }
+    }
+    return {replacement_char, 1};
+}
+
+bool is_char_boundary(std::string_view text, std::size_t pos)
+{
+    if (pos == 0 || pos >= text.size()) {
+        return pos <= text.size();
+    }
+    if (!is_continuation(static_cast<unsigned char>(text[pos]))) {
+        return true;
+    }
+    // A continuation byte is a boundary only when no well-formed character spans across it.
+    const std::size_t lowest = pos >= 3 ? pos - 3 : 0;
+    for (std::size_t p = pos - 1;; --p) {
+        if (!is_continuation(static_cast<unsigned char>(text[p]))) {
+            return p + decode_at(text, p).len <= pos;
+        }
+        if (p == lowest) {
+            return true;
+        }
+    }
+}
+
+std::size_t char_count(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += decode_at(text, pos).len) {
+        ++count;
+    }
+    return count;
+}
+
+bool is_white_space(char32_t c)
+{
+    if (c < 0x80) {
+        return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    }
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+bool is_letter(char32_t c)
+{
+    if (c < 0x80) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool is_alphanumeric(char32_t c)
+{
+    if (c < 0x80) {
+        return (c >= '0' && c <= '9') || is_letter(c);
+    }
+    if (is_letter(c)) {
+        return true;
+    }
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool is_tag_char(char32_t c)
+{
+    return c == '-' || c == '/' || c == '_' || is_alphanumeric(c);
+}
+
+bool is_lowercase(char32_t c)
+{
+    if (c < 0x80) {
+        return c >= 'a' && c <= 'z';
+    }
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool is_uppercase(char32_t c)
+{
+    if (c < 0x80) {
+        return c >= 'A' && c <= 'Z';
+    }
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+std::string_view trim_start(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const DecodedChar c = decode_at(text, pos);
+        if (!is_white_space(c.cp)) {
+            break;
+        }
+        pos += c.len;
+    }
+    return text.substr(pos);
+}
+
+std::string_view trim_end(std::string_view text)
+{
+    std::size_t end = text.size();
+    while (end > 0) {
+        const DecodedChar c = decode_before(text, end);
+        if (!is_white_space(c.cp)) {
+            break;
+        }
+        end -= c.len;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text)
+{
+    return trim_end(trim_start(text));
+}
+
+std::string to_lower(std::string_view text)
+{
+    if (is_ascii(text)) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    }
+    std::string out;
+    out.reserve(text.size());
+    icu::StringByteSink<std::string> sink(&out);
+    UErrorCode status = U_ZERO_ERROR;
+    // The root locale: lower-casing must not follow the process locale (Turkish dotless i).
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                              nullptr, status);
+    if (U_FAILURE(status)) {
+        return std::string(text);
+    }
+    return out;
+}
+
+} // namespace tesmora::analysis

@@ -1,0 +1,125 @@
+#include "analysis/list_items.h"
+#include "analysis/titles.h"
+#include "analysis/words.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using tesmora::analysis::heading_text;
+using tesmora::analysis::strip_list_marker;
+using tesmora::analysis::title_from_body;
+using tesmora::analysis::word_count;
+
+namespace {
+
+TEST(WordCount, CountsPiecesHoldingALetterOrDigit)
+{
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0},
+        {"   \n\t ", 0},
+        {"- [ ] acheter du pain", 3},
+        {"\u2014 \u2026 ---", 0},
+        {"l'\u00e9t\u00e9 2024", 2},
+        {"a\u00a0b\u202fc\u3000d", 4},
+        {"\u2022 item \u2022", 1},
+        {"\u0661\u0662 \u2160 \u00bd", 3}, // Arabic-Indic digits (Nd), Roman numeral (Nl), one half (No)
+        {"mot\r\nsuite", 2},
+        {"\xff\xfe abc \xff", 1},
+        {"\u65e5\u672c\u8a9e \u00e9", 2},
+    };
+    for (const auto& [text, words] : cases) {
+        EXPECT_EQ(word_count(text), words) << text;
+    }
+}
+
+TEST(TitleFromBody, TakesTheFirstNonBlankLineWithoutMarks)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"\n\n  # Courses de la semaine  \nsuite", "Courses de la semaine"},
+        {"## Plan", "Plan"},
+        {"** Plan", "Plan"},
+        {"- - Plan", "Plan"},
+        {"---\nTexte", ""},
+        {"  \r\n\t\r\nBonjour\r\n", "Bonjour"},
+        {"\u00a0\u00a0Caf\u00e9", "Caf\u00e9"},
+        {"- [ ] acheter", "[ ] acheter"},
+    };
+    for (const auto& [body, title] : cases) {
+        EXPECT_EQ(title_from_body(body), title) << body;
+    }
+}
+
+TEST(TitleFromBody, CutsAfter48CharactersWithAnEllipsis)
+{
+    std::string line;
+    for (int i = 0; i < 60; ++i) {
+        line += "\u00e9"; // two bytes each: the cut must count characters
+    }
+    std::string expected;
+    for (int i = 0; i < 48; ++i) {
+        expected += "\u00e9";
+    }
+    EXPECT_EQ(title_from_body(line + "\nsuite"), expected + "\u2026");
+    EXPECT_EQ(title_from_body(expected), expected);
+    EXPECT_EQ(title_from_body(expected + "x"), expected + "\u2026");
+}
+
+TEST(HeadingText, NeedsOneToSixHashesAndASpace)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"  ## Plan  ", "Plan"},     {"# ", ""},          {"###### six", "six"},  {"#Plan", std::nullopt},
+        {"####### x", std::nullopt}, {"#", std::nullopt}, {"#\tx", std::nullopt}, {"", std::nullopt},
+        {"\t# Titre", "Titre"},
+    };
+    for (const auto& [line, text] : cases) {
+        const auto got = heading_text(line);
+        EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, text) << line;
+    }
+}
+
+TEST(StripListMarker, FindsTheItemTextAfterAMarker)
+{
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"-> x", "x"},
+        {"->", ">"},
+        {"\u2022 caf\u00e9", "caf\u00e9"},
+        {"  \u2022caf\u00e9 ", "caf\u00e9 "},
+        {"o item", "item"},
+        {"a) x", "x"},
+        {"12. x", "x"},
+        {"B- x", "x"},
+        {"123) x", "x"},
+        {"[] x", "x"},
+        {"\u2610 box", "box"},
+        {"\u2192 arrow", "arrow"},
+        {"=> y", "y"},
+        {"\u2013 dash", "dash"},
+        {"> quote", "quote"},
+        {"* star", "star"},
+        {"+ plus", "plus"},
+        {"- [] x", "[] x"},
+        {"- [ ] x", std::nullopt},
+        {"", std::nullopt},
+        {"- -", std::nullopt},
+        {"---", std::nullopt},
+        {"=>", std::nullopt},
+        {"1234. x", std::nullopt},
+        {"ab) x", std::nullopt},
+        {"1.x", std::nullopt},
+        {"12 x", std::nullopt},
+        {"o ", std::nullopt},
+        {"o", std::nullopt},
+        {"plain text", std::nullopt},
+        {"1. ", std::nullopt},
+        {"\xff item", std::nullopt},
+    };
+    for (const auto& [line, item] : cases) {
+        const auto got = strip_list_marker(line);
+        EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, item) << line;
+    }
+}
+
+} // namespace
