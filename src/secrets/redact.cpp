@@ -1,0 +1,34 @@
+#include "secrets/redact.h"
+
+#include "secrets/detect.h"
+#include "secrets/digest.h"
+#include "store/records.h"
+
+#include <algorithm>
+
+namespace tesmora::secrets {
+
+std::string redact_note_body(const store::Note& note)
+{
+    std::string body = note.body;
+    if (note.secrets.yes.empty()) {
+        return body;
+    }
+    std::vector<SecretHit> hits = detect_secrets(note.body);
+    // From the end towards the start, so that the offsets of the hits still to come stay valid.
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const SecretHit& a, const SecretHit& b) { return a.start > b.start; });
+    const auto& confirmed = note.secrets.yes;
+    for (const SecretHit& hit : hits) {
+        if (hit.kind != SecretKind::Password) {
+            continue;
+        }
+        if (std::find(confirmed.begin(), confirmed.end(), short_digest(hit.value)) == confirmed.end()) {
+            continue;
+        }
+        body.replace(hit.start, hit.end - hit.start, password_mask);
+    }
+    return body;
+}
+
+} // namespace tesmora::secrets

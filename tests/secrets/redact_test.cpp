@@ -1,0 +1,62 @@
+#include "secrets/redact.h"
+
+#include "secrets/digest.h"
+#include "store/records.h"
+
+#include <gtest/gtest.h>
+
+using tesmora::secrets::password_mask;
+using tesmora::secrets::redact_note_body;
+using tesmora::secrets::short_digest;
+using tesmora::store::Note;
+
+namespace {
+
+const std::string mask = password_mask;
+
+Note note_with(std::string body, std::vector<std::string> yes, std::vector<std::string> no = {})
+{
+    Note note;
+    note.body = std::move(body);
+    note.secrets.yes = std::move(yes);
+    note.secrets.no = std::move(no);
+    return note;
+}
+
+TEST(RedactNoteBody, MasksOnlyConfirmedPasswords)
+{
+    const Note note = note_with("Wifi : Ab1!x?yz\nBanque : Zz9!zz9!\nmdp: Ab1!x?yz.",
+                                {short_digest("Ab1!x?yz")}, {short_digest("Zz9!zz9!")});
+    EXPECT_EQ(redact_note_body(note), "Wifi : " + mask + "\nBanque : Zz9!zz9!\nmdp: " + mask + ".");
+}
+
+TEST(RedactNoteBody, KeepsUserNamesAndAddressesEvenWhenTheirDigestIsConfirmed)
+{
+    const Note note =
+        note_with("login: bob\nmarie@exemple.fr\nmdp: hunter2",
+                  {short_digest("bob"), short_digest("marie@exemple.fr"), short_digest("hunter2")});
+    EXPECT_EQ(redact_note_body(note), "login: bob\nmarie@exemple.fr\nmdp: " + mask);
+}
+
+TEST(RedactNoteBody, KeepsTheRestOfMultiByteTextIntact)
+{
+    const Note note = note_with("\u00c9t\u00e9\u00a0\u2192 Ab1!x?yz \u00ab Xy7#kq9Lm2! \u00bb fin",
+                                {short_digest("Ab1!x?yz"), short_digest("Xy7#kq9Lm2!")});
+    EXPECT_EQ(redact_note_body(note),
+              "\u00c9t\u00e9\u00a0\u2192 " + mask + " \u00ab " + mask + " \u00bb fin");
+}
+
+TEST(RedactNoteBody, LeavesABodyWithoutConfirmedPasswordsUnchanged)
+{
+    EXPECT_EQ(redact_note_body(note_with("mdp: Ab1!x?yz", {})), "mdp: Ab1!x?yz");
+    EXPECT_EQ(redact_note_body(note_with("mdp: Ab1!x?yz", {"0000000000000000"})), "mdp: Ab1!x?yz");
+    EXPECT_EQ(redact_note_body(note_with("", {short_digest("")})), "");
+}
+
+TEST(RedactNoteBody, MaskIsEightBullets)
+{
+    EXPECT_EQ(mask, "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+    EXPECT_EQ(mask.size(), 24u);
+}
+
+} // namespace
