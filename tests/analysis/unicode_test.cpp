@@ -1,0 +1,103 @@
+#include "analysis/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace a = tesmora::analysis;
+
+namespace {
+
+TEST(Decode, ReadsEachIllFormedByteAsOneReplacementCharacter)
+{
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"a", 1},
+        {"\u00e9", 2},
+        {"\u20ac", 3},
+        {"\U0001F600", 4},
+        {"\xc3", 1},
+        {"\xc0\xaf", 1},         // overlong "/"
+        {"\xed\xa0\x80", 1},     // surrogate
+        {"\xf4\x90\x80\x80", 1}, // beyond U+10FFFF
+        {"\x80", 1},
+        {"\xe2\x82", 1},
+    };
+    for (const auto& [text, len] : cases) {
+        EXPECT_EQ(a::decode_at(text, 0).len, len) << text;
+        if (len == 1 && static_cast<unsigned char>(text[0]) >= 0x80) {
+            EXPECT_EQ(a::decode_at(text, 0).cp, a::replacement_char);
+        }
+    }
+    EXPECT_EQ(a::decode_before("x\u20ac", 4).cp, U'\u20ac');
+    EXPECT_EQ(a::decode_before("x\u20ac", 4).len, 3u);
+    EXPECT_EQ(a::decode_before("\xe2\x82", 2).len, 1u);
+    EXPECT_EQ(a::decode_before("\x80\x80\x80\x80\x80", 5).len, 1u);
+}
+
+TEST(IsCharBoundary, RefusesTheInsideOfAWellFormedCharacter)
+{
+    const std::string text = "a\u00e9\u20ac\xe2\x82z";
+    EXPECT_TRUE(a::is_char_boundary(text, 0));
+    EXPECT_TRUE(a::is_char_boundary(text, 1));
+    EXPECT_FALSE(a::is_char_boundary(text, 2));
+    EXPECT_TRUE(a::is_char_boundary(text, 3));
+    EXPECT_FALSE(a::is_char_boundary(text, 4));
+    EXPECT_FALSE(a::is_char_boundary(text, 5));
+    EXPECT_TRUE(a::is_char_boundary(text, 6));
+    EXPECT_TRUE(a::is_char_boundary(text, 7)); // a lone continuation byte stands for itself
+    EXPECT_TRUE(a::is_char_boundary(text, text.size()));
+    EXPECT_FALSE(a::is_char_boundary(text, text.size() + 1));
+}
+
+TEST(CharacterClasses, FollowUnicode)
+{
+    for (char32_t c :
+         std::u32string(U"\t\n\v\f\r \u0085\u00a0\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000")) {
+        EXPECT_TRUE(a::is_white_space(c)) << static_cast<uint32_t>(c);
+    }
+    for (char32_t c : std::u32string(U"a\u200b\ufeffx-")) {
+        EXPECT_FALSE(a::is_white_space(c)) << static_cast<uint32_t>(c);
+    }
+    EXPECT_TRUE(a::is_letter(U'\u00e9'));
+    EXPECT_TRUE(a::is_letter(U'\u65e5'));
+    EXPECT_FALSE(a::is_letter(U'1'));
+    EXPECT_TRUE(a::is_alphanumeric(U'\u0661')); // Nd
+    EXPECT_TRUE(a::is_alphanumeric(U'\u2160')); // Nl
+    EXPECT_TRUE(a::is_alphanumeric(U'\u00bd')); // No
+    EXPECT_FALSE(a::is_alphanumeric(U'_'));
+    EXPECT_FALSE(a::is_alphanumeric(a::replacement_char));
+    EXPECT_TRUE(a::is_tag_char(U'_'));
+    EXPECT_TRUE(a::is_tag_char(U'/'));
+    EXPECT_FALSE(a::is_tag_char(U'.'));
+    EXPECT_TRUE(a::is_lowercase(U'\u00df'));
+    EXPECT_TRUE(a::is_uppercase(U'\u00c9'));
+    EXPECT_FALSE(a::is_uppercase(U'\u65e5'));
+}
+
+TEST(Trim, RemovesUnicodeWhiteSpaceOnly)
+{
+    EXPECT_EQ(a::trim("\u00a0\t x y \u3000\r"), "x y");
+    EXPECT_EQ(a::trim_start("  x "), "x ");
+    EXPECT_EQ(a::trim_end("  x \u202f"), "  x");
+    EXPECT_EQ(a::trim("\u200bx"), "\u200bx");
+    EXPECT_EQ(a::trim(" \xff "), "\xff");
+    EXPECT_EQ(a::trim(""), "");
+}
+
+TEST(ToLower, UsesFullMappingsIndependentOfTheLocale)
+{
+    EXPECT_EQ(a::to_lower("ABC d\u00c9"), "abc d\u00e9");
+    EXPECT_EQ(a::to_lower("\u0130"), "i\u0307"); // one character becomes two
+    EXPECT_EQ(a::to_lower("I"), "i");            // never the Turkish dotless i
+    EXPECT_EQ(a::to_lower("\u03a3\u039f\u03a3 \u03a3"), "\u03c3\u03bf\u03c2 \u03c3"); // final sigma
+    EXPECT_EQ(a::to_lower("\u00c9\xff\xc3X"), "\u00e9\xff\xc3x");                     // ill-formed bytes kept
+    EXPECT_EQ(a::to_lower(""), "");
+}
+
+TEST(CharCount, CountsScalarValues)
+{
+    EXPECT_EQ(a::char_count("a\u00e9\u20ac\U0001F600"), 4u);
+    EXPECT_EQ(a::char_count("\xff\xfe"), 2u);
+}
+
+} // namespace
