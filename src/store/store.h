@@ -18,6 +18,8 @@ struct sqlite3;
 
 namespace tesmora::store {
 
+class Connection;
+
 // Milliseconds since the Unix epoch, UTC.
 int64_t now_millis();
 
@@ -29,7 +31,8 @@ std::filesystem::path data_dir();
 // may become file names.
 bool is_uuid_text(std::string_view id);
 
-class Store {
+class Store
+{
 public:
     // Creates the data directory (0700) and its images folder, opens or creates tesmora.db in WAL
     // mode with a busy timeout and brings the schema up to date.
@@ -41,7 +44,7 @@ public:
     ~Store();
 
     const std::filesystem::path& dir() const { return dir_; }
-    sqlite3* connection() const { return db_; }
+    sqlite3* connection() const;
 
     // Settings (meta table). meta_get never fails: an error reads as a missing key.
     std::optional<std::string> meta_get(std::string_view key) const;
@@ -91,10 +94,20 @@ public:
     Result<void> set_point_mark(std::string_view key, std::optional<std::string_view> state);
 
 private:
-    Store(std::filesystem::path dir, sqlite3* db);
+    Store(std::filesystem::path dir, std::unique_ptr<Connection> conn);
+
+    // The modified time of a local change: the later of now and the old value plus one
+    // millisecond (saturating), so a change always moves it forward.
+    static int64_t touched(int64_t old_modified);
+
+    // The revision-taking writes; each runs inside the caller's write transaction, so the row is
+    // stamped before the revision becomes visible to anyone.
+    Result<int64_t> take_rev();
+    Result<void> write_note(const Note& note);
+    Result<void> write_image(const ImageInfo& info);
 
     std::filesystem::path dir_;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<Connection> conn_;
 };
 
 } // namespace tesmora::store

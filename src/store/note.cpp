@@ -1,0 +1,28 @@
+#include "analysis/titles.h"
+#include "analysis/unicode.h"
+#include "store/records.h"
+#include "store/store.h"
+#include "store/uuid.h"
+
+namespace tesmora::store {
+
+Note Note::create(std::string title, std::string body, std::string folder)
+{
+    Note note;
+    note.id = new_uuid();
+    note.title = std::move(title);
+    note.body = std::move(body);
+    note.folder = std::move(folder);
+    note.created = now_millis();
+    note.modified = note.created;
+    return note;
+}
+
+std::string Note::display_title(const Note& note)
+{
+    std::string_view title = analysis::trim(note.title);
+    if (!title.empty()) return std::string(title);
+    return analysis::title_from_body(note.body);
+}
+
+} // namespace tesmora::store

@@ -1,0 +1,336 @@
+#include "analysis/hashtags.h"
+#include "analysis/unicode.h"
+#include "store/records_json.h"
+#include "store/sqlite.h"
+#include "store/store.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tesmora::store {
+
+namespace {
+
+#define NOTE_COLUMNS "id,title,body,folder,created,modified,deleted,pinned,source,secrets"
+
+constexpr const char* upsert_note_sql =
+    "INSERT INTO notes(id,title,body,folder,created,modified,deleted,pinned,source,secrets)\n"
+    "             VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)\n"
+    "             ON CONFLICT(id) DO UPDATE SET title=excluded.title, body=excluded.body, "
+    "folder=excluded.folder,\n"
+    "               created=excluded.created, modified=excluded.modified, deleted=excluded.deleted,\n"
+    "               pinned=excluded.pinned, source=excluded.source, secrets=excluded.secrets";
+
+int64_t deleted_code(const Note& note)
+{
+    return note.purged ? 2 : note.deleted ? 1 : 0;
+}
+
+// Almost every note carries no marks; those two texts need no JSON parser.
+SecretMarks read_secrets(std::string_view text)
+{
+    if (text == "{}" || text == R"({"yes":[],"no":[]})") return {};
+    auto marks = parse_secrets_column(text);
+    return marks ? std::move(*marks) : SecretMarks{};
+}
+
+Result<Note> note_from_row(const Statement& row, int first)
+{
+    Note note;
+    auto id = row.text(first);
+    if (!id) return fail(id.error());
+    note.id = std::move(*id);
+    auto title = row.text(first + 1);
+    if (!title) return fail(title.error());
+    note.title = std::move(*title);
+    auto body = row.text(first + 2);
+    if (!body) return fail(body.error());
+    note.body = std::move(*body);
+    auto folder = row.text(first + 3);
+    if (!folder) return fail(folder.error());
+    note.folder = std::move(*folder);
+    auto created = row.integer(first + 4);
+    if (!created) return fail(created.error());
+    note.created = *created;
+    auto modified = row.integer(first + 5);
+    if (!modified) return fail(modified.error());
+    note.modified = *modified;
+    auto deleted = row.integer(first + 6);
+    if (!deleted) return fail(deleted.error());
+    note.deleted = *deleted != 0;
+    note.purged = *deleted == 2;
+    auto pinned = row.integer(first + 7);
+    if (!pinned) return fail(pinned.error());
+    note.pinned = *pinned != 0;
+    auto source = row.text(first + 8);
+    if (!source) return fail(source.error());
+    note.source = std::move(*source);
+    auto secrets = row.text_view(first + 9);
+    if (!secrets) return fail(secrets.error());
+    note.secrets = read_secrets(*secrets);
+    return note;
+}
+
+Result<std::optional<Note>> first_note(Statement& stmt)
+{
+    auto row = stmt.step();
+    if (!row) return fail(row.error());
+    if (!*row) return std::optional<Note>();
+    auto note = note_from_row(stmt, 0);
+    if (!note) return fail(note.error());
+    return std::optional<Note>(std::move(*note));
+}
+
+Result<std::vector<Note>> all_notes(Statement& stmt)
+{
+    std::vector<Note> notes;
+    for (;;) {
+        auto row = stmt.step();
+        if (!row) return fail(row.error());
+        if (!*row) return notes;
+        auto note = note_from_row(stmt, 0);
+        if (!note) return fail(note.error());
+        notes.push_back(std::move(*note));
+    }
+}
+
+} // namespace
+
+Result<void> Store::write_note(const Note& note)
+{
+    auto rev = take_rev();
+    if (!rev) return fail(rev.error());
+    {
+        auto stmt = conn_->prepare(upsert_note_sql);
+        if (!stmt) return fail(stmt.error());
+        Result<void> bound = stmt->bind(1, note.id);
+        if (bound) bound = stmt->bind(2, note.title);
+        if (bound) bound = stmt->bind(3, note.body);
+        if (bound) bound = stmt->bind(4, note.folder);
+        if (bound) bound = stmt->bind(5, note.created);
+        if (bound) bound = stmt->bind(6, note.modified);
+        if (bound) bound = stmt->bind(7, deleted_code(note));
+        if (bound) bound = stmt->bind(8, int64_t{note.pinned ? 1 : 0});
+        if (bound) bound = stmt->bind(9, note.source);
+        if (bound) bound = stmt->bind(10, secrets_column(note.secrets));
+        if (bound) bound = stmt->run();
+        if (!bound) return bound;
+    }
+    auto stamp = conn_->prepare("UPDATE notes SET rev=?1 WHERE id=?2");
+    if (!stamp) return fail(stamp.error());
+    Result<void> done = stamp->bind(1, *rev);
+    if (done) done = stamp->bind(2, note.id);
+    if (done) done = stamp->run();
+    return done;
+}
+
+Result<void> Store::put_note(const Note& note)
+{
+    auto tx = WriteTransaction::begin(*conn_);
+    if (!tx) return fail(tx.error());
+    if (auto done = write_note(note); !done) return done;
+    return tx->commit();
+}
+
+Result<void> Store::save_note(Note& note)
+{
+    Note saved = note;
+    saved.modified = touched(note.modified);
+    if (auto done = put_note(saved); !done) return done;
+    note.modified = saved.modified;
+    return {};
+}
+
+Result<std::optional<Note>> Store::get_note(std::string_view id) const
+{
+    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE id=?1");
+    if (!stmt) return fail(stmt.error());
+    if (auto bound = stmt->bind(1, id); !bound) return fail(bound.error());
+    return first_note(*stmt);
+}
+
+Result<std::optional<Note>> Store::note_by_source(std::string_view source) const
+{
+    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE source=?1 AND source<>''");
+    if (!stmt) return fail(stmt.error());
+    if (auto bound = stmt->bind(1, source); !bound) return fail(bound.error());
+    return first_note(*stmt);
+}
+
+Result<std::vector<Note>> Store::live_notes() const
+{
+    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=0 ORDER BY modified DESC");
+    if (!stmt) return fail(stmt.error());
+    return all_notes(*stmt);
+}
+
+Result<std::vector<Note>> Store::trashed_notes() const
+{
+    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=1 ORDER BY modified DESC");
+    if (!stmt) return fail(stmt.error());
+    return all_notes(*stmt);
+}
+
+Result<std::vector<Note>> Store::search_notes(std::string_view query) const
+{
+    auto notes = live_notes();
+    if (!notes) return notes;
+    std::string needle = analysis::to_lower(query);
+    if (needle.empty()) return notes;
+    std::erase_if(*notes, [&](const Note& note) {
+        return analysis::to_lower(note.title).find(needle) == std::string::npos &&
+               analysis::to_lower(note.body).find(needle) == std::string::npos;
+    });
+    return notes;
+}
+
+// The read-modify-write operations below run in one write transaction: an edit that another
+// connection commits between the read and the write can then not be overwritten with stale fields.
+
+Result<void> Store::trash_note(std::string_view id)
+{
+    auto tx = WriteTransaction::begin(*conn_);
+    if (!tx) return fail(tx.error());
+    auto note = get_note(id);
+    if (!note) return fail(note.error());
+    if (!*note) return {};
+    (*note)->deleted = true;
+    (*note)->modified = touched((*note)->modified);
+    if (auto done = write_note(**note); !done) return done;
+    return tx->commit();
+}
+
+Result<void> Store::restore_note(std::string_view id)
+{
+    auto tx = WriteTransaction::begin(*conn_);
+    if (!tx) return fail(tx.error());
+    auto note = get_note(id);
+    if (!note) return fail(note.error());
+    if (!*note || (*note)->purged) return {};
+    (*note)->deleted = false;
+    (*note)->modified = touched((*note)->modified);
+    if (auto done = write_note(**note); !done) return done;
+
+    // Every deleted photo of the note comes back, also one deleted before the note went away.
+    auto images = images_of_note(id);
+    if (!images) return fail(images.error());
+    for (auto& image : *images) {
+        if (!image.deleted) continue;
+        image.deleted = false;
+        image.modified = touched(image.modified);
+        if (auto done = write_image(image); !done) return done;
+    }
+    return tx->commit();
+}
+
+Result<void> Store::purge_note(std::string_view id)
+{
+    std::vector<ImageInfo> images;
+    {
+        auto tx = WriteTransaction::begin(*conn_);
+        if (!tx) return fail(tx.error());
+        auto note = get_note(id);
+        if (!note) return fail(note.error());
+        if (!*note) return {};
+        Note& tombstone = **note;
+        tombstone.title.clear();
+        tombstone.body.clear();
+        tombstone.secrets = {};
+        tombstone.deleted = true;
+        tombstone.purged = true;
+        tombstone.modified = touched(tombstone.modified);
+        if (auto done = write_note(tombstone); !done) return done;
+
+        auto listed = images_of_note(id);
+        if (!listed) return fail(listed.error());
+        images = std::move(*listed);
+        for (auto& image : images) {
+            image.deleted = true;
+            image.modified = touched(image.modified);
+            if (auto done = write_image(image); !done) return done;
+        }
+        if (auto done = tx->commit(); !done) return done;
+    }
+    // The files go once the tombstone is committed; a file that cannot be removed stays behind.
+    for (const auto& image : images) {
+        std::error_code ignored;
+        if (auto shown = image_path(image.id)) std::filesystem::remove(*shown, ignored);
+        if (auto original = original_image_path(image.id)) std::filesystem::remove(*original, ignored);
+    }
+    return {};
+}
+
+Result<std::size_t> Store::empty_trash()
+{
+    auto trashed = trashed_notes();
+    if (!trashed) return fail(trashed.error());
+    for (const auto& note : *trashed) {
+        if (auto done = purge_note(note.id); !done) return fail(done.error());
+    }
+    return trashed->size();
+}
+
+Result<bool> Store::merge_note(const Note& note)
+{
+    auto tx = WriteTransaction::begin(*conn_);
+    if (!tx) return fail(tx.error());
+    auto local = get_note(note.id);
+    if (!local) return fail(local.error());
+    if (*local && (*local)->modified >= note.modified) return false;
+    if (auto done = write_note(note); !done) return fail(done.error());
+    if (auto done = tx->commit(); !done) return fail(done.error());
+    return true;
+}
+
+Result<std::vector<std::pair<int64_t, Note>>> Store::notes_since(int64_t since, int64_t limit) const
+{
+    auto stmt = conn_->prepare("SELECT rev," NOTE_COLUMNS " FROM notes WHERE rev>?1 ORDER BY rev LIMIT ?2");
+    if (!stmt) return fail(stmt.error());
+    Result<void> bound = stmt->bind(1, since);
+    if (bound) bound = stmt->bind(2, limit);
+    if (!bound) return fail(bound.error());
+    std::vector<std::pair<int64_t, Note>> out;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) return out;
+        auto rev = stmt->integer(0);
+        if (!rev) return fail(rev.error());
+        auto note = note_from_row(*stmt, 1);
+        if (!note) return fail(note.error());
+        out.emplace_back(*rev, std::move(*note));
+    }
+}
+
+Result<std::vector<TagCount>> Store::hashtag_counts() const
+{
+    // Only the texts of the live notes are needed; the order of the notes does not matter here.
+    auto stmt = conn_->prepare("SELECT title,body FROM notes WHERE deleted=0");
+    if (!stmt) return fail(stmt.error());
+    std::unordered_map<std::string, std::size_t> counts;
+    std::string text;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        auto title = stmt->text_view(0);
+        if (!title) return fail(title.error());
+        auto body = stmt->text_view(1);
+        if (!body) return fail(body.error());
+        text.assign(*title);
+        text += '\n';
+        text += *body;
+        for (const auto& tag : analysis::unique_tags(analysis::find_hashtags(text)))
+            ++counts[tag];
+    }
+    std::vector<TagCount> out;
+    out.reserve(counts.size());
+    for (auto& [tag, count] : counts)
+        out.push_back(TagCount{tag, count});
+    std::sort(out.begin(), out.end(), [](const TagCount& a, const TagCount& b) {
+        return a.count != b.count ? a.count > b.count : a.tag < b.tag;
+    });
+    return out;
+}
+
+} // namespace tesmora::store

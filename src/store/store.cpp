@@ -1,0 +1,142 @@
+#include "store/store.h"
+
+#include "store/schema.h"
+#include "store/sqlite.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tesmora::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_valid_utf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        char32_t cp = len == 1 ? c : c & (0x7f >> len);
+        for (std::size_t k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < min_for_len[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// An environment variable that holds an absolute path, as the XDG rules require.
+std::optional<fs::path> absolute_env_path(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    fs::path path(value);
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+// The directory is made readable by its owner only: the database in it keeps the API key, the
+// sync code and the pairing secrets. An existing directory is left as it is.
+std::error_code make_private_dir(const fs::path& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0) return {};
+    int err = errno;
+    std::error_code ec;
+    if (err == EEXIST && fs::is_directory(path, ec)) return {};
+    return std::error_code(err, std::generic_category());
+}
+
+std::error_code make_data_dirs(const fs::path& dir)
+{
+    fs::path target = dir.has_filename() ? dir : dir.parent_path();
+    std::error_code ec;
+    if (fs::path parent = target.parent_path(); !parent.empty() && !fs::is_directory(parent, ec)) {
+        fs::create_directories(parent, ec);
+        if (ec) return ec;
+    }
+    if (auto made = make_private_dir(target)) return made;
+    return make_private_dir(target / "images");
+}
+
+// The database file and its write-ahead log and shared-memory files hold secrets: owner access
+// only. SQLite gives the -wal and -shm files the mode of the database file, so creating that one
+// 0600 before SQLite sees it covers the new files; files of an older install are tightened too.
+void make_private_db_files(const fs::path& db)
+{
+    int fd = ::open(db.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path file = db;
+        file += suffix;
+        (void)::chmod(file.c_str(), 0600);
+    }
+}
+
+} // namespace
+
+int64_t now_millis()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+fs::path data_dir()
+{
+    if (const char* value = std::getenv("TESMORA_DATA"); value && *value && is_valid_utf8(value)) {
+        return fs::path(value);
+    }
+    if (auto xdg = absolute_env_path("XDG_DATA_HOME")) return *xdg / "tesmora";
+    if (auto home = absolute_env_path("HOME")) return *home / ".local" / "share" / "tesmora";
+    return fs::path(".") / "tesmora";
+}
+
+Store::Store(fs::path dir, std::unique_ptr<Connection> conn) : dir_(std::move(dir)), conn_(std::move(conn)) {}
+Store::Store(Store&&) noexcept = default;
+Store& Store::operator=(Store&&) noexcept = default;
+Store::~Store() = default;
+
+sqlite3* Store::connection() const
+{
+    return conn_ ? conn_->handle() : nullptr;
+}
+
+Result<Store> Store::open(const fs::path& dir)
+{
+    if (auto ec = make_data_dirs(dir)) {
+        return fail(Error(ec.message()).context("creating " + dir.string()));
+    }
+
+    // SQLite reads a name that begins with "file:" as a URI with options; an absolute path never
+    // does, whatever the data directory is called.
+    std::error_code ec;
+    fs::path file = fs::absolute(dir / "tesmora.db", ec);
+    if (ec) return fail(Error(ec.message()).context("creating " + dir.string()));
+    make_private_db_files(file);
+
+    auto conn = Connection::open(file);
+    if (!conn) return fail(conn.error());
+    (*conn)->set_busy_timeout(5000);
+    if (auto done = (*conn)->exec("PRAGMA journal_mode=WAL"); !done) return fail(done.error());
+    if (auto done = (*conn)->exec("PRAGMA synchronous=NORMAL"); !done) return fail(done.error());
+    if (auto done = apply_schema(**conn); !done) return fail(done.error());
+    return Store(dir, std::move(*conn));
+}
+
+Result<Store> Store::open_default()
+{
+    return open(data_dir());
+}
+
+} // namespace tesmora::store

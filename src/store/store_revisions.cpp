@@ -1,0 +1,66 @@
+#include "store/sqlite.h"
+#include "store/store.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+
+namespace tesmora::store {
+
+namespace {
+
+// A signed 64-bit decimal with an optional sign and nothing else; anything unreadable counts as 0.
+int64_t parse_counter(std::string_view text)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return 0;
+    std::string plain = text.front() == '+' ? std::string(digits) : std::string(text);
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (ec != std::errc() || end != plain.data() + plain.size()) return 0;
+    return value;
+}
+
+} // namespace
+
+// The counter is read and advanced while the caller's write transaction holds the database's
+// write lock, and the row is stamped before that lock is released. Revisions therefore follow
+// commit order: a peer that has pulled up to N never meets a later commit below N. A failing
+// read is an error: reading it as 0 would hand out revisions that peers already hold.
+Result<int64_t> Store::take_rev()
+{
+    int64_t current = 0;
+    {
+        auto stmt = conn_->prepare("SELECT value FROM meta WHERE key='rev'");
+        if (!stmt) return fail(stmt.error());
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (*row) {
+            if (auto text = stmt->text_view(0)) current = parse_counter(*text);
+        }
+    }
+    if (current == std::numeric_limits<int64_t>::max()) return fail("revision counter exhausted");
+    int64_t next = current + 1;
+    if (auto done = meta_set("rev", std::to_string(next)); !done) return fail(done.error());
+    return next;
+}
+
+int64_t Store::touched(int64_t old_modified)
+{
+    int64_t after = old_modified == std::numeric_limits<int64_t>::max() ? old_modified : old_modified + 1;
+    return std::max(now_millis(), after);
+}
+
+Result<int64_t> Store::next_rev()
+{
+    auto tx = WriteTransaction::begin(*conn_);
+    if (!tx) return fail(tx.error());
+    auto rev = take_rev();
+    if (!rev) return rev;
+    if (auto done = tx->commit(); !done) return fail(done.error());
+    return rev;
+}
+
+} // namespace tesmora::store

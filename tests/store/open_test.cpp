@@ -1,0 +1,230 @@
+#include "sql_probe.h"
+#include "store/store.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tesmora::store::Note;
+using tesmora::store::Store;
+using tesmora::testing::sql_column;
+using tesmora::testing::sql_exec;
+using tesmora::testing::sql_value;
+using tesmora::testing::TempDir;
+
+std::vector<std::string> columns_of(const Store& s, const std::string& table)
+{
+    return sql_column(s, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid");
+}
+
+unsigned mode_of(const fs::path& p)
+{
+    struct stat st
+    {
+    };
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+// Sets an environment variable for the life of the object and puts the old value back after.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv()
+    {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(StoreOpen, CreatesTheDirectoryTheDatabaseAndTheWholeSchema)
+{
+    TempDir tmp;
+    fs::path dir = tmp / "deep/er/data";
+    auto store = Store::open(dir);
+    ASSERT_TRUE(store.has_value()) << store.error().full();
+    EXPECT_TRUE(fs::is_directory(dir / "images"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "tesmora.db"));
+    EXPECT_EQ(store->dir(), dir);
+
+    auto tables = sql_column(*store, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    EXPECT_EQ(tables, (std::vector<std::string>{"ai_points", "images", "meta", "notes", "point_marks"}));
+    auto indexes = sql_column(*store, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
+                                      "ORDER BY name");
+    EXPECT_EQ(indexes, (std::vector<std::string>{"images_note", "notes_modified", "notes_source"}));
+    EXPECT_EQ(columns_of(*store, "notes"),
+              (std::vector<std::string>{"id", "title", "body", "folder", "created", "modified", "deleted",
+                                        "pinned", "source", "secrets", "rev"}));
+    EXPECT_EQ(columns_of(*store, "images"), (std::vector<std::string>{"id", "note_id", "created", "modified",
+                                                                      "deleted", "strokes", "words", "rev"}));
+    EXPECT_EQ(sql_value(*store, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(sql_value(*store, "PRAGMA synchronous"), "1"); // NORMAL
+}
+
+TEST(StoreOpen, ReopeningKeepsTheDataAlthoughEveryMigrationFails)
+{
+    TempDir tmp;
+    Note note = Note::create("t", "b", "");
+    {
+        auto store = Store::open(tmp.path());
+        ASSERT_TRUE(store.has_value());
+        ASSERT_TRUE(store->put_note(note).has_value());
+    }
+    auto again = Store::open(tmp.path());
+    ASSERT_TRUE(again.has_value()) << again.error().full();
+    EXPECT_EQ(again->get_note(note.id).value(), note);
+    EXPECT_EQ(columns_of(*again, "notes").size(), 11u);
+}
+
+TEST(StoreOpen, MigratesAnOlderDatabase)
+{
+    TempDir tmp;
+    fs::create_directories(tmp / "images");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((tmp / "tesmora.db").c_str(), &db), SQLITE_OK);
+        const char* old_schema =
+            "CREATE TABLE notes(id TEXT PRIMARY KEY, title TEXT NOT NULL DEFAULT '', body TEXT NOT NULL "
+            "DEFAULT '',"
+            " folder TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL, modified INTEGER NOT NULL,"
+            " deleted INTEGER NOT NULL DEFAULT 0, pinned INTEGER NOT NULL DEFAULT 0, source TEXT NOT NULL "
+            "DEFAULT '',"
+            " secrets TEXT NOT NULL DEFAULT '{}');"
+            "CREATE TABLE images(id TEXT PRIMARY KEY, note_id TEXT NOT NULL, created INTEGER NOT NULL,"
+            " modified INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, strokes TEXT NOT NULL DEFAULT "
+            "'[]');"
+            "INSERT INTO notes(id,created,modified) VALUES('n1',1,2);"
+            "INSERT INTO images(id,note_id,created,modified) "
+            "VALUES('6f1c2a34-0d5e-4b7a-9c3d-2e1f0a9b8c7d','n1',1,2);";
+        ASSERT_EQ(sqlite3_exec(db, old_schema, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto store = Store::open(tmp.path());
+    ASSERT_TRUE(store.has_value()) << store.error().full();
+    EXPECT_EQ(sql_value(*store, "SELECT words FROM images"), "[]");
+    EXPECT_EQ(sql_value(*store, "SELECT rev FROM images"), "0");
+    EXPECT_EQ(sql_value(*store, "SELECT rev FROM notes"), "0");
+    EXPECT_EQ(columns_of(*store, "images").back(), "rev");
+    auto image = store->get_image("6f1c2a34-0d5e-4b7a-9c3d-2e1f0a9b8c7d");
+    ASSERT_TRUE(image.has_value());
+    ASSERT_TRUE(image->has_value());
+    EXPECT_TRUE((*image)->words.empty());
+}
+
+TEST(StoreOpen, FailsWithCreatingWhenTheImagesFolderIsAFile)
+{
+    TempDir tmp;
+    fs::path dir = tmp / "data";
+    fs::create_directories(dir);
+    std::ofstream(dir / "images") << "not a folder";
+    auto store = Store::open(dir);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().message(), "creating " + dir.string());
+    EXPECT_GT(store.error().chain.size(), 1u); // the system's reason below it
+    EXPECT_FALSE(fs::exists(dir / "tesmora.db"));
+}
+
+TEST(StoreOpen, KeepsTheDataPrivateToItsOwner)
+{
+    TempDir tmp;
+    mode_t old_mask = ::umask(022);
+    fs::path dir = tmp / "data";
+    {
+        auto store = Store::open(dir);
+        ASSERT_TRUE(store.has_value());
+        ASSERT_TRUE(store->meta_set("claude_api_key", "sk-secret").has_value());
+        EXPECT_EQ(mode_of(dir), 0700u);
+        EXPECT_EQ(mode_of(dir / "images"), 0700u);
+        for (const char* name : {"tesmora.db", "tesmora.db-wal", "tesmora.db-shm"}) {
+            ASSERT_TRUE(fs::exists(dir / name)) << name;
+            EXPECT_EQ(mode_of(dir / name), 0600u) << name;
+        }
+    }
+    // A database left readable by an older install is tightened at the next open.
+    ::chmod((dir / "tesmora.db").c_str(), 0644);
+    ASSERT_TRUE(Store::open(dir).has_value());
+    EXPECT_EQ(mode_of(dir / "tesmora.db"), 0600u);
+    ::umask(old_mask);
+}
+
+TEST(StoreOpen, ADirectoryNamedLikeAnSqliteUriIsAPlainDirectory)
+{
+    TempDir tmp;
+    fs::path old_cwd = fs::current_path();
+    fs::current_path(tmp.path());
+    {
+        // Relative, and it reads as a URI asking for a read-only, in-memory database.
+        fs::path dir = "file:x?mode=memory&immutable=1";
+        auto store = Store::open(dir);
+        ASSERT_TRUE(store.has_value()) << store.error().full();
+        ASSERT_TRUE(store->put_note(Note::create("kept", "", "")).has_value());
+        EXPECT_TRUE(fs::is_regular_file(tmp.path() / dir / "tesmora.db"));
+        auto again = Store::open(dir);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(again->live_notes().value().size(), 1u);
+    }
+    fs::current_path(old_cwd);
+}
+
+TEST(DataDir, FollowsTesmoraDataThenTheXdgDataFolder)
+{
+    {
+        ScopedEnv data("TESMORA_DATA", "relative/place");
+        EXPECT_EQ(tesmora::store::data_dir(), fs::path("relative/place"));
+    }
+    struct Case
+    {
+        std::optional<std::string> tesmora_data, xdg, home;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"", "/x/share", "/home/u", "/x/share/tesmora"},
+        {std::nullopt, "/x/share", "/home/u", "/x/share/tesmora"},
+        {std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/tesmora"},
+        {std::nullopt, "not/absolute", "/home/u", "/home/u/.local/share/tesmora"},
+        {std::string("\xff\xfe"), std::nullopt, "/home/u", "/home/u/.local/share/tesmora"},
+        {std::nullopt, std::nullopt, std::nullopt, "./tesmora"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv data("TESMORA_DATA", c.tesmora_data);
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(tesmora::store::data_dir(), c.expected);
+    }
+}
+
+TEST(DataDir, OpenDefaultCreatesTheMissingParents)
+{
+    TempDir tmp;
+    ScopedEnv data("TESMORA_DATA", (tmp / "a/b/c").string());
+    auto store = Store::open_default();
+    ASSERT_TRUE(store.has_value()) << store.error().full();
+    EXPECT_TRUE(fs::is_regular_file(tmp / "a/b/c/tesmora.db"));
+}
+
+} // namespace
