@@ -2,6 +2,7 @@
 
 #include "analysis/unicode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tesmora::analysis {
@@ -105,19 +106,27 @@ std::optional<CursorHashtag> hashtag_at_cursor(std::string_view text, std::size_
     return CursorHashtag{hash, std::string(text.substr(hash + 1, cursor - hash - 1))};
 }
 
+std::vector<std::string> sorted_unique_tags(const std::vector<HashtagSpan>& spans)
+{
+    std::vector<std::string> tags;
+    tags.reserve(spans.size());
+    for (const HashtagSpan& span : spans) {
+        tags.push_back(to_lower(span.tag));
+    }
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    return tags;
+}
+
 std::set<std::string> unique_tags(const std::vector<HashtagSpan>& spans)
 {
-    std::set<std::string> tags;
-    for (const HashtagSpan& span : spans) {
-        tags.insert(to_lower(span.tag));
-    }
-    return tags;
+    std::vector<std::string> tags = sorted_unique_tags(spans);
+    return {std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end())};
 }
 
 std::vector<std::string> note_hashtags(std::string_view text)
 {
-    std::set<std::string> tags = unique_tags(find_hashtags(text));
-    return {std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end())};
+    return sorted_unique_tags(find_hashtags(text));
 }
 
 } // namespace tesmora::analysis

@@ -37,6 +37,8 @@ bool opens_hashtag(char32_t c);
 std::optional<CursorHashtag> hashtag_at_cursor(std::string_view text, std::size_t cursor);
 // The tags lower-cased, each once, ascending by bytes.
 std::set<std::string> unique_tags(const std::vector<HashtagSpan>& spans);
+// The same tags as a sorted list.
+std::vector<std::string> sorted_unique_tags(const std::vector<HashtagSpan>& spans);
 // unique_tags of find_hashtags, as a list in the same order.
 std::vector<std::string> note_hashtags(std::string_view text);
 

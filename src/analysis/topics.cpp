@@ -19,29 +19,17 @@ bool is_blank(std::string_view line)
     return trim(line).empty();
 }
 
-std::string join_lines(const std::vector<std::string_view>& lines, std::size_t first, std::size_t end)
-{
-    std::string text;
-    for (std::size_t i = first; i < end; ++i) {
-        if (i > first) {
-            text.push_back('\n');
-        }
-        text.append(lines[i]);
-    }
-    return text;
-}
-
 struct PartStarts
 {
     std::vector<std::size_t> lines;
     bool by_headings = false;
 };
 
-PartStarts part_starts(const std::vector<std::string_view>& lines)
+PartStarts part_starts(const std::vector<Line>& lines)
 {
     std::vector<std::size_t> headings;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (heading_text(lines[i])) {
+        if (heading_text(lines[i].text)) {
             headings.push_back(i);
         }
     }
@@ -50,7 +38,7 @@ PartStarts part_starts(const std::vector<std::string_view>& lines)
         starts.by_headings = true;
         bool text_before = false;
         for (std::size_t i = 0; i < headings.front() && !text_before; ++i) {
-            text_before = !is_blank(lines[i]);
+            text_before = !is_blank(lines[i].text);
         }
         if (text_before) {
             starts.lines.push_back(0);
@@ -59,50 +47,74 @@ PartStarts part_starts(const std::vector<std::string_view>& lines)
         return starts;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!is_blank(lines[i]) && (i == 0 || is_blank(lines[i - 1]))) {
+        if (!is_blank(lines[i].text) && (i == 0 || is_blank(lines[i - 1].text))) {
             starts.lines.push_back(i);
         }
     }
     return starts;
 }
 
-TopicSegment make_part(const std::vector<std::string_view>& lines, std::size_t first, std::size_t end)
+// The text of lines first to end - 1 as it stands in the note. Hashtags, words and the title come
+// out the same as from the lines joined with "\n": a "\r" before a line feed is white space too,
+// and it ends a hashtag just as the line feed does.
+std::string_view part_text(std::string_view text, const std::vector<Line>& lines, std::size_t first,
+                           std::size_t end)
 {
-    const std::string text = join_lines(lines, first, end);
-    TopicSegment part;
-    if (const auto heading = heading_text(lines[first])) {
-        part.title = std::string(*heading);
-    } else {
-        part.title = title_from_body(text);
-    }
-    std::set<std::string> tags = unique_tags(find_hashtags(text));
-    part.tags.assign(std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
-    part.words = word_count(text);
-    part.first_line = first;
-    part.end_line = end;
-    return part;
+    const Line& last = lines[end - 1];
+    return text.substr(lines[first].start, last.start + last.text.size() - lines[first].start);
 }
 
-// Neighbouring paragraphs belong to one topic while they share a hashtag or one of them has none.
-// A part can gather many tags over a long note, so membership is kept in a set beside the list.
-std::vector<TopicSegment> merge_paragraphs(std::vector<TopicSegment> parts)
+std::string part_title(std::string_view text, const std::vector<Line>& lines, std::size_t first,
+                       std::size_t end)
 {
-    std::vector<TopicSegment> merged;
+    if (const auto heading = heading_text(lines[first].text)) {
+        return std::string(*heading);
+    }
+    return title_from_body(part_text(text, lines, first, end));
+}
+
+// A part without its title, which is only worked out for the parts that are kept.
+TopicSegment untitled_part(std::string_view text, const std::vector<Line>& lines, std::size_t first,
+                           std::size_t end)
+{
+    const std::string_view part = part_text(text, lines, first, end);
+    TopicSegment segment;
+    segment.tags = sorted_unique_tags(find_hashtags(part));
+    segment.words = word_count(part);
+    segment.first_line = first;
+    segment.end_line = end;
+    return segment;
+}
+
+} // namespace
+
+std::vector<TopicSegment> topic_segments(std::string_view text)
+{
+    const std::vector<Line> lines = split_lines_with_endings(text);
+    const PartStarts starts = part_starts(lines);
+    std::vector<TopicSegment> result;
+    // Neighbouring paragraphs belong to one topic while they share a hashtag or one of them has
+    // none. A part can gather many tags over a long note, so membership is kept in a set beside
+    // the ordered list.
     std::unordered_set<std::string> last_tags;
-    for (TopicSegment& part : parts) {
+    for (std::size_t i = 0; i < starts.lines.size(); ++i) {
+        const std::size_t first = starts.lines[i];
+        const std::size_t end = i + 1 < starts.lines.size() ? starts.lines[i + 1] : lines.size();
+        TopicSegment part = untitled_part(text, lines, first, end);
         bool joins = false;
-        if (!merged.empty()) {
-            joins = part.tags.empty() || merged.back().tags.empty();
-            for (std::size_t i = 0; i < part.tags.size() && !joins; ++i) {
-                joins = last_tags.contains(part.tags[i]);
+        if (!starts.by_headings && !result.empty()) {
+            joins = part.tags.empty() || result.back().tags.empty();
+            for (std::size_t t = 0; t < part.tags.size() && !joins; ++t) {
+                joins = last_tags.contains(part.tags[t]);
             }
         }
         if (!joins) {
+            part.title = part_title(text, lines, first, end);
             last_tags = {part.tags.begin(), part.tags.end()};
-            merged.push_back(std::move(part));
+            result.push_back(std::move(part));
             continue;
         }
-        TopicSegment& last = merged.back();
+        TopicSegment& last = result.back();
         last.words += part.words;
         last.end_line = part.end_line;
         for (std::string& tag : part.tags) {
@@ -111,24 +123,7 @@ std::vector<TopicSegment> merge_paragraphs(std::vector<TopicSegment> parts)
             }
         }
     }
-    return merged;
-}
-
-} // namespace
-
-std::vector<TopicSegment> topic_segments(std::string_view text)
-{
-    const std::vector<std::string_view> lines = split_lines(text);
-    const PartStarts starts = part_starts(lines);
-    std::vector<TopicSegment> parts;
-    for (std::size_t i = 0; i < starts.lines.size(); ++i) {
-        const std::size_t end = i + 1 < starts.lines.size() ? starts.lines[i + 1] : lines.size();
-        parts.push_back(make_part(lines, starts.lines[i], end));
-    }
-    if (starts.by_headings) {
-        return parts;
-    }
-    return merge_paragraphs(std::move(parts));
+    return result;
 }
 
 std::set<std::vector<std::string>> distinct_tag_sets(const std::vector<TopicSegment>& segments)
@@ -162,10 +157,13 @@ std::string lines_text(std::string_view text, LineRange range)
 {
     const std::vector<std::string_view> lines = split_lines(text);
     const std::size_t end = std::min(range.end, lines.size());
-    if (range.first >= end) {
-        return {};
+    std::string joined;
+    for (std::size_t i = range.first; i < end; ++i) {
+        if (i > range.first) {
+            joined.push_back('\n');
+        }
+        joined.append(lines[i]);
     }
-    const std::string joined = join_lines(lines, range.first, end);
     return std::string(trim(joined));
 }
 

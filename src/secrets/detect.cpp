@@ -2,6 +2,10 @@
 
 #include "analysis/unicode.h"
 
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringpiece.h>
+
 #include <array>
 #include <optional>
 
@@ -151,13 +155,32 @@ std::optional<SecretKind> label_kind(std::string_view raw_label)
     return std::nullopt;
 }
 
+// Byte length of the lower-cased line, without building it.
+std::size_t lowered_size(std::string_view line)
+{
+    class CountingSink : public icu::ByteSink
+    {
+    public:
+        void Append(const char*, int32_t n) override { size += static_cast<std::size_t>(n); }
+        std::size_t size = 0;
+    };
+    bool ascii = true;
+    for (char c : line) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (ascii) {
+        return line.size();
+    }
+    CountingSink sink;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(line.data(), static_cast<int32_t>(line.size())), sink,
+                              nullptr, status);
+    return U_SUCCESS(status) ? sink.size : line.size() + 1;
+}
+
 // The value after a label and its separator, in line positions.
 std::optional<SecretHit> labelled_value(std::string_view line, std::size_t line_offset)
 {
-    // Offsets in a line whose lower-cased form has another length would not hold for the line.
-    if (analysis::to_lower(line).size() != line.size()) {
-        return std::nullopt;
-    }
     // Lower-casing never makes or removes a ":" or "=", so the separator is looked for in the line
     // as written and the value's position is read there too.
     const std::size_t sep = line.find_first_of(":=");
@@ -166,6 +189,10 @@ std::optional<SecretHit> labelled_value(std::string_view line, std::size_t line_
     }
     const auto kind = label_kind(line.substr(0, sep));
     if (!kind) {
+        return std::nullopt;
+    }
+    // Offsets in a line whose lower-cased form has another length would not hold for the line.
+    if (lowered_size(line) != line.size()) {
         return std::nullopt;
     }
     const std::string_view after = line.substr(sep + 1);
@@ -309,6 +336,9 @@ bool looks_like_email(std::string_view value)
 std::vector<SecretHit> detect_secrets(std::string_view text)
 {
     std::vector<SecretHit> hits;
+    // A text dense with secrets gives a hit every few dozen bytes; growing the list step by step
+    // would copy it over and over on a long note.
+    hits.reserve(text.size() / 16);
     std::size_t offset = 0;
     while (offset < text.size()) {
         std::size_t next = text.find('\n', offset);
