@@ -32,13 +32,14 @@ public:
     // After the value: only white space may follow, up to the end of the text.
     Result<void> finish();
 
+private:
     struct Number;
+    // One open array or object: whether its first member is still to come.
     struct Frame
     {
         bool first = true;
     };
 
-private:
     Error error_at(std::string message, std::size_t index) const;
     Error peek_error(std::string message) const;
     std::optional<unsigned char> peek_non_space();
