@@ -5,6 +5,8 @@
 #include <unicode/stringpiece.h>
 #include <unicode/uchar.h>
 
+#include <cstdint>
+
 namespace tesmora::analysis {
 
 namespace {
@@ -188,6 +190,22 @@ std::string_view trim(std::string_view text)
     return trim_end(trim_start(text));
 }
 
+namespace {
+
+// The root locale: lower-casing must not follow the process locale (Turkish dotless i).
+void lower_into(std::string_view text, icu::ByteSink& sink, UErrorCode& status)
+{
+    // ICU takes 32-bit lengths; a negative one would make it read up to a NUL byte.
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+        status = U_INDEX_OUTOFBOUNDS_ERROR;
+        return;
+    }
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                              nullptr, status);
+}
+
+} // namespace
+
 std::string to_lower(std::string_view text)
 {
     if (is_ascii(text)) {
@@ -203,13 +221,28 @@ std::string to_lower(std::string_view text)
     out.reserve(text.size());
     icu::StringByteSink<std::string> sink(&out);
     UErrorCode status = U_ZERO_ERROR;
-    // The root locale: lower-casing must not follow the process locale (Turkish dotless i).
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                              nullptr, status);
+    lower_into(text, sink, status);
     if (U_FAILURE(status)) {
         return std::string(text);
     }
     return out;
+}
+
+std::size_t lower_case_size(std::string_view text)
+{
+    if (is_ascii(text)) {
+        return text.size();
+    }
+    class CountingSink : public icu::ByteSink
+    {
+    public:
+        void Append(const char*, int32_t n) override { size += static_cast<std::size_t>(n); }
+        std::size_t size = 0;
+    };
+    CountingSink sink;
+    UErrorCode status = U_ZERO_ERROR;
+    lower_into(text, sink, status);
+    return U_SUCCESS(status) ? sink.size : text.size();
 }
 
 } // namespace tesmora::analysis

@@ -48,5 +48,7 @@ std::string_view trim_end(std::string_view text);
 // Full Unicode lower-casing (one character may become several; a final capital sigma becomes the
 // final sigma), independent of the process locale. Ill-formed bytes are copied unchanged.
 std::string to_lower(std::string_view text);
+// The byte length of to_lower of the text, without building it.
+std::size_t lower_case_size(std::string_view text);
 
 } // namespace tesmora::analysis

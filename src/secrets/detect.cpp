@@ -2,10 +2,6 @@
 
 #include "analysis/unicode.h"
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/stringpiece.h>
-
 #include <array>
 #include <optional>
 
@@ -155,29 +151,6 @@ std::optional<SecretKind> label_kind(std::string_view raw_label)
     return std::nullopt;
 }
 
-// Byte length of the lower-cased line, without building it.
-std::size_t lowered_size(std::string_view line)
-{
-    class CountingSink : public icu::ByteSink
-    {
-    public:
-        void Append(const char*, int32_t n) override { size += static_cast<std::size_t>(n); }
-        std::size_t size = 0;
-    };
-    bool ascii = true;
-    for (char c : line) {
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    }
-    if (ascii) {
-        return line.size();
-    }
-    CountingSink sink;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(line.data(), static_cast<int32_t>(line.size())), sink,
-                              nullptr, status);
-    return U_SUCCESS(status) ? sink.size : line.size() + 1;
-}
-
 // The value after a label and its separator, in line positions.
 std::optional<SecretHit> labelled_value(std::string_view line, std::size_t line_offset)
 {
@@ -192,7 +165,7 @@ std::optional<SecretHit> labelled_value(std::string_view line, std::size_t line_
         return std::nullopt;
     }
     // Offsets in a line whose lower-cased form has another length would not hold for the line.
-    if (lowered_size(line) != line.size()) {
+    if (analysis::lower_case_size(line) != line.size()) {
         return std::nullopt;
     }
     const std::string_view after = line.substr(sep + 1);

@@ -94,6 +94,14 @@ TEST(ToLower, UsesFullMappingsIndependentOfTheLocale)
     EXPECT_EQ(a::to_lower(""), "");
 }
 
+TEST(LowerCaseSize, IsTheSizeOfTheLowerCasedText)
+{
+    for (std::string text : {"", "ABC", "\u0130x", "\u2126", "\u023a", "\u00c9\xff", "\u03a3\u039f\u03a3"}) {
+        EXPECT_EQ(a::lower_case_size(text), a::to_lower(text).size()) << text;
+    }
+    EXPECT_EQ(a::lower_case_size("\u2126\u023a"), 5u); // one shrinks, one grows: same total
+}
+
 TEST(CharCount, CountsScalarValues)
 {
     EXPECT_EQ(a::char_count("a\u00e9\u20ac\U0001F600"), 4u);
