@@ -3,14 +3,10 @@
 #include "image/flatten.h"
 #include "store/records.h"
 #include "store/store.h"
+#include "store/store_files.h"
 #include "store/uuid.h"
 #include "sync/base64.h"
 
-#include <fmt/format.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace tesmora::sync {
@@ -25,22 +21,14 @@ Result<void> replace_file(const fs::path& path, std::string_view bytes)
 {
     fs::path temp = path;
     temp += ".part-" + store::new_uuid();
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) return fail(fmt::format("{}: {}", path.filename().string(), std::strerror(errno)));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int saved = errno;
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return fail(fmt::format("{}: {}", path.filename().string(), std::strerror(saved ? saved : EIO)));
-    }
+    auto written = store::write_whole_file(temp, bytes);
     std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
+    if (written) fs::rename(temp, path, ec);
+    if (!written || ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        return fail(fmt::format("{}: {}", path.filename().string(), ec.message()));
+        if (!written) return fail(written.error());
+        return fail(Error(ec.message()).context("writing " + path.string()));
     }
     return {};
 }

@@ -1,0 +1,110 @@
+#include "sync/changes.h"
+
+#include "store/records_json.h"
+#include "store/store.h"
+#include "store/store_files.h"
+#include "sync/base64.h"
+#include "sync/blob.h"
+#include "sync/image_record.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace tesmora::sync {
+
+namespace {
+
+// One change above the cursor: a note, or an image whose picture is read only when its turn comes.
+struct Change
+{
+    int64_t rev = 0;
+    const store::Note* note = nullptr;
+    const store::ImageInfo* image = nullptr;
+};
+
+// The original picture in Base64, or the empty text when it cannot be read: the record then
+// travels without picture bytes.
+std::string original_picture_base64(const store::Store& store, const store::ImageInfo& info)
+{
+    auto path = store.original_image_path(info.id);
+    if (!path) return {};
+    auto bytes = store::read_whole_file(*path);
+    if (!bytes) return {};
+    return base64_encode(*bytes);
+}
+
+store::Payload payload_of(const store::Store& store, const Change& change)
+{
+    if (change.note) return store::Payload{store::Payload::Note{*change.note}};
+    std::string png = change.image->deleted ? std::string() : original_picture_base64(store, *change.image);
+    return store::Payload{store::Payload::Image{*change.image, std::move(png)}};
+}
+
+} // namespace
+
+Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since)
+{
+    auto notes = store.notes_since(since, static_cast<int64_t>(batch_max_records));
+    if (!notes) return fail(notes.error());
+    auto images = store.images_since(since, static_cast<int64_t>(batch_max_records));
+    if (!images) return fail(images.error());
+
+    std::vector<Change> changes;
+    changes.reserve(notes->size() + images->size());
+    for (const auto& [rev, note] : *notes)
+        changes.push_back(Change{.rev = rev, .note = &note});
+    for (const auto& [rev, info] : *images)
+        changes.push_back(Change{.rev = rev, .image = &info});
+    // Each read gave the lowest revisions of its kind, so the first entries of the merged list are
+    // the lowest revisions overall and asking again from the last one skips nothing.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.rev < b.rev; });
+
+    ChangeBatch batch;
+    std::size_t blob_bytes = 0;
+    for (const Change& change : changes) {
+        if (batch.records.size() == batch_max_records) break;
+        std::string plain = payload_of(store, change).serialize(store::JsonLayout::compact);
+        auto blob = encrypt_blob(code, plain);
+        if (!blob) return fail(blob.error());
+        blob_bytes += blob->size();
+        batch.records.push_back(store::Record{change.rev, std::move(*blob)});
+        if (blob_bytes > batch_max_blob_bytes) {
+            batch.more = true;
+            return batch;
+        }
+    }
+    batch.more = notes->size() + images->size() >= batch_max_records;
+    return batch;
+}
+
+Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
+                                     const std::vector<store::Record>& records)
+{
+    AppliedRecords applied;
+    for (const store::Record& record : records) {
+        auto plain = decrypt_blob(code, record.blob);
+        if (!plain) continue;
+        applied.last_genuine_rev = std::max(applied.last_genuine_rev.value_or(record.rev), record.rev);
+
+        auto payload = store::parse_payload(*plain);
+        if (!payload) {
+            ++applied.unusable;
+            continue;
+        }
+        if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
+            auto merged = store.merge_note(note->note);
+            if (!merged) return fail(merged.error());
+            if (*merged) ++applied.written;
+        } else {
+            const auto& image = std::get<store::Payload::Image>(payload->content);
+            auto received = receive_image_record(store, image.info, image.png);
+            if (!received) return fail(received.error());
+            if (received->unusable) ++applied.unusable;
+            if (received->written) ++applied.written;
+        }
+    }
+    return applied;
+}
+
+} // namespace tesmora::sync

@@ -1,0 +1,55 @@
+#pragma once
+// The changes a device offers a peer, cut into bounded batches of encrypted records, and the
+// application of the records a peer sends. The same batches serve the server's `changes` route and
+// the client's push; the newer copy of a note or image wins, ties keep the local one.
+
+#include "error/result.h"
+#include "store/exchanged_records.h"
+#include "sync/sync_code.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::sync {
+
+inline constexpr std::size_t batch_max_records = 200;
+// A batch stops once its blobs pass this many bytes; the record that crossed it is included, so
+// that one large picture still travels, alone.
+inline constexpr std::size_t batch_max_blob_bytes = 8 * 1024 * 1024;
+
+struct ChangeBatch
+{
+    std::vector<store::Record> records; // ascending rev
+    bool more = false;                  // ask again from the last record's rev
+};
+
+// The changes with a revision above `since`: notes in every state and deleted images included, so
+// that deletions travel. Pictures are read one at a time while the batch is built, so a batch never
+// holds more pictures than it sends.
+Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since);
+
+struct AppliedRecords
+{
+    // Records written to the store.
+    std::size_t written = 0;
+    // Records that decrypted but cannot be applied (a payload that does not read, a picture that
+    // does not decode, an image id that is not UUID text): skipped for good, and counted so that
+    // the skip is visible.
+    std::size_t unusable = 0;
+    // The highest revision among the records that decrypted under the code. Only these may move a
+    // pull cursor: a host without the code cannot make this device skip a peer's changes.
+    std::optional<int64_t> last_genuine_rev;
+};
+
+// Records that do not decrypt are skipped. A store or file error stops the list at that record
+// (those before stay applied) and is returned.
+Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
+                                     const std::vector<store::Record>& records);
+
+} // namespace tesmora::sync

@@ -1,0 +1,55 @@
+#pragma once
+// One sync round: every known peer in turn is asked who it is, its changes since the last pull are
+// pulled and applied, and this device's changes since the last push are pushed to it. Progress is
+// kept per peer device (`sync_cursor:{id}`, `sync_pushed:{id}`), so a peer that changes address
+// goes on where it stopped.
+
+#include "error/result.h"
+#include "sync/sync_code.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::sync {
+
+struct SyncReport
+{
+    std::size_t peers = 0;    // addresses tried
+    std::size_t reached = 0;  // peers whose whole exchange succeeded
+    std::size_t received = 0; // records written by the pulls of the reached peers
+    std::size_t skipped = 0;  // records of those pulls that could not be applied
+};
+
+struct RoundOptions
+{
+    std::chrono::milliseconds connect_timeout{4000};
+    std::chrono::milliseconds request_timeout{60000};
+    // Pages pulled from, and batches pushed to, one peer in one round; the rest waits for the next
+    // round, so no peer can hold a round for ever.
+    std::size_t max_pages = 500;
+    // The largest push body the peer's server takes (the same bound as this device's server).
+    std::size_t max_push_body = 16 * 1024 * 1024;
+    // Raised to abandon the round (the service is stopping).
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// Fails with "pas de synchro configurée" when no sync code is stored; a peer's failure is no error
+// of the round. The addresses are the discovered ones, then the stored ones not among them.
+Result<SyncReport> sync_with_peers(store::Store& store, const std::vector<std::string>& discovered,
+                                   const RoundOptions& options = {});
+
+// Pushes to the peer every local change above `sync_pushed:{device}`, in bodies the peer's server
+// takes whole. The cursor moves only past records the peer answered for, and past a record too
+// large for any push, which the peer gets through its own pull instead.
+Result<void> push_to_peer(store::Store& store, const SyncCode& code, const std::string& vault_base,
+                          const std::string& device, const RoundOptions& options = {});
+
+} // namespace tesmora::sync

@@ -1,0 +1,185 @@
+#include "sync/sync_server.h"
+
+#include "store/records_json.h"
+#include "store/store.h"
+#include "sync/changes.h"
+#include "sync/pairing.h"
+#include "sync/sync_code.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tesmora::sync {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::string_view pairing_path = "/v1/jumeler";
+
+SyncReply not_found()
+{
+    return respond_json(404, json{{"error", "not found"}});
+}
+
+SyncReply answer_changes(store::Store& store, const SyncCode& code, std::string_view query)
+{
+    auto batch = collect_changes_since(store, code, read_since(query));
+    if (!batch) return respond_json(500, json{{"error", batch.error().message()}});
+    json records = json::array();
+    for (const store::Record& record : batch->records)
+        records.push_back(record);
+    return respond_json(
+        200,
+        json{{"device", ensure_device_id(store)}, {"records", std::move(records)}, {"more", batch->more}});
+}
+
+SyncReply answer_push(store::Store& store, const SyncCode& code, std::string_view body,
+                      ServerCounters& counters)
+{
+    std::vector<store::Record> records;
+    json parsed = json::parse(body, nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        if (auto member = parsed.find("records"); member != parsed.end()) {
+            if (auto list = store::values_to_records(*member)) records = std::move(*list);
+        }
+    }
+    auto applied = apply_records(store, code, records);
+    if (!applied) return respond_json(500, json{{"error", applied.error().message()}});
+    if (applied->written) counters.applied.fetch_add(applied->written);
+    if (applied->unusable) counters.unusable.fetch_add(applied->unusable);
+    return respond_json(200, json{{"applied", applied->written}});
+}
+
+void send(httplib::Response& res, const SyncReply& reply)
+{
+    res.status = reply.status;
+    res.set_content(reply.body, "application/json");
+}
+
+} // namespace
+
+int64_t read_since(std::string_view query)
+{
+    while (true) {
+        auto amp = query.find('&');
+        std::string_view piece = query.substr(0, amp);
+        if (piece.starts_with("since=")) {
+            std::string_view value = piece.substr(6);
+            if (value.starts_with('+')) {
+                value.remove_prefix(1);
+                if (value.starts_with('-')) return 0;
+            }
+            int64_t since = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), since);
+            if (value.empty() || ec != std::errc() || end != value.data() + value.size()) return 0;
+            return since;
+        }
+        if (amp == std::string_view::npos) return 0;
+        query.remove_prefix(amp + 1);
+    }
+}
+
+SyncReply answer_sync_request(store::Store& store, const SyncRequest& request, ServerCounters& counters,
+                              std::chrono::milliseconds pair_delay)
+{
+    auto [path, query] = split_target(request.target);
+    if (path == pairing_path) return handle_pair_request(store, request, pair_delay);
+
+    auto code = load_sync_code(store);
+    if (!code) return respond_json(404, json{{"error", "no vault"}});
+    std::string prefix = "/v1/" + vault_id(*code) + "/";
+    if (!path.starts_with(prefix)) return not_found();
+    std::string_view route = path.substr(prefix.size());
+    if (route == "hello") return respond_json(200, json{{"device", ensure_device_id(store)}, {"push", true}});
+    if (route == "changes") return answer_changes(store, *code, query);
+    if (route == "push") return answer_push(store, *code, request.body, counters);
+    return not_found();
+}
+
+SyncServer::SyncServer() = default;
+
+SyncServer::~SyncServer() = default;
+
+std::unique_ptr<SyncServer> SyncServer::bind(const std::string& host, uint16_t port)
+{
+    std::unique_ptr<SyncServer> bound(new SyncServer());
+    bound->server_ = std::make_unique<httplib::Server>();
+    int socket = -1;
+    // The library's default options share the port (SO_REUSEPORT); address reuse alone still
+    // refuses a second listener.
+    bound->server_->set_socket_options([&socket](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        socket = sock;
+    });
+    if (!bound->server_->bind_to_port(host, port)) return nullptr;
+    bound->socket_ = socket;
+    bound->port_ = port;
+    return bound;
+}
+
+void SyncServer::stop()
+{
+    server_->stop();
+}
+
+void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, ServerCounters& counters,
+                     const ServerOptions& options)
+{
+    auto opened = store::Store::open(data_dir);
+    if (!opened) {
+        // Never listened on, so the library will not close it: release the port here.
+        ::close(bound.socket_);
+        bound.socket_ = -1;
+        return;
+    }
+    store::Store& store = *opened;
+    httplib::Server& server = *bound.server_;
+
+    // One request at a time, in arrival order, on one store connection.
+    server.new_task_queue = [] { return new httplib::ThreadPool(1); };
+    server.set_payload_max_length(options.max_body);
+    server.set_keep_alive_timeout(2);
+    auto pairing_refused = [](const httplib::Request& req) {
+        return split_target(req.target).first == pairing_path && !is_pairing_source_allowed(req.remote_addr);
+    };
+    // A stranger's pairing request is refused before its body is read.
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (!pairing_refused(req)) return httplib::Server::HandlerResponse::Unhandled;
+        send(res,
+             handle_pair_request(store, SyncRequest{req.target, {}, req.remote_addr}, options.pair_delay));
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_expect_100_continue_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (pairing_refused(req)) {
+            send(res, handle_pair_request(store, SyncRequest{req.target, {}, req.remote_addr},
+                                          options.pair_delay));
+            return res.status;
+        }
+        if (req.has_header("Content-Length") &&
+            req.get_header_value<uint64_t>("Content-Length") > options.max_body) {
+            res.status = 413;
+            return 413;
+        }
+        return 100;
+    });
+    auto handler = [&](const httplib::Request& req, httplib::Response& res) {
+        send(res, answer_sync_request(store, SyncRequest{req.target, req.body, req.remote_addr}, counters,
+                                      options.pair_delay));
+    };
+    // Every route answers any method.
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Patch(".*", handler);
+    server.Delete(".*", handler);
+    server.Options(".*", handler);
+    server.listen_after_bind();
+}
+
+} // namespace tesmora::sync

@@ -1,0 +1,222 @@
+#include "sync/sync_service.h"
+
+#include "store/store.h"
+#include "sync/beacon.h"
+#include "sync/sync_code.h"
+#include "sync/sync_round.h"
+
+#include <fmt/format.h>
+
+#include <condition_variable>
+#include <ctime>
+
+namespace tesmora::sync {
+
+namespace detail {
+
+struct SyncShared
+{
+    SyncOptions options;
+
+    mutable std::mutex mutex;
+    SyncState state;
+    ServerCounters server_counters;
+
+    std::atomic<bool> stopping{false};
+    std::mutex sleep_mutex;
+    std::condition_variable wake;
+
+    // Set up by start_sync_service, taken apart by stop.
+    std::unique_ptr<SyncServer> server;
+    std::atomic<bool> server_done{true};
+    std::unique_ptr<BeaconSocket> listener;
+    std::vector<std::thread> threads;
+    std::mutex threads_mutex;
+};
+
+} // namespace detail
+
+SyncHandle::SyncHandle(std::shared_ptr<detail::SyncShared> shared) : shared_(std::move(shared)) {}
+
+uint64_t SyncHandle::changes_seen() const
+{
+    uint64_t received = 0;
+    with_state([&](SyncState& state) { received = state.received; });
+    return received + shared_->server_counters.applied.load();
+}
+
+std::string SyncHandle::status_text() const
+{
+    std::string status;
+    with_state([&](SyncState& state) { status = state.status; });
+    return status;
+}
+
+void SyncHandle::request_sync() const
+{
+    with_state([](SyncState& state) { state.sync_requested = true; });
+}
+
+void SyncHandle::announce_change(store::Store& store) const
+{
+    uint16_t port = 0;
+    with_state([&](SyncState& state) { port = state.http_port; });
+    auto socket = BeaconSocket::bind(shared_->options.bind_host, 0, true);
+    if (!socket) return;
+    send_beacon(*socket, store, port, true, shared_->options.beacon_destination);
+}
+
+void SyncHandle::stop() const
+{
+    shared_->stopping.store(true);
+    {
+        std::lock_guard lock(shared_->sleep_mutex);
+        shared_->wake.notify_all();
+    }
+    if (shared_->listener) shared_->listener->stop();
+    // The server may not be listening yet when asked to stop: ask until its thread is done.
+    while (shared_->server && !shared_->server_done.load()) {
+        shared_->server->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(shared_->threads_mutex);
+        threads.swap(shared_->threads);
+    }
+    for (std::thread& thread : threads) {
+        if (thread.get_id() != std::this_thread::get_id())
+            thread.join();
+        else
+            thread.detach();
+    }
+}
+
+void SyncHandle::with_state(const std::function<void(SyncState&)>& fn) const
+{
+    std::lock_guard lock(shared_->mutex);
+    fn(shared_->state);
+}
+
+const SyncOptions& SyncHandle::options() const
+{
+    return shared_->options;
+}
+
+const std::atomic<bool>& SyncHandle::stopping() const
+{
+    return shared_->stopping;
+}
+
+ServerCounters& SyncHandle::server_counters() const
+{
+    return shared_->server_counters;
+}
+
+bool SyncHandle::sleep_for(std::chrono::milliseconds duration) const
+{
+    std::unique_lock lock(shared_->sleep_mutex);
+    shared_->wake.wait_for(lock, duration, [&] { return shared_->stopping.load(); });
+    return !shared_->stopping.load();
+}
+
+std::string round_status(std::size_t reached, std::size_t tried, uint64_t skipped, std::time_t when)
+{
+    if (tried == 0) return "searching";
+    std::tm local{};
+    localtime_r(&when, &local);
+    char clock[8] = {};
+    std::strftime(clock, sizeof clock, "%H:%M", &local);
+    std::string status = fmt::format("ok {} {} {}", reached, tried, clock);
+    if (skipped > 0) status += fmt::format(" · {} ignoré(s)", skipped);
+    return status;
+}
+
+void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& handle, uint16_t http_port)
+{
+    auto opened = store::Store::open(data_dir);
+    if (!opened) return;
+    store::Store& store = *opened;
+    const SyncOptions& options = handle.options();
+    auto socket = BeaconSocket::bind(options.bind_host, 0, true);
+
+    using Clock = std::chrono::steady_clock;
+    // Both count as long past, so that the first tick with a code beacons and runs a round.
+    auto last_beacon = Clock::now() - std::chrono::seconds(60);
+    auto last_round = last_beacon;
+    RoundOptions round{
+        .connect_timeout = options.connect_timeout,
+        .request_timeout = options.request_timeout,
+        .max_push_body = options.max_push_body,
+        .cancel = &handle.stopping(),
+    };
+
+    while (handle.sleep_for(options.tick)) {
+        if (!load_sync_code(store)) {
+            handle.with_state([](SyncState& state) { state.status.clear(); });
+            continue;
+        }
+        auto now = Clock::now();
+        if (socket && now - last_beacon > options.beacon_period) {
+            send_beacon(*socket, store, http_port, false, options.beacon_destination);
+            last_beacon = now;
+        }
+        bool requested = false;
+        std::vector<std::string> addresses;
+        handle.with_state([&](SyncState& state) {
+            prune_stale_peers(state.peers, now, options.peer_expiry);
+            requested = std::exchange(state.sync_requested, false);
+            addresses = collect_discovered_peers(state.peers);
+        });
+        if (!requested && now - last_round < options.round_period) continue;
+
+        last_round = now;
+        auto report = sync_with_peers(store, addresses, round);
+        if (handle.stopping().load()) break;
+        uint64_t server_skipped = handle.server_counters().unusable.load();
+        handle.with_state([&](SyncState& state) {
+            if (!report) {
+                state.status = "err " + report.error().message();
+                return;
+            }
+            state.received += report->received;
+            state.skipped += report->skipped;
+            state.status = round_status(report->reached, report->peers, state.skipped + server_skipped,
+                                        std::time(nullptr));
+        });
+    }
+}
+
+SyncHandle start_sync_service(const std::filesystem::path& data_dir, const SyncOptions& options)
+{
+    auto shared = std::make_shared<detail::SyncShared>();
+    shared->options = options;
+    SyncHandle handle(shared);
+
+    for (uint32_t i = 0; i < options.http_port_count && !shared->server; ++i) {
+        auto port = static_cast<uint16_t>(options.first_http_port + i);
+        shared->server = SyncServer::bind(options.bind_host, port);
+    }
+    uint16_t http_port = shared->server ? shared->server->port() : 0;
+    handle.with_state([&](SyncState& state) { state.http_port = http_port; });
+
+    std::lock_guard lock(shared->threads_mutex);
+    if (shared->server) {
+        shared->server_done.store(false);
+        shared->threads.emplace_back([shared, data_dir] {
+            run_sync_server(data_dir, *shared->server, shared->server_counters,
+                            ServerOptions{shared->options.pair_refusal_delay, shared->options.max_push_body});
+            shared->server_done.store(true);
+        });
+    }
+    shared->listener = BeaconSocket::bind(options.bind_host, options.beacon_port, false);
+    if (shared->listener) {
+        shared->threads.emplace_back(
+            [shared, data_dir, handle] { run_beacon_listener(data_dir, *shared->listener, handle); });
+    }
+    shared->threads.emplace_back(
+        [data_dir, handle, http_port] { run_sync_worker(data_dir, handle, http_port); });
+    return handle;
+}
+
+} // namespace tesmora::sync
