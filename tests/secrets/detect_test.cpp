@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"marker_stripped", "- **mdp : 1234", {{"1234", 10, 14, true, Password}}},
         DetectCase{"password_before_user", "user password: hunter", {{"hunter", 15, 21, true, Password}}},
         DetectCase{"english_username", "Username: bob", {{"bob", 10, 13, true, UserName}}},
+        // Lower-casing grows the first character and shrinks the last: same length, shifted middle.
+        DetectCase{"shift_within_line", "\u023a mdp: Ab \u2126", {{"Ab", 8, 10, true, Password}}},
         // The labelled value is not reported again as a word of its own.
         DetectCase{"no_second_report", "pwd: Ab1!x?yz", {{"Ab1!x?yz", 5, 13, true, Password}}}),
     case_name);
