@@ -1,0 +1,178 @@
+#include "import/collect.h"
+
+#include "import/read_budget.h"
+#include "import/utf8_bytes.h"
+#include "import/zip_archive.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace tesmora::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower_ascii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+std::string path_text(const fs::path& path)
+{
+    return utf8_text(path.string());
+}
+
+Result<std::vector<ImportFile>> collect_zip(const fs::path& path, ReadBudget& budget)
+{
+    auto archive = ZipArchive::open(path);
+    if (!archive) return fail(archive.error());
+    std::vector<ImportFile> files;
+    for (uint64_t i = 0; i < archive->size(); ++i) {
+        auto entry = archive->entry(i);
+        if (!entry) return fail(entry.error());
+        const std::string& name = entry->name;
+        if (name.ends_with('/') || name.ends_with('\\') || entry->symlink || !is_importable_name(name))
+            continue;
+        auto bytes = archive->read(i, budget);
+        if (!bytes) return fail(fmt::format("{}: {}", name, bytes.error().message()));
+        files.push_back(ImportFile{.mtime = std::nullopt, .name = name, .bytes = std::move(*bytes)});
+    }
+    return files;
+}
+
+std::optional<int64_t> mtime_millis(const fs::directory_entry& entry)
+{
+    std::error_code ec;
+    const auto written = entry.last_write_time(ec);
+    if (ec) return std::nullopt;
+    const auto since_epoch = std::chrono::file_clock::to_sys(written).time_since_epoch();
+    if (since_epoch.count() < 0) return std::nullopt;
+    return std::chrono::floor<std::chrono::milliseconds>(since_epoch).count();
+}
+
+Result<void> add_folder_file(const fs::path& root, const fs::directory_entry& entry, ReadBudget& budget,
+                             std::vector<ImportFile>& files)
+{
+    if (has_zip_extension(entry.path())) {
+        auto inner = collect_zip(entry.path(), budget);
+        if (!inner) {
+            return fail(fmt::format("{}: {}", path_text(entry.path().lexically_relative(root)),
+                                    inner.error().message()));
+        }
+        std::ranges::move(*inner, std::back_inserter(files));
+        return {};
+    }
+    fs::path relative = entry.path().lexically_relative(root);
+    if (relative.empty()) relative = entry.path();
+    std::string name = path_text(relative);
+    std::ranges::replace(name, '\\', '/');
+    if (!is_importable_name(name)) return {};
+
+    ImportFile file{.mtime = mtime_millis(entry), .name = std::move(name), .bytes = {}};
+    auto bytes = read_regular_file(entry.path(), budget);
+    if (!bytes) return fail(fmt::format("{}: {}", file.name, bytes.error().message()));
+    file.bytes = std::move(*bytes);
+    files.push_back(std::move(file));
+    return {};
+}
+
+// Depth-first, each folder's content right after its own entry, in the order the system lists
+// them. Folders that cannot be opened are left out; links are never followed.
+Result<std::vector<ImportFile>> collect_folder(const fs::path& root, ReadBudget& budget)
+{
+    std::vector<ImportFile> files;
+    std::vector<fs::directory_iterator> stack;
+    std::error_code ec;
+    stack.emplace_back(root, ec);
+    if (ec) return files;
+    while (!stack.empty()) {
+        fs::directory_iterator& it = stack.back();
+        if (it == fs::directory_iterator()) {
+            stack.pop_back();
+            continue;
+        }
+        const fs::directory_entry entry = *it;
+        it.increment(ec);
+        if (ec) {
+            // An error while listing ends that folder's listing only.
+            it = fs::directory_iterator();
+            ec.clear();
+        }
+        const fs::file_status status = entry.symlink_status(ec);
+        if (ec) {
+            ec.clear();
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            fs::directory_iterator inner(entry.path(), ec);
+            if (ec) {
+                ec.clear();
+                continue;
+            }
+            stack.push_back(std::move(inner));
+        } else if (fs::is_regular_file(status)) {
+            if (auto added = add_folder_file(root, entry, budget, files); !added) return fail(added.error());
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+std::optional<std::string> lower_extension(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    return lower_ascii(name.substr(dot + 1));
+}
+
+bool has_zip_extension(const fs::path& path)
+{
+    return lower_ascii(path.extension().string()) == ".zip";
+}
+
+bool is_importable_name(std::string_view name)
+{
+    std::string_view rest = name;
+    while (true) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if ((!part.empty() && part.front() == '.') || part == "__MACOSX") return false;
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    const auto ext = lower_extension(name);
+    if (!ext) return false;
+    return *ext == "md" || *ext == "markdown" || *ext == "txt" || *ext == "json" || *ext == "enex";
+}
+
+bool is_outside_items_folder(std::string_view name)
+{
+    return !name.starts_with("Items/") && name.find("/Items/") == std::string_view::npos;
+}
+
+void drop_items_folder_files(std::vector<ImportFile>& files)
+{
+    std::erase_if(files, [](const ImportFile& f) { return !is_outside_items_folder(f.name); });
+}
+
+Result<std::vector<ImportFile>> collect_import_files(const fs::path& path, ReadBudget& budget)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return collect_folder(path, budget);
+    if (has_zip_extension(path)) return collect_zip(path, budget);
+    auto bytes = read_regular_file(path, budget);
+    if (!bytes) return fail(bytes.error());
+    return std::vector<ImportFile>{
+        ImportFile{.mtime = std::nullopt, .name = path_text(path.filename()), .bytes = std::move(*bytes)}};
+}
+
+} // namespace tesmora::import

@@ -1,0 +1,37 @@
+#pragma once
+// Evernote's .enex exports: an XML stream of `note` elements, read as a stream of events so that a
+// large export never becomes one tree in memory.
+
+#include "error/result.h"
+#include "import/import_note.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesmora::import {
+
+struct ImportFile;
+struct ImportReport;
+
+// The texts collected for the note being read.
+struct EnexNote
+{
+    std::string title;
+    std::string content;
+    std::string created;
+    std::string updated;
+    std::vector<std::string> tags;
+};
+
+// Adds "Evernote" to the report and hands every complete note of the file to the sink. An XML
+// error ends the file; the notes before it have been handed over.
+Result<void> import_enex_file(const ImportFile& file, ImportReport& report, const NoteSink& sink);
+
+// Adds one text piece to the field named by the element it stands in.
+void enex_collect_text(std::string_view element, std::string_view text, EnexNote& note);
+
+// The folder of a file's notes: its file name without trailing ".enex".
+std::string enex_folder(std::string_view name);
+
+} // namespace tesmora::import

@@ -1,0 +1,38 @@
+#pragma once
+// The export archive: every live and trashed note and every live photo of the store in one zip,
+// which an import reads back without duplicates (the newer copy of each note or image wins).
+
+#include "error/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::import {
+
+// Writes the archive at the path (replacing any file there): "images/{id}.png" with the original
+// picture of each live image, then "tesmora-export.json". Returns the number of notes written.
+Result<std::size_t> write_export(store::Store& store, const std::filesystem::path& path);
+
+struct ExportCounts
+{
+    uint64_t applied = 0;     // notes written
+    uint64_t not_applied = 0; // notes the store already had in the same or a newer version
+
+    bool operator==(const ExportCounts&) const = default;
+};
+
+// The picture bytes found for an image id, if any.
+using ImageLookup = std::function<std::optional<std::string>(std::string_view id)>;
+
+// Applies an export document: notes and images newer than the stored ones (or absent) are written.
+Result<ExportCounts> read_export(store::Store& store, std::string_view document, const ImageLookup& images);
+
+} // namespace tesmora::import

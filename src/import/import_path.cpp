@@ -1,0 +1,204 @@
+#include "import/import_path.h"
+
+#include "import/collect.h"
+#include "import/enex_file.h"
+#include "import/export_archive.h"
+#include "import/import_note.h"
+#include "import/json_document.h"
+#include "import/json_export.h"
+#include "import/json_fields.h"
+#include "import/markdown_file.h"
+#include "import/utf8_bytes.h"
+#include "import/zip_archive.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include <map>
+#include <system_error>
+
+namespace tesmora::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* export_document_name = "tesmora-export.json";
+
+using Pictures = std::map<std::string, std::string, std::less<>>;
+
+ImageLookup lookup_into(const Pictures& pictures)
+{
+    return [&pictures](std::string_view id) -> std::optional<std::string> {
+        const auto it = pictures.find(id);
+        if (it == pictures.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+Result<ImportReport> own_export_report(Result<ExportCounts> counts)
+{
+    if (!counts) return fail(counts.error());
+    ImportReport report;
+    report.add_source("Tesmora");
+    report.updated = counts->applied;
+    report.skipped = counts->not_applied;
+    return report;
+}
+
+// The own export inside a zip archive; none when the archive holds no export document at its root.
+std::optional<Result<ImportReport>> import_export_zip(store::Store& store, const fs::path& path,
+                                                      ReadBudget& budget)
+{
+    auto archive = ZipArchive::open(path);
+    if (!archive) return Result<ImportReport>(fail(archive.error()));
+    const auto document_index = archive->find(export_document_name);
+    if (!document_index) return std::nullopt;
+    auto document = archive->read(*document_index, budget);
+    if (!document) return Result<ImportReport>(fail(document.error()));
+
+    Pictures pictures;
+    for (uint64_t i = 0; i < archive->size(); ++i) {
+        auto entry = archive->entry(i);
+        if (!entry) return Result<ImportReport>(fail(entry.error()));
+        const std::string& name = entry->name;
+        if (name.size() < 11 || !name.starts_with("images/") || !name.ends_with(".png")) continue;
+        auto bytes = archive->read(i, budget);
+        if (!bytes) return Result<ImportReport>(fail(fmt::format("{}: {}", name, bytes.error().message())));
+        pictures[name.substr(7, name.size() - 11)] = std::move(*bytes);
+    }
+    return own_export_report(read_export(store, *document, lookup_into(pictures)));
+}
+
+// The own export as a folder holding the document and an "images" folder; none when the document
+// cannot be read there.
+std::optional<Result<ImportReport>> import_export_folder(store::Store& store, const fs::path& folder,
+                                                         ReadBudget& budget)
+{
+    auto document = read_regular_file(folder / export_document_name, budget);
+    if (!document) return std::nullopt;
+    Pictures pictures;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder / "images", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file_name = utf8_text(it->path().filename().string());
+        if (!file_name.ends_with(".png")) continue;
+        std::error_code status_ec;
+        // Only regular files: a link in a folder of pictures is not followed.
+        if (!fs::is_regular_file(it->symlink_status(status_ec))) continue;
+        auto bytes = read_regular_file(it->path(), budget);
+        if (!bytes)
+            return Result<ImportReport>(fail(fmt::format("{}: {}", file_name, bytes.error().message())));
+        pictures[file_name.substr(0, file_name.size() - 4)] = std::move(*bytes);
+    }
+    return own_export_report(read_export(store, *document, lookup_into(pictures)));
+}
+
+bool is_standard_notes_backup(const nlohmann::json& document)
+{
+    const auto* items = json_array(document, "items");
+    if (items == nullptr) return false;
+    for (const auto& item : *items) {
+        if (json_text(item, "content_type") == "Note") return true;
+    }
+    return false;
+}
+
+bool has_json_extension(const ImportFile& file)
+{
+    const auto ext = lower_extension(file.name);
+    return ext && (*ext == "json" || *ext == "txt");
+}
+
+void drop_items_when_backup_present(std::vector<ImportFile>& files)
+{
+    for (const auto& file : files) {
+        if (!has_json_extension(file)) continue;
+        auto document = parse_json_document(file.bytes);
+        if (document && is_standard_notes_backup(*document)) {
+            drop_items_folder_files(files);
+            return;
+        }
+    }
+}
+
+std::string_view directory_of(std::string_view name)
+{
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+}
+
+// Google Keep's Takeout lists the user's labels in "Labels.txt" beside the notes; the labels reach
+// the notes through each note's own file, so that list is no note of its own.
+bool is_keep_label_list(const ImportFile& file, const std::vector<ImportFile>& files)
+{
+    const std::string_view name = file.name;
+    const std::string_view folder = directory_of(name);
+    if (name.substr(folder.empty() ? 0 : folder.size() + 1) != "Labels.txt") return false;
+    for (const auto& other : files) {
+        if (&other == &file || directory_of(other.name) != folder || lower_extension(other.name) != "json")
+            continue;
+        auto document = parse_json_document(other.bytes);
+        if (document && json_export_format(*document) == JsonExportFormat::google_keep) return true;
+    }
+    return false;
+}
+
+Result<void> import_one_file(const ImportFile& file, const std::vector<ImportFile>& files,
+                             ImportReport& report, const NoteSink& sink)
+{
+    const auto ext = lower_extension(file.name);
+    if (ext == "enex") return import_enex_file(file, report, sink);
+    if (ext == "json" || ext == "txt") {
+        auto document = parse_json_document(file.bytes);
+        if (ext == "json") {
+            // A file that claims to be JSON and is not is reported, not silently left out.
+            if (!document) return fail(document.error());
+            return import_json_file(file, *document, report, sink);
+        }
+        // A text file that merely happens to be valid JSON (a number, a quoted line, some other
+        // application's data) is still the user's text.
+        if (document && json_export_format(*document) != JsonExportFormat::none) {
+            return import_json_file(file, *document, report, sink);
+        }
+        if (is_keep_label_list(file, files)) return {};
+    }
+    return import_markdown_file(file, report, sink);
+}
+
+} // namespace
+
+Result<ImportReport> import_path(store::Store& store, const fs::path& path, const ReadLimits& limits)
+{
+    ReadBudget budget(limits);
+    std::error_code ec;
+    const bool is_folder = fs::is_directory(path, ec);
+
+    if (!is_folder && has_zip_extension(path)) {
+        if (auto own = import_export_zip(store, path, budget)) return std::move(*own);
+    } else if (!is_folder && path.filename() == export_document_name) {
+        auto document = read_regular_file(path, budget);
+        if (!document) return fail(document.error());
+        return own_export_report(read_export(store, *document, {}));
+    } else if (is_folder) {
+        if (auto own = import_export_folder(store, path, budget)) return std::move(*own);
+    }
+
+    auto files = collect_import_files(path, budget);
+    if (!files) return fail(files.error());
+    const std::string nothing = fmt::format("nothing importable in {}", path.string());
+    if (files->empty()) return fail(nothing);
+    drop_items_when_backup_present(*files);
+    if (files->empty()) return fail(nothing);
+
+    ImportReport report;
+    const NoteSink sink = import_note_sink(store, report);
+    for (const auto& file : *files) {
+        if (auto done = import_one_file(file, *files, report, sink); !done) {
+            report.errors.push_back(fmt::format("{}: {}", file.name, done.error().message()));
+        }
+    }
+    return report;
+}
+
+} // namespace tesmora::import

@@ -1,0 +1,23 @@
+#pragma once
+// Importing one path the user names: a file, a folder or a zip archive. The application's own
+// export is recognised first; anything else is collected file by file and each file handed to the
+// importer of its format. One failing file becomes an error line of the report.
+
+#include "error/result.h"
+#include "import/import_report.h"
+#include "import/read_budget.h"
+
+#include <filesystem>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::import {
+
+// The error is for the path as a whole (unreadable, damaged archive, nothing importable); notes
+// stored before it stay stored.
+Result<ImportReport> import_path(store::Store& store, const std::filesystem::path& path,
+                                 const ReadLimits& limits = {});
+
+} // namespace tesmora::import

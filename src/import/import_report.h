@@ -1,0 +1,26 @@
+#pragma once
+// What one import did: the formats it recognised, the files that failed, and what happened to the
+// notes it read. The settings screen and the command line only show it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesmora::import {
+
+struct ImportReport
+{
+    std::vector<std::string> sources; // format labels, each once, in the order first met
+    std::vector<std::string> errors;  // "{file name}: {error}", one per failed file
+    uint64_t created = 0;             // notes inserted
+    uint64_t updated = 0;             // stored notes rewritten
+    uint64_t skipped = 0;             // notes not written
+
+    // Adds a format label unless the report already lists it.
+    void add_source(std::string_view label);
+
+    bool operator==(const ImportReport&) const = default;
+};
+
+} // namespace tesmora::import

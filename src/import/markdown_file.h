@@ -1,0 +1,36 @@
+#pragma once
+// Markdown and plain-text files: one file, one note. The title comes from the front matter or the
+// file name, the folder from the file's path, hashtags from the front matter's tags.
+
+#include "error/result.h"
+#include "import/import_note.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesmora::store {
+struct Note;
+}
+
+namespace tesmora::import {
+
+struct ImportFile;
+struct ImportReport;
+
+// Adds "Markdown" to the report and hands the file's note to the sink.
+Result<void> import_markdown_file(const ImportFile& file, ImportReport& report, const NoteSink& sink);
+
+// The note of one file (a new id; the file's time, or now when it has none).
+store::Note markdown_note(const ImportFile& file);
+
+// A name without a trailing " " and 32 hexadecimal digits, as some applications add to file names.
+std::string_view strip_id_suffix(std::string_view name);
+
+// The directory part of a name as a folder path: components without id suffixes, empty ones dropped.
+std::string clean_path_components(std::string_view directory);
+
+// Appends the non-empty items of a comma-separated tags value (brackets already removed).
+void collect_front_matter_tags(std::string_view value, std::vector<std::string>& tags);
+
+} // namespace tesmora::import

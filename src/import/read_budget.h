@@ -1,0 +1,41 @@
+#pragma once
+// Bounds on what one import reads into memory. Every candidate file is held whole, so an archive
+// that inflates without end, a device file or a huge stray file must stop with an error instead.
+
+#include "error/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tesmora::import {
+
+struct ReadLimits
+{
+    // Far above any real export: an Evernote notebook with attachments, a Takeout archive.
+    uint64_t file_bytes = uint64_t{1} << 30;  // one file or archive entry
+    uint64_t total_bytes = uint64_t{4} << 30; // everything one import reads
+};
+
+// The bytes still allowed to one import.
+class ReadBudget
+{
+public:
+    explicit ReadBudget(ReadLimits limits = {}) : limits_(limits) {}
+
+    // Fails when `size` bytes more would pass a limit; `name` says what was being read.
+    Result<void> take(uint64_t size, std::string_view name);
+    // The most one more read may return before take() refuses it.
+    uint64_t allowance() const;
+
+private:
+    ReadLimits limits_;
+    uint64_t used_ = 0;
+};
+
+// Reads a regular file whole; anything else (folder, device, pipe) is refused without being read.
+// The error is the system's text.
+Result<std::string> read_regular_file(const std::filesystem::path& path, ReadBudget& budget);
+
+} // namespace tesmora::import

@@ -1,0 +1,48 @@
+#pragma once
+// Reading zip archives: entry names and whole entries, within the import's read budget.
+
+#include "error/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct zip;
+
+namespace tesmora::import {
+
+class ReadBudget;
+
+struct ZipEntry
+{
+    std::string name; // as the archive gives it, decoded to UTF-8
+    bool symlink = false;
+};
+
+class ZipArchive
+{
+public:
+    // The error is the archive reader's (or the system's) text.
+    static Result<ZipArchive> open(const std::filesystem::path& path);
+
+    uint64_t size() const;
+    // The entry's name and kind; fails when the archive cannot describe it.
+    Result<ZipEntry> entry(uint64_t index) const;
+    // The index of the entry with exactly this name.
+    std::optional<uint64_t> find(const std::string& name) const;
+    // The whole entry, decompressed and checked against its checksum.
+    Result<std::string> read(uint64_t index, ReadBudget& budget) const;
+
+private:
+    struct Close
+    {
+        void operator()(zip* archive) const;
+    };
+    explicit ZipArchive(zip* archive) : archive_(archive) {}
+
+    std::unique_ptr<zip, Close> archive_;
+};
+
+} // namespace tesmora::import

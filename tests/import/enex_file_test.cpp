@@ -1,0 +1,220 @@
+#include "import/enex_file.h"
+#include "import/import_report.h"
+#include "store/store.h"
+
+#include "import_test_support.h"
+
+#include <chrono>
+
+namespace tesmora::import {
+namespace {
+
+using testing::Collected;
+
+struct Read
+{
+    ImportReport report;
+    Collected got;
+    Result<void> result;
+};
+
+Read read_enex(const std::string& bytes, const std::string& name = "notes.enex")
+{
+    Read out;
+    out.result = import_enex_file(ImportFile{.mtime = std::nullopt, .name = name, .bytes = bytes}, out.report,
+                                  out.got.sink());
+    return out;
+}
+
+std::string enex(const std::string& notes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE en-export SYSTEM \"http://xml.evernote.com/pub/evernote-export3.dtd\">\n"
+           "<en-export>" +
+           notes + "</en-export>\n";
+}
+
+TEST(Enex, FixtureWithCdataTagsTodosNestedListsDoctypeAndEntities)
+{
+    const auto r =
+        read_enex(testing::read_file(testing::fixture("evernote/Recettes.enex")), "Evernote/Recettes.enex");
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    EXPECT_EQ(r.report.sources, std::vector<std::string>{"Evernote"});
+    ASSERT_EQ(r.got.notes.size(), 2u);
+
+    const auto& first = r.got.notes[0];
+    EXPECT_EQ(first.title, "Tom & Jerry");
+    EXPECT_EQ(first.body, "## Ingrédients\n- sucre\n- farine\n- T55\n- [x] préchauffer\n- [ ] cuire\n"
+                          "a b é &copy; R&D\n\n#cuisine #desserts");
+    EXPECT_EQ(first.folder, "Recettes");
+    EXPECT_EQ(first.created, 1375217524000);
+    EXPECT_EQ(first.modified, testing::utc_ms(2013, 7, 31, 10, 10, 10));
+    EXPECT_EQ(first.source, "enex:Evernote/Recettes.enex:0:20130730T205204Z");
+    EXPECT_FALSE(first.pinned || first.deleted || first.purged);
+
+    const auto& second = r.got.notes[1];
+    EXPECT_EQ(second.title, "Sans date");
+    EXPECT_EQ(second.body, "escaped"); // escaped ENML reaches the converter as real tags
+    EXPECT_EQ(second.source, "enex:Evernote/Recettes.enex:1:");
+    EXPECT_EQ(second.modified, second.created);
+    EXPECT_NE(first.id, second.id);
+}
+
+TEST(Enex, TruncatedFileKeepsTheNotesBeforeTheBreakAndFails)
+{
+    const std::string whole = testing::read_file(testing::fixture("evernote/Recettes.enex"));
+    const auto cut = whole.find("<title>Sans date");
+    ASSERT_NE(cut, std::string::npos);
+    const auto r = read_enex(whole.substr(0, cut + 10));
+    ASSERT_FALSE(r.result);
+    EXPECT_NE(r.result.error().message().find("XML"), std::string::npos);
+    ASSERT_EQ(r.got.notes.size(), 1u);
+    EXPECT_EQ(r.got.notes[0].title, "Tom & Jerry");
+}
+
+TEST(Enex, MalformedXmlIsAnErrorAfterTheNotesBeforeIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<note><title>ok</title></note><note><title>x</tag></note>", "mismatched end tag"},
+        {"<note><title>ok</title></note><note><title>a & b</title></note>", "bare ampersand"},
+        {"<note><title>ok</title></note><note><title>a &amp b</title></note>", "reference without ';'"},
+    };
+    for (const auto& [notes, what] : cases) {
+        const auto r = read_enex(enex(notes));
+        EXPECT_FALSE(r.result) << what;
+        ASSERT_EQ(r.got.notes.size(), 1u) << what;
+        EXPECT_EQ(r.got.notes[0].title, "ok") << what;
+    }
+    EXPECT_FALSE(read_enex("").result);
+    EXPECT_FALSE(read_enex("not xml at all").result);
+}
+
+TEST(Enex, EntityDeclarationsAreNeverExpanded)
+{
+    std::string dtd = "<!DOCTYPE en-export [\n<!ENTITY lol \"lol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        dtd += "<!ENTITY lol" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            dtd += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+        dtd += "\">\n";
+    }
+    dtd += "]>\n";
+    const std::string doc =
+        "<?xml version=\"1.0\"?>\n" + dtd +
+        "<en-export><note><title>a &lol9; b</title><content>x</content></note></en-export>";
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = read_enex(doc);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Either the reader refuses the document or the reference stays as written; a billion "lol"
+    // never appear.
+    if (r.result) {
+        ASSERT_EQ(r.got.notes.size(), 1u);
+        EXPECT_EQ(r.got.notes[0].title, "a &lol9; b");
+    }
+    for (const auto& n : r.got.notes)
+        EXPECT_LT(n.title.size(), 100u);
+}
+
+TEST(Enex, ExternalEntitiesAreNotFetched)
+{
+    testing::TempDir dir;
+    testing::write_file(dir / "secret.txt", "SECRET");
+    const std::string doc =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE en-export [<!ENTITY x SYSTEM \"file://" +
+        (dir / "secret.txt").string() +
+        "\">]>\n<en-export><note><title>&x;</title><content>y</content></note></en-export>";
+    const auto r = read_enex(doc);
+    for (const auto& n : r.got.notes)
+        EXPECT_EQ(n.title.find("SECRET"), std::string::npos);
+}
+
+TEST(Enex, TextPiecesTagsDatesAndNames)
+{
+    const auto r =
+        read_enex(enex("<note><title>T</title>"
+                       "<created> 20200102T030405Z </created>"
+                       "<tag>a<!-- c -->b</tag><tag>  </tag><tag><![CDATA[ Deux mots ]]></tag>"
+                       "<content><![CDATA[<div>one</div>]]><![CDATA[<div>two</div>]]></content>"
+                       "<task><created>20210101T000000Z</created></task>"
+                       "</note>"
+                       "<note><title>Same</title><created>20200102T030405Z</created><updated>bad</updated>"
+                       "<content/></note>"
+                       "<note><title>Same</title><created>20200102T030405Z</created></note>"),
+                  "x/Backup.ENEX");
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    ASSERT_EQ(r.got.notes.size(), 3u);
+    const auto& n = r.got.notes[0];
+    // Two created texts ran together: no date, the current time is used.
+    EXPECT_GT(n.created, testing::utc_ms(2024, 1, 1));
+    EXPECT_EQ(n.source, "enex:x/Backup.ENEX:0:20200102T030405Z20210101T000000Z");
+    EXPECT_EQ(n.body, "one\ntwo\n\n#a #b #deux-mots");
+    EXPECT_EQ(n.folder, "Backup.ENEX");
+    EXPECT_EQ(r.got.notes[1].created, testing::utc_ms(2020, 1, 2, 3, 4, 5));
+    EXPECT_EQ(r.got.notes[1].modified, r.got.notes[1].created);
+    EXPECT_EQ(r.got.notes[1].source, "enex:x/Backup.ENEX:1:20200102T030405Z");
+    EXPECT_EQ(r.got.notes[2].source, "enex:x/Backup.ENEX:2:20200102T030405Z");
+}
+
+TEST(Enex, BytesAreReadAsUtf8WhateverTheDeclarationSays)
+{
+    const auto r =
+        read_enex("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><en-export><note><title>caf\xC3\xA9 "
+                  "\xE9t\xE9</title></note></en-export>");
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    ASSERT_EQ(r.got.notes.size(), 1u);
+    EXPECT_EQ(r.got.notes[0].title, "café \xEF\xBF\xBDt\xEF\xBF\xBD");
+}
+
+TEST(Enex, FileWithoutNotes)
+{
+    auto r = read_enex(enex(""));
+    EXPECT_TRUE(r.result);
+    EXPECT_EQ(r.report.sources, std::vector<std::string>{"Evernote"});
+    EXPECT_TRUE(r.got.notes.empty());
+}
+
+TEST(Enex, EmptyElementTagsLeaveTheCurrentElement)
+{
+    const auto r = read_enex(enex("<note><title>a<br/>b</title><tag>x<sep />y</tag></note>"));
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    ASSERT_EQ(r.got.notes.size(), 1u);
+    EXPECT_EQ(r.got.notes[0].title, "ab");
+    EXPECT_EQ(r.got.notes[0].body, "\n\n#x #y");
+}
+
+TEST(Enex, UndeclaredEntityUnderAnExternalDocumentTypeStaysAsWritten)
+{
+    const auto r = read_enex(enex("<note><title>&copy; 2024 &amp; co</title></note>"));
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    ASSERT_EQ(r.got.notes.size(), 1u);
+    EXPECT_EQ(r.got.notes[0].title, "&copy; 2024 & co");
+}
+
+TEST(Enex, AnErrorOfTheSinkEndsTheFile)
+{
+    ImportReport report;
+    int calls = 0;
+    const NoteSink failing = [&](store::Note) -> Result<void> {
+        ++calls;
+        return fail("disk full");
+    };
+    const auto result = import_enex_file(
+        ImportFile{.mtime = std::nullopt,
+                   .name = "a.enex",
+                   .bytes = enex("<note><title>a</title></note><note><title>b</title></note>")},
+        report, failing);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "disk full");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(EnexFolder, FileNameWithoutTrailingEnex)
+{
+    EXPECT_EQ(enex_folder("Work/Recettes.enex"), "Recettes");
+    EXPECT_EQ(enex_folder("Backup.ENEX"), "Backup.ENEX");
+    EXPECT_EQ(enex_folder("a.enex.enex"), "a");
+    EXPECT_EQ(enex_folder(".enex"), "");
+}
+
+} // namespace
+} // namespace tesmora::import

@@ -1,0 +1,116 @@
+#pragma once
+// Helpers shared by the import tests: temporary folders, fixture files, a note collector standing
+// in for the store, and zip archives built at run time.
+
+#include "import/import_file.h"
+#include "import/import_note.h"
+#include "import/zip_writer.h"
+#include "store/records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tesmora::import::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "tesmora-import-XXXXXX").string();
+        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir()
+    {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+inline fs::path fixture(const std::string& relative)
+{
+    return fs::path(TESMORA_FIXTURES) / "import" / relative;
+}
+
+inline std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline ImportFile fixture_file(const std::string& relative, const std::string& name)
+{
+    return ImportFile{.mtime = std::nullopt, .name = name, .bytes = read_file(fixture(relative))};
+}
+
+// Stands in for the store: keeps every note handed over.
+struct Collected
+{
+    std::vector<store::Note> notes;
+    NoteSink sink()
+    {
+        return [this](store::Note note) -> Result<void> {
+            notes.push_back(std::move(note));
+            return {};
+        };
+    }
+};
+
+// A zip archive with these (name, content) entries, in order.
+inline void make_zip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    auto writer = ZipWriter::create(path);
+    ASSERT_TRUE(writer) << writer.error().message();
+    for (const auto& [name, bytes] : entries)
+        ASSERT_TRUE(writer->add_bytes(name, bytes));
+    ASSERT_TRUE(writer->close());
+}
+
+// Every regular file under a folder as (relative name, content) entries, sorted by name.
+inline std::vector<std::pair<std::string, std::string>> folder_entries(const fs::path& folder)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file())
+            entries.emplace_back(e.path().lexically_relative(folder).string(), read_file(e.path()));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+inline int64_t utc_ms(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0, int ms = 0)
+{
+    using namespace std::chrono;
+    const auto days = sys_days(year_month_day{year(y), month(m), day(d)}).time_since_epoch().count();
+    return ((static_cast<int64_t>(days) * 24 + hh) * 60 + mm) * 60000 + ss * 1000 + ms;
+}
+
+} // namespace tesmora::import::testing
