@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +88,22 @@ void make_private_db_files(const fs::path& db)
     }
 }
 
+// Every reload, search and tool call builds the full list of notes (megabytes of text) and drops
+// the previous one. With glibc's defaults the freed heap is handed back to the system at once and
+// faulted in again page by page on the next list, which costs more than reading the database.
+// Keeping that memory for reuse makes repeated lists cost what copying the text costs.
+void keep_freed_heap_for_reuse()
+{
+#if defined(__GLIBC__)
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        return true;
+    }();
+    (void)tuned;
+#endif
+}
+
 } // namespace
 
 int64_t now_millis()
@@ -130,6 +150,10 @@ Result<Store> Store::open(const fs::path& dir)
     (*conn)->set_busy_timeout(5000);
     if (auto done = (*conn)->exec("PRAGMA journal_mode=WAL"); !done) return fail(done.error());
     if (auto done = (*conn)->exec("PRAGMA synchronous=NORMAL"); !done) return fail(done.error());
+    // Whole-table reads (the lists, the tag counts) then come from the connection's own page cache
+    // instead of system calls for every page; a store of 10,000 notes fits.
+    if (auto done = (*conn)->exec("PRAGMA cache_size=-32768"); !done) return fail(done.error());
+    keep_freed_heap_for_reuse();
     if (auto done = apply_schema(**conn); !done) return fail(done.error());
     return Store(dir, std::move(*conn));
 }
