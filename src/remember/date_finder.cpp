@@ -1,0 +1,242 @@
+#include "remember/date_finder.h"
+
+#include "analysis/splitting.h"
+#include "analysis/unicode.h"
+#include "remember/decimal.h"
+
+#include <array>
+#include <fmt/format.h>
+#include <vector>
+
+namespace tesmora::remember {
+
+namespace {
+
+using analysis::decode_at;
+using analysis::decode_before;
+using analysis::is_alphanumeric;
+
+// A keyword names either a number of days from today or the next such weekday (today included).
+struct Keyword
+{
+    std::string_view word;
+    bool weekday;
+    int value; // days ahead, or the weekday (Monday = 0)
+};
+
+constexpr std::array keywords{
+    Keyword{"today", false, 0},        Keyword{"tonight", false, 0},
+    Keyword{"aujourd'hui", false, 0},  Keyword{"aujourd\u2019hui", false, 0},
+    Keyword{"demain", false, 1},       Keyword{"tomorrow", false, 1},
+    Keyword{"après-demain", false, 2}, Keyword{"lundi", true, 0},
+    Keyword{"monday", true, 0},        Keyword{"mardi", true, 1},
+    Keyword{"tuesday", true, 1},       Keyword{"mercredi", true, 2},
+    Keyword{"wednesday", true, 2},     Keyword{"jeudi", true, 3},
+    Keyword{"thursday", true, 3},      Keyword{"vendredi", true, 4},
+    Keyword{"friday", true, 4},        Keyword{"samedi", true, 5},
+    Keyword{"saturday", true, 5},      Keyword{"dimanche", true, 6},
+    Keyword{"sunday", true, 6},
+};
+
+constexpr std::array<std::string_view, 12> french_months{"janv", "févr", "mars", "avr", "mai", "juin",
+                                                         "juil", "août", "sept", "oct", "nov", "déc"};
+constexpr std::array<std::string_view, 12> english_months{"jan", "feb", "mar", "apr", "may", "jun",
+                                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+
+// The word without the characters at either end for which `keep` is false.
+template <typename Keep> std::string_view trim_unless(std::string_view word, Keep keep)
+{
+    std::size_t begin = 0;
+    std::size_t end = word.size();
+    while (begin < end) {
+        const auto c = decode_at(word, begin);
+        if (keep(c.cp)) break;
+        begin += c.len;
+    }
+    while (end > begin) {
+        const auto c = decode_before(word, end);
+        if (keep(c.cp)) break;
+        end -= c.len;
+    }
+    return word.substr(begin, end - begin);
+}
+
+std::string_view clean_date_word(std::string_view word)
+{
+    return trim_unless(word,
+                       [](char32_t c) { return is_alphanumeric(c) || c == '\'' || c == '-' || c == '/'; });
+}
+
+std::string_view clean_time_word(std::string_view word)
+{
+    return trim_unless(word, [](char32_t c) { return is_alphanumeric(c) || c == ':'; });
+}
+
+std::vector<std::string_view> split_at(std::string_view text, char sep)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(sep, start);
+        if (at == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+bool all_ascii_digits(std::string_view text)
+{
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// A day and month without a year: this year's, unless that lies more than 60 days back, then next
+// year's (none when that day does not exist).
+std::optional<Date> nearest_date(uint32_t day, uint32_t month, Date today)
+{
+    const int this_year = static_cast<int>(today.year());
+    const auto date = make_date(this_year, month, day);
+    if (!date) return std::nullopt;
+    if (days_between(add_days(today, -60), *date) < 0) return make_date(this_year + 1, month, day);
+    return date;
+}
+
+// The date that the word at position i gives. The first rule that matches the word's shape decides:
+// an ISO date or a day/month that does not exist gives none, without trying the later rules.
+std::optional<Date> date_of_word(const std::vector<std::string_view>& words, std::size_t i, Date today)
+{
+    const std::string_view word = clean_date_word(words[i]);
+
+    for (const Keyword& k : keywords) {
+        if (word != k.word) continue;
+        if (!k.weekday) return add_days(today, k.value);
+        const int ahead = (k.value - static_cast<int>(weekday_from_monday(today)) + 7) % 7;
+        return add_days(today, ahead);
+    }
+
+    if (const auto parts = split_at(word, '-'); parts.size() == 3 && parts[0].size() == 4) {
+        const auto y = read_i32(parts[0]);
+        const auto m = read_u32(parts[1]);
+        const auto d = read_u32(parts[2]);
+        if (!y || !m || !d) return std::nullopt;
+        return make_date(*y, *m, *d);
+    }
+
+    if (const auto parts = split_at(word, '/'); parts.size() == 2 || parts.size() == 3) {
+        bool digits = true;
+        for (auto p : parts)
+            digits = digits && all_ascii_digits(p);
+        if (digits) {
+            const auto d = read_u32(parts[0]);
+            const auto m = read_u32(parts[1]);
+            if (!d || !m) return std::nullopt;
+            if (parts.size() == 2) return nearest_date(*d, *m, today);
+            auto y = read_i32(parts[2]);
+            if (!y) return std::nullopt;
+            const int64_t year = *y <= 99 ? int64_t{*y} + 2000 : *y;
+            return make_date(year, *m, *d);
+        }
+    }
+
+    const bool has_next = i + 1 < words.size();
+    if (const auto d = day_number_from_word(word); d && has_next) {
+        if (const auto m = month_from_word(words[i + 1])) return nearest_date(*d, *m, today);
+    }
+    if (const auto m = month_from_word(word); m && has_next) {
+        const std::string_view next =
+            trim_unless(words[i + 1], [](char32_t c) { return is_alphanumeric(c); });
+        if (const auto d = day_number_from_word(next)) return nearest_date(*d, *m, today);
+    }
+    return std::nullopt;
+}
+
+struct TimeOfDay
+{
+    uint32_t hour;
+    uint32_t minute;
+};
+
+// The time written in the four words from the date word on; the first word that looks like a time
+// ends the search, whether its time reads or not.
+std::optional<TimeOfDay> time_near(const std::vector<std::string_view>& words, std::size_t i)
+{
+    for (std::size_t k = i; k < words.size() && k < i + 4; ++k) {
+        const std::string_view w = clean_time_word(words[k]);
+        if (const std::size_t at = w.find_first_of("h:"); at != std::string_view::npos) {
+            const auto hour = read_u32(w.substr(0, at));
+            if (!hour) return std::nullopt;
+            const std::string_view rest = w.substr(at + 1);
+            const auto minute = rest.empty() ? std::optional<uint32_t>(0) : read_u32(rest);
+            if (!minute || *hour > 23 || *minute > 59) return std::nullopt;
+            return TimeOfDay{*hour, *minute};
+        }
+        const bool pm = w.ends_with("pm");
+        if (w.size() >= 2 && (pm || w.ends_with("am"))) {
+            const auto n = read_u32(w.substr(0, w.size() - 2));
+            if (!n) return std::nullopt;
+            return TimeOfDay{*n % 12 + (pm ? 12 : 0), 0};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> find_date_in_text(std::string_view text, Date today)
+{
+    const std::string lower = analysis::to_lower(text);
+    const auto pieces = analysis::split_date_words(lower);
+    const std::vector<std::string_view> words(pieces.begin(), pieces.end());
+
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const auto date = date_of_word(words, i, today);
+        if (!date) continue;
+        if (const auto time = time_near(words, i)) {
+            return fmt::format("{}T{:02}:{:02}", format_date(*date), time->hour, time->minute);
+        }
+        return format_date(*date);
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> day_number_from_word(std::string_view word)
+{
+    for (std::string_view suffix : {"er", "st", "nd", "th"}) {
+        while (word.ends_with(suffix))
+            word.remove_suffix(suffix.size());
+    }
+    return read_u32(word);
+}
+
+std::optional<unsigned> month_from_word(std::string_view word)
+{
+    while (word.ends_with('.'))
+        word.remove_suffix(1);
+    if (word.size() < 3) return std::nullopt;
+    std::string accented(word);
+    replace_all(accented, "fev", "fév");
+    replace_all(accented, "aou", "aoû");
+    replace_all(accented, "dec", "déc");
+    for (unsigned m = 0; m < 12; ++m) {
+        if (word.starts_with(french_months[m]) || std::string_view(accented).starts_with(french_months[m]) ||
+            word.starts_with(english_months[m])) {
+            return m + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tesmora::remember
