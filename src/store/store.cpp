@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include "platform/known_folders.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
 
@@ -118,7 +119,7 @@ fs::path data_dir()
         return fs::path(value);
     }
     if (auto xdg = absolute_env_path("XDG_DATA_HOME")) return *xdg / "tesmora";
-    if (auto home = absolute_env_path("HOME")) return *home / ".local" / "share" / "tesmora";
+    if (auto home = platform::home_dir()) return *home / ".local" / "share" / "tesmora";
     return fs::path(".") / "tesmora";
 }
 

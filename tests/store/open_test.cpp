@@ -208,7 +208,6 @@ TEST(DataDir, FollowsTesmoraDataThenTheXdgDataFolder)
         {std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/tesmora"},
         {std::nullopt, "not/absolute", "/home/u", "/home/u/.local/share/tesmora"},
         {std::string("\xff\xfe"), std::nullopt, "/home/u", "/home/u/.local/share/tesmora"},
-        {std::nullopt, std::nullopt, std::nullopt, "./tesmora"},
     };
     for (const auto& c : cases) {
         ScopedEnv data("TESMORA_DATA", c.tesmora_data);
@@ -216,6 +215,13 @@ TEST(DataDir, FollowsTesmoraDataThenTheXdgDataFolder)
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(tesmora::store::data_dir(), c.expected);
     }
+    // Without HOME the account's home folder from the password database stands in.
+    ScopedEnv data("TESMORA_DATA", std::nullopt);
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv home("HOME", std::nullopt);
+    fs::path fallback = tesmora::store::data_dir();
+    EXPECT_TRUE(fallback.is_absolute()) << fallback;
+    EXPECT_TRUE(fallback.string().ends_with("/.local/share/tesmora")) << fallback;
 }
 
 TEST(DataDir, OpenDefaultCreatesTheMissingParents)
