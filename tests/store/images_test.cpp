@@ -99,7 +99,11 @@ TEST_F(ImagesTest, PastingAJpegStoresAPngOriginalAndAnIdenticalDisplayedCopy)
 TEST_F(ImagesTest, BytesThatAreNoPictureAreRefusedWithoutATrace)
 {
     int64_t rev = stored_rev(s());
-    for (std::string bytes : {std::string("plain text"), std::string(), picture_bytes("png").substr(0, 30)}) {
+    // The last one is a well-formed PNG announcing 60000 x 60000 pixels: refused, not decoded.
+    std::string huge = file_bytes(fs::path(TESMORA_FIXTURES) / "image" / "huge-header.png");
+    ASSERT_FALSE(huge.empty());
+    for (std::string bytes :
+         {std::string("plain text"), std::string(), picture_bytes("png").substr(0, 30), huge}) {
         auto info = s().add_image(note.id, bytes);
         ASSERT_FALSE(info.has_value());
         EXPECT_EQ(info.error().message(), "unreadable image");
