@@ -8,17 +8,21 @@ namespace tesmora::analysis {
 std::vector<LineRange> bullet_runs(std::string_view text)
 {
     std::vector<LineRange> runs;
-    const std::vector<std::string_view> lines = split_lines(text);
+    std::size_t number = 0;
     std::size_t run_start = 0;
-    for (std::size_t i = 0; i <= lines.size(); ++i) {
-        if (i < lines.size() && strip_list_marker(lines[i])) {
-            continue;
+    const auto end_run = [&] {
+        if (number - run_start >= 2) {
+            runs.push_back({run_start, number});
         }
-        if (i - run_start >= 2) {
-            runs.push_back({run_start, i});
+        run_start = number + 1;
+    };
+    for_each_line(text, [&](const Line& line) {
+        if (!strip_list_marker(line.text)) {
+            end_run();
         }
-        run_start = i + 1;
-    }
+        ++number;
+    });
+    end_run();
     return runs;
 }
 
@@ -26,14 +30,15 @@ std::string bullets_to_tasks(std::string_view text, LineRange range)
 {
     std::string result;
     result.reserve(text.size() + 16);
-    const std::vector<Line> lines = split_lines_with_endings(text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        const auto item = i >= range.first && i < range.end ? strip_list_marker(line.text) : std::nullopt;
+    std::size_t number = 0;
+    for_each_line(text, [&](const Line& line) {
+        const bool in_range = number >= range.first && number < range.end;
+        ++number;
+        const auto item = in_range ? strip_list_marker(line.text) : std::nullopt;
         if (!item) {
             result.append(line.text);
             result.append(line.ending);
-            continue;
+            return;
         }
         result.append(line.text.substr(0, line.text.size() - trim_start(line.text).size()));
         result.append("- [ ] ");
@@ -41,7 +46,7 @@ std::string bullets_to_tasks(std::string_view text, LineRange range)
         if (!line.ending.empty()) {
             result.push_back('\n');
         }
-    }
+    });
     return result;
 }
 

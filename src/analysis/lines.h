@@ -18,6 +18,26 @@ struct Line
     std::string_view ending;
 };
 
+// Calls f(const Line&) for every line in order, without building a list.
+template <typename F> void for_each_line(std::string_view text, F&& f)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) {
+            f(Line{text.substr(start), start, {}});
+            return;
+        }
+        std::size_t content_end = nl;
+        if (content_end > start && text[content_end - 1] == '\r') {
+            --content_end;
+        }
+        f(Line{text.substr(start, content_end - start), start,
+               text.substr(content_end, nl + 1 - content_end)});
+        start = nl + 1;
+    }
+}
+
 std::vector<Line> split_lines_with_endings(std::string_view text);
 // The contents of the lines, numbered by their index.
 std::vector<std::string_view> split_lines(std::string_view text);

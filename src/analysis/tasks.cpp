@@ -48,22 +48,36 @@ std::vector<TaskLine> collect_task_lines(std::span<const std::string_view> lines
 
 std::vector<TaskLine> task_lines(std::string_view text)
 {
-    const std::vector<std::string_view> lines = split_lines(text);
-    return collect_task_lines(lines);
+    // Counting first sizes the list once: a long checklist would otherwise be copied as it grows.
+    std::size_t count = 0;
+    for_each_line(text, [&](const Line& line) { count += checkbox_offset(line.text) ? 1 : 0; });
+    std::vector<TaskLine> tasks;
+    tasks.reserve(count);
+    std::size_t number = 0;
+    for_each_line(text, [&](const Line& line) {
+        if (const auto task = parse_task_line(line.text)) {
+            tasks.push_back({std::string(task->text), number, task->done});
+        }
+        ++number;
+    });
+    return tasks;
 }
 
 std::string set_task_line_state(std::string_view text, std::size_t line, TaskLineMode mode)
 {
     std::string result(text);
-    const std::vector<Line> lines = split_lines_with_endings(text);
-    if (line >= lines.size()) {
-        return result;
-    }
-    const auto box = checkbox_offset(lines[line].text);
+    std::optional<Line> target;
+    std::size_t number = 0;
+    for_each_line(text, [&](const Line& l) {
+        if (number++ == line) {
+            target = l;
+        }
+    });
+    const auto box = target ? checkbox_offset(target->text) : std::nullopt;
     if (!box) {
         return result;
     }
-    const std::size_t at = lines[line].start + *box;
+    const std::size_t at = target->start + *box;
     const bool done = text[at + 1] != ' ';
     const bool want_done = mode == TaskLineMode::Toggle ? !done : mode == TaskLineMode::Done;
     if (want_done != done) {

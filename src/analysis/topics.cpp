@@ -5,7 +5,6 @@
 #include "analysis/unicode.h"
 #include "analysis/words.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 namespace tesmora::analysis {
@@ -16,7 +15,7 @@ constexpr std::size_t long_part_words = 40;
 
 bool is_blank(std::string_view line)
 {
-    return trim(line).empty();
+    return trim_start(line).empty();
 }
 
 struct PartStarts
@@ -46,10 +45,13 @@ PartStarts part_starts(const std::vector<Line>& lines)
         starts.lines.insert(starts.lines.end(), headings.begin(), headings.end());
         return starts;
     }
+    bool after_blank = true;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!is_blank(lines[i].text) && (i == 0 || is_blank(lines[i - 1].text))) {
+        const bool blank = is_blank(lines[i].text);
+        if (!blank && after_blank) {
             starts.lines.push_back(i);
         }
+        after_blank = blank;
     }
     return starts;
 }
@@ -155,15 +157,17 @@ std::optional<std::vector<TopicSegment>> suggest_topic_split(std::string_view te
 
 std::string lines_text(std::string_view text, LineRange range)
 {
-    const std::vector<std::string_view> lines = split_lines(text);
-    const std::size_t end = std::min(range.end, lines.size());
     std::string joined;
-    for (std::size_t i = range.first; i < end; ++i) {
-        if (i > range.first) {
-            joined.push_back('\n');
+    std::size_t number = 0;
+    for_each_line(text, [&](const Line& line) {
+        if (number >= range.first && number < range.end) {
+            if (number > range.first) {
+                joined.push_back('\n');
+            }
+            joined.append(line.text);
         }
-        joined.append(lines[i]);
-    }
+        ++number;
+    });
     return std::string(trim(joined));
 }
 

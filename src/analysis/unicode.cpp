@@ -28,12 +28,9 @@ bool is_ascii(std::string_view text)
 
 } // namespace
 
-DecodedChar decode_at(std::string_view text, std::size_t pos)
+DecodedChar detail::decode_non_ascii_at(std::string_view text, std::size_t pos)
 {
     const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (b0 < 0x80) {
-        return {b0, 1};
-    }
     std::size_t len = 0;
     char32_t cp = 0;
     char32_t min = 0;
@@ -110,11 +107,8 @@ std::size_t char_count(std::string_view text)
     return count;
 }
 
-bool is_white_space(char32_t c)
+bool detail::is_non_ascii_white_space(char32_t c)
 {
-    if (c < 0x80) {
-        return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    }
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 

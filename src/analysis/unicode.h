@@ -20,8 +20,18 @@ struct DecodedChar
     std::size_t len = 0;
 };
 
+namespace detail {
+DecodedChar decode_non_ascii_at(std::string_view text, std::size_t pos);
+bool is_non_ascii_white_space(char32_t c);
+} // namespace detail
+
 // The character that begins at byte `pos` (pos < text.size()).
-DecodedChar decode_at(std::string_view text, std::size_t pos);
+inline DecodedChar decode_at(std::string_view text, std::size_t pos)
+{
+    // Most note text is ASCII: that case stays inline in every scanning loop.
+    const auto b = static_cast<unsigned char>(text[pos]);
+    return b < 0x80 ? DecodedChar{b, 1} : detail::decode_non_ascii_at(text, pos);
+}
 // The character that ends just before byte `pos` (0 < pos <= text.size()).
 DecodedChar decode_before(std::string_view text, std::size_t pos);
 // Whether `pos` is a character boundary of the text (0 and text.size() are).
@@ -30,7 +40,10 @@ bool is_char_boundary(std::string_view text, std::size_t pos);
 std::size_t char_count(std::string_view text);
 
 // Unicode White_Space.
-bool is_white_space(char32_t c);
+inline bool is_white_space(char32_t c)
+{
+    return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : detail::is_non_ascii_white_space(c);
+}
 // Unicode Alphabetic.
 bool is_letter(char32_t c);
 // A letter, or a character of the general categories Nd, Nl, No.

@@ -3,6 +3,7 @@
 #include "analysis/unicode.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace tesmora::secrets {
@@ -70,6 +71,27 @@ constexpr std::string_view right_guillemet = "\u00bb";
 constexpr std::string_view bullet = "\u2022";
 constexpr std::string_view euro = "\u20ac";
 
+// A set of ASCII characters, tested in one step: the sets below are tried on every word.
+class AsciiSet
+{
+public:
+    constexpr explicit AsciiSet(std::string_view chars)
+    {
+        for (char c : chars) {
+            bits_[static_cast<unsigned char>(c) >> 6] |= uint64_t{1} << (c & 63);
+        }
+    }
+    constexpr bool contains(char32_t c) const { return c < 128 && (bits_[c >> 6] >> (c & 63)) & 1; }
+
+private:
+    uint64_t bits_[2] = {0, 0};
+};
+
+constexpr AsciiSet leading_quotes("\"'(<[");
+constexpr AsciiSet trailing_punctuation(".,;)\"']>:");
+constexpr AsciiSet number_like("0123456789 $()+,-./:");
+constexpr AsciiSet email_punctuation("@._%+-");
+
 // Removes the quoting and punctuation around a value, keeping track of where it now starts.
 struct Span
 {
@@ -81,7 +103,7 @@ Span strip_value(std::string_view line, Span span)
 {
     while (span.start < span.end) {
         const std::string_view rest = line.substr(span.start, span.end - span.start);
-        if (std::string_view("\"'(<[").find(rest.front()) != std::string_view::npos) {
+        if (leading_quotes.contains(static_cast<unsigned char>(rest.front()))) {
             span.start += 1;
         } else if (rest.starts_with(left_guillemet)) {
             span.start += left_guillemet.size();
@@ -91,7 +113,7 @@ Span strip_value(std::string_view line, Span span)
     }
     while (span.start < span.end) {
         const std::string_view rest = line.substr(span.start, span.end - span.start);
-        if (std::string_view(".,;)\"']>:").find(rest.back()) != std::string_view::npos) {
+        if (trailing_punctuation.contains(static_cast<unsigned char>(rest.back()))) {
             span.end -= 1;
         } else if (rest.ends_with(right_guillemet)) {
             span.end -= right_guillemet.size();
@@ -198,8 +220,7 @@ bool is_number_like(std::string_view word)
             pos += euro.size();
             continue;
         }
-        const char c = word[pos];
-        if (!(c >= '0' && c <= '9') && std::string_view(" $()+,-./:").find(c) == std::string_view::npos) {
+        if (!number_like.contains(static_cast<unsigned char>(word[pos]))) {
             return false;
         }
         ++pos;
@@ -298,8 +319,7 @@ bool looks_like_email(std::string_view value)
     for (std::size_t pos = 0; pos < value.size();) {
         const DecodedChar c = decode_at(value, pos);
         pos += c.len;
-        if (!analysis::is_alphanumeric(c.cp) &&
-            std::u32string_view(U"@._%+-").find(c.cp) == std::u32string_view::npos) {
+        if (!analysis::is_alphanumeric(c.cp) && !email_punctuation.contains(c.cp)) {
             return false;
         }
     }
