@@ -63,9 +63,27 @@ FakeMessagesApi::~FakeMessagesApi()
 void FakeMessagesApi::reply(int status, std::string body, std::multimap<std::string, std::string> headers)
 {
     std::lock_guard lock(mutex_);
+    responder_ = nullptr;
     status_ = status;
     body_ = std::move(body);
     headers_ = std::move(headers);
+}
+
+void FakeMessagesApi::respond(std::function<Reply(const RecordedRequest&)> answer)
+{
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(answer);
+}
+
+std::string FakeMessagesApi::text_reply(const std::string& text, const std::string& stop_reason)
+{
+    nlohmann::ordered_json block = {{"type", "text"}, {"text", text}};
+    return nlohmann::ordered_json({{"id", "msg_test"},
+                                   {"type", "message"},
+                                   {"role", "assistant"},
+                                   {"content", nlohmann::ordered_json::array({block})},
+                                   {"stop_reason", stop_reason}})
+        .dump();
 }
 
 void FakeMessagesApi::reply_content(const std::string& content_json, const std::string& stop_reason)

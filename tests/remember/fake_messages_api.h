@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,16 @@ public:
     void reply_content(const std::string& content_json, const std::string& stop_reason = "end_turn");
     // A successful reply with one text block holding `text`.
     void reply_text(const std::string& text, const std::string& stop_reason = "end_turn");
+    // Each following request is answered by `answer` (status and body), called with the request.
+    struct Reply
+    {
+        int status = 200;
+        std::string body;
+    };
+    void respond(std::function<Reply(const RecordedRequest&)> answer);
+    // The body of a successful reply with one text block holding `text`.
+    static std::string text_reply(const std::string& text, const std::string& stop_reason = "end_turn");
+
     // Requests are held (no answer) until the server is destroyed.
     void hang();
     // Each request waits this long before its answer.
@@ -68,6 +79,7 @@ private:
     int status_ = 200;
     std::string body_;
     std::multimap<std::string, std::string> headers_;
+    std::function<Reply(const RecordedRequest&)> responder_;
     std::vector<RecordedRequest> requests_;
 };
 

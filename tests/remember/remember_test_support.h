@@ -1,0 +1,54 @@
+#pragma once
+// A store in a temporary data directory of its own, removed with the fixture.
+
+#include "store/records.h"
+#include "store/store.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <string>
+
+namespace remember_test {
+
+class StoreFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tesmora-remember-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        auto opened = tesmora::store::Store::open(dir);
+        ASSERT_TRUE(opened.has_value()) << opened.error().full();
+        store.emplace(std::move(*opened));
+    }
+
+    void TearDown() override
+    {
+        store.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    // A note written to the store, as the editor saves one.
+    tesmora::store::Note add_note(const std::string& title, const std::string& body)
+    {
+        auto note = tesmora::store::Note::create(title, body, "");
+        EXPECT_TRUE(store->put_note(note).has_value());
+        return note;
+    }
+
+    // Breaks one table of this connection's database, so that the next statement on it fails.
+    void drop_table(const char* table)
+    {
+        const std::string sql = std::string("DROP TABLE ") + table;
+        ASSERT_EQ(sqlite3_exec(store->connection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    std::filesystem::path dir;
+    std::optional<tesmora::store::Store> store;
+};
+
+} // namespace remember_test
