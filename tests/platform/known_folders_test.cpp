@@ -2,7 +2,7 @@
 #include "platform/known_folders.h"
 #include "platform/utf8_text.h"
 
-#include "env_guard.h"
+#include "../support/env_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/search_path.h"
 
-#include "env_guard.h"
+#include "../support/env_guard.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,0 +1,63 @@
+#include "mcp/count_tools.h"
+
+#include "analysis/tasks.h"
+#include "analysis/words.h"
+#include "store/store.h"
+
+#include <map>
+
+namespace tesmora::mcp {
+
+Result<Json> lister_hashtags(store::Store& store)
+{
+    auto counts = store.hashtag_counts();
+    if (!counts) return std::unexpected(counts.error());
+    Json list = Json::array();
+    for (const auto& count : *counts) {
+        Json entry = Json::object();
+        entry["hashtag"] = count.tag;
+        entry["notes"] = count.count;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+Result<Json> lister_dossiers(store::Store& store)
+{
+    auto notes = store.live_notes();
+    if (!notes) return std::unexpected(notes.error());
+    // std::string compares bytes as unsigned values: "" first, upper case before lower case.
+    std::map<std::string, std::size_t> counts;
+    for (const auto& note : *notes)
+        ++counts[note.folder];
+    Json list = Json::array();
+    for (const auto& [folder, count] : counts) {
+        Json entry = Json::object();
+        entry["dossier"] = folder;
+        entry["notes"] = count;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+Result<Json> statistiques(store::Store& store)
+{
+    auto notes = store.live_notes();
+    if (!notes) return std::unexpected(notes.error());
+    std::size_t words = 0, tasks = 0, done = 0;
+    for (const auto& note : *notes) {
+        words += analysis::word_count(note.title) + analysis::word_count(note.body);
+        for (const auto& task : analysis::task_lines(note.body)) {
+            ++tasks;
+            if (task.done) ++done;
+        }
+    }
+    Json result = Json::object();
+    result["notes"] = notes->size();
+    result["mots"] = words;
+    result["taches_faites"] = done;
+    result["taches"] = tasks;
+    return result;
+}
+
+} // namespace tesmora::mcp

@@ -1,0 +1,91 @@
+#include "mcp/server.h"
+
+#include "mcp/tool_table.h"
+#include "mcp/tools.h"
+
+#include <string>
+
+namespace tesmora::mcp {
+namespace {
+
+constexpr const char* default_protocol_version = "2025-06-18";
+
+constexpr const char* server_instructions =
+    "Tesmora is the user's notes and tasks app. Notes are Markdown-ish text with #hashtags and folders; "
+    "tasks are `- [ ]` / `- [x]` lines inside notes. Use the tools to search, read, create and edit notes "
+    "and tasks. Passwords the user marked as such are redacted unless reveal_secrets is set.";
+
+// A member of `params`, which counts as having none when it is not an object.
+const Json* param(const Json& request, const char* name)
+{
+    auto params = request.find("params");
+    if (params == request.end() || !params->is_object()) return nullptr;
+    auto member = params->find(name);
+    return member == params->end() ? nullptr : &*member;
+}
+
+Json initialize_result(const Json& request)
+{
+    const Json* version = param(request, "protocolVersion");
+    Json result = Json::object();
+    result["protocolVersion"] = version && version->is_string() ? *version : Json(default_protocol_version);
+    result["capabilities"] = Json{{"tools", Json::object()}};
+    result["serverInfo"] = Json{{"name", "tesmora"}, {"version", "0.1.0"}};
+    result["instructions"] = server_instructions;
+    return result;
+}
+
+Json text_content(std::string text)
+{
+    Json item = Json::object();
+    item["type"] = "text";
+    item["text"] = std::move(text);
+    return Json{{"content", Json::array({std::move(item)})}};
+}
+
+Json tools_call_result(store::Store& store, const Json& request)
+{
+    const Json* name = param(request, "name");
+    const Json* arguments = param(request, "arguments");
+    const std::string tool = name && name->is_string() ? name->get<std::string>() : std::string();
+    auto value = call_mcp_tool(store, tool, arguments ? *arguments : Json::object());
+    if (value) return text_content(pretty_json(*value));
+    Json result = text_content("Erreur : " + value.error().message());
+    result["isError"] = true;
+    return result;
+}
+
+} // namespace
+
+std::optional<Json> handle_mcp_request(store::Store& store, const Json& request)
+{
+    if (!request.is_object()) return std::nullopt;
+    auto id = request.find("id");
+    if (id == request.end()) return std::nullopt;
+
+    auto method_member = request.find("method");
+    const std::string method = method_member != request.end() && method_member->is_string()
+                                   ? method_member->get<std::string>()
+                                   : std::string();
+
+    Json reply = Json::object();
+    reply["jsonrpc"] = "2.0";
+    reply["id"] = *id;
+    if (method == "initialize") {
+        reply["result"] = initialize_result(request);
+    } else if (method == "ping") {
+        reply["result"] = Json::object();
+    } else if (method == "tools/list") {
+        reply["result"] = Json{{"tools", mcp_tool_definitions()}};
+    } else if (method == "tools/call") {
+        reply["result"] = tools_call_result(store, request);
+    } else {
+        Json error = Json::object();
+        error["code"] = -32601;
+        error["message"] = "unknown method " + method;
+        reply["error"] = std::move(error);
+    }
+    return reply;
+}
+
+} // namespace tesmora::mcp

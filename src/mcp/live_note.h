@@ -1,0 +1,18 @@
+#pragma once
+
+#include "error/result.h"
+#include "store/records.h"
+
+#include <string>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::mcp {
+
+// The live note with that id; a missing, trashed or purged one fails with "note introuvable : {}"
+// holding the id as the caller gave it.
+Result<store::Note> load_live_note(const store::Store& store, const std::string& id);
+
+} // namespace tesmora::mcp

@@ -1,0 +1,33 @@
+#pragma once
+// How a note is shown to the assistant. Every text taken from the body comes from the redacted body,
+// so that no confirmed password leaves the store through a list, a preview or a derived title.
+
+#include "mcp/json.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tesmora::store {
+struct Note;
+}
+
+namespace tesmora::mcp {
+
+// {id, titre, dossier, hashtags, epinglee, modifiee, cree, apercu}.
+Json note_summary_json(const store::Note& note);
+
+// The display title, derived from the redacted body when the title is blank.
+std::string redacted_display_title(const store::Note& note);
+
+// The redacted body's words joined by single spaces, cut to 160 characters.
+std::string note_preview(const store::Note& note);
+
+// A hashtag filter as the tools take it: every leading "#" removed, then lower-cased. It may become
+// empty, which matches no note.
+std::string hashtag_filter(std::string_view text);
+
+// True without a filter; otherwise whether the body's hashtags (lower-cased, without "#") hold it.
+bool note_has_hashtag(const std::optional<std::string>& filter, const store::Note& note);
+
+} // namespace tesmora::mcp

@@ -1,0 +1,33 @@
+#pragma once
+// The MCP server: JSON-RPC 2.0 over standard input and output, one message a line, answered from
+// the store's current content. Nothing is kept between messages.
+
+#include "error/result.h"
+#include "mcp/json.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::mcp {
+
+// The whole work of `tesmora mcp`: opens the store of the data directory and serves standard input
+// until it ends (success). Only replies reach standard output: whatever else the process might
+// print there is sent to standard error. A vanished client is a write error, not a signal.
+Result<void> run_mcp_server();
+
+// Serves the lines of `in` and writes the replies to `out` until `in` ends. Stops with an error when
+// `in` cannot be read, holds a line that is not UTF-8, or `out` cannot be written.
+Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out);
+
+// The reply to one parsed message, or none for a notification (no `id`) and anything that is not
+// an object; a notification runs nothing.
+std::optional<Json> handle_mcp_request(store::Store& store, const Json& request);
+
+// The reply written for a line that is not one JSON value.
+Json parse_error_reply();
+
+} // namespace tesmora::mcp

@@ -1,0 +1,20 @@
+#pragma once
+// The tools that `tools/call` runs over the store. Every tool sees only live notes, reads its
+// arguments leniently (a wrong JSON type counts as absent) and fails with one French message.
+
+#include "error/result.h"
+#include "mcp/json.h"
+
+#include <string_view>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::mcp {
+
+// Runs the tool of that exact name with the arguments (any JSON value; not an object means every
+// argument absent). An unknown name fails with "outil inconnu : {}".
+Result<Json> call_mcp_tool(store::Store& store, std::string_view name, const Json& arguments);
+
+} // namespace tesmora::mcp

@@ -1,0 +1,136 @@
+#include "mcp/line_reader.h"
+#include "mcp/server.h"
+
+#include "store_fixture.h"
+
+#include <cstdio>
+
+using tesmora::mcp::serve_mcp;
+
+namespace {
+
+const std::string parse_error =
+    R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"
+    "\n";
+const std::string pong1 = R"({"jsonrpc":"2.0","id":1,"result":{}})"
+                          "\n";
+
+class LineLoop : public tesmora::testing::StoreTest
+{
+protected:
+    struct Served
+    {
+        std::string out;
+        std::string error; // empty on success
+    };
+
+    Served serve(const std::string& input)
+    {
+        // fmemopen cannot take an empty buffer; /dev/null is the empty input.
+        std::FILE* in = input.empty() ? std::fopen("/dev/null", "r")
+                                      : ::fmemopen(const_cast<char*>(input.data()), input.size(), "r");
+        char* buffer = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = ::open_memstream(&buffer, &size);
+        auto result = serve_mcp(store(), in, out);
+        std::fclose(in);
+        std::fclose(out);
+        Served served{std::string(buffer, size), result ? "" : result.error().message()};
+        std::free(buffer);
+        return served;
+    }
+};
+
+struct LineCase
+{
+    std::string input;
+    std::string output;
+};
+
+TEST_F(LineLoop, AnswersLineByLine)
+{
+    const std::string ping = R"({"id":1,"method":"ping"})";
+    const LineCase cases[] = {
+        {"", ""},
+        {"\n\n  \t \n", ""},
+        {"\r\n", ""},
+        // A line of Unicode white space only (no-break space, ideographic space) is skipped...
+        {"\u00A0\u3000\n", ""},
+        // ...but around a value it is no JSON white space.
+        {"\u00A0" + ping + "\n", parse_error},
+        {ping + "\n", pong1},
+        {ping + "\r\n", pong1},
+        {" \t" + ping + " \r\n", pong1},
+        {ping, pong1}, // last line without a line feed
+        {ping + "\n" + ping + "\n", pong1 + pong1},
+        {ping + " x\n", parse_error},
+        {ping + ping + "\n", parse_error},
+        {"{\"id\":1,\n", parse_error},
+        {"not json\n" + ping + "\n", parse_error + pong1},
+        {"\xEF\xBB\xBF" + ping + "\n", parse_error},
+        {"[1,2]\n3\n\"ping\"\nnull\n", ""},
+        {R"({"method":"notifications/initialized","jsonrpc":"2.0"})"
+         "\n" +
+             ping + "\n",
+         pong1},
+        {std::string(200, '[') + std::string(200, ']') + "\n", parse_error},
+        {R"({"id":1,"method":"ping","x":")" + std::string(300, '[') + "\"}\n", pong1},
+        {R"({"id":1,"method":"ping","x":"a)" + std::string(1, '\0') + "b\"}\n", parse_error},
+    };
+    for (const auto& c : cases) {
+        auto served = serve(c.input);
+        EXPECT_EQ(served.error, "") << c.input;
+        EXPECT_EQ(served.out, c.output) << c.input;
+    }
+}
+
+TEST_F(LineLoop, StopsAtALineThatIsNotUtf8AfterAnsweringTheOnesBefore)
+{
+    const std::string ping = R"({"id":1,"method":"ping"})";
+    for (std::string bad : {"\xff", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        auto served = serve(ping + "\n{\"id\":2,\"method\":\"" + bad + "\"}\n" + ping + "\n");
+        EXPECT_EQ(served.error, "stream did not contain valid UTF-8");
+        EXPECT_EQ(served.out, pong1);
+    }
+}
+
+TEST_F(LineLoop, KeepsLongLinesWhole)
+{
+    const std::string body(1 << 20, 'a');
+    auto served =
+        serve(R"({"id":1,"method":"tools/call","params":{"name":"creer_note","arguments":{"corps":")" + body +
+              "\"}}}\n");
+    EXPECT_EQ(served.error, "");
+    auto notes = store().live_notes();
+    ASSERT_TRUE(notes);
+    ASSERT_EQ(notes->size(), 1u);
+    EXPECT_EQ(notes->front().body, body);
+}
+
+TEST_F(LineLoop, StopsWhenTheRepliesCannotBeWritten)
+{
+    const std::string input = R"({"id":1,"method":"ping"})"
+                              "\n";
+    std::FILE* in = ::fmemopen(const_cast<char*>(input.data()), input.size(), "r");
+    std::FILE* out = std::fopen("/dev/full", "w");
+    ASSERT_NE(out, nullptr);
+    auto result = serve_mcp(store(), in, out);
+    std::fclose(in);
+    std::fclose(out);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().message().find("write"), std::string::npos) << result.error().message();
+}
+
+TEST(Utf8, AcceptsWellFormedTextOnly)
+{
+    using tesmora::mcp::is_valid_utf8;
+    EXPECT_TRUE(is_valid_utf8(""));
+    EXPECT_TRUE(is_valid_utf8("Tâches « é » \u2022 \U0001F600 \uFFFD"));
+    EXPECT_TRUE(is_valid_utf8(std::string("\0", 1)));
+    for (std::string bad : {"\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xBF\xBF", "\xF0\x8F\xBF\xBF",
+                            "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xE2\x82", "\xE2\x28\xA1"}) {
+        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+    }
+}
+
+} // namespace

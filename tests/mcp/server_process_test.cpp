@@ -1,0 +1,265 @@
+// Drives the real `tesmora mcp` over pipes, the way Claude Desktop and Claude Code do.
+#include "mcp/json.h"
+
+#include "mcp_child.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using tesmora::mcp::Json;
+using tesmora::testing::McpChild;
+
+namespace {
+
+class ServerProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::string pattern = (fs::temp_directory_path() / "tesmora-mcp-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static int exit_code(int status)
+    {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
+    }
+
+    fs::path dir;
+};
+
+std::string call(const std::string& id, const std::string& tool, const std::string& arguments)
+{
+    return R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"tools/call","params":{"name":")" + tool +
+           R"(","arguments":)" + arguments + "}}\n";
+}
+
+// What a step expects back: nothing, one exact line, or a tool result (`isError` as given) whose
+// text holds every listed piece.
+struct Step
+{
+    std::string send;
+    enum Kind { None, Exact, Tool, ToolError } kind = None;
+    std::string expected;
+    std::vector<std::string> pieces;
+    std::string capture; // a name under which the result's "id" is kept for later steps
+};
+
+std::string fill(std::string text, const std::map<std::string, std::string>& names)
+{
+    for (const auto& [name, value] : names) {
+        const std::string key = "{" + name + "}";
+        for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+            text.replace(at, key.size(), value);
+        }
+    }
+    return text;
+}
+
+TEST_F(ServerProcess, ServesAWholeSessionOfGoodAndBadRequests)
+{
+    const std::string init_tail =
+        R"(,"capabilities":{"tools":{}},"serverInfo":{"name":"tesmora","version":"0.1.0"},)"
+        R"("instructions":"Tesmora is the user's notes and tasks app.)";
+    const std::vector<Step> steps = {
+        {R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25",)"
+         R"("capabilities":{},"clientInfo":{"name":"claude-ai","version":"0.1.0"}}})"
+         "\n",
+         Step::Exact, R"({"jsonrpc":"2.0","id":0,"result":{"protocolVersion":"2025-11-25")" + init_tail},
+        {R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+         "\n"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})"
+         "\r\n",
+         Step::Exact, R"({"jsonrpc":"2.0","id":1,"result":{"tools":[{"name":"lister_notes",)"},
+        {call("2", "creer_note",
+              R"({"titre":"Courses","corps":"#maison\n- [ ] pain\n- [x] lait","dossier":"Perso"})"),
+         Step::Tool,
+         "",
+         {"\"ok\": true"},
+         "a"},
+        {call("3", "creer_note", R"({"corps":5,"titre":["x"]})"), Step::Tool, "", {"\"ok\": true"}, "b"},
+        {call("4", "lister_notes", R"({"dossier":"Perso"})"),
+         Step::Tool,
+         "",
+         {"\"id\": \"{a}\"", "\"titre\": \"Courses\"", "\"hashtags\": [\n      \"maison\"\n    ]",
+          "\"apercu\": \"#maison - [ ] pain - [x] lait\""}},
+        {call("5", "lister_notes", R"({"limite":"x","hashtag":7})"), Step::Tool, "", {"{a}", "{b}"}},
+        {call("6", "chercher_notes", R"({"requete":"PAIN"})"), Step::Tool, "", {"{a}"}},
+        {call("7", "chercher_notes", R"({"requete":1,"limite":-3})"), Step::Tool, "", {"{a}", "{b}"}},
+        {call("8", "lire_note", R"({"id":"{a}"})"),
+         Step::Tool,
+         "",
+         {"\"titre\": \"Courses\"", "\"corps\": \"#maison\\n- [ ] pain\\n- [x] lait\""}},
+        {call("9", "lire_note", R"({"id":"nope"})"), Step::ToolError, "Erreur : note introuvable : nope"},
+        {call("10", "modifier_note", R"({"id":"{a}","ajouter":"- [ ] œufs"})"),
+         Step::Tool,
+         "",
+         {"\"id\": \"{a}\",\n  \"ok\": true"}},
+        {call("11", "modifier_note", R"({"titre":"x"})"), Step::ToolError, "Erreur : note introuvable : "},
+        {call("12", "lister_taches", "{}"),
+         Step::Tool,
+         "",
+         {"\"texte\": \"pain\"", "\"texte\": \"œufs\"", "\"ligne\": 3"}},
+        {call("13", "lister_taches", R"({"inclure_faites":"yes","hashtag":"#MAISON"})"),
+         Step::Tool,
+         "",
+         {"\"faite\": false"}},
+        {call("14", "cocher_tache", R"({"note_id":"{a}","ligne":1})"), Step::Tool, "", {"\"ok\": true"}},
+        {call("15", "cocher_tache", R"({"note_id":"{a}"})"), Step::ToolError,
+         "Erreur : pas de tâche à la ligne 18446744073709551615"},
+        {call("16", "ajouter_tache", R"({"texte":"  appeler  "})"),
+         Step::Tool,
+         "",
+         {"\"note_id\": \"", "\"ok\": true"}},
+        {call("17", "ajouter_tache", R"({"texte":"x","note_id":"absente"})"), Step::ToolError,
+         "Erreur : note introuvable : absente"},
+        {call("18", "lister_hashtags", "[1]"),
+         Step::Tool,
+         "",
+         {"\"hashtag\": \"maison\",\n    \"notes\": 1"}},
+        {call("19", "lister_dossiers", "null"),
+         Step::Tool,
+         "",
+         {"\"dossier\": \"\",\n    \"notes\": 2", "\"dossier\": \"Perso\",\n    \"notes\": 1"}},
+        {call("20", "statistiques", "{}"),
+         Step::Tool,
+         "",
+         {"\"notes\": 3", "\"taches_faites\": 2", "\"taches\": 4"}},
+        {call("21", "supprimer_note", R"({"id":"{b}"})"), Step::Tool, "", {"\"ok\": true"}},
+        {call("22", "supprimer_note", "{}"), Step::Tool, "", {"\"ok\": true"}},
+        {call("23", "lire_note", R"({"id":"{b}"})"), Step::ToolError, "Erreur : note introuvable : {b}"},
+        {call("24", "effacer_tout", "{}"), Step::ToolError, "Erreur : outil inconnu : effacer_tout"},
+        {call("25", "statistiques", "{}"), Step::Tool, "", {"\"notes\": 2"}},
+        // Malformed lines and notifications.
+        {"{\n", Step::Exact,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"},
+        {"garbage\r\n", Step::Exact,
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"},
+        {R"({"id":26,"method":"ping"} {})"
+         "\n",
+         Step::Exact, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"},
+        {"\n"},
+        {" \t \r\n"},
+        {"{}\n"},
+        {R"([{"jsonrpc":"2.0","id":27,"method":"ping"}])"
+         "\n"},
+        {R"({"method":"notifications/cancelled","params":{"requestId":3}})"
+         "\n"},
+        {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"creer_note","arguments":{"corps":"jamais"}}})"
+         "\n"},
+        {R"({"jsonrpc":"2.0","id":28,"method":"Ping"})"
+         "\r\n",
+         Step::Exact, R"({"jsonrpc":"2.0","id":28,"error":{"code":-32601,"message":"unknown method Ping"}})"},
+        {R"({"jsonrpc":"2.0","id":"fin","method":"ping"})"
+         "\r\n",
+         Step::Exact, R"({"jsonrpc":"2.0","id":"fin","result":{}})"},
+        {call("29", "statistiques", "{}"), Step::Tool, "", {"\"notes\": 2"}},
+    };
+
+    McpChild child(TESMORA_BINARY, dir.string());
+    ASSERT_TRUE(child.running());
+    std::map<std::string, std::string> names;
+    for (const auto& step : steps) {
+        const std::string sent = fill(step.send, names);
+        ASSERT_TRUE(child.send(sent)) << sent;
+        if (step.kind == Step::None) continue;
+        auto line = child.read_line();
+        ASSERT_TRUE(line) << "no reply to " << sent << child.error_output(std::chrono::milliseconds(100));
+        if (step.kind == Step::Exact) {
+            const std::string expected = fill(step.expected, names);
+            if (expected.ends_with('}'))
+                EXPECT_EQ(*line, expected) << sent;
+            else
+                EXPECT_TRUE(line->starts_with(expected)) << sent << " -> " << *line;
+            continue;
+        }
+        Json reply = Json::parse(*line);
+        ASSERT_TRUE(reply.contains("result")) << *line;
+        const Json& result = reply["result"];
+        const std::string text = result["content"][0]["text"].get<std::string>();
+        if (step.kind == Step::ToolError) {
+            EXPECT_EQ(result.value("isError", false), true) << sent;
+            EXPECT_EQ(text, fill(step.expected, names)) << sent;
+        } else {
+            EXPECT_FALSE(result.contains("isError")) << sent << " -> " << text;
+            for (const auto& piece : step.pieces) {
+                EXPECT_NE(text.find(fill(piece, names)), std::string::npos) << sent << " -> " << text;
+            }
+        }
+        if (!step.capture.empty()) names[step.capture] = Json::parse(text)["id"].get<std::string>();
+    }
+
+    child.close_input();
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exit_code(*status), 0);
+    EXPECT_EQ(child.rest_of_output(), "");
+    EXPECT_EQ(child.error_output(), "");
+}
+
+TEST_F(ServerProcess, ALineThatIsNotUtf8EndsTheServerWithItsError)
+{
+    McpChild child(TESMORA_BINARY, dir.string());
+    ASSERT_TRUE(child.send(R"({"id":1,"method":"ping"})"
+                           "\n"
+                           "{\"id\":2,\"method\":\"\xff\xfe\"}\n"));
+    EXPECT_EQ(child.read_line(), R"({"jsonrpc":"2.0","id":1,"result":{}})");
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exit_code(*status), 1);
+    EXPECT_EQ(child.error_output(), "tesmora mcp : stream did not contain valid UTF-8\n");
+    EXPECT_EQ(child.rest_of_output(), "");
+}
+
+TEST_F(ServerProcess, ALastLineWithoutLineFeedIsStillAnswered)
+{
+    McpChild child(TESMORA_BINARY, dir.string());
+    ASSERT_TRUE(child.send(R"({"id":1,"method":"ping"})"));
+    child.close_input();
+    EXPECT_EQ(child.read_line(), R"({"jsonrpc":"2.0","id":1,"result":{}})");
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exit_code(*status), 0);
+}
+
+TEST_F(ServerProcess, AClientThatStopsReadingEndsTheServerWithoutASignal)
+{
+    McpChild child(TESMORA_BINARY, dir.string());
+    ASSERT_TRUE(child.send(R"({"id":1,"method":"ping"})"
+                           "\n"));
+    EXPECT_TRUE(child.read_line());
+    child.close_output();
+    child.send(R"({"id":2,"method":"ping"})"
+               "\n");
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exit_code(*status), 1);
+    EXPECT_TRUE(child.error_output().starts_with("tesmora mcp : ")) << child.error_output();
+}
+
+TEST_F(ServerProcess, AStoreThatCannotBeOpenedIsReportedBeforeAnyReply)
+{
+    const fs::path file = dir / "not-a-directory";
+    std::ofstream(file) << "x";
+    McpChild child(TESMORA_BINARY, file.string());
+    child.send(R"({"id":1,"method":"ping"})"
+               "\n");
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exit_code(*status), 1);
+    EXPECT_EQ(child.rest_of_output(), "");
+    const std::string error = child.error_output();
+    EXPECT_TRUE(error.starts_with("tesmora mcp : ")) << error;
+    EXPECT_TRUE(error.ends_with("\n"));
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+}
+
+} // namespace
