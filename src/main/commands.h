@@ -10,5 +10,6 @@ namespace tesmora::cli {
 using Args = std::vector<std::string>;
 
 int run_version(const Args& args);
+int run_mcp(const Args& args);
 
 } // namespace tesmora::cli

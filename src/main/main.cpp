@@ -20,6 +20,7 @@ using Command = int (*)(const Args&);
 
 // Matched exactly and case-sensitively on the whole first argument.
 constexpr std::pair<std::string_view, Command> commands[] = {
+    {"mcp", run_mcp},
     {"--version", run_version},
 };
 
