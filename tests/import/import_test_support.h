@@ -87,11 +87,13 @@ struct Collected
 // A zip archive with these (name, content) entries, in order.
 inline void make_zip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries)
 {
+    fs::create_directories(path.parent_path());
     auto writer = ZipWriter::create(path);
     ASSERT_TRUE(writer) << writer.error().message();
     for (const auto& [name, bytes] : entries)
         ASSERT_TRUE(writer->add_bytes(name, bytes));
-    ASSERT_TRUE(writer->close());
+    const auto closed = writer->close();
+    ASSERT_TRUE(closed) << closed.error().message();
 }
 
 // Every regular file under a folder as (relative name, content) entries, sorted by name.

@@ -1,0 +1,305 @@
+#include "import/export_archive.h"
+#include "import/import_path.h"
+#include "store/records_json.h"
+#include "store/store.h"
+#include "store/uuid.h"
+
+#include "import_test_support.h"
+
+#include <nlohmann/json.hpp>
+
+#include <zip.h>
+
+namespace tesmora::import {
+namespace {
+
+namespace fs = std::filesystem;
+using store::ImageInfo;
+using store::Note;
+using testing::TempDir;
+
+struct Entry
+{
+    std::string name;
+    std::string bytes;
+    uint16_t method;
+    time_t mtime;
+    uint32_t mode;
+};
+
+std::vector<Entry> read_zip(const fs::path& path)
+{
+    std::vector<Entry> entries;
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    EXPECT_NE(z, nullptr);
+    if (z == nullptr) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+        std::string bytes(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(f, bytes.data(), bytes.size());
+        zip_fclose(f);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(z, static_cast<zip_uint64_t>(i), 0, &system, &attributes);
+        entries.push_back({st.name, bytes, st.comp_method, st.mtime, attributes >> 16});
+    }
+    zip_discard(z);
+    return entries;
+}
+
+class ExportArchive : public ::testing::Test
+{
+protected:
+    static store::Store open_store(const fs::path& dir)
+    {
+        auto opened = store::Store::open(dir);
+        EXPECT_TRUE(opened) << opened.error().message();
+        return std::move(*opened);
+    }
+
+    Note note(const std::string& title, int64_t modified)
+    {
+        Note n = Note::create(title, "body of " + title, "Folder/" + title);
+        n.created = modified - 100;
+        n.modified = modified;
+        return n;
+    }
+
+    TempDir a_dir, b_dir, out;
+    store::Store a = open_store(a_dir.path());
+    store::Store b = open_store(b_dir.path());
+};
+
+TEST_F(ExportArchive, EmptyStoreGivesOnlyTheDocument)
+{
+    const auto written = write_export(a, out / "e.zip");
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(*written, 0u);
+    const auto entries = read_zip(out / "e.zip");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "tesmora-export.json");
+    EXPECT_EQ(entries[0].bytes, "{\n  \"tesmora_export\": 1,\n  \"notes\": [],\n  \"images\": []\n}");
+    EXPECT_EQ(entries[0].method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(entries[0].mode, 0100644u);
+    struct tm local
+    {
+    };
+    localtime_r(&entries[0].mtime, &local);
+    EXPECT_EQ(local.tm_year, 80);
+    EXPECT_EQ(local.tm_mon, 0);
+    EXPECT_EQ(local.tm_mday, 1);
+    EXPECT_EQ(local.tm_hour + local.tm_min + local.tm_sec, 0);
+}
+
+TEST_F(ExportArchive, RoundTripIntoAnEmptyStoreThenNothingMoreOnASecondImport)
+{
+    const Note live = note("live", 5000);
+    Note pinned = note("pinned", 6000);
+    pinned.pinned = true;
+    pinned.secrets.yes = {"0011223344556677"};
+    pinned.source = "md:pinned.md";
+    Note trashed = note("trashed", 4000);
+    trashed.deleted = true;
+    const Note doomed = note("doomed", 3000);
+    for (const Note& n : {live, pinned, trashed, doomed})
+        ASSERT_TRUE(a.put_note(n));
+    ASSERT_TRUE(a.purge_note(doomed.id));
+
+    const std::string red = testing::read_file(testing::fixture("red.png"));
+    auto photo = a.add_image(live.id, red);
+    ASSERT_TRUE(photo) << photo.error().message();
+    ASSERT_TRUE(a.set_image_words(photo->id, {"rouge", "carré"}));
+    auto gone = a.add_image(live.id, testing::read_file(testing::fixture("blue.png")));
+    ASSERT_TRUE(gone);
+    ASSERT_TRUE(a.trash_image(gone->id));
+
+    const auto written = write_export(a, out / "export.zip");
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(*written, 3u);
+    const auto entries = read_zip(out / "export.zip");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "images/" + photo->id + ".png");
+    EXPECT_EQ(entries[0].bytes, testing::read_file(*a.original_image_path(photo->id)));
+    EXPECT_EQ(entries[1].name, "tesmora-export.json");
+
+    const auto report = import_path(b, out / "export.zip");
+    ASSERT_TRUE(report) << report.error().message();
+    EXPECT_EQ(report->sources, std::vector<std::string>{"Tesmora"});
+    EXPECT_EQ(report->created, 0u);
+    EXPECT_EQ(report->updated, 3u);
+    EXPECT_EQ(report->skipped, 0u);
+    EXPECT_TRUE(report->errors.empty());
+
+    EXPECT_EQ(*b.live_notes(), *a.live_notes());
+    EXPECT_EQ(*b.trashed_notes(), *a.trashed_notes());
+    EXPECT_FALSE(b.get_note(doomed.id)->has_value());
+    EXPECT_EQ(*b.live_images(), *a.live_images());
+    EXPECT_FALSE(b.get_image(gone->id)->has_value());
+    EXPECT_EQ(testing::read_file(*b.original_image_path(photo->id)),
+              testing::read_file(*a.original_image_path(photo->id)));
+    EXPECT_TRUE(fs::exists(*b.image_path(photo->id)));
+
+    const auto revisions = b.notes_since(0, 1000)->size() + b.images_since(0, 1000)->size();
+    const auto again = import_path(b, out / "export.zip");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->updated, 0u);
+    EXPECT_EQ(again->skipped, 3u);
+    EXPECT_EQ(b.notes_since(0, 1000)->size() + b.images_since(0, 1000)->size(), revisions);
+
+    // Into the store that made it: nothing changes either.
+    const auto home = import_path(a, out / "export.zip");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->updated, 0u);
+    EXPECT_EQ(home->skipped, 3u);
+}
+
+TEST_F(ExportArchive, SameStoreGivesTheSameBytes)
+{
+    ASSERT_TRUE(a.put_note(note("n", 5000)));
+    auto photo = a.add_image(a.live_notes()->front().id, testing::read_file(testing::fixture("red.png")));
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(write_export(a, out / "1.zip"));
+    fs::last_write_time(*a.original_image_path(photo->id),
+                        fs::file_time_type::clock::now() - std::chrono::hours(50));
+    ASSERT_TRUE(write_export(a, out / "2.zip"));
+    EXPECT_EQ(testing::read_file(out / "1.zip"), testing::read_file(out / "2.zip"));
+}
+
+TEST_F(ExportArchive, NewerCopyWinsForNotesAndImages)
+{
+    const Note older = note("n", 5000);
+    ASSERT_TRUE(a.put_note(older));
+    ASSERT_TRUE(write_export(a, out / "e.zip"));
+
+    Note edited = older;
+    edited.body = "edited locally";
+    edited.modified = 7000;
+    ASSERT_TRUE(b.put_note(edited));
+    auto r = import_path(b, out / "e.zip");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->skipped, 1u);
+    EXPECT_EQ((*b.get_note(older.id))->body, "edited locally");
+
+    Note stale = older;
+    stale.body = "stale";
+    stale.modified = 1000;
+    ASSERT_TRUE(b.put_note(stale));
+    r = import_path(b, out / "e.zip");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->updated, 1u);
+    EXPECT_EQ(**b.get_note(older.id), older);
+}
+
+TEST_F(ExportArchive, DocumentVersionExtraMembersMissingMembersAndPictures)
+{
+    const Note n = note("n", 5000);
+    const std::string id = store::new_uuid();
+    const std::string other = store::new_uuid();
+    nlohmann::ordered_json note_json = n;
+    ImageInfo info{.id = id,
+                   .note_id = n.id,
+                   .created = 10,
+                   .modified = 20,
+                   .deleted = false,
+                   .strokes = {},
+                   .words = {"w"}};
+    nlohmann::ordered_json image_json = info;
+    const nlohmann::ordered_json doc = {
+        {"tesmora_export", 2}, {"extra", true}, {"notes", {note_json}}, {"images", {image_json}}};
+    // The picture of an image without record is never used; the record without picture is applied alone.
+    testing::make_zip(out / "v2.zip",
+                      {{"tesmora-export.json", doc.dump()},
+                       {"images/" + other + ".png", testing::read_file(testing::fixture("red.png"))}});
+    const auto r = import_path(b, out / "v2.zip");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->updated, 1u);
+    ASSERT_TRUE(b.get_image(id)->has_value());
+    EXPECT_EQ(**b.get_image(id), info);
+    EXPECT_FALSE(fs::exists(*b.original_image_path(id)));
+    EXPECT_FALSE(fs::exists(*b.original_image_path(other)));
+    EXPECT_FALSE(b.get_image(other)->has_value());
+
+    // An older record does not replace a stored one with a later or equal time.
+    info.modified = 5;
+    info.words = {"old"};
+    testing::make_zip(out / "old.zip", {{"tesmora-export.json",
+                                         nlohmann::ordered_json{{"tesmora_export", 1},
+                                                                {"notes", nlohmann::ordered_json::array()},
+                                                                {"images", {nlohmann::ordered_json(info)}}}
+                                             .dump()}});
+    ASSERT_TRUE(import_path(b, out / "old.zip"));
+    EXPECT_EQ((*b.get_image(id))->words, std::vector<std::string>{"w"});
+
+    testing::make_zip(out / "missing.zip", {{"tesmora-export.json", "{\"tesmora_export\":1,\"notes\":[]}"}});
+    const auto missing = import_path(b, out / "missing.zip");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().message().find("missing field `images`"), std::string::npos)
+        << missing.error().message();
+}
+
+TEST_F(ExportArchive, ImageIdsThatAreNoUuidAreRefusedAndEntryNamesAreOnlyKeys)
+{
+    const std::string evil = "../../escaped";
+    const nlohmann::ordered_json doc = {{"tesmora_export", 1},
+                                        {"notes", nlohmann::ordered_json::array()},
+                                        {"images",
+                                         {{{"id", evil},
+                                           {"note_id", "x"},
+                                           {"created", 1},
+                                           {"modified", 2},
+                                           {"deleted", false},
+                                           {"strokes", nlohmann::ordered_json::array()},
+                                           {"words", nlohmann::ordered_json::array()}}}}};
+    testing::make_zip(out / "evil.zip",
+                      {{"tesmora-export.json", doc.dump()},
+                       {"images/" + evil + ".png", testing::read_file(testing::fixture("red.png"))}});
+    const auto r = import_path(b, out / "evil.zip");
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(fs::exists(b_dir.path() / "escaped.png"));
+    EXPECT_FALSE(fs::exists(b_dir.path() / "escaped.orig.png"));
+    EXPECT_FALSE(fs::exists(b_dir.path().parent_path() / "escaped.orig.png"));
+    EXPECT_TRUE(b.live_images()->empty());
+}
+
+TEST_F(ExportArchive, FolderAndBareDocumentForms)
+{
+    const Note n = note("n", 5000);
+    ASSERT_TRUE(a.put_note(n));
+    auto photo = a.add_image(n.id, testing::read_file(testing::fixture("red.png")));
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(write_export(a, out / "e.zip"));
+    const auto entries = read_zip(out / "e.zip");
+    for (const auto& e : entries)
+        testing::write_file(out / "unpacked" / e.name, e.bytes);
+    testing::write_file(out / "unpacked/stray.md", "not looked at");
+
+    const auto r = import_path(b, out / "unpacked");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->sources, std::vector<std::string>{"Tesmora"});
+    EXPECT_EQ(r->updated, 1u);
+    EXPECT_EQ(b.live_notes()->size(), 1u);
+    EXPECT_TRUE(fs::exists(*b.original_image_path(photo->id)));
+
+    TempDir c_dir;
+    store::Store c = open_store(c_dir.path());
+    const auto bare = import_path(c, out / "unpacked/tesmora-export.json");
+    ASSERT_TRUE(bare) << bare.error().message();
+    EXPECT_EQ(bare->updated, 1u);
+    EXPECT_TRUE(c.get_image(photo->id)->has_value());
+    EXPECT_FALSE(fs::exists(*c.original_image_path(photo->id)));
+}
+
+TEST_F(ExportArchive, ExportIntoAMissingFolderFailsAndWritesNothing)
+{
+    ASSERT_TRUE(a.put_note(note("n", 5000)));
+    const auto r = write_export(a, out / "no/such/folder/e.zip");
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(r.error().message().empty());
+    EXPECT_FALSE(fs::exists(out / "no"));
+}
+
+} // namespace
+} // namespace tesmora::import

@@ -1,0 +1,135 @@
+#include "import/import_note.h"
+#include "import/import_report.h"
+#include "store/store.h"
+#include "store/uuid.h"
+
+#include "import_test_support.h"
+
+namespace tesmora::import {
+namespace {
+
+using store::Note;
+
+class ImportNote : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto opened = store::Store::open(dir.path());
+        ASSERT_TRUE(opened) << opened.error().message();
+        db.emplace(std::move(*opened));
+    }
+
+    static Note imported(std::string source, std::string title, std::string body, int64_t created = 1000,
+                         int64_t modified = 2000)
+    {
+        Note n;
+        n.id = store::new_uuid();
+        n.title = std::move(title);
+        n.body = std::move(body);
+        n.source = std::move(source);
+        n.created = created;
+        n.modified = modified;
+        return n;
+    }
+
+    Note stored(const std::string& source)
+    {
+        auto found = db->note_by_source(source);
+        EXPECT_TRUE(found && found->has_value()) << source;
+        return found && found->has_value() ? **found : Note{};
+    }
+
+    std::size_t revisions() { return db->notes_since(0, 100000)->size(); }
+
+    testing::TempDir dir;
+    std::optional<store::Store> db;
+    ImportReport report;
+};
+
+TEST_F(ImportNote, NewNoteIsStoredUnchangedAndTheSameAgainIsSkipped)
+{
+    const Note first = imported("md:a.md", "A", "body");
+    ASSERT_TRUE(import_note(*db, first, report));
+    EXPECT_EQ(stored("md:a.md"), first);
+
+    ASSERT_TRUE(import_note(*db, imported("md:a.md", "A", "body", 5, 6), report));
+    EXPECT_EQ(stored("md:a.md"), first);
+    EXPECT_EQ(revisions(), 1u);
+    EXPECT_EQ(report.created, 1u);
+    EXPECT_EQ(report.skipped, 1u);
+    EXPECT_EQ(report.updated, 0u);
+}
+
+TEST_F(ImportNote, ChangedContentKeepsTheIdAndPasswordAnswersAndMovesForward)
+{
+    Note first = imported("md:a.md", "A", "body", 1000, 5000);
+    first.secrets.yes = {"0123456789abcdef"};
+    ASSERT_TRUE(db->put_note(first));
+
+    // The file is older than the stored note, yet the rewrite must be newer.
+    ASSERT_TRUE(import_note(*db, imported("md:a.md", "A", "edited", 900, 1200), report));
+    Note now = stored("md:a.md");
+    EXPECT_EQ(now.id, first.id);
+    EXPECT_EQ(now.body, "edited");
+    EXPECT_EQ(now.secrets, first.secrets);
+    EXPECT_EQ(now.created, 900);
+    EXPECT_EQ(now.modified, 5001);
+
+    ASSERT_TRUE(import_note(*db, imported("md:a.md", "A", "again", 900, 9000), report));
+    EXPECT_EQ(stored("md:a.md").modified, 9000);
+
+    // A folder change alone is a change too.
+    Note moved = imported("md:a.md", "A", "again", 900, 9000);
+    moved.folder = "Elsewhere";
+    ASSERT_TRUE(import_note(*db, moved, report));
+    EXPECT_EQ(stored("md:a.md").folder, "Elsewhere");
+    EXPECT_EQ(report.updated, 3u);
+}
+
+TEST_F(ImportNote, TrashedAndPurgedNotes)
+{
+    const Note first = imported("keep:a.json", "A", "body");
+    ASSERT_TRUE(import_note(*db, first, report));
+    ASSERT_TRUE(db->trash_note(first.id));
+
+    ASSERT_TRUE(import_note(*db, imported("keep:a.json", "A", "body"), report));
+    EXPECT_TRUE(stored("keep:a.json").deleted);
+    EXPECT_EQ(report.skipped, 1u);
+
+    ASSERT_TRUE(import_note(*db, imported("keep:a.json", "A", "changed"), report));
+    EXPECT_FALSE(stored("keep:a.json").deleted);
+
+    ASSERT_TRUE(db->purge_note(first.id));
+    ASSERT_TRUE(import_note(*db, imported("keep:a.json", "A", "changed"), report));
+    const Note revived = stored("keep:a.json");
+    EXPECT_EQ(revived.id, first.id);
+    EXPECT_FALSE(revived.deleted || revived.purged);
+    EXPECT_EQ(revived.body, "changed");
+    EXPECT_EQ(report.updated, 2u);
+}
+
+TEST_F(ImportNote, StandardNotesDatesAloneAreRewrittenOtherSourcesAreSkipped)
+{
+    ASSERT_TRUE(import_note(*db, imported("sn:u1", "T", "b", 1000, 8000), report));
+    ASSERT_TRUE(import_note(*db, imported("sn:u1", "T", "b", 1000, 3000), report));
+    EXPECT_EQ(stored("sn:u1").modified, 3000); // even when that moves it back
+    EXPECT_EQ(report.updated, 1u);
+
+    ASSERT_TRUE(import_note(*db, imported("simplenote:u1", "T", "b", 1000, 8000), report));
+    ASSERT_TRUE(import_note(*db, imported("simplenote:u1", "T", "b", 1000, 3000), report));
+    EXPECT_EQ(stored("simplenote:u1").modified, 8000);
+    EXPECT_EQ(report.skipped, 1u);
+}
+
+TEST_F(ImportNote, BlankNoteIsSkippedWithoutLookingAnythingUp)
+{
+    ASSERT_TRUE(import_note(*db, imported("md:a.md", "A", "body"), report));
+    ASSERT_TRUE(import_note(*db, imported("md:a.md", " \t", "\n \n"), report));
+    EXPECT_EQ(stored("md:a.md").body, "body");
+    EXPECT_EQ(report.skipped, 1u);
+    EXPECT_EQ(revisions(), 1u);
+}
+
+} // namespace
+} // namespace tesmora::import

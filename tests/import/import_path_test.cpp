@@ -1,0 +1,212 @@
+#include "import/export_archive.h"
+#include "import/import_path.h"
+#include "store/store.h"
+
+#include "import_test_support.h"
+
+namespace tesmora::import {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+class ImportPath : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto opened = store::Store::open(data.path());
+        ASSERT_TRUE(opened) << opened.error().message();
+        db.emplace(std::move(*opened));
+    }
+
+    std::vector<std::string> titles()
+    {
+        std::vector<std::string> out;
+        for (const auto& n : *db->live_notes())
+            out.push_back(n.title);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path copy_fixture(const std::string& relative)
+    {
+        const fs::path to = input / relative;
+        fs::create_directories(to.parent_path());
+        fs::copy(testing::fixture(relative), to, fs::copy_options::recursive);
+        return to;
+    }
+
+    TempDir data, input;
+    std::optional<store::Store> db;
+};
+
+TEST_F(ImportPath, MarkdownFolderThenAgainThenAfterAnEdit)
+{
+    const fs::path folder = copy_fixture("markdown");
+    auto r = import_path(*db, folder);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->sources, std::vector<std::string>{"Markdown"});
+    EXPECT_EQ(r->created, 5u);
+    EXPECT_TRUE(r->errors.empty());
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"Meeting notes", "Plan", "Project Plan", "Tag list", "notes"}));
+    const auto plan = *db->note_by_source("md:Work/Projects/Plan.md");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->folder, "Work/Projects");
+    EXPECT_EQ(plan->body, "# Plan\n\nStep one #todo");
+
+    r = import_path(*db, folder);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->created + r->updated, 0u);
+    EXPECT_EQ(r->skipped, 5u);
+
+    write_file(folder / "Work/Projects/Plan.md", "# Plan\n\nStep two");
+    r = import_path(*db, folder);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->updated, 1u);
+    EXPECT_EQ(r->skipped, 4u);
+    EXPECT_EQ((*db->note_by_source("md:Work/Projects/Plan.md"))->id, plan->id);
+    EXPECT_EQ(db->live_notes()->size(), 5u);
+}
+
+TEST_F(ImportPath, ZipOfEachFormat)
+{
+    struct ZipCase
+    {
+        std::string folder;
+        std::vector<std::string> sources;
+        uint64_t created, skipped;
+    };
+    const ZipCase cases[] = {
+        {"markdown", {"Markdown"}, 5, 0},     {"keep", {"Google Keep"}, 2, 1},
+        {"simplenote", {"Simplenote"}, 2, 2}, {"standard-notes", {"Standard Notes"}, 2, 1},
+        {"evernote", {"Evernote"}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir fresh;
+        auto store = store::Store::open(fresh.path());
+        ASSERT_TRUE(store);
+        const fs::path archive = input / (c.folder + ".ZIP");
+        testing::make_zip(archive, testing::folder_entries(testing::fixture(c.folder)));
+        auto r = import_path(*store, archive);
+        ASSERT_TRUE(r) << c.folder << ": " << r.error().message();
+        EXPECT_EQ(r->sources, c.sources) << c.folder;
+        EXPECT_EQ(r->created, c.created) << c.folder;
+        EXPECT_EQ(r->skipped, c.skipped) << c.folder;
+        EXPECT_TRUE(r->errors.empty()) << c.folder;
+        r = import_path(*store, archive);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->created + r->updated, 0u) << c.folder << " imported twice";
+    }
+}
+
+TEST_F(ImportPath, KeepLabelListIsNoNote)
+{
+    const auto r = import_path(*db, copy_fixture("keep"));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Courses", "Idée"}));
+    // Elsewhere a file named Labels.txt is text like any other.
+    TempDir other;
+    write_file(other / "Labels.txt", "Maison\n");
+    ASSERT_TRUE(import_path(*db, other.path()));
+    EXPECT_TRUE((*db->note_by_source("md:Labels.txt")).has_value());
+}
+
+TEST_F(ImportPath, StandardNotesBackupLeavesItsItemsFolderOut)
+{
+    const fs::path folder = copy_fixture("standard-notes");
+    write_file(folder / "Items/Note/Plan Q3.txt", "Budget");
+    write_file(folder / "sub/Items/x.md", "x");
+    auto r = import_path(*db, folder);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->sources, std::vector<std::string>{"Standard Notes"});
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Plan Q3", "Voyage"}));
+
+    TempDir plain;
+    write_file(plain / "Items/a.md", "a");
+    r = import_path(*db, plain.path());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->created, 1u);
+}
+
+TEST_F(ImportPath, OneFailingFileIsAnErrorLineAndTheOthersFollow)
+{
+    write_file(input / "good.md", "good");
+    write_file(input / "broken.json", "{\"activeNotes\": [");
+    write_file(input / "cut.enex", "<en-export><note><title>kept</title></note><note><title>lost");
+    write_file(input / "other.json", "{\"some\": \"settings\"}");
+    const auto r = import_path(*db, input.path());
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"good", "kept"}));
+    ASSERT_EQ(r->errors.size(), 2u);
+    std::vector<std::string> errors = r->errors;
+    std::sort(errors.begin(), errors.end());
+    EXPECT_TRUE(errors[0].starts_with("broken.json: ")) << errors[0];
+    EXPECT_TRUE(errors[1].starts_with("cut.enex: XML")) << errors[1];
+}
+
+TEST_F(ImportPath, TextFilesThatHappenToBeJson)
+{
+    write_file(input / "answer.txt", "42");
+    write_file(input / "quote.txt", "\"hello\"");
+    write_file(input / "list.txt", "[1, 2]");
+    write_file(input / "notes.txt", testing::read_file(testing::fixture("simplenote/notes.json")));
+    const auto r = import_path(*db, input.path());
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Single line", "Title", "answer", "list", "quote"}));
+    EXPECT_EQ((*db->note_by_source("md:answer.txt"))->body, "42");
+}
+
+TEST_F(ImportPath, NothingImportable)
+{
+    write_file(input / "picture.png", "x");
+    write_file(input / ".hidden.md", "x");
+    write_file(input / ".git/HEAD.md", "x");
+    const std::string typed = input.path().string() + "/";
+    const auto r = import_path(*db, typed);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "nothing importable in " + typed);
+
+    EXPECT_FALSE(import_path(*db, input / "missing"));
+    EXPECT_FALSE(import_path(*db, input / "nope.zip"));
+}
+
+TEST_F(ImportPath, OwnExportOnlyAtTheRootOfTheArchiveAndWithExactNames)
+{
+    auto source = store::Store::open(input / "source-data");
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->put_note(store::Note::create("exported", "body", "")));
+    ASSERT_TRUE(write_export(*source, input / "export.zip"));
+    const auto own = import_path(*db, input / "export.zip");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->sources, std::vector<std::string>{"Tesmora"});
+    EXPECT_EQ(titles(), std::vector<std::string>{"exported"});
+
+    // Nested in a folder of the archive, or with another letter case, it is ordinary JSON.
+    TempDir other_data;
+    auto other = store::Store::open(other_data.path());
+    ASSERT_TRUE(other);
+    const std::string text = "{\"tesmora_export\":1,\"notes\":[],\"images\":[]}";
+    testing::make_zip(input / "nested.zip", {{"backup/tesmora-export.json", text}, {"a.md", "a"}});
+    testing::make_zip(input / "case.zip", {{"Tesmora-Export.json", text}, {"b.md", "b"}});
+    for (const char* name : {"nested.zip", "case.zip"}) {
+        const auto r = import_path(*other, input / name);
+        ASSERT_TRUE(r) << name;
+        EXPECT_EQ(r->sources, std::vector<std::string>{"Markdown"}) << name;
+        EXPECT_EQ(r->created, 1u) << name;
+    }
+}
+
+TEST_F(ImportPath, SizeLimitsApplyToTheWholeImport)
+{
+    write_file(input / "a.md", std::string(3000, 'a'));
+    const auto r = import_path(*db, input.path(), ReadLimits{.file_bytes = 1000, .total_bytes = 10000});
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message().find("file too large"), std::string::npos);
+    EXPECT_TRUE(db->live_notes()->empty());
+}
+
+} // namespace
+} // namespace tesmora::import
