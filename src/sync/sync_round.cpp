@@ -103,6 +103,10 @@ struct Exchange
     std::size_t skipped = 0;
 };
 
+Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpClient& client,
+                              const std::string& vault_base, const std::string& device,
+                              const RoundOptions& options);
+
 Result<Exchange> exchange_with_peer(store::Store& store, const SyncCode& code, const std::string& own_device,
                                     const std::string& address, const RoundOptions& options)
 {
@@ -167,16 +171,14 @@ private:
     int64_t last_rev_ = 0;
 };
 
-} // namespace
-
-Result<void> push_to_peer(store::Store& store, const SyncCode& code, const std::string& vault_base,
-                          const std::string& device, const RoundOptions& options)
+Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpClient& client,
+                              const std::string& vault_base, const std::string& device,
+                              const RoundOptions& options)
 {
     const std::string key = "sync_pushed:" + device;
     const std::string url = vault_base + "/push";
     const std::string own_device = ensure_device_id(store);
     int64_t since = read_cursor(store, key);
-    HttpClient client = make_client(options);
 
     auto move_cursor = [&](int64_t rev) -> Result<void> {
         since = rev;
@@ -213,6 +215,15 @@ Result<void> push_to_peer(store::Store& store, const SyncCode& code, const std::
         if (!batch->more) return {};
     }
     return {};
+}
+
+} // namespace
+
+Result<void> push_to_peer(store::Store& store, const SyncCode& code, const std::string& vault_base,
+                          const std::string& device, const RoundOptions& options)
+{
+    HttpClient client = make_client(options);
+    return push_with_client(store, code, client, vault_base, device, options);
 }
 
 Result<SyncReport> sync_with_peers(store::Store& store, const std::vector<std::string>& discovered,

@@ -55,6 +55,17 @@ SyncReply answer_push(store::Store& store, const SyncCode& code, std::string_vie
     return respond_json(200, json{{"applied", applied->written}});
 }
 
+// Refused rather than cut: a cut push would read as empty and be answered as applied.
+SyncReply body_too_large()
+{
+    return respond_json(413, json{{"error", "too large"}});
+}
+
+bool reads_body_in_pieces(const std::string& method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
 void send(httplib::Response& res, const SyncReply& reply)
 {
     res.status = reply.status;
@@ -145,40 +156,90 @@ void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, S
     server.new_task_queue = [] { return new httplib::ThreadPool(1); };
     server.set_payload_max_length(options.max_body);
     server.set_keep_alive_timeout(2);
+
     auto pairing_refused = [](const httplib::Request& req) {
         return split_target(req.target).first == pairing_path && !is_pairing_source_allowed(req.remote_addr);
     };
-    // A stranger's pairing request is refused before its body is read.
-    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-        if (!pairing_refused(req)) return httplib::Server::HandlerResponse::Unhandled;
+    auto refuse_source = [&](const httplib::Request& req, httplib::Response& res) {
         send(res,
              handle_pair_request(store, SyncRequest{req.target, {}, req.remote_addr}, options.pair_delay));
-        return httplib::Server::HandlerResponse::Handled;
+    };
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        // A stranger's pairing request is refused before its body is read.
+        if (pairing_refused(req)) {
+            refuse_source(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Bodies are bounded by the handlers below, which read them piece by piece. The library
+        // would read the body of any other method whole, however long when it comes in chunks or
+        // compressed: such a request is refused unread.
+        if (!reads_body_in_pieces(req.method) &&
+            (req.has_header("Transfer-Encoding") || req.has_header("Content-Encoding"))) {
+            send(res, body_too_large());
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_expect_100_continue_handler([&](const httplib::Request& req, httplib::Response& res) {
         if (pairing_refused(req)) {
-            send(res, handle_pair_request(store, SyncRequest{req.target, {}, req.remote_addr},
-                                          options.pair_delay));
+            refuse_source(req, res);
             return res.status;
         }
         if (req.has_header("Content-Length") &&
             req.get_header_value<uint64_t>("Content-Length") > options.max_body) {
-            res.status = 413;
-            return 413;
+            send(res, body_too_large());
+            return res.status;
         }
         return 100;
     });
-    auto handler = [&](const httplib::Request& req, httplib::Response& res) {
-        send(res, answer_sync_request(store, SyncRequest{req.target, req.body, req.remote_addr}, counters,
+
+    auto answer = [&](const httplib::Request& req, std::string_view body, httplib::Response& res) {
+        send(res, answer_sync_request(store, SyncRequest{req.target, body, req.remote_addr}, counters,
                                       options.pair_delay));
     };
+    auto without_body = [&](const httplib::Request& req, httplib::Response& res) {
+        answer(req, req.body, res);
+    };
+    auto with_body = [&](const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader) {
+        if (req.has_header("Content-Length") &&
+            req.get_header_value<uint64_t>("Content-Length") > options.max_body) {
+            send(res, body_too_large());
+            res.set_header("Connection", "close");
+            return;
+        }
+        std::string body;
+        bool too_long = false;
+        bool read = reader([&](const char* data, std::size_t length) {
+            if (body.size() + length > options.max_body) {
+                too_long = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        if (too_long) {
+            send(res, body_too_large());
+            res.set_header("Connection", "close");
+            return;
+        }
+        if (!read) {
+            send(res, respond_json(400, json{{"error", "body"}}));
+            return;
+        }
+        answer(req, body, res);
+    };
     // Every route answers any method.
-    server.Get(".*", handler);
-    server.Post(".*", handler);
-    server.Put(".*", handler);
-    server.Patch(".*", handler);
-    server.Delete(".*", handler);
-    server.Options(".*", handler);
+    server.Get(".*", without_body);
+    server.Options(".*", without_body);
+    server.Post(".*", with_body);
+    server.Post(".*", without_body);
+    server.Put(".*", with_body);
+    server.Put(".*", without_body);
+    server.Patch(".*", with_body);
+    server.Patch(".*", without_body);
+    server.Delete(".*", with_body);
+    server.Delete(".*", without_body);
     server.listen_after_bind();
 }
 

@@ -1,0 +1,271 @@
+#include "sync/base64.h"
+#include "sync/blob.h"
+#include "sync/changes.h"
+#include "sync/image_record.h"
+
+#include "image/flatten.h"
+#include "store/records_json.h"
+#include "store/store_files.h"
+#include "store/uuid.h"
+#include "sync_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <variant>
+
+namespace tesmora::sync {
+namespace {
+
+using testing::code_from;
+using testing::Device;
+namespace fs = std::filesystem;
+
+store::Payload open_record(const SyncCode& code, const store::Record& record)
+{
+    auto plain = decrypt_blob(code, record.blob);
+    EXPECT_TRUE(plain);
+    auto payload = store::parse_payload(*plain);
+    EXPECT_TRUE(payload);
+    return *payload;
+}
+
+store::Record seal(const SyncCode& code, int64_t rev, const store::Payload& payload)
+{
+    return store::Record{rev, *encrypt_blob(code, payload.serialize(store::JsonLayout::compact))};
+}
+
+store::Note saved_note(store::Store& store, const std::string& title)
+{
+    store::Note note = store::Note::create(title, "corps", "");
+    EXPECT_TRUE(store.put_note(note));
+    return note;
+}
+
+std::size_t files_in(const fs::path& dir)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir))
+        ++count;
+    return count;
+}
+
+class Changes : public ::testing::Test
+{
+protected:
+    const SyncCode code = code_from(11);
+    Device device;
+};
+
+TEST_F(Changes, BatchesTakeTheLowestRevisionsOfNotesAndImagesTogether)
+{
+    std::string picture = testing::png_picture(4, 4, Qt::red);
+    store::Note owner = saved_note(device.store, "photos");
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(device.store.add_image(owner.id, picture));
+    for (int i = 0; i < 149; ++i)
+        saved_note(device.store, "note " + std::to_string(i));
+
+    auto first = collect_changes_since(device.store, code, 0);
+    ASSERT_TRUE(first) << first.error().message();
+    ASSERT_EQ(first->records.size(), 200u);
+    EXPECT_TRUE(first->more);
+    for (std::size_t i = 1; i < first->records.size(); ++i)
+        EXPECT_LT(first->records[i - 1].rev, first->records[i].rev);
+
+    auto second = collect_changes_since(device.store, code, first->records.back().rev);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->records.size(), 50u);
+    EXPECT_FALSE(second->more);
+
+    std::size_t images = 0;
+    for (const auto* batch : {&*first, &*second}) {
+        for (const store::Record& record : batch->records) {
+            store::Payload payload = open_record(code, record);
+            if (auto* image = std::get_if<store::Payload::Image>(&payload.content)) {
+                ++images;
+                EXPECT_EQ(base64_decode(image->png), picture);
+            }
+        }
+    }
+    EXPECT_EQ(images, 100u);
+
+    auto none = collect_changes_since(device.store, code, second->records.back().rev);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->records.empty());
+    EXPECT_FALSE(none->more);
+}
+
+TEST_F(Changes, ALargePictureEndsItsBatchAndTravelsAlone)
+{
+    store::Note owner = saved_note(device.store, "grande photo");
+    auto info = device.store.add_image(owner.id, testing::png_picture(4, 4, Qt::blue));
+    ASSERT_TRUE(info);
+    // The batch reads the file as it is: random bytes make a blob larger than the batch limit.
+    std::string large(7 * 1024 * 1024, '\0');
+    std::mt19937 random(5);
+    for (char& c : large)
+        c = static_cast<char>(random());
+    ASSERT_TRUE(store::write_whole_file(*device.store.original_image_path(info->id), large));
+    ASSERT_TRUE(device.store.put_image(*info)); // now the lowest revision above the note's
+    for (int i = 0; i < 3; ++i)
+        saved_note(device.store, "après");
+
+    auto batch = collect_changes_since(device.store, code, 1);
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->records.size(), 1u);
+    EXPECT_TRUE(batch->more);
+    EXPECT_GT(batch->records[0].blob.size(), batch_max_blob_bytes);
+}
+
+TEST_F(Changes, DeletedOrMissingPicturesTravelWithoutBytes)
+{
+    store::Note owner = saved_note(device.store, "photos");
+    auto deleted = device.store.add_image(owner.id, testing::png_picture(2, 2, Qt::green));
+    auto missing = device.store.add_image(owner.id, testing::png_picture(2, 2, Qt::green));
+    ASSERT_TRUE(deleted && missing);
+    deleted->deleted = true;
+    ASSERT_TRUE(device.store.put_image(*deleted));
+    fs::remove(*device.store.original_image_path(missing->id));
+
+    auto batch = collect_changes_since(device.store, code, 0);
+    ASSERT_TRUE(batch);
+    std::size_t images = 0;
+    for (const store::Record& record : batch->records) {
+        store::Payload payload = open_record(code, record);
+        if (auto* image = std::get_if<store::Payload::Image>(&payload.content)) {
+            ++images;
+            EXPECT_EQ(image->png, "") << image->info.id;
+        }
+    }
+    EXPECT_EQ(images, 2u);
+}
+
+TEST_F(Changes, TheNewerNoteWinsAndTiesKeepTheLocalCopy)
+{
+    store::Note local = saved_note(device.store, "locale");
+    store::Note same = local;
+    same.title = "même instant";
+    store::Note newer = local;
+    newer.title = "plus récente";
+    newer.modified = local.modified + 1;
+
+    auto tie = apply_records(device.store, code, {seal(code, 5, store::Payload{store::Payload::Note{same}})});
+    ASSERT_TRUE(tie);
+    EXPECT_EQ(tie->written, 0u);
+    EXPECT_EQ((*device.store.get_note(local.id))->title, "locale");
+
+    auto won =
+        apply_records(device.store, code, {seal(code, 6, store::Payload{store::Payload::Note{newer}})});
+    ASSERT_TRUE(won);
+    EXPECT_EQ(won->written, 1u);
+    EXPECT_EQ(**device.store.get_note(local.id), newer);
+}
+
+TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
+{
+    store::Note note = store::Note::create("reçue", "", "");
+    std::vector<store::Record> records{
+        seal(code, 10, store::Payload{store::Payload::Note{note}}),
+        seal(code_from(99), 500,
+             store::Payload{store::Payload::Note{store::Note::create("étrangère", "", "")}}),
+        store::Record{600, *encrypt_blob(code, "{\"kind\":\"photo\"}")},
+        store::Record{700, "pas un blob"},
+    };
+    auto applied = apply_records(device.store, code, records);
+    ASSERT_TRUE(applied) << applied.error().message();
+    EXPECT_EQ(applied->written, 1u);
+    EXPECT_EQ(applied->unusable, 1u);
+    EXPECT_EQ(applied->last_genuine_rev, 600);
+    EXPECT_TRUE(*device.store.get_note(note.id));
+
+    auto foreign = apply_records(device.store, code, {records[1], records[3]});
+    ASSERT_TRUE(foreign);
+    EXPECT_FALSE(foreign->last_genuine_rev);
+}
+
+TEST_F(Changes, AReceivedPhotoIsStoredAndRedrawnWithItsStrokes)
+{
+    std::string original = testing::png_picture(40, 30, Qt::white);
+    store::ImageInfo info;
+    info.id = store::new_uuid();
+    info.note_id = store::new_uuid();
+    info.created = 1000;
+    info.modified = 2000;
+    info.strokes = {
+        store::Stroke{.color = 0xff0000ff, .width = 6, .highlighter = false, .points = {{5, 5}, {35, 25}}}};
+
+    auto written = apply_image_record(device.store, info, base64_encode(original));
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(store::read_whole_file(*device.store.original_image_path(info.id)), original);
+    EXPECT_EQ(*store::read_whole_file(*device.store.image_path(info.id)),
+              *image::flatten_strokes(original, info.strokes));
+    EXPECT_EQ(**device.store.get_image(info.id), info);
+
+    // The same instant again is not newer: nothing is written.
+    store::ImageInfo same = info;
+    same.strokes.clear();
+    auto again =
+        apply_image_record(device.store, same, base64_encode(testing::png_picture(40, 30, Qt::black)));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(*again);
+    EXPECT_EQ(store::read_whole_file(*device.store.original_image_path(info.id)), original);
+
+    // Without picture bytes only the record changes.
+    store::ImageInfo trashed = info;
+    trashed.deleted = true;
+    trashed.modified = 3000;
+    auto record_only = apply_image_record(device.store, trashed, "");
+    ASSERT_TRUE(record_only);
+    EXPECT_TRUE(*record_only);
+    EXPECT_TRUE((*device.store.get_image(info.id))->deleted);
+    EXPECT_EQ(store::read_whole_file(*device.store.original_image_path(info.id)), original);
+}
+
+TEST_F(Changes, UnusableImagesWriteNoFileAndAreSkippedNotFatal)
+{
+    fs::path images = device.dir.path() / "images";
+    store::ImageInfo escaping;
+    escaping.id = "../../escape";
+    escaping.modified = 5;
+    store::ImageInfo upper;
+    upper.id = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    upper.modified = 5;
+    store::ImageInfo not_picture;
+    not_picture.id = store::new_uuid();
+    not_picture.modified = 5;
+    store::ImageInfo not_base64 = not_picture;
+    not_base64.id = store::new_uuid();
+
+    std::string some_png = base64_encode(testing::png_picture(2, 2, Qt::red));
+    for (const auto& [info, png] : std::vector<std::pair<store::ImageInfo, std::string>>{
+             {escaping, some_png},
+             {escaping, ""},
+             {upper, some_png},
+             {not_picture, base64_encode("GIF89a pas une image")},
+             {not_base64, "***"}}) {
+        auto received = receive_image_record(device.store, info, png);
+        ASSERT_TRUE(received) << info.id;
+        EXPECT_TRUE(received->unusable) << info.id;
+        EXPECT_FALSE(received->written);
+        EXPECT_FALSE(apply_image_record(device.store, info, png)) << info.id;
+        EXPECT_FALSE(*device.store.get_image(info.id)) << info.id;
+    }
+    EXPECT_EQ(files_in(images), 0u);
+    EXPECT_FALSE(fs::exists(device.dir.path().parent_path() / "escape.orig.png"));
+
+    // Within a list, the bad image is counted and the good note after it still lands.
+    store::Note after = store::Note::create("après la photo", "", "");
+    auto applied =
+        apply_records(device.store, code,
+                      {seal(code, 1, store::Payload{store::Payload::Image{not_picture, base64_encode("xx")}}),
+                       seal(code, 2, store::Payload{store::Payload::Note{after}})});
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->written, 1u);
+    EXPECT_EQ(applied->unusable, 1u);
+    EXPECT_EQ(applied->last_genuine_rev, 2);
+}
+
+} // namespace
+} // namespace tesmora::sync

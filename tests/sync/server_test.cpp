@@ -1,0 +1,253 @@
+#include "sync/blob.h"
+#include "sync/changes.h"
+#include "sync/http_client.h"
+#include "sync/sync_server.h"
+
+#include "store/records_json.h"
+#include "sync_test_support.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+namespace tesmora::sync {
+namespace {
+
+using json = nlohmann::ordered_json;
+using testing::code_from;
+using testing::Device;
+
+class Routes : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(save_sync_code(device.store, code)); }
+
+    SyncReply ask(const std::string& target, std::string_view body = {}, std::string_view from = "127.0.0.1")
+    {
+        return answer_sync_request(device.store, SyncRequest{target, body, from}, counters,
+                                   std::chrono::milliseconds(0));
+    }
+    std::string vault(const std::string& route) const { return "/v1/" + vault_id(code) + "/" + route; }
+
+    const SyncCode code = code_from(21);
+    Device device;
+    ServerCounters counters;
+};
+
+TEST_F(Routes, HelloNamesTheDeviceAndAcceptsPushes)
+{
+    for (const std::string& target : {vault("hello"), vault("hello") + "?x=1"}) {
+        SyncReply reply = ask(target);
+        EXPECT_EQ(reply.status, 200) << target;
+        EXPECT_EQ(reply.body, R"({"device":")" + ensure_device_id(device.store) + R"(","push":true})");
+    }
+}
+
+TEST_F(Routes, AnythingButTheExactVaultPathIsNotFound)
+{
+    std::string upper = vault_id(code);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& target : {
+             vault("hello") + "/",
+             "/v1/" + upper + "/hello",
+             "/v1/" + vault_id(code_from(22)) + "/hello",
+             vault("bonjour"),
+             vault(""),
+             std::string("/v1/hello"),
+             std::string("/"),
+             "/v1/" + vault_id(code) + "%2Fhello",
+         }) {
+        SyncReply reply = ask(target);
+        EXPECT_EQ(reply.status, 404) << target;
+        EXPECT_EQ(reply.body, R"({"error":"not found"})") << target;
+    }
+}
+
+TEST_F(Routes, WithoutACodeOnlyPairingAnswers)
+{
+    ASSERT_TRUE(clear_sync_code(device.store));
+    SyncReply hello = ask(vault("hello"));
+    EXPECT_EQ(hello.status, 404);
+    EXPECT_EQ(hello.body, R"({"error":"no vault"})");
+    SyncReply pairing = ask("/v1/jumeler?essai=1", R"({"code":"123456"})");
+    EXPECT_EQ(pairing.status, 403);
+    EXPECT_EQ(pairing.body, R"({"erreur":"code","texte":"code de jumelage invalide ou expiré"})");
+}
+
+TEST(ReadSince, FirstSincePieceOnlyAndStrictDecimal)
+{
+    struct Case
+    {
+        const char* query;
+        int64_t since;
+    };
+    for (const Case& c :
+         {Case{"", 0}, Case{"since=", 0}, Case{"since=12", 12}, Case{"since=+12", 12}, Case{"since=-1", -1},
+          Case{"since=12a", 0}, Case{"since=a12", 0}, Case{"since= 12", 0}, Case{"since=+-1", 0},
+          Case{"since=9223372036854775807", INT64_MAX}, Case{"since=9223372036854775808", 0},
+          Case{"a=1&since=5", 5}, Case{"since=x&since=5", 0}, Case{"sincere=4&since=3", 3},
+          Case{"x=since=5", 0}}) {
+        EXPECT_EQ(read_since(c.query), c.since) << c.query;
+    }
+}
+
+TEST_F(Routes, ChangesAnswersABatchFromTheQueryRevision)
+{
+    store::Note first = store::Note::create("un", "", "");
+    store::Note second = store::Note::create("deux", "", "");
+    ASSERT_TRUE(device.store.put_note(first));
+    ASSERT_TRUE(device.store.put_note(second));
+
+    for (const char* query : {"", "?since=-1", "?since=abc"}) {
+        json reply = json::parse(ask(vault("changes") + query).body);
+        EXPECT_EQ(reply["device"], ensure_device_id(device.store)) << query;
+        EXPECT_EQ(reply["records"].size(), 2u) << query;
+        EXPECT_EQ(reply["more"], false);
+        EXPECT_EQ(reply.begin().key(), "device");
+    }
+    json later = json::parse(ask(vault("changes") + "?since=1").body);
+    ASSERT_EQ(later["records"].size(), 1u);
+    EXPECT_EQ(later["records"][0]["rev"], 2);
+}
+
+TEST_F(Routes, PushAppliesWhatDecryptsAndCountsIt)
+{
+    store::Note note = store::Note::create("poussée", "", "");
+    store::Record record{7, *encrypt_blob(code, store::Payload{store::Payload::Note{note}}.serialize(
+                                                    store::JsonLayout::compact))};
+    json body{{"device", "ailleurs"}, {"records", json::array({record})}};
+
+    SyncReply reply = ask(vault("push"), body.dump());
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, R"({"applied":1})");
+    EXPECT_EQ(counters.applied.load(), 1u);
+    EXPECT_TRUE(*device.store.get_note(note.id));
+
+    // Known already, with the same modified: nothing written, nothing counted.
+    EXPECT_EQ(ask(vault("push"), body.dump()).body, R"({"applied":0})");
+    EXPECT_EQ(counters.applied.load(), 1u);
+
+    for (const char* odd :
+         {"", "null", "{\"records\":5}", "{\"records\":[{\"rev\":1}]}", "[1,2]", "{\"records\":"}) {
+        SyncReply applied = ask(vault("push"), odd);
+        EXPECT_EQ(applied.status, 200) << odd;
+        EXPECT_EQ(applied.body, R"({"applied":0})") << odd;
+    }
+}
+
+// A real server on a loopback port of its own, in a thread.
+class Served : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(save_sync_code(device.store, code));
+        for (int attempt = 0; attempt < 20 && !server; ++attempt) {
+            port = testing::free_tcp_port();
+            server = SyncServer::bind("127.0.0.1", port);
+        }
+        ASSERT_TRUE(server);
+        thread = std::thread([this] {
+            run_sync_server(device.dir.path(), *server, counters,
+                            ServerOptions{std::chrono::milliseconds(0), 64 * 1024});
+            done = true;
+        });
+    }
+    void TearDown() override
+    {
+        if (!server) return;
+        // Asked until it listens, then it returns.
+        while (!done.load()) {
+            server->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        thread.join();
+    }
+    std::string url(const std::string& route) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port) + "/v1/" + vault_id(code) + "/" + route;
+    }
+
+    const SyncCode code = code_from(23);
+    Device device;
+    ServerCounters counters;
+    uint16_t port = 0;
+    std::unique_ptr<SyncServer> server;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+TEST_F(Served, AnyMethodReachesTheRoutes)
+{
+    const std::string expected = R"({"device":")" + ensure_device_id(device.store) + R"(","push":true})";
+    {
+        HttpClient client(HttpClientOptions{});
+        auto hello = client.get(url("hello"));
+        ASSERT_TRUE(hello) << hello.error().message();
+        EXPECT_EQ(hello->status, 200);
+        EXPECT_EQ(hello->body, expected);
+        auto posted = client.post_json(url("hello"), "{}");
+        ASSERT_TRUE(posted);
+        EXPECT_EQ(posted->body, expected);
+    }
+    httplib::Client raw("127.0.0.1", port);
+    const std::string path = "/v1/" + vault_id(code) + "/hello";
+    auto check = [&](httplib::Result reply) {
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "application/json");
+        EXPECT_EQ(reply->body, expected);
+    };
+    check(raw.Delete(path.c_str()));
+    check(raw.Delete(path.c_str(), "x", 1, "text/plain"));
+    check(raw.Put(path.c_str()));
+    check(raw.Options(path.c_str()));
+}
+
+TEST_F(Served, APushBodyTheServerWouldCutIsRefusedNotAnsweredAsApplied)
+{
+    store::Note note = store::Note::create("trop long", std::string(80 * 1024, 'x'), "");
+    store::Record record{1, *encrypt_blob(code, store::Payload{store::Payload::Note{note}}.serialize(
+                                                    store::JsonLayout::compact))};
+    std::string body = json{{"device", "x"}, {"records", json::array({record})}}.dump();
+    ASSERT_GT(body.size(), 64u * 1024);
+
+    HttpClient client(HttpClientOptions{});
+    auto reply = client.post_json(url("push"), body);
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_EQ(reply->status, 413);
+    EXPECT_FALSE(*device.store.get_note(note.id));
+    EXPECT_EQ(counters.applied.load(), 0u);
+
+    // Sent in chunks, without a length announced: refused as well.
+    httplib::Client raw("127.0.0.1", port);
+    std::size_t offset = 0;
+    auto chunked = raw.Post(("/v1/" + vault_id(code) + "/push").c_str(),
+                            [&](size_t, httplib::DataSink& sink) {
+                                if (offset < body.size()) {
+                                    std::size_t n = std::min<std::size_t>(4096, body.size() - offset);
+                                    sink.write(body.data() + offset, n);
+                                    offset += n;
+                                } else {
+                                    sink.done();
+                                }
+                                return true;
+                            },
+                            "application/json");
+    if (chunked) {
+        EXPECT_EQ(chunked->status, 413);
+    }
+    EXPECT_FALSE(*device.store.get_note(note.id));
+}
+
+TEST_F(Served, ASecondServerCannotTakeTheSamePort)
+{
+    EXPECT_FALSE(SyncServer::bind("127.0.0.1", port));
+    EXPECT_FALSE(SyncServer::bind("0.0.0.0", port));
+}
+
+} // namespace
+} // namespace tesmora::sync
