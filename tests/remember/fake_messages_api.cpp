@@ -37,6 +37,12 @@ FakeMessagesApi::FakeMessagesApi() : server_(std::make_unique<httplib::Server>()
             return;
         }
         if (delay_.count() > 0) released_.wait_for(lock, delay_, [this] { return stopping_; });
+        if (responder_) {
+            const Reply r = responder_(requests_.back());
+            res.status = r.status;
+            res.set_content(r.body, "application/json");
+            return;
+        }
         res.status = status_;
         for (const auto& [name, value] : headers_)
             res.set_header(name, value);
