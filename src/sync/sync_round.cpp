@@ -125,8 +125,11 @@ Result<Exchange> exchange_with_peer(store::Store& store, const SyncCode& code, c
     auto pulled = pull_from_peer(store, code, client, vault_base, device, options);
     if (!pulled) return fail(pulled.error());
     if (is_true(*hello, "push")) {
-        if (auto pushed = push_to_peer(store, code, vault_base, device, options); !pushed)
+        // On the same connection: the server answers one connection at a time, so a second one
+        // would wait for this one to time out.
+        if (auto pushed = push_with_client(store, code, client, vault_base, device, options); !pushed) {
             return fail(pushed.error());
+        }
     }
     return Exchange{pulled->written, pulled->skipped};
 }

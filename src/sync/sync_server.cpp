@@ -156,6 +156,8 @@ void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, S
     server.new_task_queue = [] { return new httplib::ThreadPool(1); };
     server.set_payload_max_length(options.max_body);
     server.set_keep_alive_timeout(2);
+    // Headers and body leave in two writes: without this the body waits for the peer's delayed ACK.
+    server.set_tcp_nodelay(true);
 
     auto pairing_refused = [](const httplib::Request& req) {
         return split_target(req.target).first == pairing_path && !is_pairing_source_allowed(req.remote_addr);

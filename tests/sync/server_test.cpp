@@ -12,6 +12,10 @@
 
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tesmora::sync {
 namespace {
 
@@ -138,33 +142,14 @@ TEST_F(Routes, PushAppliesWhatDecryptsAndCountsIt)
     }
 }
 
-// A real server on a loopback port of its own, in a thread.
 class Served : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(save_sync_code(device.store, code));
-        for (int attempt = 0; attempt < 20 && !server; ++attempt) {
-            port = testing::free_tcp_port();
-            server = SyncServer::bind("127.0.0.1", port);
-        }
-        ASSERT_TRUE(server);
-        thread = std::thread([this] {
-            run_sync_server(device.dir.path(), *server, counters,
-                            ServerOptions{std::chrono::milliseconds(0), 64 * 1024});
-            done = true;
-        });
-    }
-    void TearDown() override
-    {
-        if (!server) return;
-        // Asked until it listens, then it returns.
-        while (!done.load()) {
-            server->stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        thread.join();
+        ASSERT_TRUE(served.running());
+        port = served.port();
     }
     std::string url(const std::string& route) const
     {
@@ -173,11 +158,9 @@ protected:
 
     const SyncCode code = code_from(23);
     Device device;
-    ServerCounters counters;
+    testing::RunningServer served{device.dir.path(), ServerOptions{std::chrono::milliseconds(0), 64 * 1024}};
+    ServerCounters& counters = served.counters;
     uint16_t port = 0;
-    std::unique_ptr<SyncServer> server;
-    std::thread thread;
-    std::atomic<bool> done{false};
 };
 
 TEST_F(Served, AnyMethodReachesTheRoutes)
@@ -241,6 +224,40 @@ TEST_F(Served, APushBodyTheServerWouldCutIsRefusedNotAnsweredAsApplied)
         EXPECT_EQ(chunked->status, 413);
     }
     EXPECT_FALSE(*device.store.get_note(note.id));
+}
+
+std::string raw_exchange(uint16_t port, const std::string& request)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) answer.assign(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+TEST_F(Served, BodiesTheLibraryWouldReadWholeAreRefusedUnread)
+{
+    const std::string path = "/v1/" + vault_id(code) + "/hello";
+    const std::string chunk = "1000\r\n" + std::string(4096, 'x') + "\r\n";
+    for (const char* method : {"GET", "OPTIONS", "TRACE"}) {
+        std::string answer =
+            raw_exchange(port, std::string(method) + " " + path +
+                                   " HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << method << ": " << answer.substr(0, 40);
+    }
+    std::string compressed = raw_exchange(
+        port,
+        "GET " + path + " HTTP/1.1\r\nHost: a\r\nContent-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd");
+    EXPECT_TRUE(compressed.starts_with("HTTP/1.1 413")) << compressed.substr(0, 40);
 }
 
 TEST_F(Served, ASecondServerCannotTakeTheSamePort)

@@ -5,6 +5,7 @@
 #include "image/picture.h"
 #include "store/store.h"
 #include "sync/sync_code.h"
+#include "sync/sync_server.h"
 
 #include <QColor>
 #include <QImage>
@@ -14,9 +15,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace tesmora::sync::testing {
 
@@ -80,6 +84,45 @@ inline std::string png_picture(int width, int height, QColor colour)
     picture.fill(colour);
     return *image::encode_png(picture);
 }
+
+// A sync server over a device's data directory, answering on a loopback port of its own.
+class RunningServer
+{
+public:
+    explicit RunningServer(const std::filesystem::path& data_dir, ServerOptions options = {})
+    {
+        for (int attempt = 0; attempt < 20 && !server_; ++attempt)
+            server_ = SyncServer::bind("127.0.0.1", free_tcp_port());
+        if (!server_) return;
+        thread_ = std::thread([this, data_dir, options] {
+            run_sync_server(data_dir, *server_, counters, options);
+            done_ = true;
+        });
+    }
+    RunningServer(const RunningServer&) = delete;
+    RunningServer& operator=(const RunningServer&) = delete;
+    ~RunningServer()
+    {
+        if (!server_) return;
+        // Asked until it listens, then it returns.
+        while (!done_.load()) {
+            server_->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        thread_.join();
+    }
+
+    bool running() const { return server_ != nullptr; }
+    uint16_t port() const { return server_ ? server_->port() : 0; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
+
+    ServerCounters counters;
+
+private:
+    std::unique_ptr<SyncServer> server_;
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+};
 
 inline SyncCode code_from(uint8_t seed)
 {

@@ -1,0 +1,338 @@
+#include "sync/blob.h"
+#include "sync/peers.h"
+#include "sync/sync_round.h"
+
+#include "store/records_json.h"
+#include "sync_test_support.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace tesmora::sync {
+namespace {
+
+using json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+using testing::code_from;
+using testing::Device;
+
+TEST(PeerAddresses, BaseUrlTakesThePortItNamesOrTheDefault)
+{
+    struct Case
+    {
+        const char* address;
+        const char* url;
+    };
+    for (const Case& c : {
+             Case{"host", "http://host:47910"},
+             Case{" http://host:47911/ ", "http://host:47911"},
+             Case{"http://host/", "http://host:47910"},
+             Case{"192.168.1.5:47912", "http://192.168.1.5:47912"},
+             Case{"[fd7a:115c:a1e0::5]", "http://[fd7a:115c:a1e0::5]:47910"},
+             Case{"[fd7a:115c:a1e0::5]:47912", "http://[fd7a:115c:a1e0::5]:47912"},
+             Case{"serveur.tailnet.ts.net//", "http://serveur.tailnet.ts.net:47910"},
+             Case{"HTTP://host", "http://HTTP://host:47910"},
+         }) {
+        EXPECT_EQ(peer_base_url(c.address), c.url) << c.address;
+    }
+}
+
+TEST(PeerAddresses, StoredListIsCutAtCommasBlanksAndLineEnds)
+{
+    Device device;
+    EXPECT_TRUE(load_sync_peers(device.store).empty());
+    ASSERT_TRUE(device.store.meta_set("sync_peers", "a, b\nc,,d "));
+    std::vector<std::string> peers = load_sync_peers(device.store);
+    EXPECT_EQ(peers, (std::vector<std::string>{"a", "b", "c", "d"}));
+    ASSERT_TRUE(save_sync_peers(device.store, peers));
+    EXPECT_EQ(device.store.meta_get("sync_peers"), "a,b,c,d");
+    ASSERT_TRUE(save_sync_peers(device.store, {}));
+    EXPECT_EQ(device.store.meta_get("sync_peers"), "");
+}
+
+// Short time-outs: every peer of these tests is on loopback.
+RoundOptions quick()
+{
+    RoundOptions options;
+    options.connect_timeout = 2s;
+    options.request_timeout = 10s;
+    return options;
+}
+
+store::Note note_in(store::Store& store, const std::string& title, const std::string& body = "")
+{
+    store::Note note = store::Note::create(title, body, "");
+    EXPECT_TRUE(store.put_note(note));
+    return note;
+}
+
+class Round : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(save_sync_code(a.store, code));
+        ASSERT_TRUE(save_sync_code(b.store, code));
+    }
+
+    const SyncCode code = code_from(51);
+    Device a;
+    Device b;
+};
+
+TEST_F(Round, NeedsACode)
+{
+    ASSERT_TRUE(clear_sync_code(a.store));
+    auto round = sync_with_peers(a.store, {});
+    ASSERT_FALSE(round);
+    EXPECT_EQ(round.error().message(), "pas de synchro configurée");
+}
+
+TEST_F(Round, NothingToTryIsAnEmptyReport)
+{
+    auto round = sync_with_peers(a.store, {}, quick());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(round->peers, 0u);
+    EXPECT_EQ(round->reached, 0u);
+    EXPECT_EQ(round->received, 0u);
+}
+
+TEST_F(Round, PullsThePeersNotesAndPushesItsOwn)
+{
+    testing::RunningServer served(b.dir.path());
+    ASSERT_TRUE(served.running());
+    store::Note from_b = note_in(b.store, "écrite sur B");
+    store::Note from_a = note_in(a.store, "écrite sur A");
+
+    auto round = sync_with_peers(a.store, {served.address()}, quick());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(round->peers, 1u);
+    EXPECT_EQ(round->reached, 1u);
+    EXPECT_EQ(round->received, 1u);
+    EXPECT_EQ(**a.store.get_note(from_b.id), from_b);
+    EXPECT_EQ(**b.store.get_note(from_a.id), from_a);
+    EXPECT_EQ(served.counters.applied.load(), 1u);
+
+    // Everything is known on both sides now; a second round writes nothing.
+    auto again = sync_with_peers(a.store, {served.address()}, quick());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->reached, 1u);
+    EXPECT_EQ(again->received, 0u);
+    EXPECT_EQ(served.counters.applied.load(), 1u);
+}
+
+TEST_F(Round, AddressesAreTriedOnceEachAndFailuresAreNotErrors)
+{
+    testing::RunningServer served(b.dir.path());
+    testing::RunningServer self(a.dir.path());
+    Device stranger;
+    ASSERT_TRUE(save_sync_code(stranger.store, code_from(52)));
+    testing::RunningServer other_code(stranger.dir.path());
+    ASSERT_TRUE(
+        save_sync_peers(a.store, {served.address(), self.address(), other_code.address(), "127.0.0.1:1"}));
+    note_in(b.store, "une");
+
+    auto round = sync_with_peers(a.store, {served.address()}, quick());
+    ASSERT_TRUE(round);
+    // B once, this device itself (reached, nothing to do), another code's device (404) and nobody.
+    EXPECT_EQ(round->peers, 4u);
+    EXPECT_EQ(round->reached, 2u);
+    EXPECT_EQ(round->received, 1u);
+    EXPECT_FALSE(a.store.meta_get("sync_cursor:" + ensure_device_id(a.store)));
+}
+
+TEST_F(Round, PagesFollowEachOtherUntilTheLast)
+{
+    testing::RunningServer served(b.dir.path());
+    for (int i = 0; i < 437; ++i)
+        note_in(b.store, "note " + std::to_string(i));
+
+    auto round = sync_with_peers(a.store, {served.address()}, quick());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(round->received, 437u);
+    EXPECT_EQ(a.store.meta_get("sync_cursor:" + ensure_device_id(b.store)), "437");
+    EXPECT_EQ((*a.store.live_notes()).size(), 437u);
+}
+
+TEST_F(Round, AnUnreadableCursorPullsEverythingAgainWithoutRewriting)
+{
+    testing::RunningServer served(b.dir.path());
+    note_in(b.store, "une");
+    note_in(b.store, "deux");
+    ASSERT_TRUE(sync_with_peers(a.store, {served.address()}, quick()));
+    ASSERT_TRUE(a.store.meta_set("sync_cursor:" + ensure_device_id(b.store), "abc"));
+
+    auto round = sync_with_peers(a.store, {served.address()}, quick());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(round->reached, 1u);
+    EXPECT_EQ(round->received, 0u);
+    EXPECT_EQ(a.store.meta_get("sync_cursor:" + ensure_device_id(b.store)), "2");
+}
+
+TEST_F(Round, ARecordTooLargeForAPushReachesThePeerThroughItsPull)
+{
+    RoundOptions small = quick();
+    small.max_push_body = 32 * 1024;
+    testing::RunningServer at_b(b.dir.path(), ServerOptions{0ms, small.max_push_body});
+    testing::RunningServer at_a(a.dir.path(), ServerOptions{0ms, small.max_push_body});
+    store::Note before = note_in(a.store, "avant");
+    store::Note large = note_in(a.store, "grande", std::string(40 * 1024, 'g'));
+    store::Note after = note_in(a.store, "après");
+
+    auto pushed = sync_with_peers(a.store, {at_b.address()}, small);
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->reached, 1u);
+    EXPECT_TRUE(*b.store.get_note(before.id));
+    EXPECT_TRUE(*b.store.get_note(after.id));
+    EXPECT_FALSE(*b.store.get_note(large.id));
+    EXPECT_EQ(a.store.meta_get("sync_pushed:" + ensure_device_id(b.store)), "3");
+
+    auto pulled = sync_with_peers(b.store, {at_a.address()}, small);
+    ASSERT_TRUE(pulled);
+    EXPECT_EQ(**b.store.get_note(large.id), large);
+}
+
+// A peer whose answers the test writes.
+class FakePeer
+{
+public:
+    FakePeer()
+    {
+        server_.set_socket_options([](int sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakePeer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    httplib::Server& server() { return server_; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(Round, AHostWithoutTheCodeCanNeitherMoveTheCursorNorHoldTheRound)
+{
+    // It copied B's device id from a beacon and answers every page with records that do not
+    // decrypt, under huge revisions, always announcing more.
+    const std::string copied = ensure_device_id(b.store);
+    std::atomic<int> pages{0};
+    std::atomic<int> pushes{0};
+    FakePeer fake;
+    fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.ends_with("/hello")) {
+            res.set_content(json{{"device", copied}, {"push", true}}.dump(), "application/json");
+            return;
+        }
+        ++pages;
+        json records = json::array();
+        for (int i = 0; i < 200; ++i) {
+            records.push_back(store::Record{int64_t{1} << 60, *encrypt_blob(code_from(53), "{}")});
+        }
+        res.set_content(json{{"device", copied}, {"records", records}, {"more", true}}.dump(),
+                        "application/json");
+    });
+    fake.server().Post(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++pushes;
+        res.set_content(R"({"applied":0})", "application/json");
+    });
+
+    auto round = sync_with_peers(a.store, {fake.address()}, quick());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(pages.load(), 1);
+    EXPECT_EQ(a.store.meta_get("sync_cursor:" + copied), "0");
+
+    // The real B is still pulled from the start.
+    testing::RunningServer served(b.dir.path());
+    store::Note real = note_in(b.store, "vraie note de B");
+    auto real_round = sync_with_peers(a.store, {served.address()}, quick());
+    ASSERT_TRUE(real_round);
+    EXPECT_EQ(real_round->received, 1u);
+    EXPECT_TRUE(*a.store.get_note(real.id));
+}
+
+TEST_F(Round, APeerThatNeverStopsIsCutAtThePageBound)
+{
+    std::atomic<int64_t> next_rev{1};
+    std::atomic<int> pages{0};
+    FakePeer fake;
+    fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.ends_with("/hello")) {
+            res.set_content(R"({"device":"sans-fin","push":false})", "application/json");
+            return;
+        }
+        ++pages;
+        store::Note note = store::Note::create("encore", "", "");
+        json records = json::array({store::Record{
+            next_rev++, *encrypt_blob(code, store::Payload{store::Payload::Note{note}}.serialize(
+                                                store::JsonLayout::compact))}});
+        res.set_content(json{{"records", records}, {"more", true}}.dump(), "application/json");
+    });
+    RoundOptions bounded = quick();
+    bounded.max_pages = 5;
+    auto round = sync_with_peers(a.store, {fake.address()}, bounded);
+    ASSERT_TRUE(round);
+    EXPECT_EQ(pages.load(), 5);
+    EXPECT_EQ(round->received, 5u);
+    EXPECT_EQ(a.store.meta_get("sync_cursor:sans-fin"), "5");
+}
+
+TEST_F(Round, ARefusedPushKeepsItsCursorAndFailsTheExchange)
+{
+    FakePeer fake;
+    fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.ends_with("/hello")) {
+            res.set_content(R"({"device":"refuse","push":true})", "application/json");
+        } else {
+            res.set_content(R"({"device":"refuse","records":[],"more":false})", "application/json");
+        }
+    });
+    fake.server().Post(".*", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 413;
+        res.set_content(R"({"error":"too large"})", "application/json");
+    });
+    note_in(a.store, "à pousser");
+
+    auto round = sync_with_peers(a.store, {fake.address()}, quick());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(round->peers, 1u);
+    EXPECT_EQ(round->reached, 0u);
+    EXPECT_FALSE(a.store.meta_get("sync_pushed:refuse"));
+}
+
+TEST_F(Round, AChangesReplyWithoutRecordsEndsThePull)
+{
+    std::atomic<int> pages{0};
+    FakePeer fake;
+    fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.ends_with("/hello")) {
+            res.set_content(R"({"device":"vide","push":false})", "application/json");
+            return;
+        }
+        ++pages;
+        res.set_content(R"({"device":"vide","more":true})", "application/json");
+    });
+    auto round = sync_with_peers(a.store, {fake.address()}, quick());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(round->reached, 1u);
+    EXPECT_EQ(pages.load(), 1);
+    EXPECT_EQ(a.store.meta_get("sync_cursor:vide"), "0");
+}
+
+} // namespace
+} // namespace tesmora::sync
