@@ -5,6 +5,7 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace tesmora::store {
@@ -308,7 +309,6 @@ Result<std::vector<TagCount>> Store::hashtag_counts() const
     auto stmt = conn_->prepare("SELECT title,body FROM notes WHERE deleted=0");
     if (!stmt) return fail(stmt.error());
     std::unordered_map<std::string, std::size_t> counts;
-    std::string text;
     for (;;) {
         auto row = stmt->step();
         if (!row) return fail(row.error());
@@ -317,10 +317,17 @@ Result<std::vector<TagCount>> Store::hashtag_counts() const
         if (!title) return fail(title.error());
         auto body = stmt->text_view(1);
         if (!body) return fail(body.error());
-        text.assign(*title);
-        text += '\n';
-        text += *body;
-        for (const auto& tag : analysis::unique_tags(analysis::find_hashtags(text)))
+        // The tags of "title\nbody" are those of the title and of the body: no tag runs across the
+        // line feed, and a tag at the start of the body follows it as it would follow the start
+        // of a text. Reading the two parts where they lie saves copying every note.
+        std::vector<std::string> tags = analysis::note_hashtags(*body);
+        if (std::vector<std::string> in_title = analysis::note_hashtags(*title); !in_title.empty()) {
+            std::vector<std::string> both;
+            std::set_union(in_title.begin(), in_title.end(), tags.begin(), tags.end(),
+                           std::back_inserter(both));
+            tags = std::move(both);
+        }
+        for (const auto& tag : tags)
             ++counts[tag];
     }
     std::vector<TagCount> out;

@@ -324,7 +324,7 @@ TEST_F(NotesTest, HashtagCountsCountEachNoteOnce)
 {
     stored("", "#Foo #foo", 1);
     stored("#bar", "#foo", 2);
-    stored("#zeta", "#alpha", 3);
+    stored("#zeta", "#alpha #Zeta", 3); // once, although in the title and the body
     Note gone = stored("", "#foo #gone", 4);
     ASSERT_TRUE(s().trash_note(gone.id).has_value());
     auto counts = s().hashtag_counts().value();
