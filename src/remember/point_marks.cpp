@@ -65,4 +65,9 @@ Result<void> mark_point(store::Store& store, std::string_view key, std::optional
     return store.set_point_mark(key, stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 }
 
+Result<void> check_due_point(store::Store& store, std::string_view key, bool done, int64_t now_ms)
+{
+    return mark_point(store, key, done ? std::nullopt : std::optional<std::string_view>(mark_done), now_ms);
+}
+
 } // namespace tesmora::remember

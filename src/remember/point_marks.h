@@ -50,5 +50,8 @@ std::optional<std::string> stored_mark_state(std::optional<std::string_view> sta
 // not written, and whoever shows marks reads them back from the store.
 Result<void> mark_point(store::Store& store, std::string_view key, std::optional<std::string_view> state,
                         int64_t now_ms);
+// The checkbox of a point's row in the deadlines tab: a point not done is marked "fait", a done one
+// loses its mark (whichever screen set it).
+Result<void> check_due_point(store::Store& store, std::string_view key, bool done, int64_t now_ms);
 
 } // namespace tesmora::remember

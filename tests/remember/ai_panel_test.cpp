@@ -80,6 +80,16 @@ TEST_F(AiPanel, MarkingOnePointHidesEveryPointOfTheSameText)
     EXPECT_EQ(tesmora::remember::panel_points(*store, points, "n", now).size(), 2u);
 }
 
+TEST_F(AiPanel, TickingADonePointRowRemovesTheMarkWhicheverScreenSetIt)
+{
+    const std::string key = point_mark_key("n", "Appeler Paul");
+    ASSERT_TRUE(tesmora::remember::mark_point(*store, key, "fait", now));
+    ASSERT_TRUE(tesmora::remember::check_due_point(*store, key, true, now));
+    EXPECT_FALSE(store->point_marks().value().contains(key));
+    ASSERT_TRUE(tesmora::remember::check_due_point(*store, key, false, now));
+    EXPECT_EQ(store->point_marks().value().at(key), "fait");
+}
+
 TEST_F(AiPanel, AMarkThatCannotBeWrittenIsReportedAndNotShownAsDone)
 {
     const tesmora::remember::PointsByNote points{{"n", {{"Appeler Paul", "", "a_faire"}}}};
