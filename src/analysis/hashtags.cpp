@@ -46,9 +46,11 @@ bool opens_hashtag(char32_t c)
     }
 }
 
-std::vector<HashtagSpan> find_hashtags(std::string_view text)
+namespace {
+
+// Calls f(start, end) for every hashtag: the "#" at start, the tag up to end.
+template <typename F> void scan_hashtags(std::string_view text, F&& f)
 {
-    std::vector<HashtagSpan> spans;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const void* found = std::memchr(text.data() + pos, '#', text.size() - pos);
@@ -78,9 +80,30 @@ std::vector<HashtagSpan> find_hashtags(std::string_view text)
         if (!has_letter) {
             continue;
         }
-        spans.push_back({std::string(text.substr(hash + 1, tag_end - hash - 1)), hash, tag_end});
+        f(hash, tag_end);
         pos = run_end;
     }
+}
+
+void sort_unique(std::vector<std::string>& tags)
+{
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+}
+
+} // namespace
+
+std::vector<HashtagSpan> find_hashtags(std::string_view text)
+{
+    // Counting first sizes the list once: a long note full of tags would otherwise be copied as it
+    // grows.
+    std::size_t count = 0;
+    scan_hashtags(text, [&](std::size_t, std::size_t) { ++count; });
+    std::vector<HashtagSpan> spans;
+    spans.reserve(count);
+    scan_hashtags(text, [&](std::size_t start, std::size_t end) {
+        spans.push_back({std::string(text.substr(start + 1, end - start - 1)), start, end});
+    });
     return spans;
 }
 
@@ -113,8 +136,7 @@ std::vector<std::string> sorted_unique_tags(const std::vector<HashtagSpan>& span
     for (const HashtagSpan& span : spans) {
         tags.push_back(to_lower(span.tag));
     }
-    std::sort(tags.begin(), tags.end());
-    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    sort_unique(tags);
     return tags;
 }
 
@@ -126,7 +148,13 @@ std::set<std::string> unique_tags(const std::vector<HashtagSpan>& spans)
 
 std::vector<std::string> note_hashtags(std::string_view text)
 {
-    return sorted_unique_tags(find_hashtags(text));
+    // The same as sorted_unique_tags of find_hashtags, without keeping the spans.
+    std::vector<std::string> tags;
+    scan_hashtags(text, [&](std::size_t start, std::size_t end) {
+        tags.push_back(to_lower(text.substr(start + 1, end - start - 1)));
+    });
+    sort_unique(tags);
+    return tags;
 }
 
 } // namespace tesmora::analysis

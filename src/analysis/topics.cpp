@@ -81,7 +81,7 @@ TopicSegment untitled_part(std::string_view text, const std::vector<Line>& lines
 {
     const std::string_view part = part_text(text, lines, first, end);
     TopicSegment segment;
-    segment.tags = sorted_unique_tags(find_hashtags(part));
+    segment.tags = note_hashtags(part);
     segment.words = word_count(part);
     segment.first_line = first;
     segment.end_line = end;
@@ -95,6 +95,7 @@ std::vector<TopicSegment> topic_segments(std::string_view text)
     const std::vector<Line> lines = split_lines_with_endings(text);
     const PartStarts starts = part_starts(lines);
     std::vector<TopicSegment> result;
+    result.reserve(starts.lines.size());
     // Neighbouring paragraphs belong to one topic while they share a hashtag or one of them has
     // none. A part can gather many tags over a long note, so membership is kept in a set beside
     // the ordered list.
