@@ -1,5 +1,6 @@
 #include "sync/changes.h"
 
+#include "secrets/digest.h"
 #include "store/records_json.h"
 #include "store/store.h"
 #include "store/store_files.h"
@@ -89,7 +90,7 @@ Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
 
         auto payload = store::parse_payload(*plain);
         if (!payload) {
-            ++applied.unusable;
+            applied.unusable.push_back(secrets::short_digest(*plain));
             continue;
         }
         if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
@@ -100,7 +101,7 @@ Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
             const auto& image = std::get<store::Payload::Image>(payload->content);
             auto received = receive_image_record(store, image.info, image.png);
             if (!received) return fail(received.error());
-            if (received->unusable) ++applied.unusable;
+            if (received->unusable) applied.unusable.push_back(secrets::short_digest(*plain));
             if (received->written) ++applied.written;
         }
     }

@@ -50,7 +50,6 @@ struct SyncState
     std::string status;
     DiscoveryTable peers;
     uint64_t received = 0; // records written by the worker's pulls
-    uint64_t skipped = 0;  // records of those pulls that could not be applied
     uint16_t http_port = 0;
     bool sync_requested = true;
 };

@@ -68,7 +68,7 @@ bool is_true(const json& reply, const char* key)
 struct Pulled
 {
     std::size_t written = 0;
-    std::size_t skipped = 0;
+    std::vector<std::string> skipped;
 };
 
 Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpClient& client,
@@ -85,7 +85,7 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
         auto applied = apply_records(store, code, records);
         if (!applied) return fail(applied.error());
         pulled.written += applied->written;
-        pulled.skipped += applied->unusable;
+        pulled.skipped.insert(pulled.skipped.end(), applied->unusable.begin(), applied->unusable.end());
         // Only records that decrypt under the code move the cursor: revisions are not
         // authenticated, and a host without the code must not make this device skip changes.
         int64_t before = cursor;
@@ -100,7 +100,7 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
 struct Exchange
 {
     std::size_t written = 0;
-    std::size_t skipped = 0;
+    std::vector<std::string> skipped;
 };
 
 Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpClient& client,
@@ -131,7 +131,7 @@ Result<Exchange> exchange_with_peer(store::Store& store, const SyncCode& code, c
             return fail(pushed.error());
         }
     }
-    return Exchange{pulled->written, pulled->skipped};
+    return Exchange{pulled->written, std::move(pulled->skipped)};
 }
 
 // Push bodies are written by hand around the records' own JSON, so that their size is known
@@ -250,7 +250,7 @@ Result<SyncReport> sync_with_peers(store::Store& store, const std::vector<std::s
         if (!exchanged) continue;
         ++report.reached;
         report.received += exchanged->written;
-        report.skipped += exchanged->skipped;
+        report.skipped.insert(report.skipped.end(), exchanged->skipped.begin(), exchanged->skipped.end());
     }
     return report;
 }

@@ -22,10 +22,10 @@ namespace tesmora::sync {
 
 struct SyncReport
 {
-    std::size_t peers = 0;    // addresses tried
-    std::size_t reached = 0;  // peers whose whole exchange succeeded
-    std::size_t received = 0; // records written by the pulls of the reached peers
-    std::size_t skipped = 0;  // records of those pulls that could not be applied
+    std::size_t peers = 0;            // addresses tried
+    std::size_t reached = 0;          // peers whose whole exchange succeeded
+    std::size_t received = 0;         // records written by the pulls of the reached peers
+    std::vector<std::string> skipped; // digests of the pulled records that could not be applied
 };
 
 struct RoundOptions

@@ -51,7 +51,7 @@ SyncReply answer_push(store::Store& store, const SyncCode& code, std::string_vie
     auto applied = apply_records(store, code, records);
     if (!applied) return respond_json(500, json{{"error", applied.error().message()}});
     if (applied->written) counters.applied.fetch_add(applied->written);
-    if (applied->unusable) counters.unusable.fetch_add(applied->unusable);
+    counters.skipped.add(applied->unusable);
     return respond_json(200, json{{"applied", applied->written}});
 }
 
@@ -114,7 +114,11 @@ SyncReply answer_sync_request(store::Store& store, const SyncRequest& request, S
 
 SyncServer::SyncServer() = default;
 
-SyncServer::~SyncServer() = default;
+SyncServer::~SyncServer()
+{
+    // The library closes the socket only once it has listened on it.
+    if (!listened_ && socket_ >= 0) ::close(socket_);
+}
 
 std::unique_ptr<SyncServer> SyncServer::bind(const std::string& host, uint16_t port)
 {
@@ -149,6 +153,7 @@ void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, S
         bound.socket_ = -1;
         return;
     }
+    bound.listened_ = true;
     store::Store& store = *opened;
     httplib::Server& server = *bound.server_;
 

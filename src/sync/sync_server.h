@@ -4,6 +4,7 @@
 // every request, one at a time, with a store connection of its own.
 
 #include "sync/request.h"
+#include "sync/skipped_records.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,11 +27,12 @@ namespace tesmora::sync {
 // no push is ever cut and then answered as applied.
 inline constexpr std::size_t push_body_limit = 16 * 1024 * 1024;
 
-// What the server applied from peers' pushes, read by the service without a lock.
+// What the server took from peers' pushes: the count of records written, read by the service
+// without a lock, and the records that could not be applied, shared with the worker's pulls.
 struct ServerCounters
 {
     std::atomic<uint64_t> applied{0};
-    std::atomic<uint64_t> unusable{0};
+    SkippedRecords skipped;
 };
 
 struct ServerOptions
@@ -68,6 +70,7 @@ private:
 
     std::unique_ptr<httplib::Server> server_;
     int socket_ = -1;
+    bool listened_ = false;
     uint16_t port_ = 0;
 };
 

@@ -173,16 +173,15 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
         last_round = now;
         auto report = sync_with_peers(store, addresses, round);
         if (handle.stopping().load()) break;
-        uint64_t server_skipped = handle.server_counters().unusable.load();
+        if (report) handle.server_counters().skipped.add(report->skipped);
+        std::size_t skipped = handle.server_counters().skipped.count();
         handle.with_state([&](SyncState& state) {
             if (!report) {
                 state.status = "err " + report.error().message();
                 return;
             }
             state.received += report->received;
-            state.skipped += report->skipped;
-            state.status = round_status(report->reached, report->peers, state.skipped + server_skipped,
-                                        std::time(nullptr));
+            state.status = round_status(report->reached, report->peers, skipped, std::time(nullptr));
         });
     }
 }

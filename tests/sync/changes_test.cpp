@@ -175,7 +175,7 @@ TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
     auto applied = apply_records(device.store, code, records);
     ASSERT_TRUE(applied) << applied.error().message();
     EXPECT_EQ(applied->written, 1u);
-    EXPECT_EQ(applied->unusable, 1u);
+    EXPECT_EQ(applied->unusable.size(), 1u);
     EXPECT_EQ(applied->last_genuine_rev, 600);
     EXPECT_TRUE(*device.store.get_note(note.id));
 
@@ -263,7 +263,7 @@ TEST_F(Changes, UnusableImagesWriteNoFileAndAreSkippedNotFatal)
                        seal(code, 2, store::Payload{store::Payload::Note{after}})});
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->written, 1u);
-    EXPECT_EQ(applied->unusable, 1u);
+    EXPECT_EQ(applied->unusable.size(), 1u);
     EXPECT_EQ(applied->last_genuine_rev, 2);
 }
 
