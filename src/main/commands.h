@@ -10,6 +10,10 @@ namespace tesmora::cli {
 using Args = std::vector<std::string>;
 
 int run_version(const Args& args);
+int run_sync(const Args& args);
+int run_mode(const Args& args);
+int run_code(const Args& args);
+int run_rejoindre(const Args& args);
 int run_mcp(const Args& args);
 
 } // namespace tesmora::cli
