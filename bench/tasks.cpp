@@ -1,0 +1,151 @@
+// The tasks view over a generated store of 10,000 notes holding 30,000 task lines (three per note,
+// one in three done, among a few lines of text):
+// - the view's first frame after switching to it from the notes, its groups derived anew from the
+//   reloaded lists (target: under 50 ms);
+// - one tick of a task row of a note that is not open, with the store write, the reload and the
+//   next frame (target: under 10 ms).
+// Run: bench_tasks [--benchmark_min_time=...]; the figures and the targets are printed at the end.
+
+#include "store/store.h"
+#include "sync/sync_handle.h"
+#include "ui/app/tesmora.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tesmora::store::Note;
+using tesmora::store::Store;
+using tesmora::ui::app::Tesmora;
+using tesmora::ui::app::View;
+
+constexpr int note_count = 10'000;
+
+const char* const words[] = {"réunion", "projet",  "budget", "appeler", "livraison", "client", "semaine",
+                             "demain",  "rapport", "idée",   "courses", "jardin",    "voyage", "lundi"};
+
+struct Fixture
+{
+    fs::path dir;
+    std::unique_ptr<Tesmora> view;
+    std::string ticked_id;
+
+    Fixture()
+    {
+        dir = fs::temp_directory_path() / fmt::format("tesmora-bench-tasks-{}", ::getpid());
+        fs::remove_all(dir);
+        setenv("TESMORA_DATA", dir.c_str(), 1);
+        {
+            Store store = Store::open(dir).value();
+            std::mt19937 rng(11);
+            sqlite3_exec(store.connection(), "BEGIN", nullptr, nullptr, nullptr);
+            const int64_t now = tesmora::store::now_millis();
+            for (int i = 0; i < note_count; ++i) {
+                std::string body =
+                    fmt::format("{} {} {}\n", words[rng() % 14], words[rng() % 14], words[rng() % 14]);
+                for (int t = 0; t < 3; ++t) {
+                    body += fmt::format("- [{}] {} {}\n", t == 2 ? "x" : " ", words[rng() % 14],
+                                        words[rng() % 14]);
+                }
+                Note note = Note::create(fmt::format("Note {}", i), body, "");
+                note.modified = now - int64_t(i) * 3600 * 1000;
+                note.created = note.modified;
+                (void)store.put_note(note);
+                if (i == note_count / 2) ticked_id = note.id;
+            }
+            sqlite3_exec(store.connection(), "COMMIT", nullptr, nullptr, nullptr);
+        }
+        tesmora::sync::SyncOptions options;
+        options.bind_host = "127.0.0.1";
+        options.first_http_port = 42910;
+        options.beacon_port = 42900;
+        options.beacon_destination = tesmora::sync::BeaconDestination{"127.0.0.1", 42901};
+        view = Tesmora::create(options).value();
+        view->resize(1320, 840);
+        view->show();
+        view->view = View::Notes;
+        view->render();
+        QApplication::processEvents();
+    }
+
+    ~Fixture()
+    {
+        if (view && view->sync) view->sync->stop();
+        view.reset();
+        fs::remove_all(dir);
+    }
+};
+
+Fixture* FIXTURE = nullptr;
+
+Fixture& fixture()
+{
+    if (!FIXTURE) FIXTURE = new Fixture;
+    return *FIXTURE;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double first_frame_ms = 0, tick_ms = 0;
+
+void BM_TasksFirstFrame(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.view->on_show_all_notes();
+        f.view->render();
+        f.view->reload(); // new lists: the groups are derived again
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        f.view->on_show_tasks();
+        f.view->render();
+        (void)f.view->grab();
+        first_frame_ms = std::max(first_frame_ms, ms_since(start));
+    }
+}
+BENCHMARK(BM_TasksFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TaskTick(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.view->on_show_tasks();
+    f.view->render();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        f.view->on_toggle_task(f.ticked_id, 1);
+        f.view->render();
+        tick_ms = std::max(tick_ms, ms_since(start));
+    }
+}
+BENCHMARK(BM_TaskTick)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("TESMORA_NO_LINK", "1", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("tasks view first frame (worst): %.2f ms (target < 50 ms)\n", first_frame_ms);
+    std::printf("task tick with reload and frame (worst): %.2f ms (target < 10 ms)\n", tick_ms);
+    delete FIXTURE; // the view goes before the application
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,149 @@
+// The task-line edits of the root view: ticking one task line, marking a note's tasks done and
+// adding a task to the tasks note. A change to the open note goes through the editor's text, with
+// the typing not yet saved, and is saved at once; a change to another note is made on the stored
+// note. Line numbers read from the lists are found again in the editor's text, which may have moved
+// on since the lists were read.
+#include "ui/app/tesmora.h"
+
+#include "analysis/tasks.h"
+#include "mcp/tasks_note.h"
+#include "ui/tasks/task_lists.h"
+#include "ui/theme/language.h"
+
+#include <QLineEdit>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace tesmora::ui::app {
+
+namespace {
+
+// Why a change to a body did not reach the store.
+struct ChangeFailure
+{
+    std::string message;
+    // The open note's save failed: it has shown its own message and kept the edit in the editor.
+    bool shown = false;
+};
+
+// Rewrites the body of note `id` with `change`; nothing when it was saved.
+template <typename F> std::optional<ChangeFailure> change_body(Tesmora& v, const std::string& id, F&& change)
+{
+    if (v.open_note_id && *v.open_note_id == id) {
+        v.set_editor_body(change(v.editor_body()));
+        if (v.dirty) return ChangeFailure{"", true};
+        return std::nullopt;
+    }
+    auto loaded = v.store.get_note(id);
+    if (!loaded) return ChangeFailure{loaded.error().message()};
+    // A note trashed or purged meanwhile is not written again from here.
+    if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
+        return ChangeFailure{std::string(theme::tr("note introuvable", "note not found"))};
+    }
+    store::Note note = std::move(**loaded);
+    note.body = change(note.body);
+    auto saved = v.store.save_note(note);
+    v.announce_change();
+    if (!saved) return ChangeFailure{saved.error().message()};
+    return std::nullopt;
+}
+
+} // namespace
+
+void Tesmora::toggle_task(const std::string& note_id, std::size_t line)
+{
+    (void)change_body(*this, note_id,
+                      [line](const std::string& body) { return analysis::toggle_task_line(body, line); });
+    reload();
+    notify();
+}
+
+void Tesmora::mark_all_tasks_done(const std::string& note_id)
+{
+    const auto failure =
+        change_body(*this, note_id, [](const std::string& body) { return tasks::check_all_tasks(body); });
+    if (!failure) {
+        show_toast(theme::tr_owned("Toutes les tâches sont faites", "All tasks done"));
+    } else if (!failure->shown) {
+        show_toast(theme::tr_owned(fmt::format("Tâches non marquées : {}", failure->message),
+                                   fmt::format("Tasks not marked: {}", failure->message)));
+    }
+    reload();
+    notify();
+}
+
+bool Tesmora::add_task(const std::string& text)
+{
+    // The tasks note may be the open one: what was typed in it is written before the task is added.
+    if (!save_open_note()) return false;
+    auto found = mcp::find_or_create_tasks_note(store);
+    if (!found) {
+        show_toast(theme::tr_owned(fmt::format("Tâche non ajoutée : {}", found.error().message()),
+                                   fmt::format("Task not added: {}", found.error().message())));
+        return false;
+    }
+    store::Note note = std::move(*found);
+    if (!note.body.empty() && note.body.back() != '\n') note.body += '\n';
+    note.body += fmt::format("- [ ] {}", text);
+    auto saved = store.save_note(note);
+    reload();
+    if (!saved) {
+        show_toast(theme::tr_owned(fmt::format("Tâche non ajoutée : {}", saved.error().message()),
+                                   fmt::format("Task not added: {}", saved.error().message())));
+        return false;
+    }
+    if (open_note_id && *open_note_id == note.id) show_note_in_editor(note.title, note.body);
+    announce_change();
+    return true;
+}
+
+void Tesmora::on_toggle_task(const std::string& note_id, std::size_t line)
+{
+    // The line was read from the listed body. The open note's editor may hold typing that moved its
+    // lines since: the task is found again there by its text, or nothing is ticked.
+    if (open_note_id && *open_note_id == note_id) {
+        auto listed =
+            std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == note_id; });
+        const std::string current = editor_body();
+        if (listed != notes.end() && listed->body != current) {
+            const auto found = tasks::find_task_line_again(listed->body, line, current);
+            if (!found) {
+                notify();
+                return;
+            }
+            line = *found;
+        }
+    }
+    toggle_task(note_id, line);
+}
+
+void Tesmora::on_toggle_note_task(std::size_t line)
+{
+    // The editor's own list reads the editor's text, so its line numbers are already right.
+    if (open_note_id) toggle_task(*open_note_id, line);
+}
+
+void Tesmora::on_mark_all_done(const std::string& note_id)
+{
+    mark_all_tasks_done(note_id);
+}
+
+void Tesmora::on_check_due_item(const std::string& note_id, std::size_t line)
+{
+    on_toggle_task(note_id, line);
+}
+
+void Tesmora::on_new_task_input()
+{
+    const QString text = new_task_input->text().trimmed();
+    if (text.isEmpty()) return;
+    // The typed task stays in the input until it is stored.
+    if (add_task(text.toStdString())) new_task_input->clear();
+    notify();
+}
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,173 @@
+#include "ui/tasks/note_task_list.h"
+
+#include "analysis/tasks.h"
+#include "remember/calendar.h"
+#include "ui/app/box.h"
+#include "ui/app/buttons.h"
+#include "ui/app/labels.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/tasks/task_row.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+namespace tesmora::ui::tasks {
+
+using app::Box;
+using app::Tesmora;
+using theme::PALETTE;
+
+namespace {
+
+void clear_layout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
+                          QWidget* parent)
+{
+    auto* button = new Box(parent);
+    button->setObjectName(QString::fromLatin1(id));
+    button->set_background(PALETTE[selected ? 6 : 2]);
+    button->set_hover_background(PALETTE[7]);
+    button->set_radius(8);
+    button->set_clickable(true);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(6);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addWidget(theme::icon(icon_name, 15, PALETTE[selected ? 10 : 14], button));
+    layout->addWidget(app::text_label(label, 13, PALETTE[selected ? 10 : 11], 400, button));
+    return button;
+}
+
+NoteTaskList::NoteTaskList(Tesmora& view, QWidget* parent) : QObject(parent), view_(view)
+{
+    switch_row_ = new Box(parent);
+    switch_row_->setObjectName(QStringLiteral("bascule"));
+    switch_row_->set_background(PALETTE[4]);
+    switch_row_->set_radius(10);
+    auto* row = new QHBoxLayout(switch_row_);
+    row->setContentsMargins(3, 3, 3, 3);
+    row->setSpacing(4);
+    switch_row_->hide();
+
+    container_ = new QScrollArea(parent);
+    container_->setObjectName(QStringLiteral("taches-note"));
+    container_->setFrameShape(QFrame::NoFrame);
+    container_->setWidgetResizable(true);
+    container_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    container_->viewport()->setAutoFillBackground(false);
+    container_->setMinimumHeight(0);
+    list_ = new QWidget(container_);
+    list_->setAutoFillBackground(false);
+    list_layout_ = new QVBoxLayout(list_);
+    list_layout_->setContentsMargins(0, 0, 0, 0);
+    list_layout_->setSpacing(2);
+    container_->setWidget(list_);
+    container_->hide();
+}
+
+QWidget* NoteTaskList::switch_row() const
+{
+    return switch_row_;
+}
+
+QWidget* NoteTaskList::container() const
+{
+    return container_;
+}
+
+bool NoteTaskList::refresh()
+{
+    Tesmora& v = view_;
+    const auto lines = analysis::task_lines(v.editor_body());
+    std::size_t done = 0;
+    for (const auto& task : lines)
+        done += task.done ? 1 : 0;
+    const std::size_t total = lines.size();
+    const std::size_t open = total - done;
+    const bool replace = v.narrow && total >= 1 && v.note_tasks_shown;
+    const bool shown = total >= 1 && (!v.narrow || replace);
+
+    switch_row_->setVisible(v.narrow && total >= 1);
+    container_->setVisible(shown);
+    if (replace) {
+        container_->setMaximumHeight(QWIDGETSIZE_MAX);
+        container_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        container_->setMaximumHeight(180);
+        container_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
+
+    const remember::Date today = remember::local_today();
+    std::string key = fmt::format("{}|{}|{}|{}|{}|", theme::is_english(), v.narrow, v.note_tasks_shown,
+                                  remember::format_date(today), v.open_note_id.value_or(""));
+    for (const auto& task : lines)
+        key += fmt::format("{}:{}:{}\n", task.line, task.done, task.text);
+    if (key == shown_) return replace;
+    shown_ = std::move(key);
+
+    rebuild_switch(done, total);
+    clear_layout(list_layout_);
+    if (total == 0) return replace;
+    list_layout_->addWidget(app::text_label(
+        QString::fromStdString(theme::tr_owned(fmt::format("Tâches de la note · {}/{}", done, total),
+                                               fmt::format("Tasks in this note · {}/{}", done, total))),
+        12, PALETTE[12], 400, list_));
+    const remember::LocalTime now = remember::local_now();
+    for (const auto& task : lines) {
+        Box* row = task_row(app::indexed_id("tache-note", task.line), task, today, now, list_);
+        const std::size_t line = task.line;
+        app::on_click(row, v, [line](Tesmora& t) { t.on_toggle_note_task(line); });
+        list_layout_->addWidget(row);
+    }
+    if (open >= 2) {
+        Box* all = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
+        app::on_click(all, v, [](Tesmora& t) {
+            if (t.open_note_id) t.on_mark_all_done(*t.open_note_id);
+        });
+        list_layout_->addWidget(all);
+    }
+    list_layout_->addStretch(1);
+    return replace;
+}
+
+void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
+{
+    Tesmora& v = view_;
+    clear_layout(switch_row_->layout());
+    if (!v.narrow || total == 0) return;
+    Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"), !v.note_tasks_shown,
+                                     switch_row_);
+    app::on_click(text, v, [](Tesmora& t) { t.on_show_note_text(); });
+    Box* tasks =
+        editor_switch_button("bascule-taches", "list-checks",
+                             QString::fromStdString(theme::tr_owned(fmt::format("Tâches {}/{}", done, total),
+                                                                    fmt::format("Tasks {}/{}", done, total))),
+                             v.note_tasks_shown, switch_row_);
+    app::on_click(tasks, v, [](Tesmora& t) { t.on_show_note_tasks(); });
+    switch_row_->layout()->addWidget(text);
+    switch_row_->layout()->addWidget(tasks);
+}
+
+} // namespace tesmora::ui::tasks

@@ -1,0 +1,51 @@
+#pragma once
+// The open note's own task list in the editor pane, read from the body editor's text so that it
+// follows typing not yet saved: a heading with the done and total counts, one row per task line, the
+// mark-all button; and, in the narrow layout, the switch between the note's text and this list. The
+// pane places the two widgets; the list decides which of them shows.
+
+#include <QObject>
+
+#include <string>
+
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace tesmora::ui::app {
+class Box;
+class Tesmora;
+} // namespace tesmora::ui::app
+
+namespace tesmora::ui::tasks {
+
+class NoteTaskList : public QObject
+{
+public:
+    NoteTaskList(app::Tesmora& view, QWidget* parent);
+
+    // The switch row, shown in the narrow layout while the note has task lines.
+    QWidget* switch_row() const;
+    // The scrolling container `taches-note` of the list.
+    QWidget* container() const;
+
+    // Brings both widgets up to date with the editor's text; answers whether the list takes the
+    // editor's place (the pane then hides the editor, which keeps its text and cursor).
+    bool refresh();
+
+private:
+    void rebuild_switch(std::size_t done, std::size_t total);
+
+    app::Tesmora& view_;
+    app::Box* switch_row_ = nullptr;
+    QScrollArea* container_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* list_layout_ = nullptr;
+    std::string shown_;
+};
+
+// One half of the narrow layout's switch: grows with its sibling; background entry 6 when selected.
+app::Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
+                               QWidget* parent = nullptr);
+
+} // namespace tesmora::ui::tasks

@@ -1,0 +1,45 @@
+#include "ui/tasks/task_lists.h"
+
+#include <algorithm>
+
+namespace tesmora::ui::tasks {
+
+std::vector<analysis::TaskLine> filter_tasks(std::vector<analysis::TaskLine> lines, app::TasksFilter filter)
+{
+    if (filter == app::TasksFilter::All) return lines;
+    const bool keep_done = filter == app::TasksFilter::Done;
+    std::erase_if(lines, [keep_done](const analysis::TaskLine& task) { return task.done != keep_done; });
+    return lines;
+}
+
+std::string check_all_tasks(std::string_view body)
+{
+    std::string text(body);
+    // Setting a checkbox never moves a line, so the numbers found first stay valid throughout.
+    for (const auto& task : analysis::task_lines(body)) {
+        if (!task.done) text = analysis::set_task_line_state(text, task.line, analysis::TaskLineMode::Done);
+    }
+    return text;
+}
+
+std::optional<std::size_t> find_task_line_again(std::string_view seen, std::size_t line,
+                                                std::string_view current)
+{
+    const auto seen_lines = analysis::task_lines(seen);
+    const auto wanted = std::find_if(seen_lines.begin(), seen_lines.end(),
+                                     [line](const analysis::TaskLine& task) { return task.line == line; });
+    if (wanted == seen_lines.end()) return std::nullopt;
+    std::optional<std::size_t> best;
+    std::size_t best_distance = 0;
+    for (const auto& task : analysis::task_lines(current)) {
+        if (task.text != wanted->text || task.done != wanted->done) continue;
+        const std::size_t distance = task.line > line ? task.line - line : line - task.line;
+        if (!best || distance < best_distance) {
+            best = task.line;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace tesmora::ui::tasks

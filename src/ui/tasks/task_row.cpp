@@ -1,0 +1,115 @@
+#include "ui/tasks/task_row.h"
+
+#include "ui/app/box.h"
+#include "ui/app/labels.h"
+#include "ui/tasks/due_date_badge.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tesmora::ui::tasks {
+
+using app::Box;
+using theme::PALETTE;
+
+namespace {
+
+class HoverTextColor : public QObject
+{
+public:
+    HoverTextColor(QLabel* label, QColor normal, QColor hovered, QObject* parent)
+        : QObject(parent), label_(label), normal_(normal), hovered_(hovered)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (label_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+            app::set_text_color(label_, event->type() == QEvent::Enter ? hovered_ : normal_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QLabel> label_;
+    QColor normal_;
+    QColor hovered_;
+};
+
+} // namespace
+
+void hover_text_color(Box* box, QLabel* label, const QColor& normal, const QColor& hovered)
+{
+    box->installEventFilter(new HoverTextColor(label, normal, hovered, box));
+}
+
+Box* task_row(const QString& id, const analysis::TaskLine& task, remember::Date today,
+              remember::LocalTime now, QWidget* parent)
+{
+    auto* row = new Box(parent);
+    row->setObjectName(id);
+    row->set_radius(8);
+    row->set_hover_background(PALETTE[7]);
+    row->set_clickable(true);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 5, 8, 5);
+    layout->setSpacing(10);
+    layout->setAlignment(Qt::AlignTop);
+
+    auto* check = new QWidget(row);
+    check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* check_layout = new QVBoxLayout(check);
+    check_layout->setContentsMargins(0, 1, 0, 0);
+    check_layout->addWidget(task.done ? theme::icon("square-check", 17, PALETTE[18], check)
+                                      : theme::icon("square", 17, PALETTE[14], check));
+    layout->addWidget(check, 0, Qt::AlignTop);
+
+    QLabel* text =
+        app::text_label(QString::fromStdString(task.text), 14, PALETTE[task.done ? 12 : 10], 400, row);
+    text->setObjectName(QStringLiteral("texte-tache"));
+    text->setWordWrap(true);
+    text->setMinimumWidth(0);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (task.done) {
+        QFont font = text->font();
+        font.setStrikeOut(true);
+        text->setFont(font);
+    }
+    layout->addWidget(text, 1);
+
+    // A done task never shows its due date.
+    if (!task.done) {
+        if (QWidget* badge = task_due_badge(task.text, today, now, row))
+            layout->addWidget(badge, 0, Qt::AlignTop);
+    }
+    return row;
+}
+
+Box* mark_all_button(const QString& id, QWidget* parent)
+{
+    auto* button = new Box(parent);
+    button->setObjectName(id);
+    button->set_radius(8);
+    button->set_hover_background(PALETTE[7]);
+    button->set_clickable(true);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(8, 5, 8, 5);
+    layout->setSpacing(10);
+    layout->setAlignment(Qt::AlignVCenter);
+    layout->addWidget(theme::icon("check-check", 17, PALETTE[12], button));
+    QLabel* label =
+        app::text_label(theme::qtr("Tout marquer fait", "Mark all done"), 13, PALETTE[12], 400, button);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    hover_text_color(button, label, PALETTE[12], PALETTE[18]);
+    return button;
+}
+
+} // namespace tesmora::ui::tasks

@@ -1,0 +1,29 @@
+#include "ui/tasks/tasks_filter_chip.h"
+
+#include "ui/app/box.h"
+#include "ui/app/labels.h"
+#include "ui/theme/palette.h"
+
+#include <QHBoxLayout>
+
+namespace tesmora::ui::tasks {
+
+using theme::PALETTE;
+
+app::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const QString& label,
+                            app::TasksFilter value, QWidget* parent)
+{
+    const bool selected = current == value;
+    auto* chip = new app::Box(parent);
+    chip->setObjectName(id);
+    chip->set_background(PALETTE[selected ? 6 : 4]);
+    chip->set_radius(8);
+    chip->set_clickable(true);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(chip);
+    layout->setContentsMargins(12, 5, 12, 5);
+    layout->addWidget(app::text_label(label, 13, PALETTE[selected ? 10 : 11], 400, chip));
+    return chip;
+}
+
+} // namespace tesmora::ui::tasks

@@ -1,0 +1,20 @@
+#pragma once
+// One pill of the tasks view's filter.
+
+#include "ui/app/view_state.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace tesmora::ui::app {
+class Box;
+}
+
+namespace tesmora::ui::tasks {
+
+// The pill `id` for `value`, drawn selected when `current` equals it; the caller connects the click.
+app::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const QString& label,
+                            app::TasksFilter value, QWidget* parent = nullptr);
+
+} // namespace tesmora::ui::tasks

@@ -1,0 +1,326 @@
+// The tasks view and the task-line edits, driven by element id over a real store.
+#include "ui/view_fixture.h"
+
+#include "ui/editor/body_editor.h"
+#include "ui/tasks/progress_bar.h"
+#include "ui/tasks/tasks_screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+namespace tesmora::ui::app::testing {
+namespace {
+
+class TasksViewTest : public ViewTest
+{
+protected:
+    Tesmora& open_tasks(int width = 1320)
+    {
+        Tesmora& v = open_view(width);
+        v.on_show_tasks();
+        settle();
+        return v;
+    }
+
+    std::string stored_body(const std::string& id)
+    {
+        auto note = other().get_note(id);
+        EXPECT_TRUE(note && *note);
+        return note && *note ? (*note)->body : std::string();
+    }
+
+    store::Note stored(const std::string& id)
+    {
+        auto note = other().get_note(id);
+        EXPECT_TRUE(note && *note);
+        return note && *note ? **note : store::Note{};
+    }
+
+    QString empty_text()
+    {
+        auto* label = element<QLabel>("taches-vide");
+        return label && label->isVisible() ? label->text() : QString();
+    }
+
+    // Every write to the notes table fails from now on, as on a full disk.
+    void break_note_writes()
+    {
+        const char* sql =
+            "CREATE TRIGGER no_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'disque plein'); END;"
+            "CREATE TRIGGER no_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'disque plein'); END;";
+        ASSERT_EQ(sqlite3_exec(other().connection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    void press_enter_in_quick_add(const QString& text)
+    {
+        QLineEdit* input = element<QLineEdit>("nouvelle-tache");
+        ASSERT_NE(input, nullptr);
+        ASSERT_TRUE(input->isVisible());
+        input->setText(text);
+        QTest::keyClick(input, Qt::Key_Return);
+        settle();
+    }
+
+    std::string row(const store::Note& note, std::size_t line)
+    {
+        return fmt::format("t-{}-{}", note.id, line);
+    }
+};
+
+TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
+{
+    store::Note other_note = add_note("Ailleurs", "rien");
+    store::Note note = add_note("Courses", "- [ ] pain\ntexte\n- [X] lait\n- [ ] oeufs");
+    Tesmora& v = open_tasks();
+    v.open_note(other_note.id);
+    v.on_show_tasks();
+    settle();
+    v.on_tasks_filter_all();
+    settle();
+    const int64_t before = stored(note.id).modified;
+
+    click(row(note, 0).c_str());
+    EXPECT_EQ(stored_body(note.id), "- [x] pain\ntexte\n- [X] lait\n- [ ] oeufs");
+    EXPECT_GT(stored(note.id).modified, before);
+    ASSERT_FALSE(v.notes.empty());
+    EXPECT_EQ(v.notes.front().id, note.id); // most recently modified first after the reload
+
+    click(row(note, 2).c_str()); // "[X]" unticks to "[ ]"
+    EXPECT_EQ(stored_body(note.id), "- [x] pain\ntexte\n- [ ] lait\n- [ ] oeufs");
+    EXPECT_EQ(v.tasks_done, 1u);
+    EXPECT_EQ(v.tasks_total, 3u);
+}
+
+TEST_F(TasksViewTest, ARowTickedUnderToDoLeavesTheList)
+{
+    store::Note note = add_note("Courses", "- [ ] pain\n- [ ] lait");
+    open_tasks();
+    click(row(note, 1).c_str());
+    EXPECT_EQ(stored_body(note.id), "- [ ] pain\n- [x] lait");
+    EXPECT_EQ(element(row(note, 1).c_str()), nullptr);
+    EXPECT_NE(element(row(note, 0).c_str()), nullptr);
+}
+
+TEST_F(TasksViewTest, FiltersAndEmptyTexts)
+{
+    add_note("Un", "pas de tâche");
+    add_note("Deux", "- [x] faite");
+    open_tasks();
+    EXPECT_EQ(empty_text(), QStringLiteral("Rien à faire. Bravo!")); // all done under "À faire"
+    click("f-faites");
+    EXPECT_TRUE(empty_text().isEmpty());
+    click("f-toutes");
+    EXPECT_TRUE(empty_text().isEmpty());
+}
+
+TEST_F(TasksViewTest, EmptyTextsWithNoTaskLineAtAll)
+{
+    add_note("Un", "pas de tâche");
+    Tesmora& v = open_tasks();
+    EXPECT_EQ(empty_text(), QStringLiteral("Rien à faire. Bravo!"));
+    click("f-faites");
+    EXPECT_EQ(empty_text(), QStringLiteral("Aucune tâche faite pour l'instant"));
+    click("f-toutes");
+    EXPECT_EQ(empty_text(), QStringLiteral("Rien à faire. Bravo!"));
+    auto* screen = static_cast<tasks::TasksScreen*>(v.screen(Panel::Tasks));
+    EXPECT_EQ(screen->progress().fraction(), 0.0f);
+    EXPECT_EQ(screen->progress().fill_width(), 0.0);
+}
+
+TEST_F(TasksViewTest, GroupIdsCountEveryNoteAndRowsFollowTheFilter)
+{
+    store::Note third = add_note("Trois", "- [ ] a\n- [x] b\n- [x] c");
+    add_note("Deux", "rien");
+    add_note("Un", "rien non plus");
+    Tesmora& v = open_tasks();
+    ASSERT_EQ(v.notes.size(), 3u);
+    ASSERT_EQ(v.notes[2].id, third.id);
+    EXPECT_NE(element("groupe-2"), nullptr);
+    EXPECT_NE(element(row(third, 0).c_str()), nullptr);
+    EXPECT_EQ(element(row(third, 1).c_str()), nullptr);
+    // One open task line: no mark-all button, under any filter.
+    EXPECT_EQ(element(("tout-" + third.id).c_str()), nullptr);
+    click("f-faites");
+    EXPECT_EQ(element(row(third, 0).c_str()), nullptr);
+    EXPECT_NE(element(row(third, 1).c_str()), nullptr);
+    EXPECT_NE(element(row(third, 2).c_str()), nullptr);
+    click("f-toutes");
+    for (std::size_t line = 0; line < 3; ++line)
+        EXPECT_NE(element(row(third, line).c_str()), nullptr);
+    EXPECT_EQ(element(("tout-" + third.id).c_str()), nullptr);
+}
+
+TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
+{
+    store::Note note = add_note("Courses", "- [ ] pain");
+    Tesmora& v = open_tasks();
+    click("groupe-0");
+    EXPECT_EQ(v.view, View::Notes);
+    EXPECT_EQ(v.open_note_id, note.id);
+}
+
+TEST_F(TasksViewTest, MarkAllDoneKeepsDoneMarksAndSaysSo)
+{
+    add_note("Ailleurs", "rien");
+    store::Note note = add_note("Liste", "- [ ] a\n- [X] b\n- [ ] c\n- [x] d\n- [ ] e");
+    Tesmora& v = open_tasks();
+    click("f-faites"); // the button also shows where only the done rows are listed
+    const std::string button = "tout-" + note.id;
+    click(button.c_str());
+    EXPECT_EQ(stored_body(note.id), "- [x] a\n- [X] b\n- [x] c\n- [x] d\n- [x] e");
+    ASSERT_TRUE(v.toast);
+    EXPECT_EQ(*v.toast, "Toutes les tâches sont faites");
+    EXPECT_EQ(element(button.c_str()), nullptr);
+}
+
+TEST_F(TasksViewTest, MarkAllDoneShowsTheErrorWhenTheNoteCannotBeSaved)
+{
+    add_note("Ailleurs", "rien");
+    store::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
+    Tesmora& v = open_tasks();
+    if (v.open_note_id == note.id)
+        v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
+    v.on_show_tasks();
+    settle();
+    ASSERT_NE(v.open_note_id, note.id);
+    break_note_writes();
+    click(("tout-" + note.id).c_str());
+    EXPECT_EQ(stored_body(note.id), "- [ ] a\n- [ ] b");
+    ASSERT_TRUE(v.toast);
+    EXPECT_NE(*v.toast, "Toutes les tâches sont faites");
+    EXPECT_NE(v.toast->find("Tâches non marquées"), std::string::npos) << *v.toast;
+}
+
+TEST_F(TasksViewTest, MarkAllDoneOnANoteGoneMeanwhileShowsTheError)
+{
+    add_note("Ailleurs", "rien");
+    store::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
+    Tesmora& v = open_tasks();
+    if (v.open_note_id == note.id)
+        v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
+    v.on_show_tasks();
+    settle();
+    ASSERT_TRUE(other().purge_note(note.id));
+    v.on_mark_all_done(note.id);
+    settle();
+    ASSERT_TRUE(v.toast);
+    EXPECT_NE(*v.toast, "Toutes les tâches sont faites");
+}
+
+TEST_F(TasksViewTest, ProgressBarShowsTheShareOfDoneLinesWhateverTheFilter)
+{
+    add_note("A", "- [x] a\n- [ ] b");
+    add_note("B", "- [ ] c\n- [ ] d");
+    Tesmora& v = open_tasks();
+    auto* screen = static_cast<tasks::TasksScreen*>(v.screen(Panel::Tasks));
+    const tasks::ProgressBar& bar = screen->progress();
+    EXPECT_FLOAT_EQ(bar.fraction(), 0.25f);
+    EXPECT_NEAR(bar.fill_width(), bar.width() * 0.25, 0.01);
+    click("f-faites");
+    EXPECT_FLOAT_EQ(bar.fraction(), 0.25f);
+}
+
+TEST_F(TasksViewTest, QuickAddAppendsToTheLatestTasksNote)
+{
+    store::Note older = add_note("Tâches", "- [ ] ancienne");
+    store::Note tasks_note = add_note("Tâches", "- [ ] a\n");
+    Tesmora& v = open_tasks();
+    press_enter_in_quick_add(QStringLiteral("  acheter du pain  "));
+    EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\n- [ ] acheter du pain");
+    EXPECT_EQ(stored_body(older.id), "- [ ] ancienne");
+    EXPECT_TRUE(v.new_task_input->text().isEmpty());
+    EXPECT_NE(element(row(tasks_note, 1).c_str()), nullptr);
+
+    press_enter_in_quick_add(QStringLiteral("lait"));
+    EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\n- [ ] acheter du pain\n- [ ] lait");
+}
+
+TEST_F(TasksViewTest, QuickAddCreatesTheTasksNoteWhenNoTitleMatchesExactly)
+{
+    add_note("tâches", "x");
+    add_note(" Tâches ", "y");
+    Tesmora& v = open_tasks();
+    press_enter_in_quick_add(QStringLiteral("appeler Paul"));
+    auto live = other().live_notes();
+    ASSERT_TRUE(live);
+    const store::Note* created = nullptr;
+    for (const auto& note : *live) {
+        if (note.title == "Tâches") created = &note;
+    }
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->body, "- [ ] appeler Paul");
+    EXPECT_EQ(live->size(), 3u);
+    EXPECT_TRUE(v.new_task_input->text().isEmpty());
+}
+
+TEST_F(TasksViewTest, QuickAddOfBlanksAddsNothingAndKeepsThem)
+{
+    add_note("Tâches", "- [ ] a");
+    Tesmora& v = open_tasks();
+    const int64_t version = other().data_version();
+    press_enter_in_quick_add(QStringLiteral("   "));
+    EXPECT_EQ(v.new_task_input->text(), QStringLiteral("   "));
+    EXPECT_EQ(other().data_version(), version);
+}
+
+TEST_F(TasksViewTest, QuickAddKeepsTheTypedTaskWhenTheStoreFails)
+{
+    store::Note tasks_note = add_note("Tâches", "- [ ] a");
+    Tesmora& v = open_tasks();
+    break_note_writes();
+    press_enter_in_quick_add(QStringLiteral("ne pas perdre"));
+    EXPECT_EQ(v.new_task_input->text(), QStringLiteral("ne pas perdre"));
+    EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a");
+    ASSERT_TRUE(v.toast);
+}
+
+TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
+{
+    store::Note tasks_note = add_note("Tâches", "- [ ] a");
+    Tesmora& v = open_tasks();
+    v.open_note(tasks_note.id);
+    settle();
+    editor::as_body(v.body_editor).set_text("- [ ] a\ntapé");
+    ASSERT_TRUE(v.dirty);
+    v.view = View::Tasks; // as after an autosave that has not run yet
+    v.render();
+    press_enter_in_quick_add(QStringLiteral("b"));
+    EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\ntapé\n- [ ] b");
+    EXPECT_EQ(v.editor_body(), "- [ ] a\ntapé\n- [ ] b");
+    EXPECT_FALSE(v.dirty);
+}
+
+TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
+{
+    store::Note note = add_note("Liste", "- [ ] un\n- [ ] deux");
+    Tesmora& v = open_tasks();
+    v.open_note(note.id);
+    settle();
+    // Typing not yet saved moved every line down by one.
+    editor::as_body(v.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
+    ASSERT_TRUE(v.dirty);
+    v.view = View::Tasks;
+    v.render();
+    click(row(note, 0).c_str()); // "un", line 0 of the listed body
+    EXPECT_EQ(v.editor_body(), "nouvelle ligne\n- [x] un\n- [ ] deux");
+    EXPECT_EQ(stored_body(note.id), "nouvelle ligne\n- [x] un\n- [ ] deux");
+    EXPECT_FALSE(v.dirty);
+}
+
+TEST_F(TasksViewTest, EnglishTexts)
+{
+    ScopedEnv lang("LANG", "en_US.UTF-8");
+    add_note("Un", "nothing");
+    open_tasks();
+    EXPECT_EQ(empty_text(), QStringLiteral("Nothing to do. Nice!"));
+    click("f-faites");
+    EXPECT_EQ(empty_text(), QStringLiteral("No finished tasks yet"));
+}
+
+} // namespace
+} // namespace tesmora::ui::app::testing
