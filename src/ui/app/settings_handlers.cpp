@@ -1,0 +1,131 @@
+// The handlers behind the buttons of the settings screen. Pairing, import and export only start
+// their tasks here (background_jobs.cpp); everything else is a small store write on the UI thread.
+#include "ui/app/tesmora.h"
+
+#include "mcp/claude_link.h"
+#include "sync/peers.h"
+#include "sync/sync_code.h"
+#include "sync/sync_handle.h"
+#include "ui/app/background_jobs.h"
+#include "ui/settings/export_defaults.h"
+#include "ui/settings/file_prompts.h"
+#include "ui/theme/language.h"
+
+#include <QLineEdit>
+
+#include <ctime>
+
+namespace tesmora::ui::app {
+
+using theme::qtr;
+
+void Tesmora::on_set_language(const std::string& value)
+{
+    lang = value;
+    (void)store.meta_set("lang", value);
+    theme::set_language(value);
+    notify();
+}
+
+void Tesmora::on_set_icon(const std::string& value)
+{
+    (void)store.meta_set("icone", value);
+    notify();
+}
+
+void Tesmora::on_link_claude()
+{
+    const std::vector<std::string> lines = mcp::link_claude_clients(theme::is_english());
+    const mcp::ClaudeLinkStatus linked = mcp::claude_link_status();
+    claude_desktop_found = linked.desktop;
+    claude_code_found = linked.code;
+    std::string toast;
+    for (const auto& line : lines) {
+        if (!toast.empty()) toast += " · ";
+        toast += line;
+    }
+    show_toast(std::move(toast));
+    notify();
+}
+
+void Tesmora::on_copy_command(const std::string& command)
+{
+    copy_with_toast(command, std::string(theme::tr("Commande", "Command")));
+}
+
+void Tesmora::on_sync_now()
+{
+    // A round runs only in a running service and with a stored code; saying it started otherwise
+    // would be false.
+    if (!sync) {
+        show_toast(std::string(theme::tr("Synchro impossible : le service de synchro ne tourne pas",
+                                         "Cannot sync: the sync service is not running")));
+    } else if (!sync::load_sync_code(store)) {
+        show_toast(std::string(
+            theme::tr("Synchro impossible : aucun code de synchro", "Cannot sync: no sync code")));
+    } else {
+        sync->request_sync();
+        show_toast(std::string(theme::tr("Synchro lancée", "Sync started")));
+    }
+    notify();
+}
+
+void Tesmora::on_unpair()
+{
+    (void)sync::clear_sync_code(store);
+    (void)sync::save_sync_peers(store, {});
+    notify();
+}
+
+void Tesmora::on_pair()
+{
+    const std::string address = server_address_input->text().trimmed().toStdString();
+    const std::string code = pairing_code_input->text().toStdString();
+    if (address.empty()) {
+        show_toast(
+            std::string(theme::tr("Écris d'abord l'adresse du serveur", "Type the server's address first")));
+        notify();
+        return;
+    }
+    pairing_code_input->clear();
+    show_toast(std::string(theme::tr("Jumelage…", "Pairing…")));
+    pairing_task(WeakView(this), store.dir(), address, code);
+    notify();
+}
+
+void Tesmora::on_save_api_key()
+{
+    const std::string key = api_key_input->text().trimmed().toStdString();
+    auto stored = store.meta_set("claude_api_key", key);
+    if (!stored) {
+        // The typed key stays in its (masked) input, so that saving can be tried again.
+        show_toast(stored.error().message());
+        notify();
+        return;
+    }
+    api_key_input->clear();
+    show_toast(key.empty() ? std::string(theme::tr("Clé retirée", "Key removed"))
+                           : std::string(theme::tr("Clé enregistrée", "Key saved")));
+    notify();
+}
+
+void Tesmora::on_import()
+{
+    settings::file_prompts().open_paths(
+        this, qtr("Importer", "Import"),
+        [weak = WeakView(this)](settings::PromptAnswer<settings::Paths> answer) {
+            import_task(weak, std::move(answer));
+        });
+}
+
+void Tesmora::on_export()
+{
+    settings::file_prompts().save_path(
+        this, qtr("Exporter", "Export"), settings::export_start_folder(),
+        QString::fromStdString(settings::suggested_export_name(std::time(nullptr))),
+        [weak = WeakView(this)](settings::PromptAnswer<std::filesystem::path> answer) {
+            export_task(weak, std::move(answer));
+        });
+}
+
+} // namespace tesmora::ui::app
