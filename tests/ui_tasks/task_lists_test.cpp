@@ -40,7 +40,7 @@ TEST(FindTaskLineAgain, FollowsTheTaskWhenLinesMoved)
     const Case cases[] = {
         {seen, 1, 1},                              // nothing moved
         {"new line\n" + seen, 0, 1},               // a line typed above
-        {"- [ ] two\n- [x] one", 1, std::nullopt}, // the open "one" is gone
+        {"- [ ] two\n- [x] one", 0, std::nullopt}, // the open "one" is gone
         {"- [x] one\n- [ ] two\n- [ ] one", 2, 0}, // done "one" kept its state, found by state
         {"- [ ] one\nx\nx\n- [ ] one", 0, 0},      // the nearest of two equal tasks
         {seen, 5, std::nullopt},                   // no task on that line of the seen body
