@@ -194,6 +194,11 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
         auto reply = client.post_json(url, body.take());
         if (!reply) return fail(reply.error());
         if (reply->status >= 400) return fail(fmt::format("HTTP {}", reply->status));
+        // Only a sync server's own answer says that the records arrived.
+        json answer = json::parse(reply->body, nullptr, false);
+        if (!answer.is_object() || !answer.contains("applied") || !answer["applied"].is_number_unsigned()) {
+            return fail("push not acknowledged");
+        }
         return move_cursor(last);
     };
 

@@ -292,27 +292,35 @@ TEST_F(Round, APeerThatNeverStopsIsCutAtThePageBound)
     EXPECT_EQ(a.store.meta_get("sync_cursor:sans-fin"), "5");
 }
 
-TEST_F(Round, ARefusedPushKeepsItsCursorAndFailsTheExchange)
+TEST_F(Round, APushThatWasNotTakenKeepsItsCursorAndFailsTheExchange)
 {
-    FakePeer fake;
-    fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-        if (req.path.ends_with("/hello")) {
-            res.set_content(R"({"device":"refuse","push":true})", "application/json");
-        } else {
-            res.set_content(R"({"device":"refuse","records":[],"more":false})", "application/json");
-        }
-    });
-    fake.server().Post(".*", [&](const httplib::Request&, httplib::Response& res) {
-        res.status = 413;
-        res.set_content(R"({"error":"too large"})", "application/json");
-    });
     note_in(a.store, "à pousser");
+    struct Answer
+    {
+        int status;
+        const char* body;
+    };
+    for (const Answer& answer : {Answer{413, R"({"error":"too large"})"}, Answer{500, R"({"error":"disk"})"},
+                                 Answer{200, "OK"}, Answer{200, R"({"accepted":true})"}}) {
+        FakePeer fake;
+        fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+            if (req.path.ends_with("/hello")) {
+                res.set_content(R"({"device":"refuse","push":true})", "application/json");
+            } else {
+                res.set_content(R"({"device":"refuse","records":[],"more":false})", "application/json");
+            }
+        });
+        fake.server().Post(".*", [&](const httplib::Request&, httplib::Response& res) {
+            res.status = answer.status;
+            res.set_content(answer.body, "application/json");
+        });
 
-    auto round = sync_with_peers(a.store, {fake.address()}, quick());
-    ASSERT_TRUE(round);
-    EXPECT_EQ(round->peers, 1u);
-    EXPECT_EQ(round->reached, 0u);
-    EXPECT_FALSE(a.store.meta_get("sync_pushed:refuse"));
+        auto round = sync_with_peers(a.store, {fake.address()}, quick());
+        ASSERT_TRUE(round);
+        EXPECT_EQ(round->peers, 1u);
+        EXPECT_EQ(round->reached, 0u) << answer.status << " " << answer.body;
+        EXPECT_FALSE(a.store.meta_get("sync_pushed:refuse")) << answer.status << " " << answer.body;
+    }
 }
 
 TEST_F(Round, AChangesReplyWithoutRecordsEndsThePull)

@@ -402,7 +402,8 @@ protected:
     void settle()
     {
         std::size_t before = state().peers.size();
-        send(beacon_of("marker-" + std::to_string(marker_++), false, 1));
+        ++marker_;
+        send(beacon_of("marker-" + std::to_string(marker_), false, static_cast<uint16_t>(1000 + marker_)));
         ASSERT_TRUE(eventually([&] { return state().peers.size() > before; }));
         take_request();
     }

@@ -1,0 +1,123 @@
+// The sub-commands of sync, through the real executable, each over a data directory of its own.
+#include "platform/child_process.h"
+#include "sync/peers.h"
+#include "sync/sync_code.h"
+
+#include "../support/env_guard.h"
+#include "sync_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace tesmora::sync {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Device;
+
+class Command : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env.set("TESMORA_DATA", device.dir.path().string());
+        // A systemctl of the test's own, so that `mode client` touches nothing of this computer.
+        std::filesystem::path systemctl = bin.path() / "systemctl";
+        std::ofstream(systemctl) << "#!/bin/sh\nexit 0\n";
+        ::chmod(systemctl.c_str(), 0755);
+        env.set("PATH", bin.path().string());
+    }
+    platform::ChildOutcome run(const std::vector<std::string>& args)
+    {
+        auto outcome = platform::run_child_process(TESMORA_BINARY, args, 60s);
+        EXPECT_TRUE(outcome) << (outcome ? "" : outcome.error().message());
+        return outcome ? *outcome : platform::ChildOutcome{};
+    }
+    std::optional<std::string> meta(const std::string& key)
+    {
+        auto store = store::Store::open(device.dir.path());
+        return store->meta_get(key);
+    }
+
+    Device device;
+    testing::TempDir bin;
+    tesmora::testing::EnvGuard env;
+};
+
+TEST_F(Command, CodeMakesStoresAndPrintsANewCode)
+{
+    auto first = run({"code"});
+    EXPECT_EQ(first.exit_code, 0);
+    ASSERT_EQ(first.out.size(), 30u) << first.out;
+    EXPECT_EQ(first.out.back(), '\n');
+    EXPECT_EQ(meta("sync_code"), first.out.substr(0, 29));
+    EXPECT_EQ(first.err, "");
+
+    auto second = run({"code"});
+    EXPECT_NE(second.out, first.out);
+    EXPECT_EQ(meta("sync_code"), second.out.substr(0, 29));
+}
+
+TEST_F(Command, RejoindreStoresTheNormalisedCode)
+{
+    auto joined = run({"rejoindre", "0410 6105 0r3g g28a 1c60 t3gf"});
+    EXPECT_EQ(joined.exit_code, 0);
+    EXPECT_EQ(joined.out, "0410-6105-0R3G-G28A-1C60-T3GF\n");
+    EXPECT_EQ(meta("sync_code"), "0410-6105-0R3G-G28A-1C60-T3GF");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"rejoindre"}, std::vector<std::string>{"rejoindre", "0410-61U5"}}) {
+        auto refused = run(args);
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(meta("sync_code"), "0410-6105-0R3G-G28A-1C60-T3GF");
+    }
+    EXPECT_EQ(run({"rejoindre"}).err, "tesmora : le code doit avoir 24 caractères (il en a 0)\n");
+    EXPECT_EQ(run({"rejoindre", "0410-61U5"}).err, "tesmora : caractère invalide « U »\n");
+}
+
+TEST_F(Command, ModeServeurFailsAndOtherModesAreClient)
+{
+    auto server = run({"mode", "serveur"});
+    EXPECT_EQ(server.exit_code, 1);
+    EXPECT_EQ(server.out, "");
+    EXPECT_EQ(server.err, "tesmora mode : le mode serveur demande Linux / server mode needs Linux\n");
+    EXPECT_FALSE(meta("sync_mode"));
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"mode"}, std::vector<std::string>{"mode", "Client"}}) {
+        auto unchanged = run(args);
+        EXPECT_EQ(unchanged.exit_code, 0);
+        EXPECT_EQ(unchanged.out, "client\n");
+        EXPECT_FALSE(meta("sync_mode"));
+    }
+    auto client = run({"mode", "client"});
+    EXPECT_EQ(client.exit_code, 0);
+    EXPECT_EQ(client.out, "client\n");
+    EXPECT_EQ(meta("sync_mode"), "client");
+}
+
+TEST_F(Command, SyncRunsOneRoundWithTheStoredPeers)
+{
+    auto unpaired = run({"sync"});
+    EXPECT_EQ(unpaired.exit_code, 1);
+    EXPECT_EQ(unpaired.err, "tesmora sync : pas de synchro configurée\n");
+
+    Device peer;
+    const SyncCode code = testing::code_from(71);
+    ASSERT_TRUE(save_sync_code(peer.store, code));
+    ASSERT_TRUE(save_sync_code(device.store, code));
+    ASSERT_TRUE(peer.store.put_note(store::Note::create("du pair", "", "")));
+    testing::RunningServer served(peer.dir.path());
+    ASSERT_TRUE(save_sync_peers(device.store, {served.address(), "127.0.0.1:1"}));
+
+    auto round = run({"sync"});
+    EXPECT_EQ(round.exit_code, 0);
+    EXPECT_EQ(round.out, "1 appareil(s) joint(s) sur 2, 1 changement(s) reçu(s)\n");
+    EXPECT_EQ(round.err, "");
+}
+
+} // namespace
+} // namespace tesmora::sync
