@@ -1,0 +1,109 @@
+#include "ui/photos/photo_cell.h"
+
+#include "ui/app/orderings.h"
+#include "ui/app/tesmora.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tesmora::ui::photos {
+
+using theme::PALETTE;
+
+namespace {
+
+constexpr qreal RADIUS = 6;
+
+QFont font_px(int px, int weight)
+{
+    QFont font(theme::theme().font_family);
+    font.setPixelSize(px);
+    font.setWeight(weight >= 600 ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+float photo_cell_width(uint32_t width, uint32_t height)
+{
+    const float w =
+        std::max(110.0f, 190.0f * static_cast<float>(width) / static_cast<float>(std::max(height, 1u)));
+    return w > 420.0f ? 420.0f : w;
+}
+
+PhotoCell::PhotoCell(app::Tesmora& view, store::ImageInfo image, const QString& title, QWidget* parent)
+    : app::Box(parent), view_(view), image_(std::move(image)), title_(title)
+{
+    set_background(PALETTE[4]);
+    set_radius(RADIUS);
+    set_clickable(true);
+    std::string words;
+    for (const auto& tag : app::photo_word_labels(image_.words)) {
+        if (!words.empty()) words += ' ';
+        words += tag;
+    }
+    words_ = QString::fromStdString(words);
+}
+
+// The caption comes and goes with the pointer.
+void PhotoCell::enterEvent(QEnterEvent* event)
+{
+    app::Box::enterEvent(event);
+    update();
+}
+
+void PhotoCell::leaveEvent(QEvent* event)
+{
+    app::Box::leaveEvent(event);
+    update();
+}
+
+void PhotoCell::paintEvent(QPaintEvent* event)
+{
+    app::Box::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), RADIUS, RADIUS);
+    painter.setClipPath(clip);
+
+    const qreal dpr = devicePixelRatioF();
+    const QSize shown(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (auto picture = view_.cached_image(image_, shown); picture && !picture->isNull()) {
+        const qreal scale = std::max(qreal(width()) / picture->width(), qreal(height()) / picture->height());
+        const QSizeF source_size(width() / scale, height() / scale);
+        const QRectF source((picture->width() - source_size.width()) / 2,
+                            (picture->height() - source_size.height()) / 2, source_size.width(),
+                            source_size.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), *picture, source);
+    }
+
+    if (!caption_shown()) return;
+    static const QFont title_font = font_px(12, 600);
+    static const QFont words_font = font_px(11, 400);
+    const QFontMetrics title_metrics(title_font), words_metrics(words_font);
+    const int inner = std::max(0, width() - 16);
+    const int caption_h = 6 + title_metrics.height() + (words_.isEmpty() ? 0 : words_metrics.height()) + 6;
+    const QRect caption(0, height() - caption_h, width(), caption_h);
+    painter.fillRect(caption, QColor(0, 0, 0, 153));
+    int y = caption.top() + 6;
+    painter.setFont(title_font);
+    painter.setPen(PALETTE[10]);
+    painter.drawText(QRect(8, y, inner, title_metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     title_metrics.elidedText(title_, Qt::ElideRight, inner));
+    y += title_metrics.height();
+    if (!words_.isEmpty()) {
+        painter.setFont(words_font);
+        painter.setPen(PALETTE[16]);
+        painter.drawText(QRect(8, y, inner, words_metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         words_metrics.elidedText(words_, Qt::ElideRight, inner));
+    }
+}
+
+} // namespace tesmora::ui::photos

@@ -1,0 +1,46 @@
+#pragma once
+// The photo grid: every photo of the live notes, newest first, under a heading per local day, in
+// rows that wrap and whose cells follow each picture's proportions; with a search by photo words
+// and note text. The cells are built again only when the photos shown, the language or the day
+// changed; their pictures are read when they are first drawn.
+
+#include "ui/app/orderings.h"
+#include "ui/app/screen.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+
+namespace tesmora::ui::photos {
+
+class PhotosScreen : public app::Screen
+{
+    Q_OBJECT
+public:
+    explicit PhotosScreen(app::Tesmora& view, QWidget* parent = nullptr);
+
+    void refresh() override;
+
+    // The number of cells of the last build.
+    int cell_count() const { return cells_; }
+
+signals:
+    // A click on a cell: the photo viewer opens on that image.
+    void photo_opened(const QString& image_id);
+
+private:
+    void rebuild(const std::vector<app::PhotoItem>& items);
+
+    QLabel* count_ = nullptr;
+    QScrollArea* grid_ = nullptr;
+    uint64_t shown_key_ = 0;
+    bool built_ = false;
+    int cells_ = 0;
+};
+
+} // namespace tesmora::ui::photos

@@ -1,0 +1,91 @@
+#include "ui/timeline/card_values.h"
+
+#include "analysis/hashtags.h"
+#include "analysis/tasks.h"
+#include "analysis/unicode.h"
+#include "analysis/words.h"
+#include "secrets/redact.h"
+#include "ui/notes/local_time.h"
+#include "ui/notes/row_texts.h"
+#include "ui/theme/language.h"
+
+#include <fmt/format.h>
+
+namespace tesmora::ui::timeline {
+
+namespace {
+
+// The first `max_chars` Unicode scalar values of UTF-8 text.
+std::string_view first_chars(std::string_view text, std::size_t max_chars)
+{
+    std::size_t at = 0, chars = 0;
+    while (at < text.size() && chars < max_chars) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+        ++chars;
+    }
+    return text.substr(0, at);
+}
+
+} // namespace
+
+bool next_preview_line(std::string_view text, std::size_t& at, std::string& line)
+{
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view raw = text.substr(at, end - at);
+        at = end < text.size() ? end + 1 : text.size();
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        const std::string_view trimmed = analysis::trim(raw);
+        if (trimmed.empty() || trimmed.starts_with("# ") || trimmed.starts_with("![")) continue;
+        line.assign(trimmed);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> card_preview_lines(std::string_view text, std::size_t count)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    std::string line;
+    while (out.size() < count && next_preview_line(text, at, line)) {
+        out.emplace_back(first_chars(line, CARD_PREVIEW_CHARS));
+    }
+    return out;
+}
+
+CardValues card_values(const store::Note& note)
+{
+    CardValues values;
+    values.title = notes::redacted_display_title(note);
+    if (values.title.empty()) values.title = theme::tr_owned("Nouvelle note", "New note");
+    values.time = notes::format_local(note.modified, "%H:%M");
+    if (note.secrets.yes.empty()) {
+        values.preview = card_preview_lines(note.body, CARD_PREVIEW_LINES);
+    } else {
+        values.preview = card_preview_lines(secrets::redact_note_body(note), CARD_PREVIEW_LINES);
+    }
+    values.hashtags = analysis::note_hashtags(note.body);
+    if (values.hashtags.size() > CARD_HASHTAGS) values.hashtags.resize(CARD_HASHTAGS);
+    values.folder = note.folder;
+    for (const auto& task : analysis::task_lines(note.body)) {
+        ++values.tasks_total;
+        if (task.done) ++values.tasks_done;
+    }
+    values.words = analysis::word_count(note.body);
+    return values;
+}
+
+std::string card_tasks_text(const CardValues& values)
+{
+    return fmt::format("✓ {}/{}", values.tasks_done, values.tasks_total);
+}
+
+std::string card_words_text(const CardValues& values)
+{
+    return fmt::format(fmt::runtime(theme::tr("{} mots", "{} words")), values.words);
+}
+
+} // namespace tesmora::ui::timeline

@@ -1,0 +1,93 @@
+#include "ui/timeline/month_column.h"
+
+#include "ui/app/box.h"
+#include "ui/app/buttons.h"
+#include "ui/app/labels.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/theme/palette.h"
+#include "ui/timeline/timeline_rows.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace tesmora::ui::timeline {
+
+using app::TimelineRow;
+using theme::PALETTE;
+
+MonthColumn::MonthColumn(app::Tesmora& view, QWidget* parent) : QScrollArea(parent), view_(view)
+{
+    setObjectName(QStringLiteral("mois"));
+    setFixedWidth(130);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+}
+
+int MonthColumn::bar_width(std::size_t notes)
+{
+    return static_cast<int>(std::min<std::size_t>(4 * notes, 48));
+}
+
+void MonthColumn::rebuild(const std::vector<TimelineRow>& rows)
+{
+    const int scroll = verticalScrollBar()->value();
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 24, 12, 24);
+    layout->setSpacing(2);
+
+    std::optional<int32_t> previous_year;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto* month = std::get_if<TimelineRow::Month>(&rows[k].value);
+        if (!month) continue;
+        std::size_t notes = 0;
+        for (std::size_t j = k + 1;
+             j < rows.size() && std::holds_alternative<TimelineRow::NoteRow>(rows[j].value); ++j)
+            ++notes;
+
+        if (previous_year != month->year) {
+            QLabel* year = app::text_label(QString::number(month->year), 12, PALETTE[12], 700, content);
+            year->setContentsMargins(0, 8, 0, 2);
+            layout->addWidget(year);
+            previous_year = month->year;
+        }
+
+        auto* chip = new app::Box(content);
+        chip->setObjectName(app::indexed_id("mois", k));
+        chip->set_radius(6);
+        chip->set_hover_background(PALETTE[7]);
+        chip->set_clickable(true);
+        auto* chip_layout = new QHBoxLayout(chip);
+        chip_layout->setContentsMargins(8, 3, 8, 3);
+        chip_layout->setSpacing(8);
+        chip_layout->addWidget(app::text_label(QString::fromStdString(month_chip_label(month->month)), 13,
+                                               PALETTE[11], 400, chip),
+                               1);
+        auto* bar = new app::Box(chip);
+        bar->setObjectName(QStringLiteral("barre"));
+        bar->setFixedSize(bar_width(notes), 4);
+        bar->set_radius(2);
+        bar->set_background(PALETTE[15]);
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chip_layout->addWidget(bar, 0, Qt::AlignVCenter);
+        app::on_click(chip, view_, [k](app::Tesmora& v) { v.on_jump_to_month(k); });
+        layout->addWidget(chip);
+    }
+    layout->addStretch(1);
+    setWidget(content); // the old chips go with the old content
+    content_ = content;
+    verticalScrollBar()->setValue(scroll);
+}
+
+} // namespace tesmora::ui::timeline

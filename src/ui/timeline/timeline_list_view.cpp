@@ -1,0 +1,70 @@
+#include "ui/timeline/timeline_list_view.h"
+
+#include "ui/timeline/timeline_delegate.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace tesmora::ui::timeline {
+
+namespace {
+constexpr int BATCH_ROWS = 60;
+}
+
+TimelineListView::TimelineListView(QWidget* parent) : QListView(parent)
+{
+    setObjectName(QStringLiteral("fil"));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(BATCH_ROWS);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+void TimelineListView::set_card_delegate(TimelineDelegate* delegate)
+{
+    delegate_ = delegate;
+    setItemDelegate(delegate);
+}
+
+void TimelineListView::restart_layout()
+{
+    if (layoutMode() != QListView::Batched) setLayoutMode(QListView::Batched);
+}
+
+void TimelineListView::scroll_to_row(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount()) return;
+    if (layoutMode() != QListView::SinglePass) setLayoutMode(QListView::SinglePass);
+    executeDelayedItemsLayout();
+    const QRect target = rectForIndex(model()->index(row, 0));
+    verticalScrollBar()->setValue(target.top());
+}
+
+void TimelineListView::mouseMoveEvent(QMouseEvent* event)
+{
+    QListView::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    const bool over_card =
+        delegate_ && index.isValid() && delegate_->card_rect(visualRect(index), index).contains(at);
+    viewport()->setCursor(over_card ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->update();
+}
+
+void TimelineListView::leaveEvent(QEvent* event)
+{
+    QListView::leaveEvent(event);
+    viewport()->update();
+}
+
+} // namespace tesmora::ui::timeline

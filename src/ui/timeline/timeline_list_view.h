@@ -1,0 +1,32 @@
+#pragma once
+// The timeline's virtual list. Rows are laid out in batches, so that switching to the timeline
+// draws its first screen at once however many notes there are; a jump to a row far down lays out
+// the rest first.
+
+#include <QListView>
+
+namespace tesmora::ui::timeline {
+
+class TimelineDelegate;
+
+class TimelineListView : public QListView
+{
+public:
+    explicit TimelineListView(QWidget* parent = nullptr);
+
+    void set_card_delegate(TimelineDelegate* delegate);
+    // Back to batched layout for a new row list.
+    void restart_layout();
+    // Lays out every row now and puts `row` at the top.
+    void scroll_to_row(int row);
+    TimelineDelegate* card_delegate() const { return delegate_; }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    TimelineDelegate* delegate_ = nullptr;
+};
+
+} // namespace tesmora::ui::timeline

@@ -1,0 +1,84 @@
+#include "ui/timeline/timeline_model.h"
+
+#include "ui/app/buttons.h"
+#include "ui/app/tesmora.h"
+#include "ui/theme/language.h"
+
+namespace tesmora::ui::timeline {
+
+using app::TimelineRow;
+
+TimelineModel::TimelineModel(app::Tesmora& view, QObject* parent)
+    : QAbstractListModel(parent), view_(view), rows_(std::make_shared<std::vector<TimelineRow>>())
+{
+}
+
+int TimelineModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_->size());
+}
+
+QVariant TimelineModel::data(const QModelIndex& index, int role) const
+{
+    const TimelineRow* row = row_at(index.row());
+    if (!row) return {};
+    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&row->value);
+    switch (role) {
+    case NoteIdRole:
+        return note_row ? QString::fromStdString(note_row->note_id) : QString();
+    case ElementIdRole:
+        return note_row ? app::indexed_id("carte", uint64_t(index.row())) : QString();
+    default:
+        return {};
+    }
+}
+
+void TimelineModel::reset_rows(std::shared_ptr<const std::vector<TimelineRow>> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+const TimelineRow* TimelineModel::row_at(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_->size()) return nullptr;
+    return &(*rows_)[static_cast<std::size_t>(row)];
+}
+
+const store::Note* TimelineModel::note_at(int row) const
+{
+    const TimelineRow* found = row_at(row);
+    if (!found) return nullptr;
+    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&found->value);
+    if (!note_row) return nullptr;
+    const auto& notes = view_.notes;
+    // The lookup by id is kept between rows; a reload may move or replace the notes, which the id
+    // check below notices.
+    auto at = positions_.find(note_row->note_id);
+    if (at == positions_.end() || at->second >= notes.size() || notes[at->second].id != note_row->note_id) {
+        positions_.clear();
+        positions_.reserve(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            positions_.emplace(notes[i].id, i);
+        at = positions_.find(note_row->note_id);
+        if (at == positions_.end()) return nullptr;
+    }
+    return &notes[at->second];
+}
+
+const CardValues& TimelineModel::values_of(const store::Note& note) const
+{
+    const bool english = theme::is_english();
+    auto& cached = values_[note.id];
+    if (cached.values.time.empty() || cached.modified != note.modified ||
+        cached.body_size != note.body.size() || cached.english != english) {
+        cached.values = card_values(note);
+        cached.modified = note.modified;
+        cached.body_size = note.body.size();
+        cached.english = english;
+    }
+    return cached.values;
+}
+
+} // namespace tesmora::ui::timeline

@@ -1,0 +1,99 @@
+#include "ui/timeline/timeline_screen.h"
+
+#include "ui/app/labels.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+#include "ui/timeline/month_column.h"
+#include "ui/timeline/timeline_delegate.h"
+#include "ui/timeline/timeline_list_view.h"
+#include "ui/timeline/timeline_model.h"
+#include "ui/timeline/timeline_rows.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+
+#include <numeric>
+
+namespace tesmora::ui::timeline {
+
+using app::Tesmora;
+using theme::PALETTE;
+
+TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
+{
+    setObjectName(QStringLiteral("timeline"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    list_ = new TimelineListView(this);
+    model_ = new TimelineModel(view, list_);
+    list_->setModel(model_);
+    delegate_ = new TimelineDelegate(view, *model_, list_);
+    list_->set_card_delegate(delegate_);
+    connect(delegate_, &TimelineDelegate::card_clicked, this, [this](const QString& id) {
+        (void)app::update_view(app::WeakView(&this->view()),
+                               [id = id.toStdString()](Tesmora& v) { v.on_open_card(id); });
+    });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { this->view().timeline_list.scroll_top = value; });
+    layout->addWidget(list_, 1);
+
+    months_ = new MonthColumn(view, this);
+    layout->addWidget(months_);
+
+    empty_ = app::text_label(QString(), 15, PALETTE[12], 400, this);
+    empty_->setObjectName(QStringLiteral("timeline-vide"));
+    empty_->setContentsMargins(36, 36, 36, 36);
+    empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    empty_->setWordWrap(true);
+    layout->addWidget(empty_, 1);
+}
+
+void TimelineScreen::refresh()
+{
+    Tesmora& v = view();
+    std::vector<std::size_t> order(v.notes.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    app::sort_timeline_indices(order, v.notes);
+    const uint64_t hash = timeline_hash(v.notes, order);
+
+    const bool rebuilt = hash != v.timeline_hash || (v.timeline_rows->empty() != v.notes.empty());
+    if (rebuilt) {
+        auto rows = std::make_shared<std::vector<app::TimelineRow>>(build_timeline_rows(v.notes, order));
+        v.timeline_rows = rows;
+        v.timeline_hash = hash;
+        v.timeline_list = app::VirtualListState{};
+        v.timeline_list.item_count = rows->size();
+        list_->restart_layout();
+        model_->reset_rows(rows);
+        list_->scrollToTop();
+    }
+
+    const bool english = theme::is_english();
+    if (rebuilt || english != months_english_) {
+        months_->rebuild(*v.timeline_rows);
+        months_english_ = english;
+    }
+
+    const bool empty = v.notes.empty();
+    empty_->setVisible(empty);
+    empty_->setText(
+        theme::qtr("Rien encore. Écris ta première note!", "Nothing yet. Write your first note!"));
+    list_->setVisible(!empty);
+    months_->setVisible(!empty && !v.narrow);
+
+    if (delegate_->set_layout(v.narrow ? 14 : 36, v.narrow)) list_->doItemsLayout();
+    // Texts that follow the language or the clock are drawn again; the rows stay.
+    list_->viewport()->update();
+}
+
+void TimelineScreen::scroll_to_row(int row)
+{
+    list_->scroll_to_row(row);
+}
+
+} // namespace tesmora::ui::timeline

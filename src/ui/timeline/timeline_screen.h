@@ -1,0 +1,38 @@
+#pragma once
+// The timeline: every live note, most recently modified first, as a virtual list of month
+// headings, day labels and cards, with the month chips on the right in the wide layout. The rows
+// are built again only when the notes' order or modified times changed; otherwise the list keeps
+// its rows, their measurements and its scroll position.
+
+#include "ui/app/screen.h"
+
+class QLabel;
+
+namespace tesmora::ui::timeline {
+
+class MonthColumn;
+class TimelineDelegate;
+class TimelineListView;
+class TimelineModel;
+
+class TimelineScreen : public app::Screen
+{
+public:
+    explicit TimelineScreen(app::Tesmora& view, QWidget* parent = nullptr);
+
+    void refresh() override;
+    void scroll_to_row(int row);
+
+    TimelineListView* list() const { return list_; }
+    TimelineDelegate* delegate() const { return delegate_; }
+
+private:
+    TimelineListView* list_ = nullptr;
+    TimelineModel* model_ = nullptr;
+    TimelineDelegate* delegate_ = nullptr;
+    MonthColumn* months_ = nullptr;
+    QLabel* empty_ = nullptr;
+    bool months_english_ = false;
+};
+
+} // namespace tesmora::ui::timeline

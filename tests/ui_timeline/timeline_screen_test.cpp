@@ -1,0 +1,213 @@
+#include "../ui/view_fixture.h"
+#include "pictures.h"
+
+#include "ui/theme/language.h"
+#include "ui/timeline/timeline_delegate.h"
+#include "ui/timeline/timeline_list_view.h"
+#include "ui/timeline/timeline_model.h"
+#include "ui/timeline/timeline_screen.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+namespace tesmora::ui::app::testing {
+namespace {
+
+using timeline::TimelineListView;
+using timeline::TimelineModel;
+
+constexpr int64_t DAY_MS = 24LL * 3600 * 1000;
+
+class TimelineTest : public ViewTest
+{
+protected:
+    // A note written as if last changed `days_ago` days ago (at the same hour as now).
+    store::Note add_dated(const std::string& title, int64_t days_ago, const std::string& body = "texte")
+    {
+        store::Note note = store::Note::create(title, body, "");
+        note.modified = store::now_millis() - days_ago * DAY_MS;
+        note.created = note.modified;
+        EXPECT_TRUE(other().put_note(note));
+        return note;
+    }
+
+    Tesmora& show_timeline(int width = 1320, int height = 840)
+    {
+        Tesmora& v = open_view(width, height);
+        v.on_show_timeline();
+        settle();
+        return v;
+    }
+
+    TimelineListView* list() { return element<TimelineListView>("fil"); }
+
+    // The row of the painted element with this id ("carte-3").
+    QModelIndex row_of(const char* id)
+    {
+        QAbstractItemModel* model = list()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, 0);
+            if (index.data(TimelineModel::ElementIdRole).toString() == QString::fromUtf8(id)) return index;
+        }
+        return {};
+    }
+
+    void click_card(const char* id)
+    {
+        const QModelIndex index = row_of(id);
+        ASSERT_TRUE(index.isValid()) << id;
+        list()->scrollTo(index);
+        settle();
+        const QRect card = list()->card_delegate()->card_rect(list()->visualRect(index), index);
+        ASSERT_FALSE(card.isEmpty()) << id;
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, card.center());
+        settle();
+    }
+};
+
+TEST_F(TimelineTest, ACardOpensItsNoteAndClearsTheListFilter)
+{
+    add_note("Première", "un #projet");
+    const store::Note second = add_note("Deuxième", "deux");
+    Tesmora& v = show_timeline();
+    v.list_filter = ListFilter{ListFilter::Hashtag{"projet"}};
+    ASSERT_TRUE(list()->isVisible());
+
+    // Newest first: the month heading, then "Deuxième" (row 1), then "Première".
+    ASSERT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), second.id);
+    click_card("carte-1");
+    EXPECT_EQ(v.view, View::Notes);
+    ASSERT_TRUE(v.open_note_id);
+    EXPECT_EQ(*v.open_note_id, second.id);
+    EXPECT_TRUE(v.list_filter.is_none());
+}
+
+TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
+{
+    // Twelve months of notes, three a month: more than one screen.
+    for (int m = 0; m < 12; ++m) {
+        for (int n = 0; n < 3; ++n)
+            add_dated("note " + std::to_string(m) + "-" + std::to_string(n), m * 31 + n);
+    }
+    Tesmora& v = show_timeline();
+    const auto& rows = *v.timeline_rows;
+    std::size_t last_month = 0;
+    std::size_t months = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (std::holds_alternative<TimelineRow::Month>(rows[k].value)) {
+            last_month = k;
+            ++months;
+        }
+    }
+    ASSERT_GE(months, 12u);
+    const std::string chip = "mois-" + std::to_string(last_month);
+    click(chip.c_str());
+    const QModelIndex target = list()->model()->index(int(last_month), 0);
+    EXPECT_GT(list()->verticalScrollBar()->value(), 0);
+    const int top = list()->visualRect(target).top();
+    // At the top, unless the list cannot scroll that far (the last month near the end).
+    EXPECT_TRUE(top == 0 || list()->verticalScrollBar()->value() == list()->verticalScrollBar()->maximum())
+        << top;
+    EXPECT_EQ(v.timeline_list.scroll_top, list()->verticalScrollBar()->value());
+
+    click("mois-0");
+    EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
+{
+    for (int i = 0; i < 30; ++i)
+        add_dated("note " + std::to_string(i), i);
+    Tesmora& v = show_timeline();
+    const auto rows = v.timeline_rows;
+    list()->verticalScrollBar()->setValue(300);
+    v.render();
+    settle();
+    EXPECT_EQ(v.timeline_rows.get(), rows.get()) << "nothing changed: the same rows";
+    EXPECT_EQ(list()->verticalScrollBar()->value(), 300);
+
+    // Another process edits a note: the tick reloads, the timeline builds new rows from the top.
+    store::Note note = v.notes.back();
+    note.body = "changé";
+    ASSERT_TRUE(other().save_note(note));
+    v.reload();
+    v.render();
+    settle();
+    EXPECT_NE(v.timeline_rows.get(), rows.get());
+    EXPECT_EQ(v.timeline_list.item_count, v.timeline_rows->size());
+    EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), note.id);
+}
+
+TEST_F(TimelineTest, NarrowLayoutHasNoMonthColumnAndTighterRows)
+{
+    add_note("Une", "texte");
+    Tesmora& wide = show_timeline();
+    EXPECT_TRUE(element("mois")->isVisible());
+    EXPECT_EQ(list()->card_delegate()->side_padding(), 36);
+    (void)wide;
+    close_view();
+
+    show_timeline(600, 800);
+    EXPECT_FALSE(element("mois")->isVisible());
+    EXPECT_EQ(list()->card_delegate()->side_padding(), 14);
+    ASSERT_TRUE(list()->isVisible());
+}
+
+TEST_F(TimelineTest, NoNotesShowsOnlyTheEmptyText)
+{
+    Tesmora& v = show_timeline(); // the welcome note is the one note
+    ASSERT_EQ(v.notes.size(), 1u);
+    ASSERT_TRUE(other().trash_note(v.notes[0].id));
+    v.reload();
+    v.on_show_timeline();
+    settle();
+    auto* empty = element<QLabel>("timeline-vide");
+    ASSERT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("Rien encore. Écris ta première note!"));
+    EXPECT_FALSE(list()->isVisible());
+    EXPECT_FALSE(element("mois")->isVisible());
+
+    theme::set_language("en");
+    v.render();
+    EXPECT_EQ(empty->text(), QStringLiteral("Nothing yet. Write your first note!"));
+    theme::set_language("fr");
+}
+
+TEST_F(TimelineTest, MonthChipsFollowTheLanguage)
+{
+    add_dated("vieille", 0);
+    Tesmora& v = show_timeline();
+    auto chip_text = [&]() {
+        auto* chip = element("mois-0");
+        auto* label = chip ? chip->findChild<QLabel*>() : nullptr;
+        return label ? label->text() : QString();
+    };
+    const QString french = chip_text();
+    theme::set_language("en");
+    v.render();
+    const QString english = chip_text();
+    theme::set_language("fr");
+    v.render();
+    EXPECT_NE(french, english);
+    EXPECT_EQ(english.size(), 3) << english.toStdString();
+    EXPECT_EQ(chip_text(), french);
+}
+
+TEST_F(TimelineTest, ThumbnailsAreReadOnlyForTheCardsOnScreen)
+{
+    for (int i = 0; i < 60; ++i) {
+        const store::Note note = add_dated("photo " + std::to_string(i), i);
+        ASSERT_TRUE(other().add_image(note.id, ui::testing::png_bytes(400, 300)));
+    }
+    Tesmora& v = show_timeline();
+    list()->viewport()->repaint();
+    const std::size_t read = v.image_cache.size();
+    EXPECT_GT(read, 0u);
+    EXPECT_LT(read, 30u) << "only the cards in view have their thumbnails read";
+    // Kept at thumbnail size, not as 400 x 300 pictures.
+    EXPECT_LE(v.image_cache.bytes(), read * 84 * 64 * 4 * 2);
+}
+
+} // namespace
+} // namespace tesmora::ui::app::testing
