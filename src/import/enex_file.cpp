@@ -17,7 +17,8 @@
 
 #include <fmt/format.h>
 
-#include <climits>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -200,6 +201,20 @@ int parse_options(std::string_view bytes)
     return options;
 }
 
+struct MemoryInput
+{
+    std::string_view rest;
+};
+
+int read_memory_input(void* context, char* buffer, int length)
+{
+    auto* input = static_cast<MemoryInput*>(context);
+    const std::size_t n = std::min(input->rest.size(), static_cast<std::size_t>(std::max(length, 0)));
+    std::memcpy(buffer, input->rest.data(), n);
+    input->rest.remove_prefix(n);
+    return static_cast<int>(n);
+}
+
 struct ContextFree
 {
     void operator()(xmlParserCtxtPtr ctxt) const
@@ -248,19 +263,16 @@ Result<void> import_enex_file(const ImportFile& file, ImportReport& report, cons
         repaired = utf8_text(bytes);
         bytes = repaired;
     }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail("fichier trop grand / file too large");
     if (bytes.empty()) return fail("XML invalide / invalid XML: document vide / empty document");
 
+    // Read through a callback rather than from one memory block, which the parser would first copy
+    // whole: it then only holds a small window of the file at a time.
+    MemoryInput input{bytes};
+    xmlSAXHandler handler = enex_handler();
     std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(
-        xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+        xmlCreateIOParserCtxt(&handler, nullptr, read_memory_input, nullptr, &input, XML_CHAR_ENCODING_UTF8));
     if (!ctxt) return fail("analyseur XML indisponible / XML parser unavailable");
     xmlCtxtUseOptions(ctxt.get(), parse_options(bytes));
-    auto* handler = static_cast<xmlSAXHandler*>(xmlMalloc(sizeof(xmlSAXHandler)));
-    if (handler == nullptr) return fail("mémoire insuffisante / out of memory");
-    *handler = enex_handler();
-    xmlFree(ctxt->sax);
-    ctxt->sax = handler;
-    ctxt->userData = ctxt.get();
 
     EnexParse parse;
     parse.context = ctxt.get();

@@ -1,0 +1,189 @@
+// Import and export speed: a 10,000-note Evernote export (about 10 MB), a folder of 10,000 Markdown
+// files, and the export of a 10,000-note store. Peak memory of each import is reported against
+// the size of its input.
+#include "import/export_archive.h"
+#include "import/import_path.h"
+#include "store/store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tesmora;
+
+constexpr int note_count = 10000;
+
+fs::path scratch()
+{
+    static const fs::path root = [] {
+        std::string pattern = (fs::temp_directory_path() / "tesmora-bench-import-XXXXXX").string();
+        return fs::path(::mkdtemp(pattern.data()));
+    }();
+    return root;
+}
+
+// A paragraph of about 900 bytes with a task line and a hashtag, different for every note.
+std::string filler(int i)
+{
+    std::string text = fmt::format("Note number {} about the project #projet{} ", i, i % 50);
+    while (text.size() < 900)
+        text += "lorem ipsum dolor sit amet consectetur ";
+    return text;
+}
+
+const fs::path& enex_file()
+{
+    static const fs::path path = [] {
+        fs::path p = scratch() / "big.enex";
+        std::ofstream out(p, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE en-export SYSTEM \"http://xml.evernote.com/pub/evernote-export3.dtd\">\n"
+               "<en-export>\n";
+        for (int i = 0; i < note_count; ++i) {
+            out << "<note><title>Note " << i << "</title><created>20200101T101010Z</created>"
+                << "<updated>20200202T101010Z</updated><tag>Travail</tag><tag>Tag " << i % 7 << "</tag>"
+                << "<content><![CDATA[<?xml version=\"1.0\" encoding=\"UTF-8\"?><en-note><div>" << filler(i)
+                << "</div><ul><li>one</li><li>two</li></ul><div><en-todo checked=\"true\"/>done</div>"
+                << "</en-note>]]></content></note>\n";
+        }
+        out << "</en-export>\n";
+        return p;
+    }();
+    return path;
+}
+
+const fs::path& markdown_folder()
+{
+    static const fs::path path = [] {
+        fs::path folder = scratch() / "markdown";
+        for (int i = 0; i < note_count; ++i) {
+            const fs::path file = folder / fmt::format("Dossier {}", i % 20) / fmt::format("Note {}.md", i);
+            fs::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary)
+                << "---\ntitle: Note " << i << "\ntags: [travail, 'tag " << i % 7 << "']\n---\n"
+                << filler(i) << "\n";
+        }
+        return folder;
+    }();
+    return path;
+}
+
+uint64_t folder_size(const fs::path& folder)
+{
+    uint64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file()) total += e.file_size();
+    }
+    return total;
+}
+
+// The kernel's peak resident size of this process, which clear_peak() brings down to the current size.
+uint64_t read_status_kb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field)) return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10);
+    }
+    return 0;
+}
+
+void clear_peak()
+{
+    // Freed heap pages still count as resident; give them back first, so that the peak measures
+    // what the import itself touches.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+store::Store fresh_store(const std::string& name)
+{
+    const fs::path dir = scratch() / name;
+    fs::remove_all(dir);
+    return std::move(*store::Store::open(dir));
+}
+
+void run_import(benchmark::State& state, const fs::path& input, uint64_t input_bytes)
+{
+    double peak_ratio = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::Store db = fresh_store("import-data");
+        clear_peak();
+        const uint64_t before_kb = read_status_kb("VmRSS:");
+        state.ResumeTiming();
+
+        auto report = import::import_path(db, input);
+
+        state.PauseTiming();
+        const uint64_t peak_kb = read_status_kb("VmHWM:");
+        if (!report || report->created != note_count) {
+            state.SkipWithError(report ? "wrong note count" : report.error().message().c_str());
+            break;
+        }
+        const double grown = static_cast<double>(peak_kb - std::min(peak_kb, before_kb)) * 1024.0;
+        peak_ratio = std::max(peak_ratio, grown / static_cast<double>(input_bytes));
+        state.ResumeTiming();
+    }
+    state.counters["input_MB"] = static_cast<double>(input_bytes) / 1e6;
+    state.counters["peak_over_input"] = peak_ratio;
+}
+
+void BM_ImportEnex(benchmark::State& state)
+{
+    run_import(state, enex_file(), fs::file_size(enex_file()));
+}
+
+void BM_ImportMarkdownFolder(benchmark::State& state)
+{
+    run_import(state, markdown_folder(), folder_size(markdown_folder()));
+}
+
+void BM_ExportStore(benchmark::State& state)
+{
+    static store::Store db = [] {
+        store::Store s = fresh_store("export-data");
+        for (int i = 0; i < note_count; ++i) {
+            store::Note n =
+                store::Note::create(fmt::format("Note {}", i), filler(i), fmt::format("Dossier {}", i % 20));
+            if (!s.put_note(n)) std::abort();
+        }
+        return s;
+    }();
+    const fs::path out = scratch() / "export.zip";
+    for (auto _ : state) {
+        auto written = import::write_export(db, out);
+        if (!written || *written != note_count) {
+            state.SkipWithError("export failed");
+            break;
+        }
+    }
+    state.counters["archive_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
+}
+
+BENCHMARK(BM_ImportEnex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportMarkdownFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExportStore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(scratch(), ignored);
+    return 0;
+}
