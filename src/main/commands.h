@@ -16,4 +16,9 @@ int run_code(const Args& args);
 int run_rejoindre(const Args& args);
 int run_mcp(const Args& args);
 
+// Imports every following path; 1 when any of them failed.
+int run_import(const Args& args);
+// `export` and `exporter`: the export archive at the given path or a dated name.
+int run_export(const Args& args);
+
 } // namespace tesmora::cli

@@ -25,6 +25,9 @@ constexpr std::pair<std::string_view, Command> commands[] = {
     {"mode", run_mode},
     {"code", run_code},
     {"rejoindre", run_rejoindre},
+    {"import", run_import},
+    {"export", run_export},
+    {"exporter", run_export},
     {"--version", run_version},
 };
 
