@@ -193,6 +193,7 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
     }
     layout->addStretch(1);
     grid_->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on; the frame paints the background
     grid_->verticalScrollBar()->setValue(scroll);
 }
 

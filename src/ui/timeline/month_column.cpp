@@ -85,7 +85,8 @@ void MonthColumn::rebuild(const std::vector<TimelineRow>& rows)
         layout->addWidget(chip);
     }
     layout->addStretch(1);
-    setWidget(content); // the old chips go with the old content
+    setWidget(content);                    // the old chips go with the old content
+    content->setAutoFillBackground(false); // setWidget turns it on; the frame paints the background
     content_ = content;
     verticalScrollBar()->setValue(scroll);
 }

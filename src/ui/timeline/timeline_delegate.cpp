@@ -80,6 +80,14 @@ void draw_cover(QPainter* painter, const QImage& picture, const QRectF& box, qre
     painter->restore();
 }
 
+// The text as it fits `width`: whole when its advance fits (elidedText measures a little wider than
+// horizontalAdvance and would cut texts that were laid out to fit exactly), else cut with "…".
+QString fitted(const QFontMetrics& metrics, const QString& text, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 // The meta line's items in order: text and colour.
 std::vector<std::pair<QString, QColor>> meta_items(const CardValues& values)
 {
@@ -265,8 +273,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         if (note_row.day) {
             const QFontMetrics metrics(f.day);
             painter->drawText(QRect(left, top + 10, DAY_COLUMN, line_height(f.day)),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              metrics.elidedText(day_text, Qt::ElideRight, DAY_COLUMN));
+                              Qt::AlignLeft | Qt::AlignVCenter, fitted(metrics, day_text, DAY_COLUMN));
         }
         // One rule per row from its top to its bottom: consecutive rows join into one line.
         painter->fillRect(QRect(left + DAY_COLUMN + DAY_GAP, rect.top(), RULE, rect.height()), PALETTE[8]);
@@ -310,9 +317,8 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QFontMetrics preview_metrics(f.preview);
     for (std::size_t i = 0; i < g.preview.size(); ++i) {
         const QRect box = g.preview[i].translated(origin);
-        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                          preview_metrics.elidedText(QString::fromStdString(values.preview[i]),
-                                                     Qt::ElideRight, box.width()));
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                          fitted(preview_metrics, QString::fromStdString(values.preview[i]), box.width()));
     }
 
     painter->setFont(f.meta);
@@ -321,8 +327,8 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     for (std::size_t i = 0; i < items.size() && i < g.meta.size(); ++i) {
         const QRect box = g.meta[i].translated(origin);
         painter->setPen(items[i].second);
-        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                          meta_metrics.elidedText(items[i].first, Qt::ElideRight, box.width()));
+        painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                          fitted(meta_metrics, items[i].first, box.width()));
     }
 
     QPoint thumb = g.thumbs + origin;
