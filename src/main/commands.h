@@ -10,6 +10,8 @@ namespace tesmora::cli {
 using Args = std::vector<std::string>;
 
 int run_version(const Args& args);
+// The window, for any other first argument or none.
+int run_gui(const Args& args);
 int run_sync(const Args& args);
 int run_mode(const Args& args);
 int run_code(const Args& args);

@@ -43,5 +43,5 @@ int main(int argc, char** argv)
             if (args[0] == name) return run(args);
         }
     }
-    return 0;
+    return run_gui(args);
 }

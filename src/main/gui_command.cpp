@@ -1,0 +1,44 @@
+// The graphical application: what runs when the first argument names no sub-command.
+#include "main/commands.h"
+
+#include "ui/app/main_window.h"
+#include "ui/app/tesmora.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tesmora::cli {
+
+namespace {
+
+// Developer hook: with TESMORA_SCREENSHOT set to a file path, the window is grabbed as a PNG once it
+// has settled, and the application quits (scripts/screenshot.sh runs it offscreen).
+void schedule_screenshot(QWidget& window, const char* path)
+{
+    QTimer::singleShot(700, &window, [&window, file = QString::fromLocal8Bit(path)]() {
+        if (!window.grab().save(file, "PNG"))
+            std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(file));
+        QApplication::quit();
+    });
+}
+
+} // namespace
+
+int run_gui(const Args&)
+{
+    // The window reads no argument; Qt gets the program name only, so that no argument is taken for
+    // one of its own options.
+    static char program[] = "tesmora";
+    static char* argv[] = {program, nullptr};
+    int argc = 1;
+    QApplication app(argc, argv);
+    // The icons are compiled in (AppAssets); the window draws them from there.
+    auto window = ui::app::open_main_window(app);
+    if (const char* shot = std::getenv("TESMORA_SCREENSHOT")) schedule_screenshot(*window, shot);
+    return app.exec();
+}
+
+} // namespace tesmora::cli

@@ -1,0 +1,245 @@
+// Construction of the root view: the store, the language, the nine inputs, the frame of the window,
+// the first reload, the welcome note, the start-up variables, the first-run link, the tick, the sync.
+#include "ui/app/tesmora.h"
+
+#include "sync/sync_handle.h"
+#include "ui/app/frame.h"
+#include "ui/app/key_bindings.h"
+#include "ui/app/weak_view.h"
+#include "ui/theme/language.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tesmora::ui::app {
+
+using theme::qtr;
+
+namespace {
+
+// The value of an environment variable when it is set and valid UTF-8.
+std::optional<std::string> utf8_env(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)decoder.decode(QByteArrayView(value));
+    if (decoder.hasError()) return std::nullopt;
+    return std::string(value);
+}
+
+bool env_set(const char* name)
+{
+    return std::getenv(name) != nullptr;
+}
+
+constexpr const char* welcome_fr =
+    "Bienvenue dans Tesmora! #bienvenue\n\nCe qu'il fait tout seul :\n- tape # et tes hashtags se "
+    "complètent\n"
+    "- écris une liste n'importe comment et il propose d'en faire des tâches\n- colle une capture d'écran et "
+    "gribouille dessus\n- un mot de passe dans une note? Il te demande, puis le cache\n\n- [ ] Importer mes "
+    "notes Standard Notes (Réglages)\n- [ ] Brancher un autre appareil avec un code\n";
+constexpr const char* welcome_en =
+    "Welcome to Tesmora! #welcome\n\nWhat it does on its own:\n- type # and your hashtags autocomplete\n- "
+    "write "
+    "a list any way you like and it offers to turn it into tasks\n- paste a screenshot and scribble on it\n- "
+    "a "
+    "password in a note? It asks, then hides it\n\n- [ ] Import my Standard Notes (Settings)\n- [ ] Connect "
+    "another device with a code\n";
+
+} // namespace
+
+Result<std::unique_ptr<Tesmora>> Tesmora::create(QWidget* parent)
+{
+    return create(sync::SyncOptions{}, parent);
+}
+
+Result<std::unique_ptr<Tesmora>> Tesmora::create(const sync::SyncOptions& sync_options, QWidget* parent)
+{
+    auto opened = store::Store::open_default();
+    if (!opened) return fail(std::move(opened.error()));
+    return std::unique_ptr<Tesmora>(new Tesmora(std::move(*opened), sync_options, parent));
+}
+
+Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent)
+    : QWidget(parent), store(std::move(opened)), known_tags(std::make_shared<std::vector<store::TagCount>>()),
+      opened_at(std::chrono::steady_clock::now()),
+      note_list_rows(std::make_shared<std::vector<std::string>>()),
+      timeline_rows(std::make_shared<std::vector<TimelineRow>>()),
+      root_size_cell(std::make_shared<std::optional<QRectF>>()),
+      row_bounds_cell(std::make_shared<std::vector<RowBounds>>()),
+      editor_bounds_cell(std::make_shared<std::optional<QRectF>>())
+{
+    setObjectName(QStringLiteral("tesmora"));
+    toast_at = opened_at;
+
+    lang = store.meta_get("lang").value_or("auto");
+    theme::set_language(lang);
+
+    create_inputs();
+    data_version = store.data_version();
+    refresh_claude_link_status();
+
+    create_frame();
+    create_actions();
+    create_screens();
+
+    reload();
+    shown_word_count = static_cast<double>(word_count);
+    if (notes.empty()) write_welcome_note();
+    editor_shown = false;
+    apply_startup_variables();
+    link_claude_on_first_run();
+    start_poll_loop();
+    start_sync_service(sync_options);
+}
+
+Tesmora::~Tesmora() = default;
+
+void Tesmora::create_inputs()
+{
+    auto line = [this](const QString& placeholder) {
+        auto* input = new QLineEdit(this);
+        input->setPlaceholderText(placeholder);
+        input->hide();
+        return input;
+    };
+    title_input = line(qtr("Titre", "Title"));
+    title_input->setObjectName(QStringLiteral("titre"));
+    body_editor = new QPlainTextEdit(this);
+    body_editor->setObjectName(QStringLiteral("corps"));
+    body_editor->setPlaceholderText(
+        qtr("Écris… #hashtag pour classer, - pour une liste", "Write… #hashtag to file, - for a list"));
+    body_editor->hide();
+    search_input = line(qtr("Rechercher", "Search"));
+    search_input->setObjectName(QStringLiteral("recherche"));
+    new_task_input = line(qtr("Nouvelle tâche…", "New task…"));
+    new_task_input->setObjectName(QStringLiteral("nouvelle-tache"));
+    server_address_input = line(qtr("ex. : ", "e.g. ") + QStringLiteral("serveur.tailnet-1234.ts.net"));
+    server_address_input->setObjectName(QStringLiteral("adresse-serveur"));
+    server_address_input->setText(QString::fromStdString(stored_peer_addresses()));
+    pairing_code_input = line(qtr("Code à 6 chiffres", "6-digit code"));
+    pairing_code_input->setObjectName(QStringLiteral("code-jumelage"));
+    api_key_input = line(QStringLiteral("sk-ant-…"));
+    api_key_input->setObjectName(QStringLiteral("cle-api"));
+    api_key_input->setEchoMode(QLineEdit::Password);
+    photo_search_input = line(qtr("Chercher (mots, note…)", "Search (words, note…)"));
+    photo_search_input->setObjectName(QStringLiteral("recherche-photos"));
+    photo_word_input = line(qtr("Ajouter un mot…", "Add a word…"));
+    photo_word_input->setObjectName(QStringLiteral("mot-photo"));
+
+    // The subscriptions live as long as the view: the inputs are its children.
+    const WeakView weak(this);
+    auto subscribe = [weak](auto handler) { return [weak, handler]() { (void)update_view(weak, handler); }; };
+    connect(photo_search_input, &QLineEdit::textChanged, this,
+            subscribe([](Tesmora& v) { v.on_photo_search_changed(); }));
+    connect(photo_word_input, &QLineEdit::returnPressed, this,
+            subscribe([](Tesmora& v) { v.on_photo_word_enter(); }));
+    connect(body_editor, &QPlainTextEdit::textChanged, this,
+            subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
+    auto scrolled = subscribe([](Tesmora& v) { v.on_editor_scroll(); });
+    connect(body_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    connect(body_editor, &QPlainTextEdit::cursorPositionChanged, this, scrolled);
+    connect(title_input, &QLineEdit::textChanged, this,
+            subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
+    connect(search_input, &QLineEdit::textChanged, this,
+            subscribe([](Tesmora& v) { v.on_search_changed(); }));
+    connect(new_task_input, &QLineEdit::returnPressed, this,
+            subscribe([](Tesmora& v) { v.on_new_task_input(); }));
+}
+
+void Tesmora::create_actions()
+{
+    const WeakView weak(this);
+    auto make = [&](const KeyBinding& binding, void (Tesmora::*handler)()) {
+        auto keys = parse_keystroke(binding.keystroke);
+        if (!keys) {
+            std::fprintf(stderr, "keystroke %.*s\n", int(binding.keystroke.size()), binding.keystroke.data());
+            std::abort();
+        }
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromUtf8(binding.action.data(), qsizetype(binding.action.size())));
+        action->setShortcut(*keys);
+        // The key context: the binding fires while the focus lies anywhere inside the root view.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this,
+                [weak, handler]() { (void)update_view(weak, [handler](Tesmora& v) { (v.*handler)(); }); });
+        addAction(action);
+        return action;
+    };
+    new_note_action_ = make(KEY_BINDINGS[0], &Tesmora::on_new_note);
+    focus_search_action_ = make(KEY_BINDINGS[1], &Tesmora::on_focus_search);
+}
+
+void Tesmora::write_welcome_note()
+{
+    store::Note note = store::Note::create("Tesmora", theme::is_english() ? welcome_en : welcome_fr, "");
+    (void)store.save_note(note);
+    reload();
+    open_note(note.id);
+    view = View::Notes;
+}
+
+void Tesmora::apply_startup_variables()
+{
+    if (auto wanted = utf8_env("TESMORA_OPEN")) {
+        for (const auto& note : notes) {
+            if (note.title.starts_with(*wanted)) {
+                const std::string id = note.id; // open_note may replace the list's elements
+                open_note(id);
+                break;
+            }
+        }
+    }
+    if (const char* value = std::getenv("TESMORA_VIEW")) {
+        const std::string_view v(value);
+        if (v == "notes")
+            view = View::Notes;
+        else if (v == "tasks")
+            view = View::Tasks;
+        else if (v == "photos")
+            view = View::Photos;
+        else if (v == "trash")
+            view = View::Trash;
+        else if (v == "settings")
+            view = View::Settings;
+    }
+    if (const char* value = std::getenv("TESMORA_TAB"); value && std::string_view(value) == "due") {
+        due_tab = true;
+        view = View::Notes;
+    }
+    if (env_set("TESMORA_PHONE_TASKS")) note_tasks_shown = true;
+    if (env_set("TESMORA_AI_OPEN")) ai_panel_open = true;
+    if (env_set("TESMORA_SPLIT_NOW"))
+        opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
+}
+
+void Tesmora::start_poll_loop()
+{
+    if (poll_timer_) return;
+    poll_timer_ = new QTimer(this);
+    poll_timer_->setInterval(1000);
+    const WeakView weak(this);
+    connect(poll_timer_, &QTimer::timeout, this, [weak]() {
+        Result<void> outcome = update_view(weak, [](Tesmora& v) {
+            // The tick belongs to a view shown in a window; one that never was has no window to draw.
+            if (!v.window()->windowHandle()) {
+                v.poll_timer_->stop();
+                return;
+            }
+            v.poll_tick();
+        });
+        (void)outcome;
+    });
+    poll_timer_->start();
+}
+
+} // namespace tesmora::ui::app

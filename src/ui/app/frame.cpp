@@ -1,0 +1,111 @@
+#include "ui/app/frame.h"
+
+#include "ui/app/box.h"
+#include "ui/app/narrow_layout.h"
+#include "ui/app/tesmora.h"
+#include "ui/theme/palette.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace tesmora::ui::app {
+
+using theme::PALETTE;
+
+namespace {
+
+constexpr qreal frame_radius = 12;
+
+// Paints the window background over what lies outside the frame's rounded corners, so that the
+// screens inside are clipped to the rounding without a jagged mask.
+class CornerMask : public QWidget
+{
+public:
+    explicit CornerMask(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        const qreal radii[4] = {frame_radius, frame_radius, frame_radius, frame_radius};
+        outside = outside.subtracted(rounded_rect_path(QRectF(rect()), radii));
+        painter.fillPath(outside, PALETTE[0]);
+    }
+};
+
+} // namespace
+
+Body::Body(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view) {}
+
+void Body::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place_overlays();
+}
+
+void Body::place_overlays()
+{
+    const QRect area = rect();
+    if (view_.new_note_button_) {
+        view_.new_note_button_->move(area.width() - 16 - view_.new_note_button_->width(),
+                                     area.height() - 16 - view_.new_note_button_->height());
+    }
+    if (view_.drawer_backdrop_) view_.drawer_backdrop_->setGeometry(area);
+    if (view_.drawer_) view_.drawer_->place(area.height());
+}
+
+ContentFrame::ContentFrame(QWidget* parent)
+    : QWidget(parent), layout_(new QHBoxLayout(this)), corners_(new CornerMask(this))
+{
+    setObjectName(QStringLiteral("contenu"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+}
+
+void ContentFrame::set_rounded(bool rounded)
+{
+    if (rounded == rounded_) return;
+    rounded_ = rounded;
+    corners_->setVisible(rounded);
+    update();
+}
+
+void ContentFrame::add_panel(QWidget* panel, int stretch)
+{
+    layout_->addWidget(panel, stretch);
+    corners_->raise();
+}
+
+void ContentFrame::set_overlay(QWidget* overlay)
+{
+    overlay_ = overlay;
+    overlay_->setParent(this);
+    restack();
+}
+
+void ContentFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), PALETTE[3]);
+}
+
+void ContentFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    restack();
+}
+
+void ContentFrame::restack()
+{
+    if (overlay_) {
+        overlay_->setGeometry(rect());
+        overlay_->raise();
+    }
+    corners_->setGeometry(rect());
+    corners_->raise();
+}
+
+} // namespace tesmora::ui::app

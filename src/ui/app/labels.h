@@ -1,0 +1,42 @@
+#pragma once
+// Text elements: a label of one size, weight and colour, and a one-line label that cuts its text
+// with "…" when the room is too small.
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace tesmora::ui::app {
+
+// A label with its font pixel size, weight (400 normal, 600, 700) and text colour.
+QLabel* text_label(const QString& text, int px, const QColor& color, int weight = 400,
+                   QWidget* parent = nullptr);
+void set_text_color(QWidget* label, const QColor& color);
+void set_font_px(QWidget* widget, int px, int weight = 400);
+
+// One line, never wrapping, as wide as its parent allows (minimum width 0), cut with "…".
+class ElidedLabel : public QWidget
+{
+public:
+    ElidedLabel(const QString& text, int px, const QColor& color, int weight = 400,
+                QWidget* parent = nullptr);
+
+    void set_text(const QString& text);
+    const QString& text() const { return text_; }
+    void set_color(const QColor& color);
+    // The text as drawn at the current width.
+    QString shown_text() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    QColor color_;
+};
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,158 @@
+// The frame of the window and how the render arranges it: wide (rail beside a rounded content frame)
+// or narrow (header above a square frame, the rail in a drawer), and which screens the content shows.
+#include "ui/app/tesmora.h"
+
+#include "ui/app/frame.h"
+#include "ui/app/narrow_layout.h"
+#include "ui/app/nav_rail.h"
+#include "ui/app/status_bar.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tesmora::ui::app {
+
+void Tesmora::create_frame()
+{
+    root_layout_ = new QVBoxLayout(this);
+    root_layout_->setContentsMargins(0, 0, 0, 0);
+    root_layout_->setSpacing(0);
+
+    header_ = new HeaderBar(*this, this);
+    header_->hide();
+    body_ = new Body(*this, this);
+    body_->setMinimumHeight(0);
+    status_bar_ = new StatusBar(*this, this);
+    root_layout_->addWidget(header_);
+    root_layout_->addWidget(body_, 1);
+    root_layout_->addWidget(status_bar_);
+
+    auto* body_layout = new QHBoxLayout(body_);
+    body_layout->setContentsMargins(0, 0, 0, 0);
+    body_layout->setSpacing(0);
+    rail_ = new NavRail(*this, body_);
+    body_layout->addWidget(rail_);
+    content_column_ = new QWidget(body_);
+    content_column_->setMinimumWidth(0);
+    auto* column_layout = new QVBoxLayout(content_column_);
+    column_layout->setContentsMargins(0, 8, 8, 8);
+    content_frame_ = new ContentFrame(content_column_);
+    column_layout->addWidget(content_frame_);
+    body_layout->addWidget(content_column_, 1);
+
+    new_note_button_ = new NewNoteGlassButton(*this, body_);
+    new_note_button_->hide();
+    drawer_ = new Drawer(*this, body_);
+    drawer_backdrop_ = new DrawerBackdrop(*this, *drawer_, body_);
+    drawer_backdrop_->hide();
+}
+
+void Tesmora::install_screen(Panel panel, Screen* screen)
+{
+    const auto index = static_cast<std::size_t>(panel);
+    if (Screen* old = screens_[index]) old->deleteLater();
+    screens_[index] = screen;
+    screen->hide();
+    if (panel == Panel::PhotoViewer) {
+        content_frame_->set_overlay(screen);
+    } else {
+        // The note list keeps its own width; every other screen takes the free room.
+        content_frame_->add_panel(screen, panel == Panel::NoteList ? 0 : 1);
+    }
+}
+
+Screen* Tesmora::screen(Panel panel) const
+{
+    return screens_[static_cast<std::size_t>(panel)];
+}
+
+void Tesmora::apply_layout()
+{
+    header_->setVisible(narrow);
+    content_frame_->set_rounded(!narrow);
+    content_column_->layout()->setContentsMargins(narrow ? QMargins() : QMargins(0, 8, 8, 8));
+    rail_->set_own_background(!narrow);
+
+    auto* body_layout = static_cast<QHBoxLayout*>(body_->layout());
+    if (!narrow) {
+        if (rail_->parentWidget() != body_) {
+            body_layout->insertWidget(0, rail_);
+        }
+        rail_->show();
+        drawer_->set_open(false);
+        drawer_backdrop_->hide();
+        new_note_button_->hide();
+        return;
+    }
+
+    const bool editor_alone = view == View::Notes && editor_shown && open_note_id.has_value();
+    new_note_button_->setVisible(!editor_alone);
+    // The rail is built only while the drawer shows it.
+    if (drawer_open) {
+        drawer_->hold_rail(rail_);
+        rail_->show();
+    }
+    drawer_->set_open(drawer_open);
+    drawer_backdrop_->setVisible(drawer_->isVisible());
+    if (!drawer_->isVisible() && rail_->parentWidget() == body_) rail_->hide();
+    body_->place_overlays();
+    new_note_button_->raise();
+    drawer_backdrop_->raise();
+    drawer_->raise();
+}
+
+void Tesmora::show_content()
+{
+    std::array<bool, PANEL_COUNT> shown{};
+    auto show = [&](Panel panel) { shown[static_cast<std::size_t>(panel)] = true; };
+    switch (view) {
+    case View::Notes:
+        if (!narrow) {
+            show(Panel::NoteList);
+            show(Panel::Editor);
+        } else if (editor_shown && open_note_id) {
+            show(Panel::Editor);
+        } else {
+            show(Panel::NoteList);
+        }
+        break;
+    case View::Tasks:
+        show(Panel::Tasks);
+        break;
+    case View::Trash:
+        show(Panel::Trash);
+        break;
+    case View::Settings:
+        show(Panel::Settings);
+        break;
+    case View::Photos:
+        show(Panel::Photos);
+        break;
+    case View::Timeline:
+        show(Panel::Timeline);
+        break;
+    }
+    if (open_photo_id) show(Panel::PhotoViewer);
+
+    for (std::size_t i = 0; i < PANEL_COUNT; ++i) {
+        Screen* screen = screens_[i];
+        if (!screen) continue;
+        if (shown[i]) {
+            screen->refresh();
+            screen->show();
+        } else {
+            screen->hide();
+        }
+    }
+
+    content_frame_->restack();
+
+    if (scribble) {
+        if (scribble->parentWidget() != this) scribble->setParent(this);
+        scribble->setGeometry(rect());
+        scribble->show();
+        scribble->raise();
+    }
+}
+
+} // namespace tesmora::ui::app

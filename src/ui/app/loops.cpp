@@ -1,0 +1,84 @@
+// The view's own timed work on the UI thread: the one-second tick that follows other connections and
+// the sync service, the 16 ms easing of the word counter, and the autosave after a pause in typing.
+#include "ui/app/tesmora.h"
+
+#include "ui/app/weak_view.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tesmora::ui::app {
+
+void Tesmora::show_toast(std::string text)
+{
+    // One message at a time; the tick takes it away once it is more than 4 s old.
+    toast = std::move(text);
+    toast_at = std::chrono::steady_clock::now();
+}
+
+void Tesmora::poll_tick()
+{
+    const uint64_t seen = sync_changes_seen();
+    const int64_t version = store.data_version();
+    if (version != data_version || seen != sync_state) {
+        sync_state = seen;
+        reload();
+        if (!dirty && open_note_id) {
+            auto found = std::find_if(notes.begin(), notes.end(),
+                                      [&](const store::Note& n) { return n.id == *open_note_id; });
+            if (found == notes.end()) {
+                // Moved to the trash or purged elsewhere; the editor shows its empty state.
+                open_note_id.reset();
+            } else if (editor_body() != found->body || title_input->text().toStdString() != found->title) {
+                show_note_in_editor(found->title, found->body);
+            }
+        }
+    }
+    if (toast && std::chrono::steady_clock::now() - toast_at > std::chrono::seconds(4)) toast.reset();
+    notify();
+}
+
+bool Tesmora::ease_counter_step()
+{
+    const double target = static_cast<double>(word_count);
+    const double diff = target - shown_word_count;
+    if (std::abs(diff) < 0.5) {
+        shown_word_count = target;
+        counter_animating = false;
+    } else if (std::isnan(diff)) {
+        // The next step finds no difference and finishes.
+        shown_word_count = target;
+    } else {
+        const double sign = diff > 0 ? 1.0 : -1.0;
+        shown_word_count = shown_word_count + 0.4 * sign + 0.12 * diff;
+        const double left = target - shown_word_count;
+        const double left_sign = std::isnan(left) ? 0.0 : (left >= 0 ? 1.0 : -1.0);
+        if (left_sign != sign) shown_word_count = target;
+    }
+    notify();
+    return !counter_animating;
+}
+
+void Tesmora::start_counter_easing()
+{
+    counter_animating = true;
+    if (!easing_timer_) {
+        easing_timer_ = new QTimer(this);
+        easing_timer_->setInterval(16);
+        connect(easing_timer_, &QTimer::timeout, this, [weak = WeakView(this)]() {
+            (void)update_view(weak, [](Tesmora& v) {
+                if (v.ease_counter_step()) v.easing_timer_->stop();
+            });
+        });
+    }
+    easing_timer_->start();
+}
+
+void Tesmora::autosave_if_unchanged(uint64_t generation)
+{
+    if (generation == edit_generation) save_open_note();
+}
+
+} // namespace tesmora::ui::app

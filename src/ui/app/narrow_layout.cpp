@@ -1,0 +1,305 @@
+#include "ui/app/narrow_layout.h"
+
+#include "ui/app/buttons.h"
+#include "ui/app/labels.h"
+#include "ui/app/nav_rail.h"
+#include "ui/app/panels.h"
+#include "ui/app/shadows.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tesmora::ui::app {
+
+using theme::PALETTE;
+
+namespace {
+
+bool editor_fills_content(const Tesmora& view)
+{
+    return view.view == View::Notes && view.editor_shown && view.open_note_id.has_value();
+}
+
+QColor black(qreal alpha)
+{
+    return theme::with_alpha(QColor(0, 0, 0), alpha);
+}
+
+QColor white(qreal alpha)
+{
+    return theme::with_alpha(QColor(255, 255, 255), alpha);
+}
+
+} // namespace
+
+std::string header_title(const Tesmora& view)
+{
+    if (editor_fills_content(view)) return "Notes";
+    switch (view.view) {
+    case View::Timeline:
+        return std::string(theme::tr("Ligne du temps", "Timeline"));
+    case View::Notes:
+        if (const std::string* tag = view.list_filter.hashtag()) return "#" + *tag;
+        if (const std::string* folder = view.list_filter.folder()) return *folder;
+        return "Tesmora";
+    case View::Tasks:
+        return std::string(theme::tr("Tâches", "Tasks"));
+    case View::Photos:
+        return "Photos";
+    case View::Trash:
+        return std::string(theme::tr("Corbeille", "Trash"));
+    case View::Settings:
+        return std::string(theme::tr("Réglages", "Settings"));
+    }
+    return "Tesmora";
+}
+
+HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
+    : QWidget(parent), view_(view), menu_(icon_button("menu", "menu")),
+      back_(icon_button("retour", "chevron-left")), title_(new ElidedLabel(QString(), 17, PALETTE[10], 600))
+{
+    setObjectName(QStringLiteral("entete"));
+    setFixedHeight(52);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(6);
+    layout->addWidget(menu_, 0, Qt::AlignVCenter);
+    layout->addWidget(back_, 0, Qt::AlignVCenter);
+    layout->addWidget(title_, 1);
+    title_->setObjectName(QStringLiteral("entete-titre"));
+    on_click(menu_, view_, [](Tesmora& v) { v.on_toggle_drawer(); });
+    on_click(back_, view_, [](Tesmora& v) { v.on_back_to_list(); });
+    back_->hide();
+}
+
+void HeaderBar::refresh()
+{
+    const bool back = editor_fills_content(view_);
+    back_->setVisible(back);
+    menu_->setVisible(!back);
+    title_->set_text(QString::fromStdString(header_title(view_)));
+}
+
+void HeaderBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), PALETTE[1]);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), PALETTE[8]);
+}
+
+NewNoteGlassButton::NewNoteGlassButton(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
+{
+    setObjectName(QStringLiteral("nouvelle-verre"));
+    // The widget is larger than the 56 px button by the reach of its shadows.
+    setFixedSize(56, 56);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void NewNoteGlassButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(pressed_ ? 0.8 : hovered_ ? 0.92 : 1.0);
+    const QRectF box(rect());
+    const qreal radius = 16;
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius, radius);
+    painter.fillPath(shape, white(0.16));
+    // The tint with its light border.
+    painter.fillPath(shape, theme::with_alpha(PALETTE[15], 0.55));
+    painter.strokePath(shape, QPen(white(0.3), 1));
+    // The highlight across the top 25 px.
+    QLinearGradient gradient(box.topLeft(), QPointF(box.left(), box.top() + 25));
+    gradient.setColorAt(0, white(0.25));
+    gradient.setColorAt(1, white(0));
+    const qreal radii[4] = {radius, radius, 0, 0};
+    painter.fillPath(rounded_rect_path(QRectF(box.left(), box.top(), box.width(), 25), radii), gradient);
+    painter.drawPixmap(QPointF((width() - 28) / 2.0, (height() - 28) / 2.0),
+                       theme::icon_pixmap("plus", 28, QColor(255, 255, 255), devicePixelRatioF()));
+}
+
+void NewNoteGlassButton::enterEvent(QEnterEvent*)
+{
+    hovered_ = true;
+    update();
+}
+
+void NewNoteGlassButton::leaveEvent(QEvent*)
+{
+    hovered_ = false;
+    update();
+}
+
+void NewNoteGlassButton::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    update();
+}
+
+void NewNoteGlassButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    update();
+    if (rect().contains(event->position().toPoint())) {
+        (void)update_view(WeakView(&view_), [](Tesmora& v) { v.on_new_note(); });
+    }
+}
+
+DrawerBackdrop::DrawerBackdrop(Tesmora& view, const Drawer& drawer, QWidget* parent)
+    : QWidget(parent), view_(view), drawer_(drawer)
+{
+    setObjectName(QStringLiteral("tiroir-fond"));
+}
+
+void DrawerBackdrop::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), black(0.3));
+    const QRectF box(drawer_.geometry());
+    paint_box_shadow(painter, box, 0, BoxShadow{black(0.1), QPointF(0, 10), 15, -3});
+    paint_box_shadow(painter, box, 0, BoxShadow{black(0.1), QPointF(0, 4), 6, -4});
+}
+
+void DrawerBackdrop::mousePressEvent(QMouseEvent* event)
+{
+    // It blocks the mouse for everything under it.
+    event->accept();
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+void DrawerBackdrop::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!pressed_ || event->button() != Qt::LeftButton) return;
+    pressed_ = false;
+    if (rect().contains(event->position().toPoint())) {
+        (void)update_view(WeakView(&view_), [](Tesmora& v) { v.on_close_drawer(); });
+    }
+}
+
+Drawer::Drawer(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
+{
+    setObjectName(QStringLiteral("tiroir"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 1, 0); // the right border
+    layout->setSpacing(0);
+    hide();
+}
+
+Drawer::~Drawer()
+{
+    if (filtering_) qApp->removeEventFilter(this);
+}
+
+void Drawer::place(int height)
+{
+    const int width = layout()->count() ? layout()->itemAt(0)->sizeHint().width() + 1 : 231;
+    setGeometry(0, 0, width, height);
+}
+
+void Drawer::hold_rail(NavRail* rail)
+{
+    if (rail->parentWidget() == this) return;
+    layout()->addWidget(rail);
+    place(parentWidget() ? parentWidget()->height() : height());
+}
+
+void Drawer::set_open(bool open)
+{
+    if (!open && press_held_) return; // hidden when the held press is released
+    setVisible(open);
+    if (open && !filtering_) {
+        qApp->installEventFilter(this);
+        filtering_ = true;
+    } else if (!open && filtering_) {
+        qApp->removeEventFilter(this);
+        filtering_ = false;
+    }
+}
+
+bool Drawer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && (target == this || isAncestorOf(target))) {
+            press_held_ = true;
+            (void)update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && press_held_) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && (target == this || isAncestorOf(target))) {
+            // The release reaches the control first; the frame that hides the drawer follows it.
+            press_held_ = false;
+            view_.notify();
+        }
+    }
+    return false;
+}
+
+void Drawer::measure()
+{
+    if (!isVisible() || !window()) return;
+    const QRectF bounds(QRectF(mapTo(window(), QPoint(0, 0)), QSizeF(size())));
+    auto& cell = *view_.root_size_cell;
+    if (cell && cell->topLeft() == bounds.topLeft()) return;
+    cell = bounds;
+    view_.notify();
+}
+
+void Drawer::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    measure();
+}
+
+void Drawer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    measure();
+}
+
+void Drawer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    measure();
+}
+
+void Drawer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), PALETTE[2]);
+    if (view_.view == View::Notes && !view_.editor_shown) {
+        const QPointF origin =
+            *view_.root_size_cell ? view_.root_size_cell->value().topLeft() : QPointF(0, 0);
+        for (const RowBounds& row : *view_.row_bounds_cell) {
+            const qreal x = row.bounds.x() - origin.x(), y = row.bounds.y() - origin.y();
+            const qreal w = row.bounds.width(), h = row.bounds.height();
+            if (row.selected)
+                FloatingPanel::paint(painter, QRectF(x, y, w, h), theme::with_alpha(PALETTE[6], 0.9), 16);
+            FloatingPanel::paint(painter, QRectF(x + 12, y + 10, std::min(w - 24, 150.0), 14),
+                                 theme::with_alpha(PALETTE[10], 0.45), 14);
+            FloatingPanel::paint(painter, QRectF(x + 12, y + 34, w - 24, 12),
+                                 theme::with_alpha(PALETTE[11], 0.25), 14);
+        }
+    }
+    painter.fillRect(rect(), theme::with_alpha(PALETTE[1], 0.78));
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), PALETTE[8]);
+}
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,108 @@
+#pragma once
+// The pieces of the narrow layout (window under 700 px): the header bar with the drawer or back
+// button and the screen's title, the floating new-note button, and the drawer that shows the rail
+// over the content on a frosted backdrop.
+
+#include <QWidget>
+
+#include <string>
+
+class QEvent;
+
+namespace tesmora::ui::app {
+
+class Box;
+class ElidedLabel;
+class NavRail;
+class Tesmora;
+
+// The title the header gives the current screen.
+std::string header_title(const Tesmora& view);
+
+class HeaderBar : public QWidget
+{
+public:
+    explicit HeaderBar(Tesmora& view, QWidget* parent = nullptr);
+    void refresh();
+    const ElidedLabel* title() const { return title_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Tesmora& view_;
+    Box* menu_;
+    Box* back_;
+    ElidedLabel* title_;
+};
+
+// "nouvelle-verre": a translucent glass square with a plus.
+class NewNoteGlassButton : public QWidget
+{
+public:
+    explicit NewNoteGlassButton(Tesmora& view, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Tesmora& view_;
+    bool hovered_ = false;
+    bool pressed_ = false;
+};
+
+class Drawer;
+
+// "tiroir-fond": darkens the content under the drawer and closes it when clicked. It also paints the
+// drawer's drop shadow, which falls outside the drawer itself.
+class DrawerBackdrop : public QWidget
+{
+public:
+    DrawerBackdrop(Tesmora& view, const Drawer& drawer, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Tesmora& view_;
+    const Drawer& drawer_;
+    bool pressed_ = false;
+};
+
+// "tiroir": the rail over a frosted base in which the note list's rows appear as blurred shapes.
+// Any press inside it closes it first (before the control under the pointer sees the press); the
+// drawer stays on screen until the button is released, so that the press still ends in a click.
+class Drawer : public QWidget
+{
+public:
+    Drawer(Tesmora& view, QWidget* parent = nullptr);
+    ~Drawer() override;
+
+    void place(int height);
+    void hold_rail(NavRail* rail);
+    // Shows or hides it; while a press that began inside it is held, it stays shown.
+    void set_open(bool open);
+    bool press_held() const { return press_held_; }
+    // Window position of the drawer, stored in the root view's size cell when it moved.
+    void measure();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Tesmora& view_;
+    bool press_held_ = false;
+    bool filtering_ = false;
+};
+
+} // namespace tesmora::ui::app

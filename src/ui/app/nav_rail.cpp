@@ -1,0 +1,294 @@
+#include "ui/app/nav_rail.h"
+
+#include "ui/app/buttons.h"
+#include "ui/app/labels.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tesmora::ui::app {
+
+using theme::PALETTE;
+using theme::qtr;
+
+namespace {
+
+constexpr int rail_width = 230;
+constexpr std::size_t max_tag_rows = 60;
+
+QString qstring(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+NavItem::NavItem(std::string_view id, std::string_view icon_name, const QString& label, QWidget* parent)
+    : Box(parent), icon_(theme::icon(icon_name, 16, PALETTE[14])),
+      label_(new ElidedLabel(label, 14, PALETTE[11])), count_(text_label(QString(), 12, PALETTE[12]))
+{
+    setObjectName(qstring(id));
+    set_radius(8);
+    set_clickable(true);
+    set_hover_background(PALETTE[7]);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(10);
+    layout->addWidget(icon_, 0, Qt::AlignVCenter);
+    layout->addWidget(label_, 1);
+    layout->addWidget(count_, 0, Qt::AlignVCenter);
+    count_->hide();
+}
+
+void NavItem::set_label(const QString& label)
+{
+    label_->set_text(label);
+}
+
+QString NavItem::label() const
+{
+    return label_->text();
+}
+
+void NavItem::set_count(std::optional<uint64_t> count)
+{
+    if (!count) {
+        count_->hide();
+        count_->clear();
+        return;
+    }
+    const QString text = QString::number(*count);
+    if (count_->text() != text) count_->setText(text);
+    count_->show();
+}
+
+QString NavItem::count_text() const
+{
+    return count_->isHidden() ? QString() : count_->text();
+}
+
+void NavItem::set_selected(bool selected)
+{
+    selected_ = selected;
+    // Selected: lit background, no hover change; otherwise only the hover background.
+    set_background(selected ? std::optional<QColor>(PALETTE[6]) : std::nullopt);
+    set_hover_background(selected ? std::optional<QColor>(PALETTE[6]) : std::optional<QColor>(PALETTE[7]));
+    icon_->set_color(PALETTE[selected ? 10 : 14]);
+    label_->set_color(PALETTE[selected ? 10 : 11]);
+}
+
+void NavItem::set_left_padding(int px)
+{
+    auto* layout = static_cast<QHBoxLayout*>(this->layout());
+    layout->setContentsMargins(px, 6, 10, 6);
+}
+
+NavItem* nav_item(std::string_view id, std::string_view icon_name, const QString& label,
+                  std::optional<uint64_t> count, bool selected, QWidget* parent)
+{
+    auto* item = new NavItem(id, icon_name, label, parent);
+    item->set_count(count);
+    item->set_selected(selected);
+    return item;
+}
+
+QLabel* nav_section_title(const QString& text, QWidget* parent)
+{
+    QLabel* title = text_label(text.toUpper(), 11, PALETTE[12], 700, parent);
+    title->setContentsMargins(0, 10, 0, 4);
+    return title;
+}
+
+NavRail::NavRail(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
+{
+    setObjectName(QStringLiteral("rail"));
+    setFixedWidth(rail_width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 14, 10, 0);
+    layout->setSpacing(2);
+
+    auto* header = new QWidget(this);
+    auto* header_layout = new QHBoxLayout(header);
+    header_layout->setContentsMargins(10, 0, 10, 12);
+    header_layout->setSpacing(8);
+    product_ = text_label(QStringLiteral("Tesmora"), 19, PALETTE[10], 700);
+    header_layout->addWidget(product_, 0, Qt::AlignVCenter);
+    header_layout->addStretch(1);
+    auto* create = new Box(header);
+    create->setObjectName(QStringLiteral("nouvelle"));
+    create->set_radius(8);
+    create->set_background(PALETTE[15]);
+    create->set_clickable(true);
+    auto* create_layout = new QHBoxLayout(create);
+    create_layout->setContentsMargins(6, 6, 6, 6);
+    create_layout->addWidget(theme::icon("plus", 16, PALETTE[10]));
+    on_click(create, view_, [](Tesmora& v) { v.on_new_note(); });
+    header_layout->addWidget(create, 0, Qt::AlignVCenter);
+    layout->addWidget(header);
+
+    timeline_ = nav_item("nav-temps", "gallery-vertical-end", QString(), std::nullopt, false, this);
+    all_notes_ = nav_item("nav-notes", "notebook", QString(), std::nullopt, false, this);
+    tasks_ = nav_item("nav-taches", "list-checks", QString(), std::nullopt, false, this);
+    photos_ = nav_item("nav-photos", "images", QString(), std::nullopt, false, this);
+    on_click(timeline_, view_, [](Tesmora& v) { v.on_show_timeline(); });
+    on_click(all_notes_, view_, [](Tesmora& v) { v.on_show_all_notes(); });
+    on_click(tasks_, view_, [](Tesmora& v) { v.on_show_tasks(); });
+    on_click(photos_, view_, [](Tesmora& v) { v.on_show_photos(); });
+    for (NavItem* item : {timeline_, all_notes_, tasks_, photos_})
+        layout->addWidget(item);
+
+    lists_ = new QScrollArea(this);
+    lists_->setObjectName(QStringLiteral("rail-listes"));
+    lists_->setFrameShape(QFrame::NoFrame);
+    lists_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lists_->setWidgetResizable(true);
+    lists_->setMinimumHeight(0);
+    lists_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    lists_->viewport()->setAutoFillBackground(false);
+    lists_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    layout->addWidget(lists_, 1);
+
+    auto* bottom = new QWidget(this);
+    auto* bottom_layout = new QVBoxLayout(bottom);
+    bottom_layout->setContentsMargins(0, 0, 0, 8);
+    bottom_layout->setSpacing(2);
+    trash_ = nav_item("nav-corbeille", "trash", QString(), std::nullopt, false, bottom);
+    settings_ = nav_item("nav-reglages", "settings", QString(), std::nullopt, false, bottom);
+    on_click(trash_, view_, [](Tesmora& v) { v.on_show_trash(); });
+    on_click(settings_, view_, [](Tesmora& v) { v.on_show_settings(); });
+    bottom_layout->addWidget(trash_);
+    bottom_layout->addWidget(settings_);
+    layout->addWidget(bottom);
+}
+
+void NavRail::set_own_background(bool on)
+{
+    if (on == own_background_) return;
+    own_background_ = on;
+    update();
+}
+
+void NavRail::paintEvent(QPaintEvent*)
+{
+    if (!own_background_) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), PALETTE[1]);
+}
+
+void NavRail::refresh()
+{
+    const Tesmora::RailCounts& counts = view_.rail_counts();
+    const bool notes_view = view_.view == View::Notes;
+
+    timeline_->set_label(qtr("Ligne du temps", "Timeline"));
+    timeline_->set_selected(view_.view == View::Timeline);
+    all_notes_->set_label(qtr("Toutes les notes", "All notes"));
+    all_notes_->set_count(counts.notes);
+    all_notes_->set_selected(notes_view && view_.list_filter.is_none());
+    tasks_->set_label(qtr("Tâches", "Tasks"));
+    tasks_->set_count(view_.tasks_total - std::min(view_.tasks_done, view_.tasks_total));
+    tasks_->set_selected(view_.view == View::Tasks);
+    photos_->set_label(qtr("Photos", "Photos"));
+    photos_->set_count(counts.photos);
+    photos_->set_selected(view_.view == View::Photos);
+    trash_->set_label(qtr("Corbeille", "Trash"));
+    trash_->set_count(counts.trash ? std::optional<uint64_t>(counts.trash) : std::nullopt);
+    trash_->set_selected(view_.view == View::Trash);
+    settings_->set_label(qtr("Réglages", "Settings"));
+    settings_->set_selected(view_.view == View::Settings);
+
+    const bool english = theme::is_english();
+    if (!built_ || english != shown_english_ || view_.folder_counts != shown_folders_ ||
+        *view_.known_tags != shown_tags_) {
+        rebuild_lists();
+    }
+
+    const std::string* folder = view_.list_filter.folder();
+    for (std::size_t i = 0; i < folder_rows_.size(); ++i) {
+        folder_rows_[i]->set_selected(notes_view && folder && *folder == folder_paths_[i]);
+    }
+    const std::string* tag = view_.list_filter.hashtag();
+    for (std::size_t i = 0; i < tag_rows_.size(); ++i) {
+        tag_rows_[i]->set_selected(notes_view && tag && *tag == tag_names_[i]);
+    }
+}
+
+void NavRail::rebuild_lists()
+{
+    built_ = true;
+    shown_english_ = theme::is_english();
+    shown_folders_ = view_.folder_counts;
+    shown_tags_ = *view_.known_tags;
+    folder_rows_.clear();
+    folder_paths_.clear();
+    tag_rows_.clear();
+    tag_names_.clear();
+
+    // The old rows may be the sender of the click being handled: delete them later.
+    auto* content = new QWidget();
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 14, 0, 0);
+    layout->setSpacing(2);
+
+    // Notes without a folder are counted under the empty path; that is no folder to list.
+    std::vector<const FolderCount*> folders;
+    for (const auto& entry : view_.folder_counts) {
+        if (!entry.path.empty()) folders.push_back(&entry);
+    }
+    if (!folders.empty()) {
+        layout->addWidget(nav_section_title(qtr("Dossiers", "Folders")));
+        for (const FolderCount* entry : folders) {
+            const std::string& path = entry->path;
+            const auto depth = static_cast<int>(std::count(path.begin(), path.end(), '/'));
+            const auto slash = path.rfind('/');
+            const std::string label = slash == std::string::npos ? path : path.substr(slash + 1);
+            const auto index = folder_rows_.size();
+            NavItem* row = nav_item(indexed_id("dossier", index).toStdString(), "folder", qstring(label),
+                                    entry->count, false);
+            row->set_left_padding(10 + 14 * depth);
+            on_click(row, view_, [path](Tesmora& v) { v.on_filter_folder(path); });
+            layout->addWidget(row);
+            folder_rows_.push_back(row);
+            folder_paths_.push_back(path);
+        }
+    }
+    const auto& tags = *view_.known_tags;
+    if (!tags.empty()) {
+        layout->addWidget(nav_section_title(QStringLiteral("Hashtags")));
+        for (std::size_t i = 0; i < tags.size() && i < max_tag_rows; ++i) {
+            const std::string tag = tags[i].tag;
+            NavItem* row =
+                nav_item(indexed_id("tag", i).toStdString(), "hash", qstring(tag), tags[i].count, false);
+            on_click(row, view_, [tag](Tesmora& v) { v.on_filter_hashtag(tag); });
+            layout->addWidget(row);
+            tag_rows_.push_back(row);
+            tag_names_.push_back(tag);
+        }
+    }
+    layout->addStretch(1);
+
+    // The scroll position belongs to "rail-listes" and survives new rows.
+    const int scrolled = lists_->verticalScrollBar()->value();
+    if (QWidget* old = lists_->takeWidget()) old->deleteLater();
+    content->setAutoFillBackground(false);
+    lists_->setWidget(content);
+    // The new rows are laid out at the next turn; only then is the old offset in range again.
+    QTimer::singleShot(0, lists_,
+                       [bar = lists_->verticalScrollBar(), scrolled]() { bar->setValue(scrolled); });
+    lists_content_ = content;
+}
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,97 @@
+#pragma once
+// The navigation rail: the product name with the new-note button, the four screens with their
+// counts, the folder tree and the hashtags, then the trash and the settings.
+
+#include "store/records.h"
+#include "ui/app/box.h"
+#include "ui/app/view_state.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tesmora::ui::theme {
+class IconView;
+}
+
+namespace tesmora::ui::app {
+
+class ElidedLabel;
+class Tesmora;
+
+// One entry row: icon, label, optional count; selected rows are lit.
+class NavItem : public Box
+{
+public:
+    NavItem(std::string_view id, std::string_view icon_name, const QString& label, QWidget* parent = nullptr);
+
+    void set_label(const QString& label);
+    void set_count(std::optional<uint64_t> count);
+    void set_selected(bool selected);
+    // 10 px plus the indentation of a folder row.
+    void set_left_padding(int px);
+
+    bool selected() const { return selected_; }
+    QString label() const;
+    // The count as shown, empty when none.
+    QString count_text() const;
+
+private:
+    theme::IconView* icon_;
+    ElidedLabel* label_;
+    QLabel* count_;
+    bool selected_ = false;
+};
+
+NavItem* nav_item(std::string_view id, std::string_view icon_name, const QString& label,
+                  std::optional<uint64_t> count, bool selected, QWidget* parent = nullptr);
+// A section heading: the text in capitals, 11 px bold, muted.
+QLabel* nav_section_title(const QString& text, QWidget* parent = nullptr);
+
+class NavRail : public QWidget
+{
+public:
+    explicit NavRail(Tesmora& view, QWidget* parent = nullptr);
+
+    // Reads the root view's state; rebuilds the folder and hashtag rows only when they changed.
+    void refresh();
+    // Wide layout: the rail's own background; narrow (inside the drawer): none.
+    void set_own_background(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild_lists();
+
+    Tesmora& view_;
+    bool own_background_ = true;
+    QLabel* product_;
+    NavItem* timeline_;
+    NavItem* all_notes_;
+    NavItem* tasks_;
+    NavItem* photos_;
+    NavItem* trash_;
+    NavItem* settings_;
+    QScrollArea* lists_;
+    QWidget* lists_content_ = nullptr;
+    std::vector<NavItem*> folder_rows_;
+    std::vector<std::string> folder_paths_;
+    std::vector<NavItem*> tag_rows_;
+    std::vector<std::string> tag_names_;
+    // What the rows were last built from.
+    std::vector<FolderCount> shown_folders_;
+    std::vector<store::TagCount> shown_tags_;
+    bool shown_english_ = false;
+    bool built_ = false;
+};
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,85 @@
+// Switching screens, filters and the narrow layout's drawer. Leaving the notes for another screen
+// saves the open note first; switching within the notes does not.
+#include "ui/app/tesmora.h"
+
+namespace tesmora::ui::app {
+
+void Tesmora::on_show_timeline()
+{
+    save_open_note();
+    view = View::Timeline;
+    notify();
+}
+
+void Tesmora::on_show_all_notes()
+{
+    view = View::Notes;
+    list_filter = ListFilter{};
+    notify();
+}
+
+void Tesmora::on_show_tasks()
+{
+    save_open_note();
+    view = View::Tasks;
+    notify();
+}
+
+void Tesmora::on_show_photos()
+{
+    save_open_note();
+    view = View::Photos;
+    notify();
+}
+
+void Tesmora::on_filter_folder(const std::string& path)
+{
+    view = View::Notes;
+    list_filter = ListFilter{ListFilter::Folder{path}};
+    notify();
+}
+
+void Tesmora::on_filter_hashtag(const std::string& tag)
+{
+    view = View::Notes;
+    list_filter = ListFilter{ListFilter::Hashtag{tag}};
+    notify();
+}
+
+void Tesmora::on_show_trash()
+{
+    save_open_note();
+    confirm_empty_trash = false;
+    pending_purge_id.reset();
+    view = View::Trash;
+    notify();
+}
+
+void Tesmora::on_show_settings()
+{
+    save_open_note();
+    refresh_claude_link_status();
+    view = View::Settings;
+    notify();
+}
+
+void Tesmora::on_toggle_drawer()
+{
+    drawer_open = !drawer_open;
+    notify();
+}
+
+void Tesmora::on_close_drawer()
+{
+    drawer_open = false;
+    notify();
+}
+
+void Tesmora::on_back_to_list()
+{
+    save_open_note();
+    editor_shown = false;
+    notify();
+}
+
+} // namespace tesmora::ui::app

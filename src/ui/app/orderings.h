@@ -1,0 +1,56 @@
+#pragma once
+// The orders and selections by which the root view's in-memory lists become what a screen shows.
+
+#include "analysis/folders.h"
+#include "store/records.h"
+#include "ui/app/view_state.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::ui::app {
+
+using ImagesByNote = std::unordered_map<std::string, std::vector<store::ImageInfo>>;
+using PointsByNote = std::unordered_map<std::string, std::vector<store::Point>>;
+
+// One cell of the photo grid: the image and the display title of its note.
+struct PhotoItem
+{
+    store::ImageInfo image;
+    std::string title;
+};
+
+// Pinned notes first, then newest modified first; equal notes keep their order.
+void sort_notes(std::vector<store::Note>& notes);
+// Every folder path with the number of notes in it or below it, ancestors included, in path order;
+// notes without a folder count for the empty path.
+std::vector<FolderCount> count_folders(const std::vector<store::Note>& notes);
+// Positions into `notes`, newest modified first whatever the pinning; ties keep their order.
+void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<store::Note>& notes);
+
+// The photo search text trimmed, stripped of its leading "#" characters and lower-cased.
+std::string photo_query(std::string_view text);
+// The images of live notes whose words, note title or note body (both lower-cased) contain the
+// query; every image of a live note when the query is empty. Unordered.
+std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note, const std::vector<store::Note>& notes,
+                                   std::string_view query);
+// Newest created first, stable.
+void sort_photo_items(std::vector<PhotoItem>& items);
+// "#word" for every word, in order.
+std::vector<std::string> photo_word_labels(const std::vector<std::string>& words);
+
+// The remembered points of every note; a note whose points cannot be read gets an empty list.
+PointsByNote load_points_by_note(const std::vector<store::Note>& notes, const store::Store& store);
+
+// (folder, body hashtags) of every note but the open one, in list order, for the folder suggestion.
+std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<store::Note>& notes,
+                                                      std::string_view open_note_id);
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,38 @@
+#pragma once
+// The panel that frames single-line inputs, and the blurred ghost block.
+
+#include "ui/app/box.h"
+
+#include <QColor>
+
+namespace tesmora::ui::app {
+
+// Panel background, corner radius 8, padding 10 left and right and 2 top and bottom; the caller
+// adds the input (drawn without its own frame) to its layout.
+Box* panel_box(QWidget* parent = nullptr);
+
+// A block that paints only a soft shadow (offset 0, spread -2) of the given colour and blur, with its
+// box at (left, top, width, height) of the parent. The widget itself is larger than the box, so that
+// the blur has room.
+class FloatingPanel : public QWidget
+{
+public:
+    FloatingPanel(const QRectF& box, const QColor& shadow, qreal blur, QWidget* parent = nullptr);
+    const QRectF& box() const { return box_; }
+
+    // Paints such a panel straight onto a painter (for surfaces that draw many of them).
+    static void paint(QPainter& painter, const QRectF& box, const QColor& shadow, qreal blur);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF box_;
+    QColor shadow_;
+    qreal blur_;
+};
+
+FloatingPanel* floating_panel(qreal left, qreal top, qreal width, qreal height, const QColor& shadow,
+                              qreal blur, QWidget* parent = nullptr);
+
+} // namespace tesmora::ui::app

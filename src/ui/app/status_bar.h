@@ -1,0 +1,48 @@
+#pragma once
+// The status bar under the content: the word counter with its gain, the task counter, the toast and
+// the sync status line.
+
+#include <QWidget>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QLabel;
+
+namespace tesmora::ui::app {
+
+class Box;
+class Tesmora;
+
+// The figure the word counter shows for an eased value: rounded half away from zero, negative values
+// and NaN as 0, values beyond the 64-bit range as its largest value.
+uint64_t shown_count(double eased);
+
+// The alpha of the word gain `elapsed` after it happened, or none once 1.8 s have passed.
+std::optional<double> word_gain_alpha(std::chrono::steady_clock::duration elapsed);
+
+class StatusBar : public QWidget
+{
+public:
+    explicit StatusBar(Tesmora& view, QWidget* parent = nullptr);
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Tesmora& view_;
+    QLabel* words_figure_;
+    QLabel* words_label_;
+    QLabel* word_gain_;
+    QLabel* tasks_figure_;
+    QLabel* tasks_label_;
+    Box* toast_;
+    QLabel* toast_text_;
+    QWidget* sync_line_;
+    QLabel* sync_text_;
+};
+
+} // namespace tesmora::ui::app

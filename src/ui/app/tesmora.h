@@ -1,0 +1,295 @@
+#pragma once
+// The root view: the one owner of the window's state. Handlers, loops and screens read and change the
+// fields below on the UI thread, then call notify(), which draws the window once per event-loop turn.
+
+#include "analysis/lines.h"
+#include "analysis/topics.h"
+#include "error/result.h"
+#include "secrets/detect.h"
+#include "store/records.h"
+#include "store/store.h"
+#include "ui/app/orderings.h"
+#include "ui/app/screen.h"
+#include "ui/app/view_state.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QImage;
+class QLineEdit;
+class QPlainTextEdit;
+class QSyntaxHighlighter;
+class QTimer;
+class QVBoxLayout;
+
+namespace tesmora::sync {
+class SyncHandle;
+struct SyncOptions;
+} // namespace tesmora::sync
+
+namespace tesmora::ui::app {
+
+class Body;
+class ContentFrame;
+class Drawer;
+class DrawerBackdrop;
+class HeaderBar;
+class NavRail;
+class NewNoteGlassButton;
+class StatusBar;
+
+using Instant = std::chrono::steady_clock::time_point;
+
+// What the last analysis of the body editor's text found (line numbers of the stored body).
+struct EditorAnalysis
+{
+    std::vector<analysis::LineRange> bullets;
+    std::vector<secrets::SecretHit> secret_hits;
+    std::optional<std::vector<analysis::TopicSegment>> topics;
+};
+
+// Decoded pictures, at most one per image id, with the modified time they were decoded for.
+using ImageCache = std::unordered_map<std::string, std::pair<int64_t, std::shared_ptr<QImage>>>;
+
+class Tesmora : public QWidget
+{
+    Q_OBJECT
+public:
+    // Opens the store in the default data directory and builds the view over it (the construction
+    // of the window's root view), starting the sync service with `sync_options` (tests pass loopback
+    // addresses). Fails only when the store cannot be opened.
+    static Result<std::unique_ptr<Tesmora>> create(QWidget* parent = nullptr);
+    static Result<std::unique_ptr<Tesmora>> create(const sync::SyncOptions& sync_options,
+                                                   QWidget* parent = nullptr);
+    ~Tesmora() override;
+
+    // Draws the window again at the next turn of the event loop; several calls make one render.
+    void notify();
+    // Brings every shown part of the window up to date with the state, at once.
+    void render();
+    // Sets the one transient message; the caller asks for the frame.
+    void show_toast(std::string text);
+
+    // Puts a screen into the content area; the view owns it from then on.
+    void install_screen(Panel panel, Screen* screen);
+    Screen* screen(Panel panel) const;
+
+    // --- lists (reload.cpp)
+    void reload();
+    void update_counters();
+
+    // --- the open note (note_cycle.cpp)
+    void open_note(const std::string& id);
+    void show_note_in_editor(const std::string& title, const std::string& body);
+    void save_open_note();
+    void new_note();
+    void on_editor_changed();
+    std::string editor_body() const;
+
+    // --- loops (loops.cpp)
+    void poll_tick();
+    bool ease_counter_step();
+    void autosave_if_unchanged(uint64_t generation);
+
+    // --- actions and input subscriptions (input_handlers.cpp)
+    void on_new_note();
+    void on_focus_search();
+    void on_note_input_changed();
+    void on_search_changed();
+    void on_photo_search_changed();
+    void on_photo_word_enter();
+    void on_new_task_input();
+    void on_editor_scroll();
+    void on_drawer_dismiss();
+
+    // --- navigation (navigation_handlers.cpp)
+    void on_show_timeline();
+    void on_show_all_notes();
+    void on_show_tasks();
+    void on_show_photos();
+    void on_filter_folder(const std::string& path);
+    void on_filter_hashtag(const std::string& tag);
+    void on_show_trash();
+    void on_show_settings();
+    void on_toggle_drawer();
+    void on_close_drawer();
+    void on_back_to_list();
+
+    // --- sync service and MCP link (services.cpp)
+    void announce_change();
+    std::string render_sync_status() const;
+
+    // Store and data lists
+    store::Store store;
+    std::vector<store::Note> notes;
+    std::vector<FolderCount> folder_counts;
+    std::shared_ptr<std::vector<store::TagCount>> known_tags;
+    ImagesByNote images_by_note;
+    PointsByNote ai_points_by_note;
+    // Notes in the trash as of the last reload: the rail counts them without asking the store.
+    std::vector<store::Note> trashed_notes;
+    int64_t data_version = 0;
+    uint64_t sync_state = 0;
+    // The running sync service; empty until construction starts it.
+    std::unique_ptr<sync::SyncHandle> sync;
+    std::string lang;
+
+    // Screen and selection
+    View view = View::Timeline;
+    ListFilter list_filter;
+    TasksFilter tasks_filter = TasksFilter::ToDo;
+    std::optional<std::string> open_note_id;
+    Instant opened_at;
+    std::optional<std::string> open_photo_id;
+    std::optional<std::string> pending_purge_id;
+    std::optional<std::string> pasted_image_id;
+    std::optional<std::string> revealed_secret;
+    // The drawing view while it is open; it covers the whole window.
+    QPointer<QWidget> scribble;
+
+    // Flags
+    bool loading_inputs = false;
+    bool dirty = false;
+    bool ai_panel_open = false;
+    bool narrow = false;
+    bool drawer_open = false;
+    bool editor_shown = false;
+    bool note_tasks_shown = false;
+    bool editor_width_changed = false;
+    bool due_tab = false;
+    bool confirm_trash_note = false;
+    bool confirm_empty_trash = false;
+    bool claude_desktop_found = false;
+    bool claude_code_found = false;
+
+    // Editor state
+    EditorAnalysis editor_analysis;
+    QPointer<QSyntaxHighlighter> editor_highlights;
+    uint64_t edit_generation = 0;
+    float editor_scroll = 0.0f;
+
+    // Banner dismissals, for the life of the window
+    std::set<std::pair<std::string, std::size_t>> dismissed_bullets;
+    std::set<std::string> dismissed_splits;
+
+    // AI state
+    std::optional<std::string> ai_error;
+    std::set<std::string> ai_seen_hints;
+    std::set<std::string> ai_in_flight;
+    uint64_t ai_request_counter = 0;
+
+    // Status-bar counters
+    uint64_t word_count = 0;
+    double shown_word_count = 0;
+    uint64_t tasks_done = 0;
+    uint64_t tasks_total = 0;
+    std::optional<std::pair<uint64_t, Instant>> word_gain;
+    bool counter_animating = false;
+
+    // Transient message
+    std::optional<std::string> toast;
+    Instant toast_at;
+
+    // Lists, caches and measurements
+    VirtualListState timeline_list;
+    VirtualListState note_list_state;
+    std::shared_ptr<std::vector<std::string>> note_list_rows;
+    uint64_t note_list_hash = 0;
+    std::shared_ptr<std::vector<TimelineRow>> timeline_rows;
+    uint64_t timeline_hash = 0;
+    ImageCache image_cache;
+    std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> image_sizes;
+    std::shared_ptr<std::optional<QRectF>> root_size_cell;
+    std::shared_ptr<std::vector<RowBounds>> row_bounds_cell;
+    std::shared_ptr<std::optional<QRectF>> editor_bounds_cell;
+
+    // The nine inputs, created once; a screen puts the ones it shows into its own layout.
+    QLineEdit* title_input = nullptr;
+    QPlainTextEdit* body_editor = nullptr;
+    QLineEdit* search_input = nullptr;
+    QLineEdit* new_task_input = nullptr;
+    QLineEdit* server_address_input = nullptr;
+    QLineEdit* pairing_code_input = nullptr;
+    QLineEdit* api_key_input = nullptr;
+    QLineEdit* photo_search_input = nullptr;
+    QLineEdit* photo_word_input = nullptr;
+
+    // Counts the rail shows, computed from the lists once per reload.
+    struct RailCounts
+    {
+        std::size_t notes = 0;
+        std::size_t photos = 0;
+        std::size_t trash = 0;
+    };
+    const RailCounts& rail_counts() const { return rail_counts_; }
+    // Increases at every reload, so that widgets rebuild their rows only when the lists changed.
+    uint64_t lists_generation() const { return lists_generation_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent);
+
+    // construction.cpp
+    void create_inputs();
+    void create_frame();
+    void create_actions();
+    void write_welcome_note();
+    void apply_startup_variables();
+    void start_poll_loop();
+    // screens.cpp
+    void create_screens();
+    // services.cpp
+    void refresh_claude_link_status();
+    void link_claude_on_first_run();
+    void start_sync_service(const sync::SyncOptions& options);
+    std::string stored_peer_addresses() const;
+    uint64_t sync_changes_seen() const;
+    // render.cpp
+    void apply_layout();
+    void show_content();
+
+    void start_counter_easing();
+    void compute_rail_counts();
+
+    std::array<QPointer<Screen>, PANEL_COUNT> screens_{};
+    RailCounts rail_counts_;
+    uint64_t lists_generation_ = 0;
+    bool render_pending_ = false;
+    bool poll_loop_started_ = false;
+
+    QVBoxLayout* root_layout_ = nullptr;
+    HeaderBar* header_ = nullptr;
+    Body* body_ = nullptr;
+    NavRail* rail_ = nullptr;
+    QWidget* content_column_ = nullptr;
+    ContentFrame* content_frame_ = nullptr;
+    StatusBar* status_bar_ = nullptr;
+    NewNoteGlassButton* new_note_button_ = nullptr;
+    DrawerBackdrop* drawer_backdrop_ = nullptr;
+    Drawer* drawer_ = nullptr;
+    QTimer* poll_timer_ = nullptr;
+    QTimer* easing_timer_ = nullptr;
+    QAction* new_note_action_ = nullptr;
+    QAction* focus_search_action_ = nullptr;
+
+    friend class Body;
+    friend class Drawer;
+};
+
+} // namespace tesmora::ui::app

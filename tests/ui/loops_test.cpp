@@ -1,0 +1,197 @@
+#include "view_fixture.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <sqlite3.h>
+
+using namespace tesmora;
+using namespace tesmora::ui::app;
+using namespace tesmora::ui::app::testing;
+using namespace std::chrono_literals;
+
+using Loops = ViewTest;
+
+namespace {
+
+// Writes through a plain SQLite connection, as the sqlite3 command-line tool would.
+void sql(const QString& dir, const std::string& statement)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.toStdString() + "/tesmora.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+TEST_F(Loops, TheTickFollowsAWriteFromAnotherProcessWithinASecond)
+{
+    const store::Note note = add_note("Avant", "corps");
+    Tesmora& view = open_view();
+    view.open_note(note.id);
+    settle();
+
+    sql(dir_.path(), "UPDATE notes SET title = 'Après' WHERE id = '" + note.id + "'");
+    QElapsedTimer clock;
+    clock.start();
+    while (view.notes.empty() || view.notes[0].title != "Après") {
+        ASSERT_LT(clock.elapsed(), 2500) << "the window did not follow the write";
+        QTest::qWait(50);
+    }
+    EXPECT_LE(clock.elapsed(), 1300);
+    // Clean editor: the inputs show the new text.
+    EXPECT_EQ(view.title_input->text(), QStringLiteral("Après"));
+    EXPECT_FALSE(view.dirty);
+}
+
+TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
+{
+    const store::Note note = add_note("Titre", "corps");
+    Tesmora& view = open_view();
+    view.open_note(note.id);
+    view.body_editor->setPlainText("ma frappe");
+    ASSERT_TRUE(view.dirty);
+
+    store::Note changed = note;
+    changed.body = "écrit ailleurs";
+    ASSERT_TRUE(other().save_note(changed));
+    view.poll_tick();
+    EXPECT_EQ(view.notes[0].body, "écrit ailleurs"); // the lists reload
+    EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("ma frappe"));
+
+    // Trashed elsewhere while dirty: the note stays open until the edit is saved.
+    ASSERT_TRUE(other().trash_note(note.id));
+    view.poll_tick();
+    EXPECT_EQ(view.open_note_id, note.id);
+}
+
+TEST_F(Loops, ANoteTrashedElsewhereClosesACleanEditor)
+{
+    const store::Note note = add_note("Titre", "corps");
+    Tesmora& view = open_view();
+    view.open_note(note.id);
+    ASSERT_TRUE(other().trash_note(note.id));
+    view.poll_tick();
+    EXPECT_FALSE(view.open_note_id);
+}
+
+TEST_F(Loops, NothingChangedMeansNoReload)
+{
+    add_note("a", "");
+    Tesmora& view = open_view();
+    const uint64_t generation = view.lists_generation();
+    view.poll_tick();
+    view.poll_tick();
+    EXPECT_EQ(view.lists_generation(), generation);
+    add_note("b", "");
+    view.poll_tick();
+    EXPECT_EQ(view.lists_generation(), generation + 1);
+}
+
+TEST_F(Loops, TheToastGoesAtTheFirstTickPastFourSeconds)
+{
+    add_note("a", "");
+    Tesmora& view = open_view();
+    view.show_toast("Bonjour");
+    view.toast_at -= 3900ms;
+    view.poll_tick();
+    EXPECT_EQ(view.toast, "Bonjour");
+    view.toast_at -= 100ms; // four seconds and the time the test took
+    view.poll_tick();
+    EXPECT_FALSE(view.toast);
+}
+
+TEST_F(Loops, CounterEasesByAFixedStepPlusTwelvePercent)
+{
+    add_note("a", "");
+    Tesmora& view = open_view();
+    view.counter_animating = true;
+    view.word_count = 100;
+    view.shown_word_count = 0;
+    const double expected[] = {12.4, 23.312, 32.91456};
+    for (double value : expected) {
+        EXPECT_FALSE(view.ease_counter_step());
+        EXPECT_NEAR(view.shown_word_count, value, 1e-9);
+    }
+    int steps = 3;
+    while (view.shown_word_count != 100.0 && steps < 100) {
+        view.ease_counter_step();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 27);
+    view.ease_counter_step();
+    EXPECT_FALSE(view.counter_animating);
+
+    view.counter_animating = true;
+    view.word_count = 97;
+    const double down[] = {99.24, 98.5712, 97.982656, 97.464737};
+    for (double value : down) {
+        EXPECT_FALSE(view.ease_counter_step());
+        EXPECT_NEAR(view.shown_word_count, value, 1e-6);
+    }
+    EXPECT_TRUE(view.ease_counter_step()); // snaps to 97 without passing it
+    EXPECT_EQ(view.shown_word_count, 97.0);
+
+    view.counter_animating = true;
+    view.word_count = 1;
+    view.shown_word_count = 0;
+    view.ease_counter_step();
+    EXPECT_NEAR(view.shown_word_count, 0.52, 1e-9);
+    view.ease_counter_step();
+    EXPECT_EQ(view.shown_word_count, 1.0);
+}
+
+TEST_F(Loops, TheRunningEasingFollowsANewTotal)
+{
+    add_note("un deux", "");
+    Tesmora& view = open_view();
+    add_note("trois quatre cinq", "six");
+    view.poll_tick();
+    ASSERT_TRUE(view.counter_animating);
+    add_note("sept", "");
+    view.poll_tick(); // a second rise while easing starts no second easing
+    const uint64_t target = view.word_count;
+    QElapsedTimer clock;
+    clock.start();
+    while (view.counter_animating && clock.elapsed() < 3000)
+        QTest::qWait(16);
+    EXPECT_FALSE(view.counter_animating);
+    EXPECT_EQ(view.shown_word_count, static_cast<double>(target));
+}
+
+TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
+{
+    const store::Note note = add_note("Titre", "");
+    Tesmora& view = open_view();
+    view.open_note(note.id);
+    auto stored_body = [&] {
+        auto loaded = other().get_note(note.id);
+        return loaded && *loaded ? (*loaded)->body : std::string("?");
+    };
+    for (const char* text : {"a", "ab", "abc"}) {
+        view.body_editor->setPlainText(text);
+        QTest::qWait(200);
+    }
+    EXPECT_EQ(stored_body(), ""); // still typing
+    QTest::qWait(450);
+    EXPECT_EQ(stored_body(), "abc");
+    EXPECT_FALSE(view.dirty);
+}
+
+TEST_F(Loops, OpeningANoteIsNoEdit)
+{
+    const store::Note note = add_note("Titre", "corps");
+    Tesmora& view = open_view();
+    const uint64_t generation = view.edit_generation;
+    view.open_note(note.id);
+    EXPECT_FALSE(view.dirty);
+    EXPECT_EQ(view.edit_generation, generation);
+    view.title_input->setText("Titre changé");
+    EXPECT_TRUE(view.dirty);
+}

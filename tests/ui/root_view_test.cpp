@@ -1,0 +1,180 @@
+#include "view_fixture.h"
+
+#include "ui/app/weak_view.h"
+
+#include <QApplication>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using namespace tesmora;
+using namespace tesmora::ui::app;
+using namespace tesmora::ui::app::testing;
+
+using RootView = ViewTest;
+
+TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
+{
+    Tesmora& view = open_view();
+    ASSERT_EQ(view.notes.size(), 1u);
+    const store::Note& welcome = view.notes[0];
+    EXPECT_EQ(welcome.title, "Tesmora");
+    EXPECT_EQ(welcome.folder, "");
+    EXPECT_EQ(welcome.body.size(), 387u);
+    EXPECT_TRUE(welcome.body.starts_with("Bienvenue dans Tesmora! #bienvenue\n"));
+    EXPECT_EQ(view.open_note_id, welcome.id);
+    EXPECT_EQ(view.view, View::Notes);
+    EXPECT_FALSE(view.editor_shown);
+    EXPECT_EQ(view.title_input->text(), QStringLiteral("Tesmora"));
+    EXPECT_FALSE(view.dirty);
+
+    close_view();
+    Tesmora& again = open_view();
+    EXPECT_EQ(again.notes.size(), 1u);
+    EXPECT_EQ(again.view, View::Timeline);
+    EXPECT_FALSE(again.open_note_id);
+    // A store that already holds notes starts the counter on its true value, without easing.
+    EXPECT_EQ(again.shown_word_count, static_cast<double>(again.word_count));
+    EXPECT_GT(again.word_count, 0u);
+}
+
+TEST_F(RootView, AStoreWhoseNotesAreAllInTheTrashGetsTheWelcomeNoteAgain)
+{
+    const store::Note old = add_note("Vieille", "");
+    ASSERT_TRUE(other().trash_note(old.id));
+    Tesmora& view = open_view();
+    ASSERT_EQ(view.notes.size(), 1u);
+    EXPECT_EQ(view.notes[0].title, "Tesmora");
+}
+
+TEST_F(RootView, EnglishSettingGivesEnglishTextsAndPlaceholders)
+{
+    ASSERT_TRUE(other().meta_set("lang", "en"));
+    Tesmora& view = open_view();
+    EXPECT_EQ(view.lang, "en");
+    EXPECT_TRUE(view.notes[0].body.starts_with("Welcome to Tesmora! #welcome\n"));
+    EXPECT_EQ(view.notes[0].body.size(), 334u);
+    EXPECT_EQ(view.title_input->placeholderText(), QStringLiteral("Title"));
+    EXPECT_EQ(view.search_input->placeholderText(), QStringLiteral("Search"));
+    EXPECT_EQ(view.new_task_input->placeholderText(), QStringLiteral("New task…"));
+    EXPECT_EQ(view.body_editor->placeholderText(), QStringLiteral("Write… #hashtag to file, - for a list"));
+    EXPECT_EQ(view.api_key_input->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(RootView, ServerAddressInputStartsWithTheStoredPeers)
+{
+    ASSERT_TRUE(other().meta_set("sync_peers", "serveur.ts.net,100.64.0.2"));
+    Tesmora& view = open_view();
+    EXPECT_EQ(view.server_address_input->text(), QStringLiteral("serveur.ts.net, 100.64.0.2"));
+}
+
+TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> open, view, tab;
+        bool phone_tasks;
+        View expected_view;
+        std::optional<std::string> expected_title; // of the open note
+        bool due_tab;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, {}, false, View::Timeline, {}, false},
+        {"view tasks", {}, "tasks", {}, false, View::Tasks, {}, false},
+        {"view in capitals", {}, "Notes", {}, false, View::Timeline, {}, false},
+        {"no timeline value", {}, "timeline", {}, false, View::Timeline, {}, false},
+        {"open by prefix", "Cour", {}, {}, false, View::Notes, "Courses", false},
+        {"open is case-sensitive", "cour", {}, {}, false, View::Timeline, {}, false},
+        {"open empty takes the first", "", {}, {}, false, View::Notes, "Récent", false},
+        {"tab due wins over settings", {}, "settings", "due", false, View::Notes, {}, true},
+        {"view after open", "Cour", "trash", {}, true, View::Trash, "Courses", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ScopedEnv data("TESMORA_DATA", dir.path().toStdString());
+        {
+            auto store = store::Store::open(dir.path().toStdString());
+            ASSERT_TRUE(store);
+            store::Note courses = store::Note::create("Courses", "", "");
+            ASSERT_TRUE(store->save_note(courses));
+            store::Note recent = store::Note::create("Récent", "", "");
+            recent.modified = courses.modified + 1000;
+            ASSERT_TRUE(store->put_note(recent));
+        }
+        ScopedEnv open("TESMORA_OPEN", c.open), view_var("TESMORA_VIEW", c.view), tab("TESMORA_TAB", c.tab),
+            phone("TESMORA_PHONE_TASKS", c.phone_tasks ? std::optional<std::string>("") : std::nullopt);
+        Tesmora& view = open_view();
+        EXPECT_EQ(view.view, c.expected_view);
+        EXPECT_EQ(view.due_tab, c.due_tab);
+        EXPECT_EQ(view.note_tasks_shown, c.phone_tasks);
+        // The narrow layout starts on the list, unless a start-up variable opened a note.
+        EXPECT_EQ(view.editor_shown, c.expected_title.has_value());
+        if (c.expected_title) {
+            ASSERT_TRUE(view.open_note_id);
+            auto note = std::find_if(view.notes.begin(), view.notes.end(),
+                                     [&](const store::Note& n) { return n.id == *view.open_note_id; });
+            ASSERT_NE(note, view.notes.end());
+            EXPECT_EQ(note->title, *c.expected_title);
+        } else {
+            EXPECT_FALSE(view.open_note_id);
+        }
+        close_view();
+    }
+}
+
+TEST_F(RootView, KeyBindingsMakeANoteAndGoToTheSearch)
+{
+    add_note("a", "");
+    Tesmora& view = open_view();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.view = View::Settings;
+    view.render();
+
+    const std::size_t before = view.notes.size();
+    QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(view.notes.size(), before + 1);
+    EXPECT_EQ(view.view, View::Notes);
+    ASSERT_TRUE(view.open_note_id);
+    const std::string opened = *view.open_note_id;
+
+    view.view = View::Trash;
+    view.render();
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(view.view, View::Notes);
+    EXPECT_EQ(view.open_note_id, opened);
+}
+
+TEST_F(RootView, TypingInTheSearchGoesToTheNotes)
+{
+    add_note("a", "");
+    Tesmora& view = open_view();
+    ASSERT_EQ(view.view, View::Timeline);
+    view.search_input->setText("a");
+    EXPECT_EQ(view.view, View::Notes);
+}
+
+TEST_F(RootView, ACallbackWhoseViewIsGoneIsEntityReleased)
+{
+    add_note("a", "");
+    open_view();
+    WeakView weak(view_.get());
+    bool ran = false;
+    EXPECT_TRUE(update_view(weak, [&](Tesmora&) { ran = true; }));
+    EXPECT_TRUE(ran);
+
+    // A click queued just before the window closes does nothing.
+    QWidget* entry = element("nav-taches");
+    QTest::mousePress(entry, Qt::LeftButton);
+    close_view();
+    settle();
+    ran = false;
+    Result<void> outcome = update_view(weak, [&](Tesmora&) { ran = true; });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message(), "entity released");
+    EXPECT_FALSE(ran);
+}

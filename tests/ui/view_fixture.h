@@ -1,0 +1,137 @@
+#pragma once
+// The root view over a store of its own: a temporary TESMORA_DATA, the sync service on loopback
+// ports, the window shown offscreen at a given size.
+
+#include "store/store.h"
+#include "sync/sync_handle.h"
+#include "ui/app/tesmora.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace tesmora::ui::app::testing {
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Loopback only, on ports no other test binary uses at the same moment.
+inline sync::SyncOptions loopback_sync()
+{
+    static std::mt19937 random(std::random_device{}());
+    sync::SyncOptions options;
+    options.bind_host = "127.0.0.1";
+    const auto base = static_cast<uint16_t>(30000 + random() % 20000);
+    options.first_http_port = base;
+    options.http_port_count = 10;
+    options.beacon_port = static_cast<uint16_t>(base + 10);
+    options.beacon_destination = sync::BeaconDestination{"127.0.0.1", static_cast<uint16_t>(base + 11)};
+    return options;
+}
+
+class ViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        data_.emplace("TESMORA_DATA", dir_.path().toStdString());
+        lang_all_.emplace("LC_ALL", std::nullopt);
+        lang_.emplace("LANG", "fr_FR.UTF-8");
+    }
+
+    void TearDown() override { close_view(); }
+
+    // A second connection on the view's database, as another process would have.
+    store::Store& other()
+    {
+        if (!other_) {
+            auto opened = store::Store::open(dir_.path().toStdString());
+            EXPECT_TRUE(opened) << (opened ? "" : opened.error().message());
+            other_.emplace(std::move(*opened));
+        }
+        return *other_;
+    }
+
+    store::Note add_note(const std::string& title, const std::string& body, const std::string& folder = "")
+    {
+        store::Note note = store::Note::create(title, body, folder);
+        auto saved = other().save_note(note);
+        EXPECT_TRUE(saved) << (saved ? "" : saved.error().message());
+        return note;
+    }
+
+    Tesmora& open_view(int width = 1320, int height = 840)
+    {
+        auto created = Tesmora::create(loopback_sync());
+        EXPECT_TRUE(created) << (created ? "" : created.error().message());
+        view_ = std::move(*created);
+        view_->resize(width, height);
+        view_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        settle();
+        return *view_;
+    }
+
+    void close_view()
+    {
+        if (!view_) return;
+        if (view_->sync) view_->sync->stop();
+        view_.reset();
+    }
+
+    // Lets the coalesced render and other zero-time work run.
+    static void settle() { QTest::qWait(20); }
+
+    template <typename W = QWidget> W* element(const char* id)
+    {
+        return view_->findChild<W*>(QString::fromUtf8(id));
+    }
+
+    void click(const char* id)
+    {
+        QWidget* target = element(id);
+        ASSERT_NE(target, nullptr) << id;
+        ASSERT_TRUE(target->isVisible()) << id;
+        QTest::mouseClick(target, Qt::LeftButton);
+        settle();
+    }
+
+    QTemporaryDir dir_;
+    std::optional<ScopedEnv> data_, lang_all_, lang_;
+    std::optional<store::Store> other_;
+    std::unique_ptr<Tesmora> view_;
+};
+
+} // namespace tesmora::ui::app::testing
