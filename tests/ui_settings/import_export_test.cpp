@@ -46,7 +46,8 @@ TEST_F(ImportExportTest, ImportingAFolderAndAMissingPathReportsBothAndReloads)
     EXPECT_GT(shown.size(), std::string("Markdown : 2 créées, 0 mises à jour · ").size());
     std::size_t found = 0;
     for (const auto& note : v.notes)
-        found += note.title == "Courses" || note.title == "Idées";
+        found +=
+            note.body.find("pain") != std::string::npos || note.body.find("un jardin") != std::string::npos;
     EXPECT_EQ(found, 2u);
 
     // Again: the same notes, nothing duplicated.

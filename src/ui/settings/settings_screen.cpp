@@ -80,17 +80,15 @@ SettingsScreen::SettingsScreen(Tesmora& view, QWidget* parent) : app::Screen(vie
     scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 
-    auto* page = new QWidget(scroll_);
-    page->setAutoFillBackground(false);
-    auto* page_layout = new QHBoxLayout(page);
-    page_layout->setContentsMargins(0, 0, 0, 0);
-    column_ = new QWidget(page);
+    // The column keeps at most 760 px on the left; the scroll area gives it the height its wrapped
+    // lines need at the width it has.
+    scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column_ = new QWidget(scroll_);
+    column_->setAutoFillBackground(false);
     column_->setMaximumWidth(760);
     column_layout_ = new QVBoxLayout(column_);
     column_layout_->setSpacing(14);
-    page_layout->addWidget(column_, 1, Qt::AlignTop);
-    page_layout->addStretch(0);
-    scroll_->setWidget(page);
+    scroll_->setWidget(column_);
 
     column_layout_->addWidget(
         bilingual(app::text_label(QString(), 22, PALETTE[10], 700, column_), "Réglages", "Settings"));
