@@ -89,6 +89,8 @@ SettingsScreen::SettingsScreen(Tesmora& view, QWidget* parent) : app::Screen(vie
     column_layout_ = new QVBoxLayout(column_);
     column_layout_->setSpacing(14);
     scroll_->setWidget(column_);
+    // setWidget turns the fill on; the screen's background shows through instead.
+    column_->setAutoFillBackground(false);
 
     column_layout_->addWidget(
         bilingual(app::text_label(QString(), 22, PALETTE[10], 700, column_), "Réglages", "Settings"));
