@@ -1,0 +1,115 @@
+// The handlers of the notes workspace: opening notes from the list and the cards, the notes
+// column's tabs, the editor's text/tasks switch, the tasks filter, pinning and moving the open note
+// to the trash.
+#include "ui/app/tesmora.h"
+
+#include "ui/theme/language.h"
+
+#include <utility>
+
+namespace tesmora::ui::app {
+
+void Tesmora::on_open_note(const std::string& id)
+{
+    open_note(id);
+}
+
+void Tesmora::on_open_card(const std::string& id)
+{
+    list_filter = ListFilter{};
+    open_note(id);
+}
+
+void Tesmora::on_notes_tab()
+{
+    due_tab = false;
+    notify();
+}
+
+void Tesmora::on_due_tab()
+{
+    save_open_note();
+    due_tab = true;
+    notify();
+}
+
+void Tesmora::on_show_note_tasks()
+{
+    save_open_note();
+    note_tasks_shown = true;
+    notify();
+}
+
+void Tesmora::on_show_note_text()
+{
+    note_tasks_shown = false;
+    notify();
+}
+
+void Tesmora::on_tasks_filter_todo()
+{
+    tasks_filter = TasksFilter::ToDo;
+    notify();
+}
+
+void Tesmora::on_tasks_filter_done()
+{
+    tasks_filter = TasksFilter::Done;
+    notify();
+}
+
+void Tesmora::on_tasks_filter_all()
+{
+    tasks_filter = TasksFilter::All;
+    notify();
+}
+
+void Tesmora::on_toggle_pin()
+{
+    save_open_note();
+    if (!open_note_id) return;
+    auto loaded = store.get_note(*open_note_id);
+    if (!loaded || !*loaded) return;
+    store::Note note = std::move(**loaded);
+    // A note trashed or purged meanwhile is not written again from here.
+    if (note.deleted || note.purged) return;
+    note.pinned = !note.pinned;
+    (void)store.save_note(note);
+    reload();
+    announce_change();
+    notify();
+}
+
+void Tesmora::on_ask_trash_note()
+{
+    confirm_trash_note = true;
+    notify();
+}
+
+void Tesmora::on_cancel_trash_note()
+{
+    confirm_trash_note = false;
+    notify();
+}
+
+void Tesmora::on_trash_note()
+{
+    confirm_trash_note = false;
+    // What was typed since the last autosave goes to the trash with the note, so a restore gives
+    // back the note as the user last saw it.
+    save_open_note();
+    const std::optional<std::string> id = std::exchange(open_note_id, std::nullopt);
+    if (!id) {
+        notify();
+        return;
+    }
+    (void)store.trash_note(*id);
+    reload();
+    show_note_in_editor("", "");
+    dirty = false;
+    show_toast(theme::tr_owned("Note mise à la corbeille", "Note moved to trash"));
+    announce_change();
+    notify();
+}
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,96 @@
+// The trash screen's handlers: restoring a note, deleting one for good behind its confirmation, and
+// emptying the whole trash behind the header's confirmation. Their toasts say what happened.
+#include "ui/app/tesmora.h"
+
+#include "ui/theme/language.h"
+
+#include <fmt/format.h>
+
+namespace tesmora::ui::app {
+
+void Tesmora::on_restore_note(const std::string& id)
+{
+    auto restored = store.restore_note(id);
+    std::optional<std::string> failure;
+    if (!restored) {
+        failure = restored.error().message();
+    } else if (auto note = store.get_note(id); note && (!*note || (*note)->deleted)) {
+        // The store leaves a note purged meanwhile (here or on another device) where it is.
+        failure = theme::tr_owned("elle a été supprimée pour toujours", "it was deleted forever");
+    }
+    reload();
+    announce_change();
+    if (failure) {
+        show_toast(theme::tr_owned(fmt::format("Note non restaurée : {}", *failure),
+                                   fmt::format("Note not restored: {}", *failure)));
+    } else {
+        show_toast(theme::tr_owned("Note restaurée", "Note restored"));
+    }
+    notify();
+}
+
+void Tesmora::on_ask_purge_note(const std::string& id)
+{
+    pending_purge_id = id;
+    notify();
+}
+
+void Tesmora::on_purge_note(const std::string& id)
+{
+    (void)store.purge_note(id);
+    pending_purge_id.reset();
+    reload();
+    announce_change();
+    notify();
+}
+
+void Tesmora::on_cancel_purge_note()
+{
+    pending_purge_id.reset();
+    notify();
+}
+
+void Tesmora::on_ask_empty_trash()
+{
+    confirm_empty_trash = true;
+    notify();
+}
+
+void Tesmora::on_empty_trash()
+{
+    // Note by note rather than Store::empty_trash, which reports no count when it stops partway:
+    // the toast counts the notes that really went.
+    std::size_t purged = 0, asked = 0;
+    std::optional<std::string> failure;
+    if (auto trashed = store.trashed_notes()) {
+        asked = trashed->size();
+        for (const auto& note : *trashed) {
+            if (auto done = store.purge_note(note.id))
+                ++purged;
+            else if (!failure)
+                failure = done.error().message();
+        }
+    } else {
+        failure = trashed.error().message();
+    }
+    confirm_empty_trash = false;
+    reload();
+    announce_change();
+    if (failure) {
+        show_toast(
+            theme::tr_owned(fmt::format("{} note(s) supprimée(s) sur {} : {}", purged, asked, *failure),
+                            fmt::format("{} of {} note(s) deleted: {}", purged, asked, *failure)));
+    } else {
+        show_toast(theme::tr_owned(fmt::format("{} note(s) supprimée(s)", purged),
+                                   fmt::format("{} note(s) deleted", purged)));
+    }
+    notify();
+}
+
+void Tesmora::on_cancel_empty_trash()
+{
+    confirm_empty_trash = false;
+    notify();
+}
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,187 @@
+#include "ui/editor/body_editor.h"
+
+#include "ui/editor/body_highlighter.h"
+#include "ui/editor/completion_menu.h"
+#include "ui/editor/document_text.h"
+#include "ui/editor/text_offsets.h"
+#include "ui/theme/theme.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QCompleter>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace tesmora::ui::editor {
+
+BodyEditor::BodyEditor(QWidget* parent) : QPlainTextEdit(parent)
+{
+    auto* document = new QTextDocument(this);
+    document->setDocumentLayout(new FixedLineLayout(document));
+    setDocument(document);
+    highlighter_ = new BodyHighlighter(document);
+    {
+        // Formatting is no edit, but QSyntaxHighlighter reports it as a content change, which
+        // QPlainTextEdit turns into textChanged. Its first pass would come from the event loop,
+        // after a note may already be shown: run it now, with nothing to report it to.
+        const QSignalBlocker quiet(this);
+        highlighter_->rehighlight();
+    }
+    menu_ = new CompletionMenu(this);
+    completion_timer_ = new QTimer(this);
+    completion_timer_->setSingleShot(true);
+    connect(completion_timer_, &QTimer::timeout, this, &BodyEditor::request_completions);
+    connect(menu_, &CompletionMenu::chosen, this, &BodyEditor::apply_completion);
+
+    setFrameShape(QFrame::NoFrame);
+    QFont body_font(theme::theme().font_family);
+    body_font.setPixelSize(16);
+    setFont(body_font);
+}
+
+BodyEditor::~BodyEditor() = default;
+
+std::string BodyEditor::text() const
+{
+    return document_text(*document());
+}
+
+void BodyEditor::set_text(std::string_view text)
+{
+    menu_->hide();
+    completion_timer_->stop();
+    setPlainText(to_document_text(text));
+}
+
+void BodyEditor::insert_text(std::string_view text)
+{
+    QTextCursor cursor = textCursor();
+    cursor.insertText(to_document_text(text));
+    setTextCursor(cursor);
+}
+
+std::size_t BodyEditor::cursor_byte() const
+{
+    return byte_offset(text(), textCursor().position());
+}
+
+void BodyEditor::set_cursor_byte(std::size_t byte)
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(utf16_position(text(), byte));
+    setTextCursor(cursor);
+}
+
+QRect BodyEditor::byte_rect(std::size_t byte) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(utf16_position(text(), byte));
+    return cursorRect(cursor);
+}
+
+void BodyEditor::set_highlights(const std::vector<EditorHighlight>& highlights)
+{
+    set_highlights(text(), highlights);
+}
+
+void BodyEditor::set_highlights(std::string_view text, const std::vector<EditorHighlight>& highlights)
+{
+    // Re-formatted blocks come back as content changes; they must not read as edits.
+    const QSignalBlocker quiet(this);
+    highlighter_->set_highlights(text, highlights);
+}
+
+void BodyEditor::set_completion_provider(std::shared_ptr<CompletionProvider> provider)
+{
+    provider_ = std::move(provider);
+}
+
+QCompleter* BodyEditor::completer() const
+{
+    return menu_->completer();
+}
+
+void BodyEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (menu_->visible()) {
+        switch (event->key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
+            // The menu's own keys: the completer acts on them.
+            event->ignore();
+            return;
+        default:
+            break;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    if (!provider_ || event->text().isEmpty()) return;
+    const QByteArray inserted = event->text().toUtf8();
+    if (provider_->is_completion_trigger(cursor_byte(),
+                                         std::string_view(inserted.constData(), inserted.size()))) {
+        completion_timer_->start(provider_->delay());
+    } else {
+        completion_timer_->stop();
+        menu_->hide();
+    }
+}
+
+void BodyEditor::request_completions()
+{
+    if (!provider_) return;
+    completion_text_ = text();
+    completion_revision_ = document()->revision();
+    const std::size_t cursor = byte_offset(completion_text_, textCursor().position());
+    menu_->show_items(provider_->completions(completion_text_, cursor), cursorRect());
+}
+
+void BodyEditor::apply_completion(int index)
+{
+    menu_->hide();
+    const auto& items = menu_->items();
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
+    // Items computed on an older text would replace the wrong bytes.
+    if (document()->revision() != completion_revision_) return;
+    const CompletionEdit& edit = items[static_cast<std::size_t>(index)].edit;
+    QTextCursor cursor(document());
+    cursor.setPosition(utf16_position(completion_text_, edit.start));
+    cursor.setPosition(utf16_position(completion_text_, edit.end), QTextCursor::KeepAnchor);
+    cursor.insertText(to_document_text(edit.new_text));
+    setTextCursor(cursor);
+}
+
+void BodyEditor::insertFromMimeData(const QMimeData* source)
+{
+    // Only a paste of the clipboard goes to the owner; a drop carries its own data.
+    const bool from_clipboard =
+        source && source == QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (from_clipboard && paste_handler_ && paste_handler_()) return;
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+bool BodyEditor::canInsertFromMimeData(const QMimeData* source) const
+{
+    return QPlainTextEdit::canInsertFromMimeData(source) || source->hasImage() || source->hasUrls();
+}
+
+BodyEditor* as_body_editor(QPlainTextEdit* editor)
+{
+    return qobject_cast<BodyEditor*>(editor);
+}
+
+BodyEditor& as_body(QPlainTextEdit* editor)
+{
+    BodyEditor* body = as_body_editor(editor);
+    Q_ASSERT(body);
+    return *body;
+}
+
+} // namespace tesmora::ui::editor

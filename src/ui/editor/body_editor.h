@@ -1,0 +1,86 @@
+#pragma once
+// The multi-line body editor. Everything the workspace does with the note body goes through this
+// class, which speaks the core's language: UTF-8 text, byte offsets, highlight ranges by bytes. It
+// reads its text back exactly as it was set (see document_text.h), lays lines out LINE_HEIGHT
+// pixels apart, draws the highlight set, asks a completion provider for items while the user types,
+// and lets its owner take a paste from the clipboard first.
+
+#include "ui/editor/completion.h"
+#include "ui/editor/fixed_line_layout.h"
+#include "ui/editor/highlight.h"
+
+#include <QPlainTextEdit>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QCompleter;
+class QTimer;
+
+namespace tesmora::ui::editor {
+
+class BodyHighlighter;
+class CompletionMenu;
+
+class BodyEditor : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit BodyEditor(QWidget* parent = nullptr);
+    ~BodyEditor() override;
+
+    std::string text() const;
+    // Replaces the whole text; the editor reports it as a change like any other.
+    void set_text(std::string_view text);
+    // Inserts at the cursor, over the selection, as the user's own edit (it can be undone).
+    void insert_text(std::string_view text);
+
+    std::size_t cursor_byte() const;
+    // Puts the cursor at the byte offset, without selection.
+    void set_cursor_byte(std::size_t byte);
+    // The cursor rectangle a byte offset would have, in viewport coordinates.
+    QRect byte_rect(std::size_t byte) const;
+    static constexpr int line_height() { return LINE_HEIGHT; }
+
+    // Replaces the highlight set; the ranges are byte offsets of text().
+    void set_highlights(const std::vector<EditorHighlight>& highlights);
+    void set_highlights(std::string_view text, const std::vector<EditorHighlight>& highlights);
+    BodyHighlighter* highlighter() const { return highlighter_; }
+
+    void set_completion_provider(std::shared_ptr<CompletionProvider> provider);
+    CompletionProvider* completion_provider() const { return provider_.get(); }
+    CompletionMenu* completion_menu() const { return menu_; }
+    QCompleter* completer() const;
+
+    // Runs before the editor's own paste of the clipboard; when it answers true the paste is taken.
+    void set_paste_handler(std::function<bool()> handler) { paste_handler_ = std::move(handler); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+
+private:
+    void request_completions();
+    void apply_completion(int index);
+
+    BodyHighlighter* highlighter_;
+    CompletionMenu* menu_;
+    QTimer* completion_timer_;
+    std::shared_ptr<CompletionProvider> provider_;
+    std::function<bool()> paste_handler_;
+    // The text the shown items were computed on, and the document revision it belongs to.
+    std::string completion_text_;
+    int completion_revision_ = -1;
+};
+
+// The body editor behind the root view's editor pointer, or null when it is another widget.
+BodyEditor* as_body_editor(QPlainTextEdit* editor);
+// The same for the root view's own editor, which always is one.
+BodyEditor& as_body(QPlainTextEdit* editor);
+
+} // namespace tesmora::ui::editor

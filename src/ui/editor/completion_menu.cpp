@@ -1,0 +1,104 @@
+#include "ui/editor/completion_menu.h"
+
+#include "ui/theme/palette.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+
+namespace tesmora::ui::editor {
+
+using theme::PALETTE;
+
+namespace {
+
+constexpr int DETAIL_ROLE = Qt::UserRole + 1;
+constexpr int ITEM_ROLE = Qt::UserRole + 2;
+
+class ItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, PALETTE[15]);
+        const QRect inner = option.rect.adjusted(10, 0, -10, 0);
+        const QString detail = index.data(DETAIL_ROLE).toString();
+        QFont font = option.font;
+        painter->setFont(font);
+        painter->setPen(PALETTE[12]);
+        painter->drawText(inner, Qt::AlignVCenter | Qt::AlignRight, detail);
+        const int detail_width = option.fontMetrics.horizontalAdvance(detail) + 12;
+        painter->setPen(PALETTE[10]);
+        const QString label = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                            Qt::ElideRight, inner.width() - detail_width);
+        painter->drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, label);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int width = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) +
+                          option.fontMetrics.horizontalAdvance(index.data(DETAIL_ROLE).toString()) + 44;
+        return {width, option.fontMetrics.height() + 10};
+    }
+};
+
+} // namespace
+
+CompletionMenu::CompletionMenu(QWidget* editor)
+    : QObject(editor), completer_(new QCompleter(this)), model_(new QStandardItemModel(this))
+{
+    completer_->setModel(model_);
+    completer_->setWidget(editor);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer_->setMaxVisibleItems(12);
+    QAbstractItemView* popup = completer_->popup();
+    popup->setObjectName(QStringLiteral("completion"));
+    popup->setItemDelegate(new ItemDelegate(popup));
+    QPalette palette = popup->palette();
+    palette.setColor(QPalette::Base, PALETTE[6]);
+    palette.setColor(QPalette::Text, PALETTE[10]);
+    popup->setPalette(palette);
+    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            [this](const QModelIndex& index) { emit chosen(index.data(ITEM_ROLE).toInt()); });
+}
+
+void CompletionMenu::show_items(std::vector<CompletionItem> items, const QRect& cursor_rect)
+{
+    items_ = std::move(items);
+    model_->clear();
+    if (items_.empty()) {
+        hide();
+        return;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        auto* row = new QStandardItem(QString::fromStdString(items_[i].label));
+        row->setData(QString::fromStdString(items_[i].detail), DETAIL_ROLE);
+        row->setData(static_cast<int>(i), ITEM_ROLE);
+        row->setEditable(false);
+        model_->appendRow(row);
+    }
+    completer_->setCompletionPrefix(QString());
+    QAbstractItemView* popup = completer_->popup();
+    QRect rect = cursor_rect;
+    rect.setWidth(std::max(220, popup->sizeHintForColumn(0) + 16));
+    completer_->complete(rect);
+    popup->setCurrentIndex(model_->index(0, 0));
+}
+
+void CompletionMenu::hide()
+{
+    completer_->popup()->hide();
+}
+
+bool CompletionMenu::visible() const
+{
+    return completer_->popup()->isVisible();
+}
+
+} // namespace tesmora::ui::editor

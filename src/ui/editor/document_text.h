@@ -1,0 +1,33 @@
+#pragma once
+// The body text as a QTextDocument holds it, and back, byte for byte.
+//
+// A document keeps one block per line and cannot hold inside a block the characters that its
+// insertion turns into block breaks ("\r", U+2029 PARAGRAPH SEPARATOR and the two frame marks
+// U+FDD0 and U+FDD1). Each of them stands in the document as one lone low surrogate, which no UTF-8
+// text can produce, so the way back is unambiguous and every position stays one code unit wide.
+// Blocks are read one by one: QTextDocument::toPlainText would also turn U+00A0 into a space and
+// U+2028 into a line break.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class QTextDocument;
+
+namespace tesmora::ui::editor {
+
+// The text to hand to QTextDocument::setPlainText or QTextCursor::insertText: "\n" starts a block,
+// the characters above become their stand-ins.
+QString to_document_text(std::string_view text);
+
+// One block's text (or any run of document text without block breaks) back to the stored form.
+std::string from_document_text(QStringView text);
+
+// The whole document as stored: its blocks joined with "\n".
+std::string document_text(const QTextDocument& document);
+
+// Whether the document character is a stand-in (drawn invisible by the highlighter).
+bool is_stand_in(QChar c);
+
+} // namespace tesmora::ui::editor

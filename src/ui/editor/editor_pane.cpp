@@ -1,0 +1,264 @@
+#include "ui/editor/editor_pane.h"
+
+#include "store/store.h"
+#include "ui/app/box.h"
+#include "ui/app/buttons.h"
+#include "ui/app/labels.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/editor/body_editor.h"
+#include "ui/editor/editor_labels.h"
+#include "ui/tags/hashtag_completion.h"
+#include "ui/tasks/note_task_list.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tesmora::ui::editor {
+
+using app::Box;
+using app::ElidedLabel;
+using app::Tesmora;
+using app::WeakView;
+using theme::PALETTE;
+using theme::qtr;
+
+namespace {
+
+// The framed icon buttons of the header line: 4 px around a 14 px icon, hover background entry 7.
+Box* header_icon_button(const char* id, theme::IconView* icon, QWidget* parent)
+{
+    auto* button = new Box(parent);
+    button->setObjectName(QString::fromLatin1(id));
+    button->set_radius(6);
+    button->set_hover_background(PALETTE[7]);
+    button->set_clickable(true);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(icon);
+    return button;
+}
+
+QLabel* button_label(Box* button)
+{
+    return button->findChild<QLabel*>();
+}
+
+void make_transparent(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Window, Qt::transparent);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+EditorPane::EditorPane(Tesmora& view, QWidget* parent) : Screen(view, parent)
+{
+    setObjectName(QStringLiteral("editeur"));
+    pages_ = new QStackedLayout(this);
+    pages_->addWidget(build_empty_state());
+    pages_->addWidget(build_note_page());
+
+    BodyEditor& body = as_body(view.body_editor);
+    body.set_completion_provider(std::make_shared<tags::HashtagCompletion>(view.known_tags));
+    body.set_paste_handler([weak = WeakView(&view)]() { return weak ? weak->paste_image() : false; });
+}
+
+QWidget* EditorPane::build_empty_state()
+{
+    empty_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(empty_);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    empty_text_ = app::text_label(QString(), theme::theme().font_size, PALETTE[12], 400, empty_);
+    empty_text_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(empty_text_, 0, Qt::AlignHCenter);
+    Box* create = app::text_button("vide-nouvelle", QString(), true, empty_);
+    new_note_label_ = button_label(create);
+    app::on_click(create, view(), [](Tesmora& v) { v.on_new_note(); });
+    layout->addWidget(create, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return empty_;
+}
+
+QWidget* EditorPane::build_header()
+{
+    auto* header = new QWidget(note_page_);
+    header->setMinimumHeight(30);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    folder_icon_ = theme::icon("folder", 13, PALETTE[12], header);
+    folder_label_ = new ElidedLabel(QString(), 12, PALETTE[12], 400, header);
+    dot_ = app::text_label(QStringLiteral("·"), 12, PALETTE[12], 400, header);
+    edited_label_ = app::text_label(QString(), 12, PALETTE[12], 400, header);
+    pin_icon_ = theme::icon("pin", 14, PALETTE[14]);
+    pin_ = header_icon_button("epingler", pin_icon_, header);
+    delete_ = header_icon_button("supprimer", theme::icon("trash", 14, PALETTE[14]), header);
+    question_ = new ElidedLabel(QString(), 12, PALETTE[17], 400, header);
+    confirm_yes_ = app::text_button("supprimer-oui", QString(), false, header);
+    app::set_text_color(button_label(confirm_yes_), PALETTE[17]);
+    confirm_no_ = app::text_button("supprimer-non", QString(), false, header);
+
+    row->addWidget(folder_icon_);
+    row->addWidget(folder_label_, 1);
+    row->addWidget(dot_);
+    row->addWidget(edited_label_);
+    row->addWidget(pin_);
+    row->addWidget(delete_);
+    row->addWidget(question_, 1);
+    row->addWidget(confirm_yes_);
+    row->addWidget(confirm_no_);
+
+    app::on_click(pin_, view(), [](Tesmora& v) { v.on_toggle_pin(); });
+    app::on_click(delete_, view(), [](Tesmora& v) { v.on_ask_trash_note(); });
+    app::on_click(confirm_yes_, view(), [](Tesmora& v) { v.on_trash_note(); });
+    app::on_click(confirm_no_, view(), [](Tesmora& v) { v.on_cancel_trash_note(); });
+    return header;
+}
+
+QWidget* EditorPane::build_note_page()
+{
+    note_page_ = new QWidget(this);
+    column_ = new QVBoxLayout(note_page_);
+    column_->setSpacing(10);
+    column_->addWidget(build_header());
+
+    QLineEdit* title = view().title_input;
+    title->setParent(note_page_);
+    title->setFrame(false);
+    make_transparent(title);
+    app::set_font_px(title, 26, 700);
+    app::set_text_color(title, PALETTE[10]);
+    {
+        QPalette palette = title->palette();
+        palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+        title->setPalette(palette);
+    }
+    title->setFixedHeight(36);
+    title->show();
+    column_->addWidget(title);
+
+    // The editor box: the body editor fills it; its bounds are what the photos are counted against.
+    editor_box_ = new QWidget(note_page_);
+    editor_box_->setObjectName(QStringLiteral("zone-editeur"));
+    editor_box_->setMinimumHeight(120);
+    app::set_font_px(editor_box_, 15);
+    auto* box_layout = new QVBoxLayout(editor_box_);
+    box_layout->setContentsMargins(0, 0, 0, 0);
+    BodyEditor& body = as_body(view().body_editor);
+    body.setParent(editor_box_);
+    make_transparent(&body);
+    make_transparent(body.viewport());
+    QPalette palette = body.palette();
+    palette.setColor(QPalette::Text, PALETTE[11]);
+    palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+    body.setPalette(palette);
+    body.show();
+    box_layout->addWidget(&body);
+    editor_box_->installEventFilter(this);
+    note_tasks_ = new tasks::NoteTaskList(view(), note_page_);
+    column_->addWidget(note_tasks_->switch_row());
+    column_->addWidget(editor_box_, 1);
+    column_->addWidget(note_tasks_->container());
+    return note_page_;
+}
+
+QSize EditorPane::minimumSizeHint() const
+{
+    return {0, Screen::minimumSizeHint().height()};
+}
+
+bool EditorPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == editor_box_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
+        measure_editor_box();
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void EditorPane::measure_editor_box()
+{
+    if (!editor_box_->isVisible()) return;
+    const QRectF bounds(QPointF(editor_box_->mapTo(window(), QPoint(0, 0))), QSizeF(editor_box_->size()));
+    auto& cell = *view().editor_bounds_cell;
+    if (cell && *cell == bounds) return;
+    const bool width_changed = !cell || cell->width() != bounds.width();
+    cell = bounds;
+    if (width_changed) view().editor_width_changed = true;
+    view().notify();
+}
+
+void EditorPane::refresh()
+{
+    Tesmora& v = view();
+    const store::Note* note = nullptr;
+    if (v.open_note_id) {
+        for (const auto& candidate : v.notes) {
+            if (candidate.id == *v.open_note_id) {
+                note = &candidate;
+                break;
+            }
+        }
+    }
+    if (!note) {
+        empty_text_->setText(
+            qtr("Choisis une note ou crée-en une (Ctrl+N)", "Pick a note or create one (Ctrl+N)"));
+        new_note_label_->setText(qtr("Nouvelle note", "New note"));
+        pages_->setCurrentWidget(empty_);
+        return;
+    }
+    pages_->setCurrentWidget(note_page_);
+    // While the task list takes its place the editor is only hidden: its text, cursor and scroll stay.
+    const bool tasks_replace_text = note_tasks_->refresh();
+    editor_box_->setVisible(!tasks_replace_text);
+    column_->setStretchFactor(note_tasks_->container(), tasks_replace_text ? 1 : 0);
+
+    if (v.editor_width_changed) {
+        v.editor_width_changed = false;
+        QTimer::singleShot(0, &v, [weak = WeakView(&v)]() {
+            (void)app::update_view(weak, [](Tesmora& view) { view.refresh_placeholder_lines(); });
+        });
+    }
+
+    if (v.narrow)
+        column_->setContentsMargins(16, 12, 16, 10);
+    else
+        column_->setContentsMargins(28, 18, 28, 10);
+
+    const bool confirming = v.confirm_trash_note;
+    folder_icon_->setVisible(!confirming);
+    folder_label_->setVisible(!confirming);
+    dot_->setVisible(!confirming);
+    edited_label_->setVisible(!confirming);
+    delete_->setVisible(!confirming);
+    question_->setVisible(confirming);
+    confirm_yes_->setVisible(confirming);
+    confirm_no_->setVisible(confirming);
+    if (confirming) {
+        question_->set_text(qtr("Mettre à la corbeille?", "Move to trash?"));
+        button_label(confirm_yes_)->setText(qtr("Oui", "Yes"));
+        button_label(confirm_no_)->setText(qtr("Annuler", "Cancel"));
+    } else {
+        folder_label_->set_text(QString::fromStdString(folder_label(note->folder)));
+        edited_label_->setText(QString::fromStdString(edited_label(note->modified, store::now_millis())));
+    }
+    pin_icon_->set_name(note->pinned ? "pin-off" : "pin");
+    pin_icon_->set_color(note->pinned ? PALETTE[19] : PALETTE[14]);
+}
+
+} // namespace tesmora::ui::editor

@@ -1,0 +1,68 @@
+#pragma once
+// The editor pane of the notes screen: the open note's header line (folder, last edit, pin, move to
+// trash with its confirmation), the title input and the body editor; or, with no note open, the
+// empty state with its new-note button.
+
+#include "ui/app/screen.h"
+
+class QHBoxLayout;
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace tesmora::ui::theme {
+class IconView;
+}
+
+namespace tesmora::ui::app {
+class Box;
+class ElidedLabel;
+} // namespace tesmora::ui::app
+
+namespace tesmora::ui::tasks {
+class NoteTaskList;
+}
+
+namespace tesmora::ui::editor {
+
+class EditorPane : public app::Screen
+{
+public:
+    explicit EditorPane(app::Tesmora& view, QWidget* parent = nullptr);
+
+    void refresh() override;
+    // The pane gives way to the window: narrower than its content, it clips it.
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* build_empty_state();
+    QWidget* build_note_page();
+    QWidget* build_header();
+    // Writes the editor box's bounds into the root view's cell, flagging a change of its width.
+    void measure_editor_box();
+
+    QStackedLayout* pages_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QLabel* empty_text_ = nullptr;
+    QLabel* new_note_label_ = nullptr;
+    QWidget* note_page_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+
+    theme::IconView* folder_icon_ = nullptr;
+    app::ElidedLabel* folder_label_ = nullptr;
+    QLabel* dot_ = nullptr;
+    QLabel* edited_label_ = nullptr;
+    app::Box* pin_ = nullptr;
+    theme::IconView* pin_icon_ = nullptr;
+    app::Box* delete_ = nullptr;
+    app::ElidedLabel* question_ = nullptr;
+    app::Box* confirm_yes_ = nullptr;
+    app::Box* confirm_no_ = nullptr;
+    QWidget* editor_box_ = nullptr;
+    tasks::NoteTaskList* note_tasks_ = nullptr;
+};
+
+} // namespace tesmora::ui::editor

@@ -1,0 +1,228 @@
+#include "ui/notes/note_list_column.h"
+
+#include "remember/calendar.h"
+#include "remember/deadlines.h"
+#include "store/store.h"
+#include "ui/app/box.h"
+#include "ui/app/labels.h"
+#include "ui/app/panels.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/notes/note_list_model.h"
+#include "ui/notes/note_list_tab.h"
+#include "ui/notes/note_list_view.h"
+#include "ui/notes/note_row_delegate.h"
+#include "ui/notes/sip_hash.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tesmora::ui::notes {
+
+using app::Tesmora;
+using theme::PALETTE;
+using theme::qtr;
+
+namespace {
+
+constexpr int WIDE_WIDTH = 330;
+
+} // namespace
+
+NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, parent)
+{
+    setObjectName(QStringLiteral("colonne-notes"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* header_layout = new QVBoxLayout(header);
+    header_layout->setContentsMargins(14, 14, 14, 10);
+    header_layout->setSpacing(10);
+
+    auto* tabs = new app::Box(header);
+    tabs->set_background(PALETTE[4]);
+    tabs->set_radius(10);
+    auto* tabs_layout = new QHBoxLayout(tabs);
+    tabs_layout->setContentsMargins(3, 3, 3, 3);
+    tabs_layout->setSpacing(4);
+    notes_tab_ = new NoteListTab("onglet-notes", "notebook", tabs);
+    due_tab_ = new NoteListTab("onglet-echeances", "calendar-clock", tabs);
+    tabs_layout->addWidget(notes_tab_, 1);
+    tabs_layout->addWidget(due_tab_, 1);
+    app::on_click(notes_tab_, view, [](Tesmora& v) { v.on_notes_tab(); });
+    app::on_click(due_tab_, view, [](Tesmora& v) { v.on_due_tab(); });
+    header_layout->addWidget(tabs);
+
+    title_ = app::text_label(QString(), 17, PALETTE[10], 700, header);
+    title_->setObjectName(QStringLiteral("titre-liste"));
+    title_->setContentsMargins(12, 0, 0, 0);
+    header_layout->addWidget(title_);
+
+    app::Box* search = app::panel_box(header);
+    search_row_ = search;
+    auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
+    search_layout->setAlignment(Qt::AlignVCenter);
+    search_layout->addWidget(theme::icon("search", 14, PALETTE[12], search));
+    QLineEdit* input = view.search_input;
+    input->setParent(search);
+    input->setFrame(false);
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+    input->setPalette(palette);
+    input->show();
+    search_layout->addWidget(input, 1);
+    header_layout->addWidget(search);
+    column->addWidget(header);
+
+    content_ = new QStackedWidget(this);
+    list_page_ = new QWidget(content_);
+    auto* list_layout = new QVBoxLayout(list_page_);
+    list_layout->setContentsMargins(14, 0, 14, 0);
+    list_layout->setSpacing(0);
+    list_ = new NoteListView(view, list_page_);
+    model_ = new NoteListModel(view, list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new NoteRowDelegate(view, *model_, list_));
+    connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const std::string id = index.data(NoteListModel::NoteIdRole).toString().toStdString();
+        (void)app::update_view(app::WeakView(&this->view()), [&id](Tesmora& v) { v.on_open_note(id); });
+    });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { this->view().note_list_state.scroll_top = value; });
+    list_layout->addWidget(list_, 1);
+    empty_ = app::text_label(QString(), 13, PALETTE[12], 400, list_page_);
+    empty_->setObjectName(QStringLiteral("aucune-note"));
+    empty_->setContentsMargins(20, 20, 20, 20);
+    list_layout->addWidget(empty_);
+    list_layout->addStretch(0);
+    content_->addWidget(list_page_);
+
+    deadlines_ = new QWidget(content_);
+    deadlines_->setObjectName(QStringLiteral("echeances"));
+    content_->addWidget(deadlines_);
+    column->addWidget(content_, 1);
+}
+
+QSize NoteListColumn::sizeHint() const
+{
+    return {WIDE_WIDTH, Screen::sizeHint().height()};
+}
+
+QSize NoteListColumn::minimumSizeHint() const
+{
+    return {0, Screen::minimumSizeHint().height()};
+}
+
+void NoteListColumn::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), PALETTE[2]);
+}
+
+std::size_t NoteListColumn::deadline_badge()
+{
+    Tesmora& v = view();
+    std::string open_id;
+    int64_t open_modified = 0;
+    if (v.open_note_id) {
+        open_id = *v.open_note_id;
+        for (const auto& note : v.notes) {
+            if (note.id == open_id) {
+                open_modified = note.modified;
+                break;
+            }
+        }
+    }
+    const int64_t minute = store::now_millis() / 60000;
+    auto key = std::make_tuple(v.lists_generation(), open_id, open_modified, minute);
+    if (badge_key_ == key) return badge_;
+    const remember::Date today = remember::local_today();
+    badge_ = remember::due_tab_badge_count(remember::collect_deadlines(v.store, v.notes, today), today);
+    badge_key_ = std::move(key);
+    return badge_;
+}
+
+void NoteListColumn::refresh()
+{
+    Tesmora& v = view();
+    if (v.narrow) {
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    } else {
+        setMaximumWidth(WIDE_WIDTH);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    updateGeometry();
+
+    const std::size_t badge = deadline_badge();
+    notes_tab_->set_state(!v.due_tab, QStringLiteral("Notes"), 0);
+    due_tab_->set_state(v.due_tab, qtr("Échéances", "Due"), badge);
+
+    title_->setVisible(!v.due_tab);
+    search_row_->setVisible(!v.due_tab);
+    if (v.due_tab) {
+        content_->setCurrentWidget(deadlines_);
+        return;
+    }
+    content_->setCurrentWidget(list_page_);
+
+    if (const std::string* tag = v.list_filter.hashtag())
+        title_->setText(QString::fromStdString("#" + *tag));
+    else if (const std::string* path = v.list_filter.folder())
+        title_->setText(QString::fromStdString(*path));
+    else
+        title_->setText(qtr("Toutes les notes", "All notes"));
+    v.search_input->setPlaceholderText(qtr("Rechercher", "Search"));
+    refresh_list();
+}
+
+void NoteListColumn::refresh_list()
+{
+    Tesmora& v = view();
+    const std::string query = search_query(v.search_input->text().toStdString());
+    std::vector<std::size_t> positions = filter_note_list(v.notes, v.list_filter, query, search_cache_);
+
+    SipHasher13 hasher;
+    hasher.write_u64_le(positions.size());
+    for (std::size_t at : positions) {
+        hasher.write(v.notes[at].id);
+        hasher.write_u8(0xFF);
+    }
+    const uint64_t hash = hasher.finish();
+
+    if (hash == v.note_list_hash && v.note_list_rows && v.note_list_rows->size() == positions.size()) {
+        // The same notes in the same order: the list keeps its place; texts and heights may have
+        // changed (a save replaces the note in place).
+        if (model_->update_positions(std::move(positions))) list_->doItemsLayout();
+        list_->viewport()->update();
+    } else {
+        auto ids = std::make_shared<std::vector<std::string>>();
+        ids->reserve(positions.size());
+        for (std::size_t at : positions)
+            ids->push_back(v.notes[at].id);
+        v.note_list_hash = hash;
+        v.note_list_rows = ids;
+        v.note_list_state.item_count = ids->size();
+        v.note_list_state.scroll_top = 0;
+        model_->reset_rows(std::move(ids), std::move(positions));
+        list_->scrollToTop();
+    }
+
+    const bool empty = v.note_list_rows->empty();
+    list_->setVisible(!empty);
+    empty_->setVisible(empty);
+    empty_->setText(qtr("Aucune note", "No notes"));
+}
+
+} // namespace tesmora::ui::notes

@@ -1,0 +1,63 @@
+#pragma once
+// The notes column of the notes screen: the notes and deadlines tabs, the title of the current
+// filter, the search field and the virtual list of the notes that pass the filter and the search.
+// The list keeps its scroll position until the visible notes or their order change.
+
+#include "ui/app/screen.h"
+#include "ui/notes/note_filter.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+
+class QLabel;
+class QStackedWidget;
+
+namespace tesmora::ui::notes {
+
+class NoteListModel;
+class NoteListTab;
+class NoteListView;
+
+class NoteListColumn : public app::Screen
+{
+public:
+    explicit NoteListColumn(app::Tesmora& view, QWidget* parent = nullptr);
+
+    void refresh() override;
+    // 330 px wide beside the editor, the whole width alone; never a minimum that would keep the
+    // window from narrowing.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    NoteListView* list() const { return list_; }
+    NoteListModel* model() const { return model_; }
+    // Where the deadlines tab puts its list.
+    QWidget* deadlines_page() const { return deadlines_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh_list();
+    std::size_t deadline_badge();
+
+    NoteListTab* notes_tab_ = nullptr;
+    NoteListTab* due_tab_ = nullptr;
+    QLabel* title_ = nullptr;
+    QWidget* search_row_ = nullptr;
+    QStackedWidget* content_ = nullptr;
+    QWidget* list_page_ = nullptr;
+    QWidget* deadlines_ = nullptr;
+    NoteListView* list_ = nullptr;
+    NoteListModel* model_ = nullptr;
+    QLabel* empty_ = nullptr;
+    NoteSearchCache search_cache_;
+    // The deadline count with what it was counted from: the lists' generation, the open note's
+    // version (saved in place between reloads) and the minute (snoozes run out).
+    std::optional<std::tuple<uint64_t, std::string, int64_t, int64_t>> badge_key_;
+    std::size_t badge_ = 0;
+};
+
+} // namespace tesmora::ui::notes

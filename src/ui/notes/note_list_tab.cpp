@@ -1,0 +1,56 @@
+#include "ui/notes/note_list_tab.h"
+
+#include "ui/app/labels.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace tesmora::ui::notes {
+
+using theme::PALETTE;
+
+NoteListTab::NoteListTab(std::string_view id, std::string_view icon_name, QWidget* parent) : Box(parent)
+{
+    setObjectName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
+    set_radius(8);
+    set_clickable(true);
+    set_hover_background(PALETTE[7]);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(6);
+    layout->addStretch(1);
+    icon_ = theme::icon(icon_name, 15, PALETTE[14], this);
+    label_ = app::text_label(QString(), 13, PALETTE[11], 400, this);
+    badge_ = new Box(this);
+    badge_->set_background(PALETTE[17]);
+    badge_->set_radius(999);
+    auto* badge_layout = new QHBoxLayout(badge_);
+    badge_layout->setContentsMargins(6, 0, 6, 0);
+    badge_label_ = app::text_label(QString(), 11, PALETTE[10], 700, badge_);
+    badge_layout->addWidget(badge_label_);
+    layout->addWidget(icon_);
+    layout->addWidget(label_);
+    layout->addWidget(badge_);
+    layout->addStretch(1);
+    badge_->hide();
+}
+
+void NoteListTab::set_state(bool selected, const QString& label, std::size_t badge)
+{
+    selected_ = selected;
+    set_background(selected ? PALETTE[6] : PALETTE[2]);
+    icon_->set_color(selected ? PALETTE[10] : PALETTE[14]);
+    app::set_text_color(label_, selected ? PALETTE[10] : PALETTE[11]);
+    label_->setText(label);
+    badge_->setVisible(badge > 0);
+    badge_label_->setText(QString::number(badge));
+}
+
+QString NoteListTab::badge_text() const
+{
+    return badge_->isVisibleTo(this) ? badge_label_->text() : QString();
+}
+
+} // namespace tesmora::ui::notes

@@ -1,0 +1,90 @@
+#include "ui/notes/row_texts.h"
+
+#include "analysis/tasks.h"
+#include "analysis/titles.h"
+#include "analysis/unicode.h"
+#include "secrets/redact.h"
+#include "store/store.h"
+#include "ui/notes/local_time.h"
+#include "ui/theme/language.h"
+
+#include <fmt/format.h>
+
+namespace tesmora::ui::notes {
+
+std::string collapse_words(std::string_view text, std::size_t max_chars)
+{
+    std::string out;
+    std::size_t chars = 0;
+    bool pending_space = false;
+    for (std::size_t pos = 0; pos < text.size() && chars < max_chars;) {
+        const analysis::DecodedChar c = analysis::decode_at(text, pos);
+        if (analysis::is_white_space(c.cp)) {
+            pending_space = !out.empty();
+        } else {
+            if (pending_space) {
+                out += ' ';
+                pending_space = false;
+                if (++chars == max_chars) break;
+            }
+            out.append(text.substr(pos, c.len));
+            ++chars;
+        }
+        pos += c.len;
+    }
+    return out;
+}
+
+std::string redacted_display_title(const store::Note& note)
+{
+    const std::string_view title = analysis::trim(note.title);
+    if (!title.empty()) return std::string(title);
+    // Without confirmed passwords the body is shown as it is, without a copy of it.
+    if (note.secrets.yes.empty()) return analysis::title_from_body(note.body);
+    return analysis::title_from_body(secrets::redact_note_body(note));
+}
+
+std::string redacted_preview(const store::Note& note, std::size_t max_chars)
+{
+    if (note.secrets.yes.empty()) return collapse_words(note.body, max_chars);
+    return collapse_words(secrets::redact_note_body(note), max_chars);
+}
+
+std::string short_time_label(int64_t millis, int64_t now_millis)
+{
+    const std::tm when = local_time(millis);
+    const std::tm now = local_time(now_millis);
+    if (same_local_day(when, now)) return fmt::format("{:02}:{:02}", when.tm_hour, when.tm_min);
+    const auto month = static_cast<std::size_t>(when.tm_mon);
+    if (theme::is_english()) return fmt::format("{} {}", MONTHS_EN[month].substr(0, 3), when.tm_mday);
+    // Four characters, not bytes: "févr", "août", "déce".
+    const std::string_view name = MONTHS_FR[month];
+    std::size_t cut = 0;
+    for (int i = 0; i < 4 && cut < name.size(); ++i)
+        cut += analysis::decode_at(name, cut).len;
+    return fmt::format("{} {}", when.tm_mday, name.substr(0, cut));
+}
+
+std::string short_time_label(int64_t millis)
+{
+    return short_time_label(millis, store::now_millis());
+}
+
+NoteRowValues note_row_values(const store::Note& note, bool selected, int64_t now_millis)
+{
+    NoteRowValues row;
+    row.selected = selected;
+    row.pinned = note.pinned;
+    row.title = redacted_display_title(note);
+    if (row.title.empty()) row.title = theme::tr_owned("Nouvelle note", "New note");
+    row.time = short_time_label(note.modified, now_millis);
+    row.preview = redacted_preview(note, ROW_PREVIEW_CHARS);
+    row.folder = note.folder;
+    for (const auto& task : analysis::task_lines(note.body)) {
+        ++row.tasks_total;
+        if (task.done) ++row.tasks_done;
+    }
+    return row;
+}
+
+} // namespace tesmora::ui::notes

@@ -1,0 +1,52 @@
+#pragma once
+// The texts of a note-list row: its title, its short time, its one-line preview, its task counter.
+// Every text taken from the body comes from the body with its confirmed passwords masked.
+
+#include "store/records.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tesmora::ui::notes {
+
+inline constexpr std::array<std::string_view, 12> MONTHS_EN = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+inline constexpr std::array<std::string_view, 12> MONTHS_FR = {
+    "janvier", "février", "mars",      "avril",   "mai",      "juin",
+    "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+
+// The first `max_chars` characters of the text's words joined by one space each.
+std::string collapse_words(std::string_view text, std::size_t max_chars);
+
+// Note::display_title computed on the body with confirmed passwords masked.
+std::string redacted_display_title(const store::Note& note);
+// collapse_words of the masked body.
+std::string redacted_preview(const store::Note& note, std::size_t max_chars);
+
+// "%H:%M" for a time of today (local), else "Mar 5" / "5 mars", without the year.
+std::string short_time_label(int64_t millis, int64_t now_millis);
+std::string short_time_label(int64_t millis);
+
+// Everything one row shows.
+struct NoteRowValues
+{
+    bool selected = false;
+    bool pinned = false;
+    std::string title;
+    std::string time;
+    std::string preview;
+    std::string folder;
+    std::size_t tasks_done = 0;
+    std::size_t tasks_total = 0;
+    bool has_meta() const { return tasks_total > 0 || !folder.empty(); }
+};
+
+inline constexpr std::size_t ROW_PREVIEW_CHARS = 90;
+
+NoteRowValues note_row_values(const store::Note& note, bool selected, int64_t now_millis);
+
+} // namespace tesmora::ui::notes

@@ -1,0 +1,212 @@
+#include "ui/trash/trash_screen.h"
+
+#include "store/store.h"
+#include "ui/app/box.h"
+#include "ui/app/buttons.h"
+#include "ui/app/labels.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/notes/row_texts.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/theme.h"
+#include "ui/trash/trash_texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+namespace tesmora::ui::trash {
+
+using app::Box;
+using app::Tesmora;
+using theme::PALETTE;
+using theme::qtr;
+
+namespace {
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+void clear_layout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once, so that no lookup by element id finds the old row.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+TrashScreen::TrashScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
+{
+    setObjectName(QStringLiteral("ecran-corbeille"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_widget_ = new QWidget(this);
+    header_ = new QHBoxLayout(header_widget_);
+    header_->setContentsMargins(28, 22, 28, 14);
+    header_->setSpacing(12);
+    column->addWidget(header_widget_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    list_ = new QWidget(scroll_);
+    list_->setObjectName(QStringLiteral("corbeille"));
+    list_->setAutoFillBackground(false);
+    list_layout_ = new QVBoxLayout(list_);
+    list_layout_->setContentsMargins(28, 0, 28, 24);
+    list_layout_->setSpacing(8);
+    scroll_->setWidget(list_);
+    column->addWidget(scroll_, 1);
+}
+
+QSize TrashScreen::minimumSizeHint() const
+{
+    return {0, Screen::minimumSizeHint().height()};
+}
+
+void TrashScreen::refresh()
+{
+    Tesmora& v = view();
+    auto trashed = v.store.trashed_notes();
+    const std::vector<store::Note> notes = trashed ? std::move(*trashed) : std::vector<store::Note>{};
+
+    // Rebuilding on every refresh would drop the pointer's hover and a pressed button each second.
+    std::string shown =
+        fmt::format("{}|{}|{}|", theme::is_english(), v.confirm_empty_trash, v.pending_purge_id.value_or(""));
+    for (const auto& note : notes) {
+        shown +=
+            fmt::format("{}:{}:{}:{}:{}:{};", note.id, note.modified, note.title.size(), note.body.size(),
+                        note.secrets.yes.size(), std::hash<std::string>{}(note.title + '\n' + note.body));
+    }
+    if (shown == shown_) return;
+    shown_ = std::move(shown);
+    rebuild_header(notes.size());
+    rebuild_rows(notes);
+}
+
+void TrashScreen::rebuild_header(std::size_t count)
+{
+    Tesmora& v = view();
+    clear_layout(header_);
+    header_->addWidget(app::text_label(qtr("Corbeille", "Trash"), 24, PALETTE[10], 700, header_widget_));
+    header_->addWidget(
+        app::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE[12], 400, header_widget_));
+    header_->addStretch(1);
+    if (count == 0) return;
+    if (!v.confirm_empty_trash) {
+        Box* empty =
+            app::text_button("vider", qtr("Vider la corbeille", "Empty trash"), false, header_widget_);
+        app::on_click(empty, v, [](Tesmora& t) { t.on_ask_empty_trash(); });
+        header_->addWidget(empty);
+        return;
+    }
+    header_->addWidget(
+        app::text_label(qs(theme::tr_owned(fmt::format("Supprimer {} note(s) pour toujours?", count),
+                                           fmt::format("Delete {} note(s) forever?", count))),
+                        13, PALETTE[17], 400, header_widget_));
+    Box* yes = app::text_button("vider-oui", qtr("Vider", "Empty"), false, header_widget_);
+    app::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
+    app::on_click(yes, v, [](Tesmora& t) { t.on_empty_trash(); });
+    header_->addWidget(yes);
+    Box* no = app::text_button("vider-non", qtr("Annuler", "Cancel"), false, header_widget_);
+    app::on_click(no, v, [](Tesmora& t) { t.on_cancel_empty_trash(); });
+    header_->addWidget(no);
+}
+
+void TrashScreen::rebuild_rows(const std::vector<store::Note>& notes)
+{
+    clear_layout(list_layout_);
+    if (notes.empty()) {
+        list_layout_->addWidget(build_empty_state());
+    } else {
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            list_layout_->addWidget(build_row(notes[i], i));
+    }
+    list_layout_->addStretch(1);
+}
+
+QWidget* TrashScreen::build_empty_state()
+{
+    auto* empty = new QWidget(list_);
+    auto* layout = new QVBoxLayout(empty);
+    layout->setContentsMargins(0, 60, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(theme::icon("trash", 40, PALETTE[12], empty), 0, Qt::AlignHCenter);
+    layout->addWidget(app::text_label(qtr("La corbeille est vide.", "The trash is empty."),
+                                      theme::theme().font_size, PALETTE[12], 400, empty),
+                      0, Qt::AlignHCenter);
+    return empty;
+}
+
+QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
+{
+    Tesmora& v = view();
+    auto* row = new Box(list_);
+    row->setObjectName(app::indexed_id("ligne-corbeille", index));
+    row->set_background(PALETTE[4]);
+    row->set_radius(10);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(14);
+
+    auto* texts = new QWidget(row);
+    texts->setMinimumWidth(0);
+    texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* texts_layout = new QVBoxLayout(texts);
+    texts_layout->setContentsMargins(0, 0, 0, 0);
+    texts_layout->setSpacing(4);
+    texts_layout->addWidget(
+        new app::ElidedLabel(qs(notes::redacted_display_title(note)), 15, PALETTE[10], 600, texts));
+    texts_layout->addWidget(new app::ElidedLabel(qs(notes::redacted_preview(note, TRASH_PREVIEW_CHARS)), 13,
+                                                 PALETTE[12], 400, texts));
+    texts_layout->addWidget(app::text_label(qs(deleted_label(note.modified)), 11, PALETTE[12], 400, texts));
+    layout->addWidget(texts, 1);
+
+    const std::string id = note.id;
+    if (!v.pending_purge_id || *v.pending_purge_id != id) {
+        Box* restore = app::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
+        app::on_click(restore, v, [id](Tesmora& t) { t.on_restore_note(id); });
+        layout->addWidget(restore);
+        auto* purge = new Box(row);
+        purge->setObjectName(app::indexed_id("purger", index));
+        purge->set_radius(8);
+        purge->set_hover_background(PALETTE[7]);
+        purge->set_clickable(true);
+        auto* purge_layout = new QHBoxLayout(purge);
+        purge_layout->setContentsMargins(7, 7, 7, 7);
+        purge_layout->addWidget(theme::icon("trash-2", 16, PALETTE[17], purge));
+        app::on_click(purge, v, [id](Tesmora& t) { t.on_ask_purge_note(id); });
+        layout->addWidget(purge);
+    } else {
+        layout->addWidget(
+            app::text_label(qtr("Supprimer pour toujours?", "Delete forever?"), 13, PALETTE[17], 400, row));
+        Box* yes = app::text_button_indexed("purger-oui", index, qtr("Supprimer", "Delete"), false, row);
+        app::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
+        app::on_click(yes, v, [id](Tesmora& t) { t.on_purge_note(id); });
+        layout->addWidget(yes);
+        Box* no = app::text_button_indexed("purger-non", index, qtr("Annuler", "Cancel"), false, row);
+        app::on_click(no, v, [](Tesmora& t) { t.on_cancel_purge_note(); });
+        layout->addWidget(no);
+    }
+    return row;
+}
+
+} // namespace tesmora::ui::trash

@@ -1,0 +1,43 @@
+#pragma once
+// The trash: the notes moved to the trash, newest first, each with its restore button and its
+// delete-forever button behind an inline confirmation, under a header that empties the whole trash
+// behind its own confirmation. The list is read from the store at every refresh; its rows are
+// rebuilt only when what they show changed.
+
+#include "store/records.h"
+#include "ui/app/screen.h"
+
+#include <string>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tesmora::ui::trash {
+
+class TrashScreen : public app::Screen
+{
+public:
+    explicit TrashScreen(app::Tesmora& view, QWidget* parent = nullptr);
+
+    void refresh() override;
+    QSize minimumSizeHint() const override;
+
+private:
+    void rebuild_header(std::size_t count);
+    void rebuild_rows(const std::vector<store::Note>& notes);
+    QWidget* build_row(const store::Note& note, std::size_t index);
+    QWidget* build_empty_state();
+
+    QHBoxLayout* header_ = nullptr;
+    QWidget* header_widget_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* list_layout_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    // What the rows and the header were last built from.
+    std::string shown_;
+};
+
+} // namespace tesmora::ui::trash

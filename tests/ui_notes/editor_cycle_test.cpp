@@ -1,0 +1,204 @@
+// Opening, typing, autosaving and following the store, with a second connection playing the other
+// process (the MCP server, the sync service) and a trigger playing the full disk.
+#include "notes_fixture.h"
+
+#include "ui/editor/body_highlighter.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace tesmora;
+using namespace tesmora::ui;
+using tesmora::ui::testing::NotesTest;
+
+using EditorCycle = NotesTest;
+
+TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
+{
+    const store::Note first = add_note("Premier", "un");
+    const store::Note second = add_note("Second", "deux");
+    app::Tesmora& view = open_view();
+    view.on_show_all_notes();
+    settle();
+    // Newest first: the second note is row 0.
+    click_row("note-1");
+    ASSERT_EQ(view.open_note_id, first.id);
+    EXPECT_EQ(view.title_input->text(), QStringLiteral("Premier"));
+    EXPECT_FALSE(view.dirty);
+
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral(" et trois #idée"));
+    EXPECT_TRUE(view.dirty);
+    EXPECT_EQ(sql_row(first.id)->body, "un");
+    wait_autosave();
+    EXPECT_FALSE(view.dirty);
+    EXPECT_EQ(sql_row(first.id)->body, "un et trois #idée");
+    // The saved note is replaced in place: the list keeps its order until the next reload.
+    EXPECT_EQ(view.notes[1].id, first.id);
+    EXPECT_EQ(view.notes[1].body, "un et trois #idée");
+    ASSERT_FALSE(view.known_tags->empty());
+    EXPECT_EQ(view.known_tags->front().tag, "idée");
+
+    // A title typed with spaces around it is stored with them.
+    view.title_input->setText(QStringLiteral("  Titre  "));
+    wait_autosave();
+    EXPECT_EQ(sql_row(first.id)->title, "  Titre  ");
+    (void)second;
+}
+
+TEST_F(EditorCycle, OpeningAnotherNoteSavesTheEditFirst)
+{
+    const store::Note first = add_note("A", "a");
+    const store::Note second = add_note("B", "b");
+    app::Tesmora& view = open_view();
+    view.open_note(first.id);
+    settle();
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral("!"));
+    view.open_note(second.id);
+    EXPECT_EQ(sql_row(first.id)->body, "a!");
+    const int64_t modified = sql_row(first.id)->modified;
+    wait_autosave();
+    // The pending autosave found nothing to save.
+    EXPECT_EQ(sql_row(first.id)->modified, modified);
+    EXPECT_EQ(body().text(), "b");
+}
+
+TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)
+{
+    const store::Note note = add_note("Note", "avant");
+    const store::Note other_note = add_note("Autre", "x");
+    app::Tesmora& view = open_view();
+    view.open_note(note.id);
+    settle();
+    refuse_note_updates();
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral(" après"));
+    wait_autosave();
+    EXPECT_TRUE(view.dirty);
+    EXPECT_EQ(body().text(), "avant après");
+    EXPECT_EQ(sql_row(note.id)->body, "avant");
+    ASSERT_TRUE(view.toast);
+    EXPECT_TRUE(view.toast->starts_with("Note non enregistrée")) << *view.toast;
+
+    // Neither a reload nor opening another note throws the edit away.
+    view.poll_tick();
+    EXPECT_EQ(body().text(), "avant après");
+    view.open_note(other_note.id);
+    EXPECT_EQ(view.open_note_id, note.id);
+    EXPECT_EQ(body().text(), "avant après");
+
+    accept_note_updates();
+    QTest::qWait(1200);
+    EXPECT_FALSE(view.dirty);
+    EXPECT_EQ(sql_row(note.id)->body, "avant après");
+}
+
+TEST_F(EditorCycle, ACleanEditorFollowsAnotherConnection)
+{
+    store::Note note = add_note("Suivi", "ancien texte");
+    app::Tesmora& view = open_view();
+    view.open_note(note.id);
+    settle();
+    note.body = "nouveau texte";
+    ASSERT_TRUE(other().save_note(note));
+    view.poll_tick();
+    EXPECT_EQ(body().text(), "nouveau texte");
+    EXPECT_FALSE(view.dirty);
+}
+
+TEST_F(EditorCycle, TypingWinsOverAnotherConnectionWhileDirty)
+{
+    store::Note note = add_note("Suivi", "ancien");
+    app::Tesmora& view = open_view();
+    view.open_note(note.id);
+    settle();
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral(" tapé"));
+    note.body = "écrit ailleurs";
+    ASSERT_TRUE(other().save_note(note));
+    view.poll_tick();
+    EXPECT_EQ(body().text(), "ancien tapé");
+    wait_autosave();
+    EXPECT_EQ(sql_row(note.id)->body, "ancien tapé");
+    view.poll_tick();
+    EXPECT_EQ(body().text(), "ancien tapé");
+}
+
+TEST_F(EditorCycle, ASaveWritesNothingIntoANoteTrashedOrPurgedElsewhere)
+{
+    const store::Note trashed = add_note("Jetée", "contenu");
+    const store::Note purged = add_note("Purgée", "secret");
+    app::Tesmora& view = open_view();
+
+    view.open_note(trashed.id);
+    settle();
+    type_in_body(QStringLiteral("x"));
+    ASSERT_TRUE(other().trash_note(trashed.id));
+    wait_autosave();
+    EXPECT_EQ(sql_row(trashed.id)->body, "contenu");
+    EXPECT_EQ(sql_row(trashed.id)->deleted, 1);
+
+    view.open_note(purged.id);
+    settle();
+    ASSERT_EQ(view.open_note_id, purged.id);
+    type_in_body(QStringLiteral("y"));
+    ASSERT_TRUE(other().purge_note(purged.id));
+    wait_autosave();
+    EXPECT_EQ(sql_row(purged.id)->body, "");
+    EXPECT_EQ(sql_row(purged.id)->title, "");
+    EXPECT_EQ(sql_row(purged.id)->deleted, 2);
+    // With nothing left to save, the next reload closes the note that is gone.
+    ASSERT_TRUE(other().meta_set("autre", "1"));
+    view.poll_tick();
+    EXPECT_FALSE(view.open_note_id);
+}
+
+TEST_F(EditorCycle, NewNotesFollowTheListFilter)
+{
+    app::Tesmora& view = open_view();
+    view.on_filter_folder("projets/2024");
+    view.new_note();
+    ASSERT_TRUE(view.open_note_id);
+    auto created = view.store.get_note(*view.open_note_id);
+    ASSERT_TRUE(created && *created);
+    EXPECT_EQ((*created)->folder, "projets/2024");
+    EXPECT_EQ((*created)->body, "");
+    EXPECT_TRUE(body().hasFocus());
+
+    view.on_filter_hashtag("idee");
+    view.new_note();
+    EXPECT_EQ(body().text(), "\n\n#idee");
+    EXPECT_EQ(view.title_input->text(), QString());
+}
+
+TEST_F(EditorCycle, EditsAreHighlightedAndAnalysedAsTheyAreTyped)
+{
+    const store::Note note = add_note("H", "");
+    app::Tesmora& view = open_view();
+    view.open_note(note.id);
+    settle();
+    type_in_body(QStringLiteral("#projet"));
+    QTest::keyClick(&body(), Qt::Key_Return);
+    type_in_body(QStringLiteral("- un"));
+    QTest::keyClick(&body(), Qt::Key_Return);
+    type_in_body(QStringLiteral("- deux"));
+    const auto& highlights = body().highlighter()->highlights();
+    ASSERT_EQ(highlights.size(), 1u);
+    EXPECT_EQ(highlights[0].start, 0u);
+    EXPECT_EQ(highlights[0].end, 7u);
+    EXPECT_EQ(view.editor_highlights, body().highlighter());
+    ASSERT_EQ(view.editor_analysis.bullets.size(), 1u);
+    EXPECT_EQ(view.editor_analysis.bullets[0].first, 1u);
+    // The formats are on the text: the hashtag is drawn in the accent colour.
+    const QTextBlock block = body().document()->firstBlock();
+    const auto formats = block.layout()->formats();
+    ASSERT_FALSE(formats.isEmpty());
+    EXPECT_EQ(formats[0].format.foreground().color(), theme::PALETTE[16]);
+    // Highlighting is no edit.
+    view.save_open_note();
+    body().set_highlights({});
+    EXPECT_FALSE(view.dirty);
+}

@@ -1,0 +1,158 @@
+#include "language_guard.h"
+
+#include "secrets/digest.h"
+#include "ui/editor/editor_labels.h"
+#include "ui/notes/row_texts.h"
+#include "ui/trash/trash_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace tesmora;
+using namespace tesmora::ui;
+using tesmora::ui::testing::LanguageGuard;
+using tesmora::ui::testing::TimeZoneGuard;
+
+namespace {
+
+// Milliseconds of a local date and time in the zone currently set.
+int64_t local_millis(int year, int month, int day, int hour, int minute)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&tm)) * 1000;
+}
+
+store::Note with_password(std::string title, std::string body, const std::string& password)
+{
+    store::Note note = store::Note::create(std::move(title), std::move(body), "");
+    note.secrets.yes.push_back(secrets::short_digest(password));
+    return note;
+}
+
+} // namespace
+
+TEST(RowTexts, TodayShowsTheTimeOtherDaysTheDate)
+{
+    TimeZoneGuard zone("Europe/Paris");
+    const int64_t now = local_millis(2025, 6, 10, 10, 0);
+    LanguageGuard english("en");
+    EXPECT_EQ(notes::short_time_label(local_millis(2025, 6, 10, 9, 5), now), "09:05");
+    EXPECT_EQ(notes::short_time_label(local_millis(2025, 3, 5, 12, 0), now), "Mar 5");
+    EXPECT_EQ(notes::short_time_label(local_millis(2025, 6, 9, 23, 59), now), "Jun 9");
+    EXPECT_EQ(notes::short_time_label(local_millis(2019, 3, 5, 12, 0), now), "Mar 5");
+    LanguageGuard french("fr");
+    EXPECT_EQ(notes::short_time_label(local_millis(2025, 3, 5, 12, 0), now), "5 mars");
+    // The local date decides: 23:30 yesterday is yesterday, even less than an hour ago.
+    EXPECT_EQ(notes::short_time_label(local_millis(2025, 6, 9, 23, 30), local_millis(2025, 6, 10, 0, 10)),
+              "9 juin");
+    // An instant no calendar holds reads as the epoch.
+    EXPECT_EQ(notes::short_time_label(INT64_MAX, now), "1 janv");
+}
+
+TEST(RowTexts, MonthFormsAreCutByCharacters)
+{
+    TimeZoneGuard zone("UTC");
+    const int64_t now = local_millis(2025, 12, 31, 12, 0);
+    const char* french[] = {"janv", "févr", "mars", "avri", "mai",  "juin",
+                            "juil", "août", "sept", "octo", "nove", "déce"};
+    const char* english[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int month = 1; month <= 12; ++month) {
+        const int64_t when = local_millis(2024, month, 2, 8, 0);
+        {
+            LanguageGuard fr("fr");
+            EXPECT_EQ(notes::short_time_label(when, now), std::string("2 ") + french[month - 1]);
+        }
+        LanguageGuard en("en");
+        EXPECT_EQ(notes::short_time_label(when, now), std::string(english[month - 1]) + " 2");
+    }
+}
+
+TEST(RowTexts, PreviewCollapsesWhiteSpaceAndCutsAtNinetyCharacters)
+{
+    EXPECT_EQ(notes::collapse_words("  un\n\n deux\tTrois  ", 90), "un deux Trois");
+    const std::string accents(200, 'x');
+    std::string long_accented;
+    for (int i = 0; i < 100; ++i)
+        long_accented += "é";
+    EXPECT_EQ(notes::collapse_words(accents, 90), std::string(90, 'x'));
+    EXPECT_EQ(notes::collapse_words(long_accented, 90).size(), 180u); // 90 characters of 2 bytes
+    EXPECT_EQ(notes::collapse_words("", 90), "");
+}
+
+TEST(RowTexts, ConfirmedPasswordsNeverShowInTitlesOrPreviews)
+{
+    const store::Note note = with_password("", "mot de passe : Zk8#qLm2vP\nautre ligne", "Zk8#qLm2vP");
+    EXPECT_EQ(notes::redacted_display_title(note), "mot de passe : ••••••••");
+    EXPECT_EQ(notes::redacted_preview(note, 90), "mot de passe : •••••••• autre ligne");
+    // A password cut by the 90th character shows only bullets up to the cut.
+    const store::Note late =
+        with_password("Titre", std::string(80, 'a') + " password: Zk8#qLm2vP", "Zk8#qLm2vP");
+    const std::string preview = notes::redacted_preview(late, 90);
+    EXPECT_EQ(preview.find("Zk8"), std::string::npos);
+    EXPECT_EQ(notes::redacted_display_title(late), "Titre");
+}
+
+TEST(RowTexts, RowValues)
+{
+    TimeZoneGuard zone("UTC");
+    LanguageGuard french("fr");
+    store::Note blank = store::Note::create("", "   ", "");
+    const auto empty = notes::note_row_values(blank, false, blank.modified);
+    EXPECT_EQ(empty.title, "Nouvelle note");
+    EXPECT_EQ(empty.preview, "");
+    EXPECT_FALSE(empty.has_meta());
+
+    store::Note tasks =
+        store::Note::create("T", "- [x] un\n* [X] deux\n+ [ ] trois\n- [ ] quatre\n- rien", "b/a");
+    tasks.pinned = true;
+    const auto row = notes::note_row_values(tasks, true, tasks.modified);
+    EXPECT_EQ(row.tasks_done, 2u);
+    EXPECT_EQ(row.tasks_total, 4u);
+    EXPECT_EQ(row.folder, "b/a");
+    EXPECT_TRUE(row.pinned && row.selected && row.has_meta());
+}
+
+TEST(EditorLabels, FolderLabelKeepsTheLastTwoPieces)
+{
+    LanguageGuard french("fr");
+    EXPECT_EQ(editor::folder_label(""), "Aucun dossier");
+    EXPECT_EQ(editor::folder_label("Travail"), "Travail");
+    EXPECT_EQ(editor::folder_label("a/b"), "a/b");
+    EXPECT_EQ(editor::folder_label("a/b/c"), "…/b/c");
+    EXPECT_EQ(editor::folder_label("/b/c"), "…/b/c");
+    LanguageGuard english("en");
+    EXPECT_EQ(editor::folder_label(""), "No folder");
+}
+
+TEST(EditorLabels, EditedLabelShowsTheYearOnlyWhenItIsNotThisOne)
+{
+    TimeZoneGuard zone("Europe/Paris");
+    const int64_t now = local_millis(2025, 1, 15, 9, 0);
+    const int64_t last_year = local_millis(2024, 12, 31, 14, 3);
+    const int64_t this_year = local_millis(2025, 1, 5, 8, 7);
+    {
+        LanguageGuard french("fr");
+        EXPECT_EQ(editor::edited_label(last_year, now), "modifiée 31 déc. 2024 14:03");
+        EXPECT_EQ(editor::edited_label(this_year, now), "modifiée 5 janv. 08:07");
+    }
+    LanguageGuard english("en");
+    EXPECT_EQ(editor::edited_label(last_year, now), "edited Dec 31 2024 14:03");
+    EXPECT_EQ(editor::edited_label(this_year, now), "edited Jan 5 08:07");
+}
+
+TEST(TrashTexts, DeletedLabelIsTheLocalDateAndTime)
+{
+    TimeZoneGuard zone("Europe/Paris");
+    LanguageGuard french("fr");
+    EXPECT_EQ(trash::deleted_label(local_millis(2024, 3, 5, 14, 3)), "supprimée 2024-03-05 14:03");
+    LanguageGuard english("en");
+    EXPECT_EQ(trash::deleted_label(INT64_MIN), "deleted 1970-01-01 01:00");
+}

@@ -1,0 +1,162 @@
+// Moving the open note to the trash, and the trash screen's restore, delete-forever and empty
+// buttons, with toasts that say what happened.
+#include "notes_fixture.h"
+
+#include "secrets/digest.h"
+#include "ui/app/labels.h"
+
+#include <QLabel>
+
+using namespace tesmora;
+using namespace tesmora::ui;
+using tesmora::ui::testing::NotesTest;
+
+using Trash = NotesTest;
+
+TEST_F(Trash, TheOpenNoteGoesToTheTrashWithItsLastEdit)
+{
+    const store::Note note = add_note("Jetable", "texte");
+    app::Tesmora& view = open_view();
+    view.open_note(note.id);
+    settle();
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral(" final"));
+    click("supprimer");
+    EXPECT_TRUE(view.confirm_trash_note);
+    EXPECT_TRUE(element("supprimer-oui")->isVisible());
+    EXPECT_FALSE(element("supprimer")->isVisible());
+    EXPECT_TRUE(element("epingler")->isVisible());
+    click("supprimer-oui");
+    EXPECT_FALSE(view.open_note_id);
+    EXPECT_EQ(body().text(), "");
+    EXPECT_EQ(view.title_input->text(), QString());
+    EXPECT_EQ(sql_row(note.id)->deleted, 1);
+    EXPECT_EQ(sql_row(note.id)->body, "texte final");
+    EXPECT_EQ(view.toast, "Note mise à la corbeille");
+    EXPECT_TRUE(visible_ids().empty());
+    // The pane shows its empty state.
+    EXPECT_TRUE(element("vide-nouvelle")->isVisible());
+}
+
+TEST_F(Trash, RestoreAndDeleteForever)
+{
+    add_note("Vivante", "v");
+    const store::Note older = add_note("Ancienne", "a");
+    const store::Note newer = add_note("Récente", "b");
+    ASSERT_TRUE(other().trash_note(older.id));
+    ASSERT_TRUE(other().trash_note(newer.id));
+    app::Tesmora& view = open_view();
+    view.on_show_trash();
+    settle();
+    // Newest first.
+    EXPECT_NE(element("restaurer-0"), nullptr);
+    EXPECT_NE(element("restaurer-1"), nullptr);
+    click("restaurer-0");
+    EXPECT_EQ(sql_row(newer.id)->deleted, 0);
+    EXPECT_EQ(view.toast, "Note restaurée");
+    EXPECT_EQ(view.notes.size(), 2u);
+
+    click("purger-0");
+    EXPECT_EQ(view.pending_purge_id, older.id);
+    EXPECT_TRUE(element("purger-oui-0")->isVisible());
+    click("purger-non-0");
+    EXPECT_FALSE(view.pending_purge_id);
+    click("purger-0");
+    click("purger-oui-0");
+    EXPECT_EQ(sql_row(older.id)->deleted, 2);
+    EXPECT_EQ(sql_row(older.id)->body, "");
+    EXPECT_NE(element<QWidget>("corbeille")->findChild<QLabel*>(), nullptr);
+}
+
+TEST_F(Trash, ARestoreThatFailsSaysSo)
+{
+    add_note("Vivante", "v");
+    const store::Note note = add_note("N", "n");
+    ASSERT_TRUE(other().trash_note(note.id));
+    app::Tesmora& view = open_view();
+    view.on_show_trash();
+    settle();
+    // Purged on another device before the click: nothing comes back.
+    ASSERT_TRUE(other().purge_note(note.id));
+    click("restaurer-0");
+    ASSERT_TRUE(view.toast);
+    EXPECT_TRUE(view.toast->starts_with("Note non restaurée : ")) << *view.toast;
+    EXPECT_EQ(view.notes.size(), 1u);
+}
+
+TEST_F(Trash, EmptyingTheTrashCountsWhatWasReallyPurged)
+{
+    const store::Note first = add_note("Un", "1");
+    const store::Note second = add_note("Deux", "2");
+    const store::Note third = add_note("Trois", "3");
+    for (const auto* note : {&first, &second, &third})
+        ASSERT_TRUE(other().trash_note(note->id));
+    app::Tesmora& view = open_view();
+    view.on_show_trash();
+    settle();
+    click("vider");
+    EXPECT_TRUE(view.confirm_empty_trash);
+    auto* question = element("vider-oui");
+    ASSERT_NE(question, nullptr);
+    bool asked = false;
+    for (QLabel* label : element("ecran-corbeille")->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Supprimer 3 note(s) pour toujours?")) asked = true;
+    }
+    EXPECT_TRUE(asked);
+
+    // The second note cannot be written: two of three go.
+    exec("CREATE TRIGGER refuse_one BEFORE UPDATE ON notes WHEN OLD.id = '" + second.id +
+         "' BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+    click("vider-oui");
+    ASSERT_TRUE(view.toast);
+    EXPECT_TRUE(view.toast->starts_with("2 note(s) supprimée(s) sur 3 : ")) << *view.toast;
+    EXPECT_EQ(sql_row(first.id)->deleted, 2);
+    EXPECT_EQ(sql_row(second.id)->deleted, 1);
+    exec("DROP TRIGGER refuse_one");
+
+    click("vider");
+    click("vider-oui");
+    EXPECT_EQ(view.toast, "1 note(s) supprimée(s)");
+    EXPECT_EQ(element("vider"), nullptr);
+}
+
+TEST_F(Trash, RowsShowMaskedTitlesAndPreviews)
+{
+    store::Note note = store::Note::create("", "mot de passe : Zk8#qLm2vP\n\tet   la suite", "");
+    note.secrets.yes.push_back(secrets::short_digest("Zk8#qLm2vP"));
+    ASSERT_TRUE(other().save_note(note));
+    ASSERT_TRUE(other().trash_note(note.id));
+    app::Tesmora& view = open_view();
+    view.on_show_trash();
+    settle();
+    QWidget* row = element("ligne-corbeille-0");
+    ASSERT_NE(row, nullptr);
+    std::vector<std::string> texts;
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        if (auto* label = dynamic_cast<app::ElidedLabel*>(child))
+            texts.push_back(label->text().toStdString());
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "mot de passe : ••••••••");
+    EXPECT_EQ(texts[1], "mot de passe : •••••••• et la suite");
+    EXPECT_EQ(view.toast, std::nullopt);
+}
+
+TEST_F(Trash, AnEmptyTrash)
+{
+    app::Tesmora& view = open_view();
+    view.confirm_empty_trash = true;
+    view.on_show_trash();
+    settle();
+    EXPECT_FALSE(view.confirm_empty_trash);
+    EXPECT_EQ(element("vider"), nullptr);
+    bool empty_text = false, count = false;
+    for (QLabel* label : element("ecran-corbeille")->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("La corbeille est vide.")) empty_text = true;
+        if (label->text() == QStringLiteral("0 note(s)")) count = true;
+    }
+    EXPECT_TRUE(empty_text);
+    EXPECT_TRUE(count);
+    view.on_empty_trash();
+    EXPECT_EQ(view.toast, "0 note(s) supprimée(s)");
+}
