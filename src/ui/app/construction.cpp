@@ -99,6 +99,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     apply_startup_variables();
     link_claude_on_first_run();
     start_poll_loop();
+    sync_options_ = std::make_shared<const sync::SyncOptions>(sync_options);
     start_sync_service(sync_options);
 }
 

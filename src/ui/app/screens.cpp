@@ -3,8 +3,13 @@
 // the empty content frame.
 #include "ui/app/tesmora.h"
 
+#include "ui/settings/settings_screen.h"
+
 namespace tesmora::ui::app {
 
-void Tesmora::create_screens() {}
+void Tesmora::create_screens()
+{
+    install_screen(Panel::Settings, new settings::SettingsScreen(*this));
+}
 
 } // namespace tesmora::ui::app

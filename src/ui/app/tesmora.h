@@ -18,6 +18,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -131,6 +132,21 @@ public:
     // --- sync service and MCP link (services.cpp)
     void announce_change();
     std::string render_sync_status() const;
+
+    // --- settings (settings_handlers.cpp) and their continuations (background_jobs.cpp)
+    void on_set_language(const std::string& value);
+    void on_set_icon(const std::string& value);
+    void on_link_claude();
+    void on_copy_command(const std::string& command);
+    void on_sync_now();
+    void on_unpair();
+    void on_pair();
+    void on_save_api_key();
+    void on_import();
+    void on_export();
+    void finish_pairing(const Result<void>& result);
+    void finish_export(const std::filesystem::path& path);
+    void finish_import(const std::vector<std::filesystem::path>& paths);
 
     // Store and data lists
     store::Store store;
@@ -268,6 +284,8 @@ private:
     void compute_rail_counts();
 
     std::array<QPointer<Screen>, PANEL_COUNT> screens_{};
+    // What the sync service was started with, for a restart after pairing when none runs.
+    std::shared_ptr<const sync::SyncOptions> sync_options_;
     RailCounts rail_counts_;
     uint64_t lists_generation_ = 0;
     bool render_pending_ = false;
