@@ -24,7 +24,8 @@ protected:
     std::vector<std::string> titles()
     {
         std::vector<std::string> out;
-        for (const auto& n : *db->live_notes())
+        const auto notes = db->live_notes();
+        for (const auto& n : *notes)
             out.push_back(n.title);
         std::sort(out.begin(), out.end());
         return out;
