@@ -34,11 +34,20 @@ std::string original_picture_base64(const store::Store& store, const store::Imag
     return base64_encode(*bytes);
 }
 
-store::Payload payload_of(const store::Store& store, const Change& change)
+// The payload's plain text. An image's picture is spliced in as it is: Base64 needs no escaping,
+// and a JSON writer would go through megabytes of it character by character.
+std::string payload_text(const store::Store& store, const Change& change)
 {
-    if (change.note) return store::Payload{store::Payload::Note{*change.note}};
+    if (change.note)
+        return store::Payload{store::Payload::Note{*change.note}}.serialize(store::JsonLayout::compact);
     std::string png = change.image->deleted ? std::string() : original_picture_base64(store, *change.image);
-    return store::Payload{store::Payload::Image{*change.image, std::move(png)}};
+    std::string text = "{\"kind\":\"image\",\"info\":";
+    text += change.image->serialize(store::JsonLayout::compact);
+    text.reserve(text.size() + png.size() + 12);
+    text += ",\"png\":\"";
+    text += png;
+    text += "\"}";
+    return text;
 }
 
 } // namespace
@@ -65,7 +74,7 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
     std::size_t blob_bytes = 0;
     for (const Change& change : changes) {
         if (batch.records.size() == batch_max_records) break;
-        std::string plain = payload_of(store, change).serialize(store::JsonLayout::compact);
+        std::string plain = payload_text(store, change);
         auto blob = encrypt_blob(code, plain);
         if (!blob) return fail(blob.error());
         blob_bytes += blob->size();
@@ -77,6 +86,15 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
     }
     batch.more = notes->size() + images->size() >= batch_max_records;
     return batch;
+}
+
+std::string record_json(const store::Record& record)
+{
+    std::string text = "{\"rev\":" + std::to_string(record.rev) + ",\"blob\":\"";
+    text.reserve(text.size() + record.blob.size() + 2);
+    text += record.blob;
+    text += "\"}";
+    return text;
 }
 
 Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,

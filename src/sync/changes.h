@@ -47,6 +47,10 @@ struct AppliedRecords
     std::optional<int64_t> last_genuine_rev;
 };
 
+// A record in its JSON form {"rev":…,"blob":"…"}, written directly: the blob is Base64 and needs no
+// escaping, and batches carry megabytes of it.
+std::string record_json(const store::Record& record);
+
 // Records that do not decrypt are skipped. A store or file error stops the list at that record
 // (those before stay applied) and is returned.
 Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,

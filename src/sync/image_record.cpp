@@ -1,11 +1,14 @@
 #include "sync/image_record.h"
 
 #include "image/flatten.h"
+#include "image/picture.h"
 #include "store/records.h"
 #include "store/store.h"
 #include "store/store_files.h"
 #include "store/uuid.h"
 #include "sync/base64.h"
+
+#include <QImage>
 
 #include <filesystem>
 
@@ -53,16 +56,27 @@ Result<ReceivedImage> receive_image_record(store::Store& store, const store::Ima
     if (!png.empty()) {
         auto original = base64_decode(png);
         if (!original) return unusable(original.error().context("image " + info.id));
-        // Drawn before any file is touched: a picture that does not decode changes nothing.
-        auto shown = image::flatten_strokes(*original, info.strokes);
-        if (!shown) return unusable(shown.error().context("image " + info.id));
+        // Drawn before any file is touched: a picture that does not decode changes nothing. Without
+        // strokes the displayed copy has the original's pixels, so the original itself serves, as
+        // when a photo is pasted; it is only checked to be a PNG.
+        std::string shown;
+        if (info.strokes.empty()) {
+            if (auto decoded = image::decode_png(*original); !decoded) {
+                return unusable(decoded.error().context("decoding PNG").context("image " + info.id));
+            }
+            shown = *original;
+        } else {
+            auto drawn = image::flatten_strokes(*original, info.strokes);
+            if (!drawn) return unusable(drawn.error().context("image " + info.id));
+            shown = std::move(*drawn);
+        }
 
         auto original_path = store.original_image_path(info.id);
         if (!original_path) return fail(original_path.error());
         auto shown_path = store.image_path(info.id);
         if (!shown_path) return fail(shown_path.error());
         if (auto written = replace_file(*original_path, *original); !written) return fail(written.error());
-        if (auto written = replace_file(*shown_path, *shown); !written) return fail(written.error());
+        if (auto written = replace_file(*shown_path, shown); !written) return fail(written.error());
     }
     if (auto put = store.put_image(info); !put) return fail(put.error());
     return ReceivedImage{.written = true, .unusable = std::nullopt};

@@ -207,7 +207,7 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
         if (!batch) return fail(batch.error());
         if (batch->records.empty()) return {};
         for (const store::Record& record : batch->records) {
-            std::string text = store::write_json(json(record), store::JsonLayout::compact);
+            std::string text = record_json(record);
             if (body.empty_size() + text.size() > options.max_push_body) {
                 // No push can carry it; the peer pulls it from this device's server.
                 if (auto sent = send(); !sent) return sent;

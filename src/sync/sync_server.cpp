@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,12 +32,16 @@ SyncReply answer_changes(store::Store& store, const SyncCode& code, std::string_
 {
     auto batch = collect_changes_since(store, code, read_since(query));
     if (!batch) return respond_json(500, json{{"error", batch.error().message()}});
-    json records = json::array();
-    for (const store::Record& record : batch->records)
-        records.push_back(record);
-    return respond_json(
-        200,
-        json{{"device", ensure_device_id(store)}, {"records", std::move(records)}, {"more", batch->more}});
+    // Written around the records' own text: the reply carries megabytes of Base64.
+    std::string body =
+        "{\"device\":" + store::write_json(json(ensure_device_id(store)), store::JsonLayout::compact) +
+        ",\"records\":[";
+    for (std::size_t i = 0; i < batch->records.size(); ++i) {
+        if (i) body += ',';
+        body += record_json(batch->records[i]);
+    }
+    body += batch->more ? "],\"more\":true}" : "],\"more\":false}";
+    return SyncReply{200, std::move(body)};
 }
 
 SyncReply answer_push(store::Store& store, const SyncCode& code, std::string_view body,
@@ -130,6 +136,9 @@ std::unique_ptr<SyncServer> SyncServer::bind(const std::string& host, uint16_t p
     bound->server_->set_socket_options([&socket](int sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // Replies leave as headers then body, two writes: without this the body would wait for
+        // the peer's delayed acknowledgement. Accepted connections inherit it.
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         socket = sock;
     });
     if (!bound->server_->bind_to_port(host, port)) return nullptr;
@@ -161,8 +170,6 @@ void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, S
     server.new_task_queue = [] { return new httplib::ThreadPool(1); };
     server.set_payload_max_length(options.max_body);
     server.set_keep_alive_timeout(2);
-    // Headers and body leave in two writes: without this the body waits for the peer's delayed ACK.
-    server.set_tcp_nodelay(true);
 
     auto pairing_refused = [](const httplib::Request& req) {
         return split_target(req.target).first == pairing_path && !is_pairing_source_allowed(req.remote_addr);
