@@ -17,12 +17,14 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -120,6 +122,9 @@ struct Fixture
         view = Tesmora::create(options).value();
         view->resize(1320, 840);
         view->show();
+        // Paints reach only an exposed window.
+        while (!view->windowHandle() || !view->windowHandle()->isExposed())
+            QApplication::processEvents();
         view->view = View::Notes;
         view->render();
         QApplication::processEvents();
@@ -146,10 +151,13 @@ struct Fixture
     }
 };
 
+// Made on first use and released before the application object goes.
+std::unique_ptr<Fixture> FIXTURE;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    if (!FIXTURE) FIXTURE = std::make_unique<Fixture>();
+    return *FIXTURE;
 }
 
 double ms_since(std::chrono::steady_clock::time_point start)
@@ -234,7 +242,7 @@ int main(int argc, char** argv)
 
     Fixture& f = fixture();
     f.switch_to_timeline();
-    f.list()->scroll_to_row(0);
+    f.list()->scroll_to_row(int(f.view->timeline_rows->size()) - 1); // every row laid out
     const std::size_t timeline_pages = scroll_through(f.list()->verticalScrollBar(), f.list()->viewport());
     const double after_timeline = double(f.view->image_cache.bytes()) / (1 << 20);
     f.view->on_show_photos();
@@ -251,6 +259,8 @@ int main(int argc, char** argv)
         "thumbnails after the whole timeline ({} screens): {:.1f} MB; after the whole grid ({} screens): "
         "{:.1f} MB (target < 200 MB, cache bound {} MB)\n",
         timeline_pages, after_timeline, grid_pages, after_grid, f.view->image_cache.budget() >> 20);
+    std::fflush(stdout);
+    FIXTURE.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -84,9 +84,10 @@ TEST_F(TimelineTest, ACardOpensItsNoteAndClearsTheListFilter)
 
 TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
 {
-    // Twelve months of notes, three a month: more than one screen.
+    // Twelve months of notes, six a month: many screens, more rows than the list lays out in its
+    // first batch.
     for (int m = 0; m < 12; ++m) {
-        for (int n = 0; n < 3; ++n)
+        for (int n = 0; n < 6; ++n)
             add_dated("note " + std::to_string(m) + "-" + std::to_string(n), m * 31 + n);
     }
     Tesmora& v = show_timeline();

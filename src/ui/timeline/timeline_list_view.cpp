@@ -44,7 +44,12 @@ void TimelineListView::restart_layout()
 void TimelineListView::scroll_to_row(int row)
 {
     if (!model() || row < 0 || row >= model()->rowCount()) return;
-    if (layoutMode() != QListView::SinglePass) setLayoutMode(QListView::SinglePass);
+    // A batched layout may not have reached the row yet: the first jump lays out every row at once,
+    // later ones find them laid out.
+    if (layoutMode() != QListView::SinglePass) {
+        setLayoutMode(QListView::SinglePass);
+        doItemsLayout();
+    }
     executeDelayedItemsLayout();
     const QRect target = rectForIndex(model()->index(row, 0));
     verticalScrollBar()->setValue(target.top());
