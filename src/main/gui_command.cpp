@@ -5,6 +5,7 @@
 #include "ui/app/tesmora.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,6 +26,23 @@ void schedule_screenshot(QWidget& window, const char* path)
     });
 }
 
+// Benchmark hook: with TESMORA_EXIT_AFTER_FIRST_FRAME set, the application quits as soon as the
+// window has painted once (bench/shell.cpp times a whole start that way).
+class FirstFrameExit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int run_gui(const Args&)
@@ -38,6 +56,7 @@ int run_gui(const Args&)
     // The icons are compiled in (AppAssets); the window draws them from there.
     auto window = ui::app::open_main_window(app);
     if (const char* shot = std::getenv("TESMORA_SCREENSHOT")) schedule_screenshot(*window, shot);
+    if (std::getenv("TESMORA_EXIT_AFTER_FIRST_FRAME")) app.installEventFilter(new FirstFrameExit(&app));
     return app.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "mcp/count_tools.h"
 
+#include "analysis/lines.h"
 #include "analysis/tasks.h"
 #include "analysis/words.h"
 #include "store/store.h"
@@ -47,9 +48,12 @@ Result<Json> statistiques(store::Store& store)
     std::size_t words = 0, tasks = 0, done = 0;
     for (const auto& note : *notes) {
         words += analysis::word_count(note.title) + analysis::word_count(note.body);
-        for (const auto& task : analysis::task_lines(note.body)) {
-            ++tasks;
-            if (task.done) ++done;
+        // Only counted: the tasks' texts are never copied out of the bodies.
+        for (auto line : analysis::split_lines(note.body)) {
+            if (auto task = analysis::parse_task_line(line)) {
+                ++tasks;
+                if (task->done) ++done;
+            }
         }
     }
     Json result = Json::object();

@@ -5,12 +5,7 @@
 #include "ui/theme/language.h"
 
 #include <QLabel>
-#include <QTemporaryFile>
-
-#include <cstdio>
-#include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
@@ -32,36 +27,6 @@ protected:
         return w && w->isVisible();
     }
     QString label_text(const char* id) { return element<QLabel>(id)->text(); }
-};
-
-// Everything written to standard error while the object lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        file_ = std::tmpfile();
-        dup2(fileno(file_), 2);
-    }
-    std::string finish()
-    {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        std::rewind(file_);
-        std::string out;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file_))
-            out.append(buffer, n);
-        std::fclose(file_);
-        return out;
-    }
-
-private:
-    int saved_;
-    std::FILE* file_;
 };
 
 int count_lines(const std::string& text, const std::string& prefix)

@@ -178,3 +178,42 @@ TEST_F(RootView, ACallbackWhoseViewIsGoneIsEntityReleased)
     EXPECT_EQ(outcome.error().message(), "entity released");
     EXPECT_FALSE(ran);
 }
+
+TEST_F(RootView, FirstRunLinksTheClaudeClientsOnce)
+{
+    // No Claude folder and no claude tool: nothing of the user's is touched.
+    QTemporaryDir home;
+    ScopedEnv no_link("TESMORA_NO_LINK", std::nullopt), home_var("HOME", home.path().toStdString()),
+        config("XDG_CONFIG_HOME", home.path().toStdString() + "/config"), path("PATH", "/nonexistent");
+    StderrCapture capture;
+    Tesmora& view = open_view();
+    const std::string err = capture.finish();
+    EXPECT_NE(err.find("tesmora : Claude Desktop : pas installé ; Claude Code : "), std::string::npos) << err;
+    EXPECT_EQ(view.store.meta_get("claude_linked"), "1");
+    EXPECT_FALSE(view.claude_desktop_found);
+    close_view();
+
+    StderrCapture again;
+    open_view();
+    EXPECT_EQ(again.finish().find("tesmora : "), std::string::npos);
+}
+
+TEST_F(RootView, AnyStoredLinkValueOrTheVariableSkipsTheLink)
+{
+    QTemporaryDir home;
+    ScopedEnv home_var("HOME", home.path().toStdString()),
+        config("XDG_CONFIG_HOME", home.path().toStdString() + "/config"), path("PATH", "/nonexistent");
+    {
+        ScopedEnv no_link("TESMORA_NO_LINK", std::nullopt);
+        ASSERT_TRUE(other().meta_set("claude_linked", "0"));
+        StderrCapture capture;
+        open_view();
+        EXPECT_EQ(capture.finish().find("tesmora : "), std::string::npos);
+        close_view();
+    }
+    ASSERT_TRUE(other().meta_set("claude_linked", ""));
+    ScopedEnv no_link("TESMORA_NO_LINK", "");
+    StderrCapture capture;
+    open_view();
+    EXPECT_EQ(capture.finish().find("tesmora : "), std::string::npos);
+}

@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace tesmora::ui::app::testing {
 
@@ -44,6 +46,36 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// Everything written to standard error while the object lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        file_ = std::tmpfile();
+        dup2(fileno(file_), 2);
+    }
+    std::string finish()
+    {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::rewind(file_);
+        std::string out;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file_))
+            out.append(buffer, n);
+        std::fclose(file_);
+        return out;
+    }
+
+private:
+    int saved_;
+    std::FILE* file_;
 };
 
 // Loopback only, on ports no other test binary uses at the same moment.

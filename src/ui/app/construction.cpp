@@ -6,6 +6,7 @@
 #include "ui/app/frame.h"
 #include "ui/app/key_bindings.h"
 #include "ui/app/weak_view.h"
+#include "ui/editor/body_editor.h"
 #include "ui/theme/language.h"
 
 #include <QAction>
@@ -42,16 +43,13 @@ bool env_set(const char* name)
 }
 
 constexpr const char* welcome_fr =
-    "Bienvenue dans Tesmora! #bienvenue\n\nCe qu'il fait tout seul :\n- tape # et tes hashtags se "
-    "complètent\n"
+    "Bienvenue dans Tesmora! #bienvenue\n\nCe qu'il fait tout seul :\n- tape # et tes hashtags se complètent\n"
     "- écris une liste n'importe comment et il propose d'en faire des tâches\n- colle une capture d'écran et "
     "gribouille dessus\n- un mot de passe dans une note? Il te demande, puis le cache\n\n- [ ] Importer mes "
     "notes Standard Notes (Réglages)\n- [ ] Brancher un autre appareil avec un code\n";
 constexpr const char* welcome_en =
-    "Welcome to Tesmora! #welcome\n\nWhat it does on its own:\n- type # and your hashtags autocomplete\n- "
-    "write "
-    "a list any way you like and it offers to turn it into tasks\n- paste a screenshot and scribble on it\n- "
-    "a "
+    "Welcome to Tesmora! #welcome\n\nWhat it does on its own:\n- type # and your hashtags autocomplete\n- write "
+    "a list any way you like and it offers to turn it into tasks\n- paste a screenshot and scribble on it\n- a "
     "password in a note? It asks, then hides it\n\n- [ ] Import my Standard Notes (Settings)\n- [ ] Connect "
     "another device with a code\n";
 
@@ -103,7 +101,12 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     start_sync_service(sync_options);
 }
 
-Tesmora::~Tesmora() = default;
+Tesmora::~Tesmora()
+{
+    // Closing the window within the autosave's pause keeps what was just typed; the inputs are
+    // children of the view and still alive here.
+    save_open_note();
+}
 
 void Tesmora::create_inputs()
 {
@@ -115,7 +118,7 @@ void Tesmora::create_inputs()
     };
     title_input = line(qtr("Titre", "Title"));
     title_input->setObjectName(QStringLiteral("titre"));
-    body_editor = new QPlainTextEdit(this);
+    body_editor = new editor::BodyEditor(this);
     body_editor->setObjectName(QStringLiteral("corps"));
     body_editor->setPlaceholderText(
         qtr("Écris… #hashtag pour classer, - pour une liste", "Write… #hashtag to file, - for a list"));
@@ -139,7 +142,9 @@ void Tesmora::create_inputs()
 
     // The subscriptions live as long as the view: the inputs are its children.
     const WeakView weak(this);
-    auto subscribe = [weak](auto handler) { return [weak, handler]() { (void)update_view(weak, handler); }; };
+    auto subscribe = [weak](auto handler) {
+        return [weak, handler]() { (void)update_view(weak, handler); };
+    };
     connect(photo_search_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_photo_search_changed(); }));
     connect(photo_word_input, &QLineEdit::returnPressed, this,
@@ -149,12 +154,9 @@ void Tesmora::create_inputs()
     auto scrolled = subscribe([](Tesmora& v) { v.on_editor_scroll(); });
     connect(body_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
     connect(body_editor, &QPlainTextEdit::cursorPositionChanged, this, scrolled);
-    connect(title_input, &QLineEdit::textChanged, this,
-            subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
-    connect(search_input, &QLineEdit::textChanged, this,
-            subscribe([](Tesmora& v) { v.on_search_changed(); }));
-    connect(new_task_input, &QLineEdit::returnPressed, this,
-            subscribe([](Tesmora& v) { v.on_new_task_input(); }));
+    connect(title_input, &QLineEdit::textChanged, this, subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
+    connect(search_input, &QLineEdit::textChanged, this, subscribe([](Tesmora& v) { v.on_search_changed(); }));
+    connect(new_task_input, &QLineEdit::returnPressed, this, subscribe([](Tesmora& v) { v.on_new_task_input(); }));
 }
 
 void Tesmora::create_actions()
@@ -171,8 +173,9 @@ void Tesmora::create_actions()
         action->setShortcut(*keys);
         // The key context: the binding fires while the focus lies anywhere inside the root view.
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this,
-                [weak, handler]() { (void)update_view(weak, [handler](Tesmora& v) { (v.*handler)(); }); });
+        connect(action, &QAction::triggered, this, [weak, handler]() {
+            (void)update_view(weak, [handler](Tesmora& v) { (v.*handler)(); });
+        });
         addAction(action);
         return action;
     };
@@ -202,16 +205,11 @@ void Tesmora::apply_startup_variables()
     }
     if (const char* value = std::getenv("TESMORA_VIEW")) {
         const std::string_view v(value);
-        if (v == "notes")
-            view = View::Notes;
-        else if (v == "tasks")
-            view = View::Tasks;
-        else if (v == "photos")
-            view = View::Photos;
-        else if (v == "trash")
-            view = View::Trash;
-        else if (v == "settings")
-            view = View::Settings;
+        if (v == "notes") view = View::Notes;
+        else if (v == "tasks") view = View::Tasks;
+        else if (v == "photos") view = View::Photos;
+        else if (v == "trash") view = View::Trash;
+        else if (v == "settings") view = View::Settings;
     }
     if (const char* value = std::getenv("TESMORA_TAB"); value && std::string_view(value) == "due") {
         due_tab = true;
@@ -219,8 +217,7 @@ void Tesmora::apply_startup_variables()
     }
     if (env_set("TESMORA_PHONE_TASKS")) note_tasks_shown = true;
     if (env_set("TESMORA_AI_OPEN")) ai_panel_open = true;
-    if (env_set("TESMORA_SPLIT_NOW"))
-        opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
+    if (env_set("TESMORA_SPLIT_NOW")) opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
 }
 
 void Tesmora::start_poll_loop()

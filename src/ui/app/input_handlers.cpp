@@ -50,11 +50,6 @@ void Tesmora::on_photo_word_enter()
     // The photo viewer adds the typed words to the open picture (add_photo_words) when it lands.
 }
 
-void Tesmora::on_new_task_input()
-{
-    // The tasks view adds the typed task to the "Tâches" note (add_task) when it lands.
-}
-
 void Tesmora::on_editor_scroll()
 {
     const QScrollBar* bar = body_editor->verticalScrollBar();

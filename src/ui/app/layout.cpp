@@ -96,7 +96,7 @@ void Tesmora::apply_layout()
     drawer_backdrop_->setVisible(drawer_->isVisible());
     if (!drawer_->isVisible() && rail_->parentWidget() == body_) rail_->hide();
     body_->place_overlays();
-    new_note_button_->raise();
+    new_note_button_->raise_over_content();
     drawer_backdrop_->raise();
     drawer_->raise();
 }

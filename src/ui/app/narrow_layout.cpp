@@ -98,12 +98,68 @@ void HeaderBar::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(0, height() - 1, width(), 1), PALETTE[8]);
 }
 
-NewNoteGlassButton::NewNoteGlassButton(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
+namespace {
+
+constexpr int glass_shadow_reach = 28;
+
+class GlassShadow : public QWidget {
+public:
+    explicit GlassShadow(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(56 + 2 * glass_shadow_reach, 56 + 2 * glass_shadow_reach);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRectF box(glass_shadow_reach, glass_shadow_reach, 56, 56);
+        paint_box_shadow(painter, box, 16, BoxShadow{black(0.4), QPointF(0, 4), 16, 0});
+        paint_box_shadow(painter, box, 16, BoxShadow{white(0.2), QPointF(0, 0), 4, 0});
+    }
+};
+
+} // namespace
+
+NewNoteGlassButton::NewNoteGlassButton(Tesmora& view, QWidget* parent)
+    : QWidget(parent), view_(view), shadow_(new GlassShadow(parent))
 {
     setObjectName(QStringLiteral("nouvelle-verre"));
-    // The widget is larger than the 56 px button by the reach of its shadows.
     setFixedSize(56, 56);
     setCursor(Qt::PointingHandCursor);
+}
+
+void NewNoteGlassButton::raise_over_content()
+{
+    shadow_->raise();
+    raise();
+}
+
+void NewNoteGlassButton::place_shadow()
+{
+    shadow_->move(pos() - QPoint(glass_shadow_reach, glass_shadow_reach));
+    shadow_->stackUnder(this);
+}
+
+void NewNoteGlassButton::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    place_shadow();
+}
+
+void NewNoteGlassButton::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    place_shadow();
+    shadow_->show();
+}
+
+void NewNoteGlassButton::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    shadow_->hide();
 }
 
 void NewNoteGlassButton::paintEvent(QPaintEvent*)

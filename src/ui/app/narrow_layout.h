@@ -36,21 +36,30 @@ private:
     ElidedLabel* title_;
 };
 
-// "nouvelle-verre": a translucent glass square with a plus.
+// "nouvelle-verre": a translucent glass square with a plus. Its two shadows reach beyond its own
+// 56 px, so a sibling layer under it that lets the mouse through paints them.
 class NewNoteGlassButton : public QWidget
 {
 public:
     explicit NewNoteGlassButton(Tesmora& view, QWidget* parent = nullptr);
+    // Brings the button and its shadow above the content.
+    void raise_over_content();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void place_shadow();
+
     Tesmora& view_;
+    QWidget* shadow_;
     bool hovered_ = false;
     bool pressed_ = false;
 };

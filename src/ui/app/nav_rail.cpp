@@ -283,8 +283,9 @@ void NavRail::rebuild_lists()
     // The scroll position belongs to "rail-listes" and survives new rows.
     const int scrolled = lists_->verticalScrollBar()->value();
     if (QWidget* old = lists_->takeWidget()) old->deleteLater();
-    content->setAutoFillBackground(false);
     lists_->setWidget(content);
+    // setWidget fills the widget's background; the rail's own shows through instead.
+    content->setAutoFillBackground(false);
     // The new rows are laid out at the next turn; only then is the old offset in range again.
     QTimer::singleShot(0, lists_,
                        [bar = lists_->verticalScrollBar(), scrolled]() { bar->setValue(scrolled); });

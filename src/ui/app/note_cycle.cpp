@@ -1,9 +1,15 @@
 // The open note: opening it into the title input and the body editor, noticing edits, saving it, and
-// making a new one. The notes workspace adds to these (placeholder lines under photos, the analysis
-// for its banners and highlights, the AI requests); the shell needs them as they are here.
+// making a new one. The body goes into the editor with placeholder lines under its photos and comes
+// back without them; every edit is analysed for the banners and the highlights. An edit is never
+// lost: a save that fails leaves the note dirty with its text in the editor.
 #include "ui/app/tesmora.h"
 
 #include "ui/app/weak_view.h"
+#include "ui/editor/body_editor.h"
+#include "ui/editor/image_lines.h"
+#include "ui/theme/language.h"
+
+#include <fmt/format.h>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,7 +19,11 @@ namespace tesmora::ui::app {
 
 void Tesmora::open_note(const std::string& id)
 {
-    save_open_note();
+    // Edits that could not be written stay in the editor rather than make way for another note.
+    if (!save_open_note()) {
+        notify();
+        return;
+    }
     auto found = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
     if (found == notes.end()) return;
     open_note_id = id;
@@ -31,18 +41,20 @@ void Tesmora::show_note_in_editor(const std::string& title, const std::string& b
 {
     loading_inputs = true;
     title_input->setText(QString::fromStdString(title));
-    body_editor->setPlainText(QString::fromStdString(body));
+    editor::as_body(body_editor).set_text(add_placeholder_lines(body));
     loading_inputs = false;
+    analyse_editor_text();
 }
 
 std::string Tesmora::editor_body() const
 {
-    return body_editor->toPlainText().toStdString();
+    return editor::strip_placeholder_lines(editor::as_body(body_editor).text());
 }
 
 void Tesmora::on_editor_changed()
 {
     dirty = true;
+    analyse_editor_text();
     const uint64_t generation = ++edit_generation;
     // One timer per edit, none cancelled: each finds whether the typing went on.
     QTimer::singleShot(500, this, [weak = WeakView(this), generation]() {
@@ -51,17 +63,43 @@ void Tesmora::on_editor_changed()
     notify();
 }
 
-void Tesmora::save_open_note()
+bool Tesmora::save_open_note()
 {
-    if (!dirty) return;
-    dirty = false;
-    if (!open_note_id) return;
+    if (!dirty) return true;
+    if (!open_note_id) {
+        dirty = false;
+        return true;
+    }
     auto loaded = store.get_note(*open_note_id);
-    if (!loaded || !*loaded) return;
-    store::Note note = std::move(**loaded);
-    note.title = title_input->text().toStdString();
-    note.body = editor_body();
-    (void)store.save_note(note);
+    // A note trashed or purged elsewhere meanwhile gets nothing written into it: a purged one
+    // would otherwise take back the content that was deleted for good.
+    if (loaded && (!*loaded || (*loaded)->deleted || (*loaded)->purged)) {
+        dirty = false;
+        return true;
+    }
+    std::optional<std::string> failure;
+    store::Note note;
+    if (!loaded) {
+        failure = loaded.error().message();
+    } else {
+        note = std::move(**loaded);
+        note.title = title_input->text().toStdString();
+        note.body = editor_body();
+        if (auto saved = store.save_note(note); !saved) failure = saved.error().message();
+    }
+    if (failure) {
+        // The edits stay in the editor and the note stays dirty; unless the user types again
+        // first, the save is tried again a second later.
+        show_toast(theme::tr_owned(fmt::format("Note non enregistrée : {}", *failure),
+                                   fmt::format("Note not saved: {}", *failure)));
+        const uint64_t generation = edit_generation;
+        QTimer::singleShot(1000, this, [weak = WeakView(this), generation]() {
+            (void)update_view(weak, [generation](Tesmora& v) { v.autosave_if_unchanged(generation); });
+        });
+        notify();
+        return false;
+    }
+    dirty = false;
     for (auto& entry : notes) {
         if (entry.id == note.id) {
             entry = note;
@@ -73,20 +111,23 @@ void Tesmora::save_open_note()
     data_version = store.data_version();
     update_counters();
     announce_change();
+    return true;
 }
 
 void Tesmora::new_note()
 {
-    save_open_note();
+    if (!save_open_note()) {
+        notify();
+        return;
+    }
     std::string folder, body;
-    if (const std::string* path = list_filter.folder())
-        folder = *path;
-    else if (const std::string* tag = list_filter.hashtag())
-        body = "\n\n#" + *tag;
+    if (const std::string* path = list_filter.folder()) folder = *path;
+    else if (const std::string* tag = list_filter.hashtag()) body = "\n\n#" + *tag;
     store::Note note = store::Note::create("", body, folder);
     (void)store.save_note(note);
     reload();
     open_note(note.id);
+    render(); // only a shown editor takes the focus
     body_editor->setFocus();
 }
 

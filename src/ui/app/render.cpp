@@ -7,7 +7,9 @@
 #include "ui/app/nav_rail.h"
 #include "ui/app/status_bar.h"
 #include "ui/app/weak_view.h"
+#include "ui/theme/palette.h"
 
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -72,6 +74,13 @@ void Tesmora::render()
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::fputs(fmt::format("render {} in {:.3f}ms\n", view_name(view), took.count()).c_str(), stderr);
     }
+}
+
+void Tesmora::paintEvent(QPaintEvent*)
+{
+    // The root element's background; every part of the window lies on it.
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::PALETTE[0]);
 }
 
 void Tesmora::resizeEvent(QResizeEvent* event)

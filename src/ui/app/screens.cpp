@@ -3,12 +3,24 @@
 // the empty content frame.
 #include "ui/app/tesmora.h"
 
+#include "ui/editor/editor_pane.h"
+#include "ui/notes/note_list_column.h"
+#include "ui/photos/photos_screen.h"
 #include "ui/settings/settings_screen.h"
+#include "ui/tasks/tasks_screen.h"
+#include "ui/timeline/timeline_screen.h"
+#include "ui/trash/trash_screen.h"
 
 namespace tesmora::ui::app {
 
 void Tesmora::create_screens()
 {
+    install_screen(Panel::NoteList, new notes::NoteListColumn(*this));
+    install_screen(Panel::Editor, new editor::EditorPane(*this));
+    install_screen(Panel::Trash, new trash::TrashScreen(*this));
+    install_screen(Panel::Tasks, new tasks::TasksScreen(*this));
+    install_screen(Panel::Timeline, new timeline::TimelineScreen(*this));
+    install_screen(Panel::Photos, new photos::PhotosScreen(*this));
     install_screen(Panel::Settings, new settings::SettingsScreen(*this));
 }
 

@@ -2,6 +2,7 @@
 // those subsystems is reached from here only.
 #include "ui/app/tesmora.h"
 
+#include "mcp/claude_link.h"
 #include "sync/peers.h"
 #include "sync/sync_code.h"
 #include "sync/sync_handle.h"
@@ -10,18 +11,30 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace tesmora::ui::app {
 
 void Tesmora::refresh_claude_link_status()
 {
-    // Filled from claude_link_status() once the MCP registration is part of the build.
+    const mcp::ClaudeLinkStatus status = mcp::claude_link_status();
+    claude_desktop_found = status.desktop;
+    claude_code_found = status.code;
 }
 
 void Tesmora::link_claude_on_first_run()
 {
-    // Once the MCP registration is part of the build: unless `claude_linked` is stored or
-    // TESMORA_NO_LINK is set, link_claude_clients(), its lines on standard error, store
-    // `claude_linked` = "1", and ask claude_link_status() again.
+    // Any stored value counts as linked; a failed write only means trying again at the next start.
+    if (store.meta_get("claude_linked") || std::getenv("TESMORA_NO_LINK")) return;
+    std::string joined;
+    for (const auto& line : mcp::link_claude_clients(theme::is_english())) {
+        if (!joined.empty()) joined += " ; ";
+        joined += line;
+    }
+    std::fputs(fmt::format("tesmora : {}\n", joined).c_str(), stderr);
+    (void)store.meta_set("claude_linked", "1");
+    refresh_claude_link_status();
 }
 
 void Tesmora::start_sync_service(const sync::SyncOptions& options)

@@ -11,6 +11,7 @@
 #include "ui/app/orderings.h"
 #include "ui/app/screen.h"
 #include "ui/app/view_state.h"
+#include "ui/photos/image_cache.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -55,18 +56,16 @@ class StatusBar;
 using Instant = std::chrono::steady_clock::time_point;
 
 // What the last analysis of the body editor's text found (line numbers of the stored body).
-struct EditorAnalysis
-{
+struct EditorAnalysis {
     std::vector<analysis::LineRange> bullets;
     std::vector<secrets::SecretHit> secret_hits;
     std::optional<std::vector<analysis::TopicSegment>> topics;
 };
 
-// Decoded pictures, at most one per image id, with the modified time they were decoded for.
-using ImageCache = std::unordered_map<std::string, std::pair<int64_t, std::shared_ptr<QImage>>>;
+// Decoded pictures at the sizes they are drawn at, under a bound of bytes (ui/photos/image_cache.h).
+using ImageCache = photos::ImageCache;
 
-class Tesmora : public QWidget
-{
+class Tesmora : public QWidget {
     Q_OBJECT
 public:
     // Opens the store in the default data directory and builds the view over it (the construction
@@ -95,10 +94,64 @@ public:
     // --- the open note (note_cycle.cpp)
     void open_note(const std::string& id);
     void show_note_in_editor(const std::string& title, const std::string& body);
-    void save_open_note();
+    // False when the open note's edits could not be written: they stay in the editor, still
+    // dirty, and the next save tries again.
+    bool save_open_note();
     void new_note();
     void on_editor_changed();
     std::string editor_body() const;
+
+    // --- the open note's text (editor/editor_text.cpp, editor/paste_image.cpp)
+    std::string add_placeholder_lines(const std::string& body);
+    std::optional<std::pair<uint32_t, uint32_t>> image_size(const std::string& image_id);
+
+    // --- photos and the timeline (photos/cached_image.cpp, timeline/jump_to_month.cpp)
+    // The displayed picture of a photo, decoded to cover `shown` device pixels (empty: whole
+    // picture); null when its file cannot be read or decoded.
+    std::shared_ptr<const QImage> cached_image(const store::ImageInfo& image, QSize shown = QSize());
+    // Scrolls the timeline so that the row at `row` stands at the top.
+    void on_jump_to_month(std::size_t row);
+    // The editor box's measured width, none before its first measurement.
+    std::optional<float> editor_width() const;
+    void analyse_editor_text();
+    void set_editor_body(const std::string& body);
+    void copy_with_toast(const std::string& text, const std::string& label);
+    bool paste_image();
+    void refresh_placeholder_lines();
+
+    // --- notes and trash (note_handlers.cpp, trash_handlers.cpp)
+    void on_open_note(const std::string& id);
+    void on_open_card(const std::string& id);
+    void on_notes_tab();
+    void on_due_tab();
+    void on_show_note_tasks();
+    void on_show_note_text();
+    void on_tasks_filter_todo();
+    void on_tasks_filter_done();
+    void on_tasks_filter_all();
+    void on_toggle_pin();
+    void on_ask_trash_note();
+    void on_cancel_trash_note();
+    void on_trash_note();
+    void on_restore_note(const std::string& id);
+    void on_ask_purge_note(const std::string& id);
+    void on_purge_note(const std::string& id);
+    void on_cancel_purge_note();
+    void on_ask_empty_trash();
+    void on_empty_trash();
+    void on_cancel_empty_trash();
+
+    // --- task lines (task_handlers.cpp)
+    void toggle_task(const std::string& note_id, std::size_t line);
+    void mark_all_tasks_done(const std::string& note_id);
+    // False when the task was not stored (the reason is shown).
+    bool add_task(const std::string& text);
+    // A task row of the tasks view or a deadline's checkbox: `line` is a line of the listed body.
+    void on_toggle_task(const std::string& note_id, std::size_t line);
+    // A row of the open note's own task list: `line` is a line of the editor's text.
+    void on_toggle_note_task(std::size_t line);
+    void on_mark_all_done(const std::string& note_id);
+    void on_check_due_item(const std::string& note_id, std::size_t line);
 
     // --- loops (loops.cpp)
     void poll_tick();
@@ -244,8 +297,7 @@ public:
     QLineEdit* photo_word_input = nullptr;
 
     // Counts the rail shows, computed from the lists once per reload.
-    struct RailCounts
-    {
+    struct RailCounts {
         std::size_t notes = 0;
         std::size_t photos = 0;
         std::size_t trash = 0;
@@ -255,6 +307,7 @@ public:
     uint64_t lists_generation() const { return lists_generation_; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

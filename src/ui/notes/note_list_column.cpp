@@ -1,7 +1,5 @@
 #include "ui/notes/note_list_column.h"
 
-#include "remember/calendar.h"
-#include "remember/deadlines.h"
 #include "store/store.h"
 #include "ui/app/box.h"
 #include "ui/app/labels.h"
@@ -130,42 +128,22 @@ void NoteListColumn::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), PALETTE[2]);
 }
 
-std::size_t NoteListColumn::deadline_badge()
-{
-    Tesmora& v = view();
-    std::string open_id;
-    int64_t open_modified = 0;
-    if (v.open_note_id) {
-        open_id = *v.open_note_id;
-        for (const auto& note : v.notes) {
-            if (note.id == open_id) {
-                open_modified = note.modified;
-                break;
-            }
-        }
-    }
-    const int64_t minute = store::now_millis() / 60000;
-    auto key = std::make_tuple(v.lists_generation(), open_id, open_modified, minute);
-    if (badge_key_ == key) return badge_;
-    const remember::Date today = remember::local_today();
-    badge_ = remember::due_tab_badge_count(remember::collect_deadlines(v.store, v.notes, today), today);
-    badge_key_ = std::move(key);
-    return badge_;
-}
-
 void NoteListColumn::refresh()
 {
     Tesmora& v = view();
-    if (v.narrow) {
-        setMaximumWidth(QWIDGETSIZE_MAX);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    } else {
-        setMaximumWidth(WIDE_WIDTH);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    if (narrow_ != v.narrow) {
+        narrow_ = v.narrow;
+        if (v.narrow) {
+            setMaximumWidth(QWIDGETSIZE_MAX);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        } else {
+            setMaximumWidth(WIDE_WIDTH);
+            setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        }
+        updateGeometry();
     }
-    updateGeometry();
 
-    const std::size_t badge = deadline_badge();
+    const std::size_t badge = badge_.count(v.store, v.notes, v.lists_generation());
     notes_tab_->set_state(!v.due_tab, QStringLiteral("Notes"), 0);
     due_tab_->set_state(v.due_tab, qtr("Échéances", "Due"), badge);
 
@@ -184,6 +162,7 @@ void NoteListColumn::refresh()
     else
         title_->setText(qtr("Toutes les notes", "All notes"));
     v.search_input->setPlaceholderText(qtr("Rechercher", "Search"));
+    empty_->setText(qtr("Aucune note", "No notes"));
     refresh_list();
 }
 
@@ -191,6 +170,17 @@ void NoteListColumn::refresh_list()
 {
     Tesmora& v = view();
     const std::string query = search_query(v.search_input->text().toStdString());
+    uint64_t print = v.notes.size();
+    for (const auto& note : v.notes)
+        print = print * 31 + static_cast<uint64_t>(note.modified);
+    ListInputs inputs{v.lists_generation(), print, v.list_filter, query};
+    if (list_inputs_ == inputs) {
+        // The open note's row may have changed its look.
+        list_->viewport()->update();
+        return;
+    }
+    list_inputs_ = std::move(inputs);
+
     std::vector<std::size_t> positions = filter_note_list(v.notes, v.list_filter, query, search_cache_);
 
     SipHasher13 hasher;
@@ -222,7 +212,6 @@ void NoteListColumn::refresh_list()
     const bool empty = v.note_list_rows->empty();
     list_->setVisible(!empty);
     empty_->setVisible(empty);
-    empty_->setText(qtr("Aucune note", "No notes"));
 }
 
 } // namespace tesmora::ui::notes

@@ -4,6 +4,8 @@
 // The list keeps its scroll position until the visible notes or their order change.
 
 #include "ui/app/screen.h"
+#include "ui/app/view_state.h"
+#include "ui/notes/deadline_badge.h"
 #include "ui/notes/note_filter.h"
 
 #include <cstdint>
@@ -41,7 +43,6 @@ protected:
 
 private:
     void refresh_list();
-    std::size_t deadline_badge();
 
     NoteListTab* notes_tab_ = nullptr;
     NoteListTab* due_tab_ = nullptr;
@@ -54,10 +55,19 @@ private:
     NoteListModel* model_ = nullptr;
     QLabel* empty_ = nullptr;
     NoteSearchCache search_cache_;
-    // The deadline count with what it was counted from: the lists' generation, the open note's
-    // version (saved in place between reloads) and the minute (snoozes run out).
-    std::optional<std::tuple<uint64_t, std::string, int64_t, int64_t>> badge_key_;
-    std::size_t badge_ = 0;
+    DeadlineBadge badge_;
+    // What the rows were last made from; a frame that changes none of it (a keystroke in the
+    // editor, the tick) only repaints them.
+    struct ListInputs
+    {
+        uint64_t generation = 0;
+        uint64_t notes_fingerprint = 0;
+        app::ListFilter filter;
+        std::string query;
+        bool operator==(const ListInputs&) const = default;
+    };
+    std::optional<ListInputs> list_inputs_;
+    std::optional<bool> narrow_;
 };
 
 } // namespace tesmora::ui::notes

@@ -78,6 +78,11 @@ const store::Note* NoteListModel::note_at(int row) const
     return nullptr;
 }
 
+bool NoteListModel::row_has_meta(int row) const
+{
+    return row >= 0 && static_cast<std::size_t>(row) < meta_.size() && meta_[static_cast<std::size_t>(row)];
+}
+
 bool NoteListModel::is_last(int row) const
 {
     return static_cast<std::size_t>(row) + 1 == ids_->size();

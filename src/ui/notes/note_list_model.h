@@ -36,6 +36,8 @@ public:
     // The note of a row, found by its id; null when the row or the note is gone.
     const store::Note* note_at(int row) const;
     bool is_last(int row) const;
+    // Whether the row shows its meta line, as of the last update of the rows.
+    bool row_has_meta(int row) const;
     // Whether the note's row shows its meta line (a folder, or task lines).
     bool has_meta(const store::Note& note) const;
 

@@ -79,15 +79,15 @@ NoteRowDelegate::NoteRowDelegate(app::Tesmora& view, const NoteListModel& model,
 
 int NoteRowDelegate::row_height(bool meta, bool last)
 {
-    int height = 2 * PAD_Y + title_line_height() + GAP + preview_height();
-    if (meta) height += GAP + meta_height();
-    return height + (last ? LAST_PADDING : 0);
+    // Asked for every row at each layout of the list: the font metrics are read once.
+    static const int plain = 2 * PAD_Y + title_line_height() + GAP + preview_height();
+    static const int with_meta = plain + GAP + meta_height();
+    return (meta ? with_meta : plain) + (last ? LAST_PADDING : 0);
 }
 
 QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const store::Note* note = model_.note_at(index.row());
-    return {option.rect.width(), row_height(note && model_.has_meta(*note), model_.is_last(index.row()))};
+    return {option.rect.width(), row_height(model_.row_has_meta(index.row()), model_.is_last(index.row()))};
 }
 
 void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

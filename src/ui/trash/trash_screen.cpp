@@ -74,6 +74,7 @@ TrashScreen::TrashScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     list_layout_->setContentsMargins(28, 0, 28, 24);
     list_layout_->setSpacing(8);
     scroll_->setWidget(list_);
+    list_->setAutoFillBackground(false); // setWidget turns it on; the frame paints the background
     column->addWidget(scroll_, 1);
 }
 
@@ -184,7 +185,7 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
     if (!v.pending_purge_id || *v.pending_purge_id != id) {
         Box* restore = app::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
         app::on_click(restore, v, [id](Tesmora& t) { t.on_restore_note(id); });
-        layout->addWidget(restore);
+        layout->addWidget(restore, 0, Qt::AlignVCenter);
         auto* purge = new Box(row);
         purge->setObjectName(app::indexed_id("purger", index));
         purge->set_radius(8);
@@ -194,17 +195,17 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
         purge_layout->setContentsMargins(7, 7, 7, 7);
         purge_layout->addWidget(theme::icon("trash-2", 16, PALETTE[17], purge));
         app::on_click(purge, v, [id](Tesmora& t) { t.on_ask_purge_note(id); });
-        layout->addWidget(purge);
+        layout->addWidget(purge, 0, Qt::AlignVCenter);
     } else {
         layout->addWidget(
             app::text_label(qtr("Supprimer pour toujours?", "Delete forever?"), 13, PALETTE[17], 400, row));
         Box* yes = app::text_button_indexed("purger-oui", index, qtr("Supprimer", "Delete"), false, row);
         app::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
         app::on_click(yes, v, [id](Tesmora& t) { t.on_purge_note(id); });
-        layout->addWidget(yes);
+        layout->addWidget(yes, 0, Qt::AlignVCenter);
         Box* no = app::text_button_indexed("purger-non", index, qtr("Annuler", "Cancel"), false, row);
         app::on_click(no, v, [](Tesmora& t) { t.on_cancel_purge_note(); });
-        layout->addWidget(no);
+        layout->addWidget(no, 0, Qt::AlignVCenter);
     }
     return row;
 }
