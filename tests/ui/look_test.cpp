@@ -14,7 +14,8 @@ using tesmora::ui::theme::PALETTE;
 
 namespace {
 
-class LookTest : public ViewTest {
+class LookTest : public ViewTest
+{
 protected:
     // As the program starts: the window's theme applied first.
     void SetUp() override
@@ -38,7 +39,8 @@ protected:
     static QRgb blend(QRgb top, double alpha, QRgb bottom)
     {
         auto mix = [&](int shift) {
-            return qRound(((top >> shift) & 0xFF) * alpha + ((bottom >> shift) & 0xFF) * (1 - alpha)) << shift;
+            return qRound(((top >> shift) & 0xFF) * alpha + ((bottom >> shift) & 0xFF) * (1 - alpha))
+                   << shift;
         };
         return static_cast<QRgb>(mix(16) | mix(8) | mix(0));
     }
@@ -66,11 +68,11 @@ TEST_F(LookTest, WideLayoutSizesAndPalette)
     // Content frame: 8 px from the top, right and bottom, none on the left.
     EXPECT_EQ(element("contenu")->geometry(), QRect(0, 8, 1320 - 230 - 8, 840 - 34 - 16));
 
-    EXPECT_EQ(rgb(image, 5, 400), entry(1));          // rail
-    EXPECT_EQ(rgb(image, 1316, 400), entry(0));       // window around the frame
-    EXPECT_EQ(rgb(image, 231, 9), entry(0));          // outside the frame's rounded corner
-    EXPECT_EQ(rgb(image, 700, 840 - 34), entry(8));   // status bar's top border
-    EXPECT_EQ(rgb(image, 700, 840 - 20), entry(1));   // status bar
+    EXPECT_EQ(rgb(image, 5, 400), entry(1));                            // rail
+    EXPECT_EQ(rgb(image, 1316, 400), entry(0));                         // window around the frame
+    EXPECT_EQ(rgb(image, 231, 9), entry(0));                            // outside the frame's rounded corner
+    EXPECT_EQ(rgb(image, 700, 840 - 34), entry(8));                     // status bar's top border
+    EXPECT_EQ(rgb(image, 700, 840 - 20), entry(1));                     // status bar
     EXPECT_EQ(rgb(image, 12, element("nav-temps")->y() + 4), entry(6)); // the selected entry
 }
 
@@ -80,12 +82,16 @@ TEST_F(LookTest, NarrowLayoutWithTheDrawer)
     open_view(600, 800);
     QImage image = shot("narrow");
     EXPECT_EQ(element("entete")->geometry(), QRect(0, 0, 600, 52));
-    EXPECT_EQ(rgb(image, 300, 20), entry(1));  // header bar
-    EXPECT_EQ(rgb(image, 300, 51), entry(8));  // its bottom border
+    EXPECT_EQ(rgb(image, 300, 20), entry(1)); // header bar
+    EXPECT_EQ(rgb(image, 300, 51), entry(8)); // its bottom border
     EXPECT_EQ(element("menu")->size(), QSize(40, 40));
 
+    const QRgb content_before = rgb(image, 538, 706);
     click("menu");
     image = shot("narrow-drawer");
+    // The backdrop darkens what lies beside the drawer (here the glass button).
+    EXPECT_TRUE(near(rgb(image, 538, 706), blend(0x000000, 0.3, content_before)))
+        << std::hex << rgb(image, 538, 706) << " vs " << content_before;
     QWidget* drawer = element("tiroir");
     ASSERT_TRUE(drawer->isVisible());
     EXPECT_EQ(drawer->geometry(), QRect(0, 0, 231, 800 - 52 - 34)); // the rail and a 1 px border
