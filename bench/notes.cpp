@@ -9,22 +9,29 @@
 //   rows in view: 60 frames a second).
 // Run: bench_notes [--benchmark_min_time=...]; the figures and the targets are printed at the end.
 
+#include "analysis/bullets.h"
+#include "analysis/topics.h"
+#include "secrets/detect.h"
 #include "store/store.h"
 #include "sync/sync_handle.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/body_editor.h"
+#include "ui/editor/image_lines.h"
 #include "ui/notes/note_list_column.h"
 #include "ui/notes/note_list_view.h"
+#include "ui/tags/hashtag_highlights.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -125,10 +132,13 @@ struct Fixture
     }
 };
 
+// Made on first use and dropped before the application object, which its widgets need.
+std::unique_ptr<Fixture> the_fixture;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    if (!the_fixture) the_fixture = std::make_unique<Fixture>();
+    return *the_fixture;
 }
 
 double ms_since(std::chrono::steady_clock::time_point start)
@@ -150,6 +160,7 @@ struct Figure
 };
 
 Figure search_figure, open_figure, keystroke_figure, scroll_figure;
+Figure parts[6];
 int rows_painted = 0;
 
 void BM_SearchKeystroke(benchmark::State& state)
@@ -204,6 +215,49 @@ void BM_KeystrokeInALargeNote(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeInALargeNote)->Unit(benchmark::kMillisecond);
 
+// Where a keystroke in the large note goes: reading the editor text back, the analysis of the
+// stored form, the highlight set, and the frame alone.
+void BM_LargeNoteParts(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.view->open_note(f.large);
+    f.view->render();
+    auto& body = *tesmora::ui::editor::as_body_editor(f.view->body_editor);
+    const std::string text = body.text();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(body.text());
+            break;
+        case 1: {
+            const std::string stored = tesmora::ui::editor::strip_placeholder_lines(text);
+            benchmark::DoNotOptimize(tesmora::analysis::bullet_runs(stored));
+            benchmark::DoNotOptimize(tesmora::secrets::detect_secrets(stored));
+            benchmark::DoNotOptimize(tesmora::analysis::suggest_topic_split(stored));
+            break;
+        }
+        case 2:
+            body.set_highlights(text, tesmora::ui::tags::editor_highlights(text));
+            break;
+        case 3:
+            f.view->render();
+            break;
+        case 4:
+            body.viewport()->repaint();
+            break;
+        case 5: {
+            // The edit as Qt makes it, with nothing listening.
+            const QSignalBlocker quiet(&body);
+            body.insert_text("a");
+            break;
+        }
+        }
+        parts[state.range(0)].add(ms_since(start));
+    }
+}
+BENCHMARK(BM_LargeNoteParts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 void BM_ScrollTheList(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -243,6 +297,13 @@ int main(int argc, char** argv)
     fmt::print("list scroll frame: mean {:.2f} ms, worst {:.2f} ms, at most {} rows painted of {} (target < "
                "16.7 ms)\n",
                scroll_figure.mean(), scroll_figure.worst, rows_painted, f.view->notes.size());
+    fmt::print("  of which: the edit {:.2f} ms, reading the text {:.2f} ms, analysis {:.2f} ms, highlights "
+               "{:.2f} ms, "
+               "frame {:.2f} ms, painting the editor {:.2f} ms\n",
+               parts[5].mean(), parts[0].mean(), parts[1].mean(), parts[2].mean(), parts[3].mean(),
+               parts[4].mean());
+    std::fflush(stdout);
+    the_fixture.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 namespace tesmora::ui::editor {
@@ -61,34 +60,51 @@ void BodyHighlighter::set_highlights(std::string_view text, std::vector<EditorHi
                                                   offsets.begin())];
     };
 
-    // The new spans of every block that gets one, by block number.
-    std::map<int, std::vector<Span>> wanted;
+    struct Range
+    {
+        int start;
+        int end;
+        const EditorHighlight* highlight;
+    };
+    std::vector<Range> ranges;
+    ranges.reserve(highlights_.size());
     for (const auto& h : highlights_) {
         const int start = position_of(h.start), end = position_of(std::max(h.start, h.end));
-        if (end <= start) continue;
-        for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
-             block = block.next()) {
-            const int from = std::max(start, block.position()) - block.position();
-            const int to = std::min(end, block.position() + block.length() - 1) - block.position();
-            if (to > from) {
-                wanted[block.blockNumber()].push_back(Span{from, to - from, h.color, h.weight.value_or(0)});
-            }
-        }
+        if (end > start) ranges.push_back({start, end, &h});
     }
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const Range& a, const Range& b) { return a.start < b.start; });
 
-    static const std::vector<Span> none;
+    // One walk over the blocks; positions are summed from the block lengths, which the document
+    // gives without a search.
+    std::size_t first = 0;
+    int position = 0;
+    std::vector<Span> spans;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        auto found = wanted.find(block.blockNumber());
-        const std::vector<Span>& next = found == wanted.end() ? none : found->second;
-        if (spans_of(block) == next) continue;
-        if (next.empty()) {
-            block.setUserData(nullptr);
-        } else {
-            auto data = std::make_unique<BlockSpans>();
-            data->spans = next;
-            block.setUserData(data.release());
+        const int length = block.length();
+        const int text_end = position + length - 1;
+        spans.clear();
+        for (std::size_t k = first; k < ranges.size() && ranges[k].start < text_end; ++k) {
+            const Range& r = ranges[k];
+            if (r.end <= position) continue;
+            const int from = std::max(r.start, position) - position;
+            const int to = std::min(r.end, text_end) - position;
+            if (to > from)
+                spans.push_back(Span{from, to - from, r.highlight->color, r.highlight->weight.value_or(0)});
         }
-        rehighlightBlock(block);
+        while (first < ranges.size() && ranges[first].end <= text_end + 1)
+            ++first;
+        if (spans_of(block) != spans) {
+            if (spans.empty()) {
+                block.setUserData(nullptr);
+            } else {
+                auto data = std::make_unique<BlockSpans>();
+                data->spans = spans;
+                block.setUserData(data.release());
+            }
+            rehighlightBlock(block);
+        }
+        position += length;
     }
 }
 

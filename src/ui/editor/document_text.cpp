@@ -18,13 +18,6 @@ constexpr std::array<std::pair<char16_t, char16_t>, 4> STAND_INS = {{
     {0xFDD1, 0xDFD1},
 }};
 
-void append_utf8(std::string& out, QStringView text)
-{
-    if (text.isEmpty()) return;
-    const QByteArray bytes = text.toUtf8();
-    out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 } // namespace
 
 bool is_stand_in(QChar c)
@@ -51,44 +44,43 @@ QString to_document_text(std::string_view text)
 
 namespace {
 
-void append_from_document(std::string& out, QStringView text)
+// Turns document text into stored text in place: block separators into "\n", stand-ins into the
+// characters they stand for. Neither is ever a high surrogate, so the test of the character before
+// a low surrogate still reads the document's own character.
+void restore_in_place(QString& text)
 {
-    qsizetype run = 0; // start of the characters not yet converted
+    QChar* chars = text.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        // A low surrogate that follows a high one is half of a real character, not a stand-in.
-        if (!QChar::isLowSurrogate(c) || (i > 0 && QChar::isHighSurrogate(text[i - 1].unicode()))) continue;
+        const char16_t c = chars[i].unicode();
+        if (c == QChar::ParagraphSeparator) {
+            chars[i] = QLatin1Char('\n');
+            continue;
+        }
+        if (!QChar::isLowSurrogate(c) || (i > 0 && chars[i - 1].isHighSurrogate())) continue;
         for (const auto& [stored, stand_in] : STAND_INS) {
             if (c == stand_in) {
-                append_utf8(out, text.mid(run, i - run));
-                append_utf8(out, QStringView(&stored, 1));
-                run = i + 1;
+                chars[i] = QChar(stored);
                 break;
             }
         }
     }
-    append_utf8(out, text.mid(run));
 }
 
 } // namespace
 
 std::string from_document_text(QStringView text)
 {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    append_from_document(out, text);
-    return out;
+    QString copy = text.toString();
+    restore_in_place(copy);
+    return copy.toStdString();
 }
 
 std::string document_text(const QTextDocument& document)
 {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(document.characterCount()));
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin()) out += '\n';
-        append_from_document(out, block.text());
-    }
-    return out;
+    // One copy of the whole text, blocks separated by U+2029, characters as the document holds them.
+    QString raw = document.toRawText();
+    restore_in_place(raw);
+    return raw.toStdString();
 }
 
 } // namespace tesmora::ui::editor

@@ -5,8 +5,8 @@
 // insertion turns into block breaks ("\r", U+2029 PARAGRAPH SEPARATOR and the two frame marks
 // U+FDD0 and U+FDD1). Each of them stands in the document as one lone low surrogate, which no UTF-8
 // text can produce, so the way back is unambiguous and every position stays one code unit wide.
-// Blocks are read one by one: QTextDocument::toPlainText would also turn U+00A0 into a space and
-// U+2028 into a line break.
+// The text is read raw: QTextDocument::toPlainText would also turn U+00A0 into a space and U+2028
+// into a line break.
 
 #include <QString>
 

@@ -46,9 +46,15 @@ bool note_passes_filter(const app::ListFilter& filter, const store::Note& note)
     return true;
 }
 
-NoteSearchCache::Entry& NoteSearchCache::entry(const store::Note& note)
+NoteSearchCache::Entry& NoteSearchCache::entry(const store::Note& note, std::size_t position)
 {
-    Entry& e = entries_[note.id];
+    if (by_position_.size() <= position) by_position_.resize(position + 1, {nullptr, nullptr});
+    auto& slot = by_position_[position];
+    if (!slot.second || *slot.first != note.id) {
+        auto [it, inserted] = entries_.try_emplace(note.id);
+        slot = {&it->first, &it->second};
+    }
+    Entry& e = *slot.second;
     if (!e.filled || e.modified != note.modified || e.title_size != note.title.size() ||
         e.body_size != note.body.size()) {
         e.filled = true;
@@ -63,14 +69,14 @@ NoteSearchCache::Entry& NoteSearchCache::entry(const store::Note& note)
     return e;
 }
 
-const NoteSearchCache::Entry& NoteSearchCache::lowered(const store::Note& note)
+const NoteSearchCache::Entry& NoteSearchCache::lowered(const store::Note& note, std::size_t position)
 {
-    return entry(note);
+    return entry(note, position);
 }
 
-const std::vector<std::string>& NoteSearchCache::hashtags(const store::Note& note)
+const std::vector<std::string>& NoteSearchCache::hashtags(const store::Note& note, std::size_t position)
 {
-    Entry& e = entry(note);
+    Entry& e = entry(note, position);
     if (!e.tags_known) {
         e.tags = title_and_body_tags(note);
         e.tags_known = true;
@@ -87,6 +93,7 @@ void NoteSearchCache::prune(const std::vector<store::Note>& notes)
         if (found != entries_.end()) kept.emplace(note.id, std::move(found->second));
     }
     entries_ = std::move(kept);
+    by_position_.clear();
 }
 
 std::vector<std::size_t> filter_note_list(const std::vector<store::Note>& notes,
@@ -99,10 +106,10 @@ std::vector<std::size_t> filter_note_list(const std::vector<store::Note>& notes,
     const std::string* path = filter.folder();
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const store::Note& note = notes[i];
-        if (tag && !has_tag(cache.hashtags(note), *tag)) continue;
+        if (tag && !has_tag(cache.hashtags(note, i), *tag)) continue;
         if (path && !folder_passes(*path, note.folder)) continue;
         if (!query.empty()) {
-            const auto& lowered = cache.lowered(note);
+            const auto& lowered = cache.lowered(note, i);
             if (lowered.title.find(query) == std::string::npos &&
                 lowered.body.find(query) == std::string::npos)
                 continue;

@@ -40,14 +40,18 @@ public:
         bool filled = false;
     };
 
-    const Entry& lowered(const store::Note& note);
-    const std::vector<std::string>& hashtags(const store::Note& note);
+    // `position` is the note's place in the list it is read from: entries are found again by
+    // position first, without hashing the id, as long as the list keeps its order.
+    const Entry& lowered(const store::Note& note, std::size_t position);
+    const std::vector<std::string>& hashtags(const store::Note& note, std::size_t position);
     // Drops the entries of notes no longer listed once the cache outgrows the list.
     void prune(const std::vector<store::Note>& notes);
 
 private:
-    Entry& entry(const store::Note& note);
+    Entry& entry(const store::Note& note, std::size_t position);
     std::unordered_map<std::string, Entry> entries_;
+    // (id, entry) by position in the list last read; the entries' addresses stay valid until prune.
+    std::vector<std::pair<const std::string*, Entry*>> by_position_;
 };
 
 // The positions in `notes` of the notes that pass the filter and the query (already normalised by

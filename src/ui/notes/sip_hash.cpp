@@ -55,8 +55,19 @@ void SipHasher13::write_u8(uint8_t byte)
 
 void SipHasher13::write(std::string_view bytes)
 {
-    for (char c : bytes)
-        write_u8(static_cast<uint8_t>(c));
+    std::size_t i = 0;
+    // Fill the pending block first, then whole 8-byte blocks at once.
+    while (ntail_ != 0 && i < bytes.size())
+        write_u8(static_cast<uint8_t>(bytes[i++]));
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t block = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            block |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[i + b])) << (8 * b);
+        compress(block);
+        length_ += 8;
+    }
+    while (i < bytes.size())
+        write_u8(static_cast<uint8_t>(bytes[i++]));
 }
 
 void SipHasher13::write_u64_le(uint64_t value)
