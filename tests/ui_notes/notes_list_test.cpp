@@ -205,4 +205,14 @@ TEST_F(NotesList, TheDeadlinesTabHidesTheTitleAndSearch)
     EXPECT_FALSE(view.due_tab);
     EXPECT_TRUE(view.search_input->isVisible());
     EXPECT_EQ(element<notes::NoteListTab>("onglet-echeances")->badge_text(), QStringLiteral("1"));
+
+    // A task due today typed into the open note counts once the note is saved.
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral("\n- [ ] appeler la banque aujourd'hui"));
+    wait_autosave();
+    EXPECT_EQ(element<notes::NoteListTab>("onglet-echeances")->badge_text(), QStringLiteral("2"));
+    // Ticking it off takes it out of the count.
+    view.set_editor_body(view.editor_body().replace(view.editor_body().find("- [ ] appeler"), 5, "- [x]"));
+    settle();
+    EXPECT_EQ(element<notes::NoteListTab>("onglet-echeances")->badge_text(), QStringLiteral("1"));
 }
