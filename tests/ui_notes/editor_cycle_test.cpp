@@ -66,6 +66,19 @@ TEST_F(EditorCycle, OpeningAnotherNoteSavesTheEditFirst)
     EXPECT_EQ(body().text(), "b");
 }
 
+TEST_F(EditorCycle, ClosingTheWindowKeepsWhatWasJustTyped)
+{
+    const store::Note note = add_note("Fermeture", "avant");
+    app::Tesmora& view = open_view();
+    view.open_note(note.id);
+    settle();
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral(" dernier mot"));
+    ASSERT_TRUE(view.dirty);
+    close_view();
+    EXPECT_EQ(sql_row(note.id)->body, "avant dernier mot");
+}
+
 TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)
 {
     const store::Note note = add_note("Note", "avant");

@@ -17,9 +17,11 @@ void Tesmora::reload()
 {
     const auto start = std::chrono::steady_clock::now();
 
-    auto live = store.live_notes();
+    auto T=[&](const char*n){static auto last=start; auto now=std::chrono::steady_clock::now(); std::fprintf(stderr,"%s %.2f\n",n,std::chrono::duration<double,std::milli>(now-last).count()); last=now;};
+    T("begin");
+    auto live = store.live_notes();T("live");
     notes = live ? std::move(*live) : std::vector<store::Note>{};
-    sort_notes(notes);
+    sort_notes(notes);T("sort");
 
     images_by_note.clear();
     if (auto images = store.live_images()) {
@@ -27,11 +29,11 @@ void Tesmora::reload()
             images_by_note[image.note_id].push_back(std::move(image));
     }
 
-    auto tags = store.hashtag_counts();
+    T("images");auto tags = store.hashtag_counts();T("tags");
     *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
 
     folder_counts = count_folders(notes);
-    ai_points_by_note = load_points_by_note(notes, store);
+    T("folders");ai_points_by_note = load_points_by_note(notes, store);T("points");
 
     auto trashed = store.trashed_notes();
     trashed_notes = trashed ? std::move(*trashed) : std::vector<store::Note>{};
@@ -44,7 +46,7 @@ void Tesmora::reload()
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::fputs(fmt::format("reload in {:.3f}ms\n", took.count()).c_str(), stderr);
     }
-    update_counters();
+    T("trash+rail");update_counters();T("counters");
 }
 
 void Tesmora::compute_rail_counts()
