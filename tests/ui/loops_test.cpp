@@ -195,3 +195,34 @@ TEST_F(Loops, OpeningANoteIsNoEdit)
     view.title_input->setText("Titre changé");
     EXPECT_TRUE(view.dirty);
 }
+
+TEST_F(Loops, ReloadRecountsANoteRewrittenInPlace)
+{
+    const store::Note note = add_note("Titre", "un deux trois\n- [ ] tâche");
+    Tesmora& view = open_view();
+    const uint64_t words = view.word_count;
+    ASSERT_EQ(view.tasks_total, 1u);
+    // Same length, same modified time: only the text tells.
+    sql(dir_.path(), "UPDATE notes SET body = 'un deux-trois\n- [ ] tâche' WHERE id = '" + note.id + "'");
+    view.poll_tick();
+    EXPECT_EQ(view.word_count, words - 1);
+    sql(dir_.path(), "UPDATE notes SET body = 'un deux-trois\n- [x] tâche' WHERE id = '" + note.id + "'");
+    view.poll_tick();
+    EXPECT_EQ(view.tasks_done, 1u);
+    // A note that leaves the list leaves the totals.
+    ASSERT_TRUE(other().trash_note(note.id));
+    view.poll_tick();
+    EXPECT_EQ(view.tasks_total, 0u);
+}
+
+TEST_F(Loops, ReloadReadsThePointsOfTheNotesThatHaveSome)
+{
+    const store::Note with = add_note("Avec", "rdv demain");
+    const store::Note without = add_note("Sans", "");
+    const std::vector<store::Point> points = {{"Appeler Paul", "2026-12-16", "a_faire"}};
+    ASSERT_TRUE(other().save_ai_points(with.id, "empreinte", points));
+    Tesmora& view = open_view();
+    ASSERT_EQ(view.ai_points_by_note.size(), 2u);
+    EXPECT_EQ(view.ai_points_by_note.at(with.id), points);
+    EXPECT_TRUE(view.ai_points_by_note.at(without.id).empty());
+}

@@ -6,16 +6,29 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <unordered_set>
+
+#include <sqlite3.h>
 #include <unordered_map>
 
 namespace tesmora::ui::app {
 
 void sort_notes(std::vector<store::Note>& notes)
 {
-    std::stable_sort(notes.begin(), notes.end(), [](const store::Note& a, const store::Note& b) {
-        if (a.pinned != b.pinned) return a.pinned;
-        return a.modified > b.modified;
+    // Sorting positions and moving each note once is much cheaper than moving whole notes around.
+    std::vector<std::size_t> order(notes.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (notes[a].pinned != notes[b].pinned) return notes[a].pinned;
+        return notes[a].modified > notes[b].modified;
     });
+    std::vector<store::Note> sorted;
+    sorted.reserve(notes.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(notes[i]));
+    notes = std::move(sorted);
 }
 
 std::vector<FolderCount> count_folders(const std::vector<store::Note>& notes)
@@ -103,11 +116,42 @@ std::vector<std::string> photo_word_labels(const std::vector<std::string>& words
     return out;
 }
 
+namespace {
+
+// The ids of the notes that have a row of points: most notes have none, and asking the store for
+// every live note one by one is what made a reload slow. None when the listing fails.
+std::optional<std::unordered_set<std::string>> notes_with_points(const store::Store& store)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(store.connection(), "SELECT note_id FROM ai_points", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    std::unordered_set<std::string> ids;
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (text) ids.emplace(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    if (step != SQLITE_DONE) return std::nullopt;
+    return ids;
+}
+
+} // namespace
+
 PointsByNote load_points_by_note(const std::vector<store::Note>& notes, const store::Store& store)
 {
+    const auto with_points = notes_with_points(store);
     PointsByNote out;
     out.reserve(notes.size());
     for (const auto& note : notes) {
+        // A note without a row reads as no points, which is what the store would answer for it.
+        if (with_points && !with_points->contains(note.id)) {
+            out.insert_or_assign(note.id, std::vector<store::Point>{});
+            continue;
+        }
         auto points = store.ai_points(note.id);
         out.insert_or_assign(note.id, points ? std::move(*points) : std::vector<store::Point>{});
     }

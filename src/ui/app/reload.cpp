@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 #include <unordered_set>
 
 namespace tesmora::ui::app {
@@ -17,11 +19,9 @@ void Tesmora::reload()
 {
     const auto start = std::chrono::steady_clock::now();
 
-    auto T=[&](const char*n){static auto last=start; auto now=std::chrono::steady_clock::now(); std::fprintf(stderr,"%s %.2f\n",n,std::chrono::duration<double,std::milli>(now-last).count()); last=now;};
-    T("begin");
-    auto live = store.live_notes();T("live");
+    auto live = store.live_notes();
     notes = live ? std::move(*live) : std::vector<store::Note>{};
-    sort_notes(notes);T("sort");
+    sort_notes(notes);
 
     images_by_note.clear();
     if (auto images = store.live_images()) {
@@ -29,11 +29,11 @@ void Tesmora::reload()
             images_by_note[image.note_id].push_back(std::move(image));
     }
 
-    T("images");auto tags = store.hashtag_counts();T("tags");
+    auto tags = store.hashtag_counts();
     *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
 
     folder_counts = count_folders(notes);
-    T("folders");ai_points_by_note = load_points_by_note(notes, store);T("points");
+    ai_points_by_note = load_points_by_note(notes, store);
 
     auto trashed = store.trashed_notes();
     trashed_notes = trashed ? std::move(*trashed) : std::vector<store::Note>{};
@@ -46,7 +46,7 @@ void Tesmora::reload()
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::fputs(fmt::format("reload in {:.3f}ms\n", took.count()).c_str(), stderr);
     }
-    T("trash+rail");update_counters();T("counters");
+    update_counters();
 }
 
 void Tesmora::compute_rail_counts()
@@ -64,16 +64,47 @@ void Tesmora::compute_rail_counts()
     }
 }
 
+namespace {
+
+// Tells whether a note's title or body changed since it was counted (a copy of every text would
+// double the memory of the lists).
+uint64_t text_fingerprint(const store::Note& note)
+{
+    const std::hash<std::string_view> hash;
+    const uint64_t title = hash(note.title), body = hash(note.body);
+    return title ^ (body + 0x9E3779B97F4A7C15ULL + (title << 6) + (title >> 2)) ^ (note.body.size() << 32);
+}
+
+} // namespace
+
 void Tesmora::update_counters()
 {
+    // Counting words reads every character of every note; a note whose title and body are what
+    // they were at the last count keeps its figures.
+    ++count_pass_;
     uint64_t words = 0, done = 0, total = 0;
     for (const auto& note : notes) {
-        words += analysis::word_count(note.title) + analysis::word_count(note.body);
-        for (const auto& task : analysis::task_lines(note.body)) {
-            ++total;
-            if (task.done) ++done;
+        NoteCounts& counts = note_counts_[note.id];
+        const uint64_t text = text_fingerprint(note);
+        if (counts.pass == 0 || counts.text != text) {
+            counts.text = text;
+            counts.words = analysis::word_count(note.title) + analysis::word_count(note.body);
+            counts.tasks = counts.done = 0;
+            for (const auto& task : analysis::task_lines(note.body)) {
+                ++counts.tasks;
+                if (task.done) ++counts.done;
+            }
         }
+        counts.pass = count_pass_;
+        words += counts.words;
+        total += counts.tasks;
+        done += counts.done;
     }
+    // Notes that left the list leave the cache.
+    if (note_counts_.size() > notes.size()) {
+        std::erase_if(note_counts_, [this](const auto& entry) { return entry.second.pass != count_pass_; });
+    }
+
     tasks_done = done;
     tasks_total = total;
     if (words == word_count) return;

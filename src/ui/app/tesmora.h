@@ -19,8 +19,8 @@
 
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -56,7 +56,8 @@ class StatusBar;
 using Instant = std::chrono::steady_clock::time_point;
 
 // What the last analysis of the body editor's text found (line numbers of the stored body).
-struct EditorAnalysis {
+struct EditorAnalysis
+{
     std::vector<analysis::LineRange> bullets;
     std::vector<secrets::SecretHit> secret_hits;
     std::optional<std::vector<analysis::TopicSegment>> topics;
@@ -65,7 +66,8 @@ struct EditorAnalysis {
 // Decoded pictures at the sizes they are drawn at, under a bound of bytes (ui/photos/image_cache.h).
 using ImageCache = photos::ImageCache;
 
-class Tesmora : public QWidget {
+class Tesmora : public QWidget
+{
     Q_OBJECT
 public:
     // Opens the store in the default data directory and builds the view over it (the construction
@@ -297,7 +299,8 @@ public:
     QLineEdit* photo_word_input = nullptr;
 
     // Counts the rail shows, computed from the lists once per reload.
-    struct RailCounts {
+    struct RailCounts
+    {
         std::size_t notes = 0;
         std::size_t photos = 0;
         std::size_t trash = 0;
@@ -334,6 +337,20 @@ private:
     void show_content();
 
     void start_counter_easing();
+
+    // The word and task figures of each note as last counted, with a fingerprint of the texts they
+    // were counted on.
+    struct NoteCounts
+    {
+        uint64_t text = 0;
+        uint64_t words = 0;
+        uint64_t tasks = 0;
+        uint64_t done = 0;
+        uint64_t pass = 0; // the count that last saw the note
+    };
+    std::unordered_map<std::string, NoteCounts> note_counts_;
+    uint64_t count_pass_ = 0;
+
     void compute_rail_counts();
 
     std::array<QPointer<Screen>, PANEL_COUNT> screens_{};
