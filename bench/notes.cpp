@@ -203,10 +203,12 @@ void BM_KeystrokeInALargeNote(benchmark::State& state)
     f.view->render();
     auto& body = *tesmora::ui::editor::as_body_editor(f.view->body_editor);
     body.set_cursor_byte(50'000);
+    int typed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         // The edit reports itself: dirty flag, analysis, highlights, autosave armed.
-        body.insert_text("a");
+        // Typing as people type: a line break now and then keeps the edited line of ordinary length.
+        body.insert_text(++typed % 60 == 0 ? "\n" : "a");
         f.view->render();
         body.viewport()->repaint();
         keystroke_figure.add(ms_since(start));
@@ -224,6 +226,7 @@ void BM_LargeNoteParts(benchmark::State& state)
     f.view->render();
     auto& body = *tesmora::ui::editor::as_body_editor(f.view->body_editor);
     const std::string text = body.text();
+    int typed = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         switch (state.range(0)) {
@@ -249,7 +252,7 @@ void BM_LargeNoteParts(benchmark::State& state)
         case 5: {
             // The edit as Qt makes it, with nothing listening.
             const QSignalBlocker quiet(&body);
-            body.insert_text("a");
+            body.insert_text(++typed % 60 == 0 ? "\n" : "a");
             break;
         }
         }
