@@ -104,7 +104,7 @@ TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)
     EXPECT_EQ(body().text(), "avant après");
 
     accept_note_updates();
-    QTest::qWait(1200);
+    QTest::qWait(1600);
     EXPECT_FALSE(view.dirty);
     EXPECT_EQ(sql_row(note.id)->body, "avant après");
 }

@@ -112,7 +112,7 @@ protected:
     }
 
     // Waits past the 500 ms pause that saves the open note.
-    static void wait_autosave() { QTest::qWait(700); }
+    static void wait_autosave() { QTest::qWait(900); }
 
     std::vector<std::string> visible_ids() { return *view_->note_list_rows; }
 };

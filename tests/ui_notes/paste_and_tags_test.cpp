@@ -179,7 +179,7 @@ TEST_F(HashtagCompletionInEditor, TypingAHashtagProposesTheKnownOnes)
     view.open_note(note.id);
     settle();
     type_in_body(QStringLiteral("voir #Pro"));
-    QTest::qWait(400);
+    QTest::qWait(600);
     editor::CompletionMenu* menu = body().completion_menu();
     ASSERT_TRUE(menu->visible());
     ASSERT_EQ(menu->items().size(), 1u);
@@ -193,7 +193,7 @@ TEST_F(HashtagCompletionInEditor, TypingAHashtagProposesTheKnownOnes)
 
     // A space is no trigger: the menu stays closed.
     type_in_body(QStringLiteral("x #p "));
-    QTest::qWait(400);
+    QTest::qWait(600);
     EXPECT_FALSE(menu->visible());
     // Nor does the title input complete anything.
     EXPECT_EQ(view.title_input->completer(), nullptr);

@@ -34,6 +34,15 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Widgets added to a shown parent appear only at the next turn of the event loop; a rebuilt screen
+// shows them at once, so that the frame that rebuilt it also draws them.
+void show_all(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* widget = layout->itemAt(i)->widget()) widget->show();
+    }
+}
+
 void clear_layout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -101,6 +110,8 @@ void TrashScreen::refresh()
     shown_ = std::move(shown);
     rebuild_header(notes.size());
     rebuild_rows(notes);
+    show_all(header_);
+    show_all(list_layout_);
 }
 
 void TrashScreen::rebuild_header(std::size_t count)
