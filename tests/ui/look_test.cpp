@@ -101,3 +101,23 @@ TEST_F(LookTest, NarrowLayoutWithTheDrawer)
         << std::hex << rgb(image, 115, 52 + drawer->height() - 100) << " vs " << frosted;
     EXPECT_EQ(rgb(image, 230, 400), entry(8)); // its right border
 }
+
+TEST_F(LookTest, DrawerOverTheNotesListShowsItsRowsAsBlurredShapes)
+{
+    add_note("Première", "du texte");
+    add_note("Seconde", "encore du texte");
+    Tesmora& view = open_view(600, 800);
+    if (!view.screen(Panel::NoteList)) GTEST_SKIP() << "no notes list in this build";
+    view.on_show_all_notes();
+    settle();
+    ASSERT_FALSE(view.row_bounds_cell->empty());
+    const RowBounds row = view.row_bounds_cell->front();
+    click("menu");
+    const QImage image = shot("narrow-drawer-notes");
+    // The first bar of the row's ghost lies 12 px in and 10 px down, 14 px high; outside any ghost
+    // the base is plain.
+    const QRgb frosted = blend(entry(1), 0.78, entry(2));
+    const QRgb ghost = rgb(image, int(row.bounds.x()) + 40, int(row.bounds.y()) + 17);
+    EXPECT_GT(qRed(ghost), qRed(frosted) + 3) << std::hex << ghost << " vs " << frosted;
+    EXPECT_TRUE(near(rgb(image, 115, 52 + element("tiroir")->height() - 60), frosted));
+}
