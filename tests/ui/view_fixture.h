@@ -143,8 +143,13 @@ protected:
         view_.reset();
     }
 
-    // Lets the coalesced render and other zero-time work run.
-    static void settle() { QTest::qWait(20); }
+    // Lets the coalesced render and other zero-time work run, then the queued work it posts
+    // (a widget added to a shown layout becomes visible one event later).
+    static void settle()
+    {
+        QTest::qWait(20);
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    }
 
     template <typename W = QWidget> W* element(const char* id)
     {
@@ -153,6 +158,11 @@ protected:
 
     void click(const char* id)
     {
+        // A loaded machine may still be building the element: give it a moment before failing.
+        QTest::qWaitFor([&] {
+            QWidget* found = element(id);
+            return found && found->isVisible();
+        }, 2000);
         QWidget* target = element(id);
         ASSERT_NE(target, nullptr) << id;
         ASSERT_TRUE(target->isVisible()) << id;

@@ -145,7 +145,6 @@ PointsByNote load_points_by_note(const std::vector<store::Note>& notes, const st
 {
     const auto with_points = notes_with_points(store);
     PointsByNote out;
-    out.reserve(notes.size());
     for (const auto& note : notes) {
         // A note without a row reads as no points, which is what the store would answer for it.
         if (with_points && !with_points->contains(note.id)) {

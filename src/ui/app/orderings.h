@@ -2,6 +2,7 @@
 // The orders and selections by which the root view's in-memory lists become what a screen shows.
 
 #include "analysis/folders.h"
+#include "remember/analysis_schedule.h"
 #include "store/records.h"
 #include "ui/app/view_state.h"
 
@@ -18,7 +19,8 @@ class Store;
 namespace tesmora::ui::app {
 
 using ImagesByNote = std::unordered_map<std::string, std::vector<store::ImageInfo>>;
-using PointsByNote = std::unordered_map<std::string, std::vector<store::Point>>;
+// Keyed as the AI assistant keeps it, so that its decisions work on the view's own map.
+using PointsByNote = remember::PointsByNote;
 
 // One cell of the photo grid: the image and the display title of its note.
 struct PhotoItem

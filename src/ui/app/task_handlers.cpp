@@ -132,11 +132,6 @@ void Tesmora::on_mark_all_done(const std::string& note_id)
     mark_all_tasks_done(note_id);
 }
 
-void Tesmora::on_check_due_item(const std::string& note_id, std::size_t line)
-{
-    on_toggle_task(note_id, line);
-}
-
 void Tesmora::on_new_task_input()
 {
     const QString text = new_task_input->text().trimmed();

@@ -5,6 +5,8 @@
 #include "analysis/lines.h"
 #include "analysis/topics.h"
 #include "error/result.h"
+#include "remember/deadlines.h"
+#include "remember/messages_client.h"
 #include "secrets/detect.h"
 #include "store/records.h"
 #include "store/store.h"
@@ -25,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -153,7 +156,28 @@ public:
     // A row of the open note's own task list: `line` is a line of the editor's text.
     void on_toggle_note_task(std::size_t line);
     void on_mark_all_done(const std::string& note_id);
-    void on_check_due_item(const std::string& note_id, std::size_t line);
+
+    // --- remembered points, the AI panel and the deadlines tab (point_handlers.cpp,
+    // analysis_handlers.cpp, deadline_handlers.cpp)
+    // The open note's points that are neither done nor snoozed, in stored order.
+    std::vector<store::Point> visible_points(const std::string& note_id) const;
+    // Writes (or, without a state, removes) a point's mark; a failed write keeps the old mark and
+    // says nothing. Redraws.
+    void mark_point(const std::string& key, std::optional<std::string_view> state);
+    void on_mark_point_done(const std::string& key);
+    void on_snooze_point(const std::string& key);
+    void on_close_ai_panel();
+    void on_toggle_ai_panel(const std::string& signature);
+    void on_check_due_item(const remember::DeadlineItem& item);
+    void on_open_due_item(const std::string& note_id);
+    void on_find_deadlines();
+    void request_note_analysis();
+    bool analysis_still_wanted(uint64_t counter, const std::string& note_id) const;
+    void mark_analysis_started(const std::string& note_id);
+    void finish_note_analysis(const std::string& note_id, const Result<bool>& result);
+    void finish_recent_deadlines(const Result<uint32_t>& result);
+    // Where the model is asked; tests point it at a local server.
+    remember::MessagesEndpoint messages_endpoint;
 
     // --- loops (loops.cpp)
     void poll_tick();
