@@ -28,4 +28,27 @@ std::size_t word_count(std::string_view text)
     return words;
 }
 
+std::string collapse_words(std::string_view text, std::size_t max_chars)
+{
+    std::string out;
+    std::size_t chars = 0;
+    bool pending_space = false;
+    for (std::size_t pos = 0; pos < text.size() && chars < max_chars;) {
+        const DecodedChar c = decode_at(text, pos);
+        if (is_white_space(c.cp)) {
+            pending_space = !out.empty();
+        } else {
+            if (pending_space) {
+                out += ' ';
+                pending_space = false;
+                if (++chars == max_chars) break;
+            }
+            out.append(text.substr(pos, c.len));
+            ++chars;
+        }
+        pos += c.len;
+    }
+    return out;
+}
+
 } // namespace tesmora::analysis

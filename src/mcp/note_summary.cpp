@@ -23,44 +23,16 @@ Json hashtag_list(const store::Note& note)
 
 } // namespace
 
-std::string redacted_display_title(const store::Note& note)
-{
-    if (note.secrets.yes.empty()) return store::Note::display_title(note);
-    store::Note shown;
-    shown.title = note.title;
-    shown.body = secrets::redact_note_body(note);
-    return store::Note::display_title(shown);
-}
-
 std::string note_preview(const store::Note& note)
 {
-    const std::string body = secrets::redact_note_body(note);
-    std::string preview;
-    std::size_t chars = 0;
-    bool pending_space = false;
-    for (std::size_t pos = 0; pos < body.size() && chars < preview_chars;) {
-        auto c = analysis::decode_at(body, pos);
-        if (analysis::is_white_space(c.cp)) {
-            pending_space = !preview.empty();
-        } else {
-            if (pending_space) {
-                preview.push_back(' ');
-                pending_space = false;
-                if (++chars == preview_chars) break;
-            }
-            preview.append(body, pos, c.len);
-            ++chars;
-        }
-        pos += c.len;
-    }
-    return preview;
+    return secrets::redacted_preview(note, preview_chars);
 }
 
 Json note_summary_json(const store::Note& note)
 {
     Json summary = Json::object();
     summary["id"] = note.id;
-    summary["titre"] = redacted_display_title(note);
+    summary["titre"] = secrets::redacted_display_title(note);
     summary["dossier"] = note.folder;
     summary["hashtags"] = hashtag_list(note);
     summary["epinglee"] = note.pinned;

@@ -17,9 +17,6 @@ namespace tesmora::mcp {
 // {id, titre, dossier, hashtags, epinglee, modifiee, cree, apercu}.
 Json note_summary_json(const store::Note& note);
 
-// The display title, derived from the redacted body when the title is blank.
-std::string redacted_display_title(const store::Note& note);
-
 // The redacted body's words joined by single spaces, cut to 160 characters.
 std::string note_preview(const store::Note& note);
 

@@ -45,7 +45,7 @@ Result<Json> lister_taches(store::Store& store, const ToolArgs& args)
                          [&](const auto& t) { return include_done || !t.done; })) {
             continue;
         }
-        const std::string title = redacted_display_title(note);
+        const std::string title = secrets::redacted_display_title(note);
         for (const auto& task : tasks) {
             if (task.done && !include_done) continue;
             list.push_back(task_entry(note, title, task));

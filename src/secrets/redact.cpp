@@ -1,5 +1,8 @@
 #include "secrets/redact.h"
 
+#include "analysis/titles.h"
+#include "analysis/unicode.h"
+#include "analysis/words.h"
 #include "secrets/detect.h"
 #include "secrets/digest.h"
 #include "store/records.h"
@@ -29,6 +32,21 @@ std::string redact_note_body(const store::Note& note)
         body.replace(hit.start, hit.end - hit.start, password_mask);
     }
     return body;
+}
+
+std::string redacted_display_title(const store::Note& note)
+{
+    const std::string_view title = analysis::trim(note.title);
+    if (!title.empty()) return std::string(title);
+    // Without confirmed passwords the body is shown as it is, without a copy of it.
+    if (note.secrets.yes.empty()) return analysis::title_from_body(note.body);
+    return analysis::title_from_body(redact_note_body(note));
+}
+
+std::string redacted_preview(const store::Note& note, std::size_t max_chars)
+{
+    if (note.secrets.yes.empty()) return analysis::collapse_words(note.body, max_chars);
+    return analysis::collapse_words(redact_note_body(note), max_chars);
 }
 
 } // namespace tesmora::secrets

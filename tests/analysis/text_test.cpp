@@ -10,6 +10,7 @@
 using tesmora::analysis::heading_text;
 using tesmora::analysis::strip_list_marker;
 using tesmora::analysis::title_from_body;
+using tesmora::analysis::collapse_words;
 using tesmora::analysis::word_count;
 
 namespace {
@@ -123,3 +124,15 @@ TEST(StripListMarker, FindsTheItemTextAfterAMarker)
 }
 
 } // namespace
+
+TEST(CollapseWords, JoinsWordsWithOneSpaceAndCutsAtACharacterCount)
+{
+    EXPECT_EQ(collapse_words("  un\n\n deux\tTrois  ", 90), "un deux Trois");
+    const std::string accents(200, 'x');
+    std::string long_accented;
+    for (int i = 0; i < 100; ++i)
+        long_accented += "é";
+    EXPECT_EQ(collapse_words(accents, 90), std::string(90, 'x'));
+    EXPECT_EQ(collapse_words(long_accented, 90).size(), 180u); // 90 characters of 2 bytes
+    EXPECT_EQ(collapse_words("", 90), "");
+}

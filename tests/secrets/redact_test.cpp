@@ -7,6 +7,8 @@
 
 using tesmora::secrets::password_mask;
 using tesmora::secrets::redact_note_body;
+using tesmora::secrets::redacted_display_title;
+using tesmora::secrets::redacted_preview;
 using tesmora::secrets::short_digest;
 using tesmora::store::Note;
 
@@ -57,6 +59,19 @@ TEST(RedactNoteBody, MaskIsEightBullets)
 {
     EXPECT_EQ(mask, "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
     EXPECT_EQ(mask.size(), 24u);
+}
+
+TEST(RedactedTexts, ConfirmedPasswordsNeverShowInTitlesOrPreviews)
+{
+    const Note note = note_with("mot de passe : Zk8#qLm2vP\nautre ligne", {short_digest("Zk8#qLm2vP")});
+    EXPECT_EQ(redacted_display_title(note), "mot de passe : ••••••••");
+    EXPECT_EQ(redacted_preview(note, 90), "mot de passe : •••••••• autre ligne");
+    // A password cut by the 90th character shows only bullets up to the cut.
+    Note late = note_with(std::string(80, 'a') + " password: Zk8#qLm2vP", {short_digest("Zk8#qLm2vP")});
+    late.title = "  Titre ";
+    const std::string preview = redacted_preview(late, 90);
+    EXPECT_EQ(preview.find("Zk8"), std::string::npos);
+    EXPECT_EQ(redacted_display_title(late), "Titre");
 }
 
 } // namespace

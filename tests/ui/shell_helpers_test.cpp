@@ -1,3 +1,4 @@
+#include "secrets/digest.h"
 #include "ui/app/counts.h"
 #include "ui/app/key_bindings.h"
 #include "ui/app/orderings.h"
@@ -229,6 +230,12 @@ TEST(Orderings, PhotoItemsOfLiveNotesMatchingWordsTitleOrBody)
     EXPECT_EQ(select("nothing"), std::vector<std::string>{});
     EXPECT_EQ(photo_items(images, notes, "chat")[0].title, "Chat");
     EXPECT_EQ(photo_word_labels({"chat", "plage"}), (std::vector<std::string>{"#chat", "#plage"}));
+
+    // An untitled note whose first line holds a confirmed password names its photos masked.
+    notes[1].title = "";
+    notes[1].body = "wifi: Zk8#qLm2vP";
+    notes[1].secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
+    EXPECT_EQ(photo_items(images, notes, "chaton")[0].title, "wifi: ••••••••");
 }
 
 TEST(Orderings, FolderTagEntriesSkipTheOpenNote)

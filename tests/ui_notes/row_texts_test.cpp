@@ -1,6 +1,5 @@
 #include "language_guard.h"
 
-#include "secrets/digest.h"
 #include "ui/editor/editor_labels.h"
 #include "ui/notes/row_texts.h"
 #include "ui/trash/trash_texts.h"
@@ -27,13 +26,6 @@ int64_t local_millis(int year, int month, int day, int hour, int minute)
     tm.tm_min = minute;
     tm.tm_isdst = -1;
     return static_cast<int64_t>(std::mktime(&tm)) * 1000;
-}
-
-store::Note with_password(std::string title, std::string body, const std::string& password)
-{
-    store::Note note = store::Note::create(std::move(title), std::move(body), "");
-    note.secrets.yes.push_back(secrets::short_digest(password));
-    return note;
 }
 
 } // namespace
@@ -73,31 +65,6 @@ TEST(RowTexts, MonthFormsAreCutByCharacters)
         LanguageGuard en("en");
         EXPECT_EQ(notes::short_time_label(when, now), std::string(english[month - 1]) + " 2");
     }
-}
-
-TEST(RowTexts, PreviewCollapsesWhiteSpaceAndCutsAtNinetyCharacters)
-{
-    EXPECT_EQ(notes::collapse_words("  un\n\n deux\tTrois  ", 90), "un deux Trois");
-    const std::string accents(200, 'x');
-    std::string long_accented;
-    for (int i = 0; i < 100; ++i)
-        long_accented += "é";
-    EXPECT_EQ(notes::collapse_words(accents, 90), std::string(90, 'x'));
-    EXPECT_EQ(notes::collapse_words(long_accented, 90).size(), 180u); // 90 characters of 2 bytes
-    EXPECT_EQ(notes::collapse_words("", 90), "");
-}
-
-TEST(RowTexts, ConfirmedPasswordsNeverShowInTitlesOrPreviews)
-{
-    const store::Note note = with_password("", "mot de passe : Zk8#qLm2vP\nautre ligne", "Zk8#qLm2vP");
-    EXPECT_EQ(notes::redacted_display_title(note), "mot de passe : ••••••••");
-    EXPECT_EQ(notes::redacted_preview(note, 90), "mot de passe : •••••••• autre ligne");
-    // A password cut by the 90th character shows only bullets up to the cut.
-    const store::Note late =
-        with_password("Titre", std::string(80, 'a') + " password: Zk8#qLm2vP", "Zk8#qLm2vP");
-    const std::string preview = notes::redacted_preview(late, 90);
-    EXPECT_EQ(preview.find("Zk8"), std::string::npos);
-    EXPECT_EQ(notes::redacted_display_title(late), "Titre");
 }
 
 TEST(RowTexts, RowValues)

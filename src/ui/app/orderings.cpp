@@ -2,6 +2,7 @@
 
 #include "analysis/hashtags.h"
 #include "analysis/unicode.h"
+#include "secrets/redact.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note, const std
                 }
                 keep = *note_matches;
             }
-            if (keep) out.push_back(PhotoItem{image, store::Note::display_title(note)});
+            if (keep) out.push_back(PhotoItem{image, secrets::redacted_display_title(note)});
         }
     }
     return out;

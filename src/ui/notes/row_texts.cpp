@@ -12,44 +12,6 @@
 
 namespace tesmora::ui::notes {
 
-std::string collapse_words(std::string_view text, std::size_t max_chars)
-{
-    std::string out;
-    std::size_t chars = 0;
-    bool pending_space = false;
-    for (std::size_t pos = 0; pos < text.size() && chars < max_chars;) {
-        const analysis::DecodedChar c = analysis::decode_at(text, pos);
-        if (analysis::is_white_space(c.cp)) {
-            pending_space = !out.empty();
-        } else {
-            if (pending_space) {
-                out += ' ';
-                pending_space = false;
-                if (++chars == max_chars) break;
-            }
-            out.append(text.substr(pos, c.len));
-            ++chars;
-        }
-        pos += c.len;
-    }
-    return out;
-}
-
-std::string redacted_display_title(const store::Note& note)
-{
-    const std::string_view title = analysis::trim(note.title);
-    if (!title.empty()) return std::string(title);
-    // Without confirmed passwords the body is shown as it is, without a copy of it.
-    if (note.secrets.yes.empty()) return analysis::title_from_body(note.body);
-    return analysis::title_from_body(secrets::redact_note_body(note));
-}
-
-std::string redacted_preview(const store::Note& note, std::size_t max_chars)
-{
-    if (note.secrets.yes.empty()) return collapse_words(note.body, max_chars);
-    return collapse_words(secrets::redact_note_body(note), max_chars);
-}
-
 std::string short_time_label(int64_t millis, int64_t now_millis)
 {
     const std::tm when = local_time(millis);
@@ -75,10 +37,10 @@ NoteRowValues note_row_values(const store::Note& note, bool selected, int64_t no
     NoteRowValues row;
     row.selected = selected;
     row.pinned = note.pinned;
-    row.title = redacted_display_title(note);
+    row.title = secrets::redacted_display_title(note);
     if (row.title.empty()) row.title = theme::tr_owned("Nouvelle note", "New note");
     row.time = short_time_label(note.modified, now_millis);
-    row.preview = redacted_preview(note, ROW_PREVIEW_CHARS);
+    row.preview = secrets::redacted_preview(note, ROW_PREVIEW_CHARS);
     row.folder = note.folder;
     for (const auto& task : analysis::task_lines(note.body)) {
         ++row.tasks_total;

@@ -19,14 +19,6 @@ inline constexpr std::array<std::string_view, 12> MONTHS_FR = {
     "janvier", "février", "mars",      "avril",   "mai",      "juin",
     "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
 
-// The first `max_chars` characters of the text's words joined by one space each.
-std::string collapse_words(std::string_view text, std::size_t max_chars);
-
-// Note::display_title computed on the body with confirmed passwords masked.
-std::string redacted_display_title(const store::Note& note);
-// collapse_words of the masked body.
-std::string redacted_preview(const store::Note& note, std::size_t max_chars);
-
 // "%H:%M" for a time of today (local), else "Mar 5" / "5 mars", without the year.
 std::string short_time_label(int64_t millis, int64_t now_millis);
 std::string short_time_label(int64_t millis);

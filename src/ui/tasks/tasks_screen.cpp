@@ -14,6 +14,7 @@
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
+#include "secrets/redact.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,7 +228,7 @@ QWidget* TasksScreen::build_group(const Group& group)
     header_layout->setSpacing(6);
     header_layout->setAlignment(Qt::AlignVCenter);
     header_layout->addWidget(theme::icon("notebook", 15, PALETTE[14], header));
-    auto* title = new app::ElidedLabel(QString::fromStdString(store::Note::display_title(note)), 15,
+    auto* title = new app::ElidedLabel(QString::fromStdString(secrets::redacted_display_title(note)), 15,
                                        PALETTE[10], 600, header);
     header_layout->addWidget(title, 1);
     app::on_click(header, v, [id](Tesmora& t) { t.on_open_note(id); });

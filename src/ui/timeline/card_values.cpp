@@ -59,7 +59,7 @@ std::vector<std::string> card_preview_lines(std::string_view text, std::size_t c
 CardValues card_values(const store::Note& note)
 {
     CardValues values;
-    values.title = notes::redacted_display_title(note);
+    values.title = secrets::redacted_display_title(note);
     if (values.title.empty()) values.title = theme::tr_owned("Nouvelle note", "New note");
     values.time = notes::format_local(note.modified, "%H:%M");
     if (note.secrets.yes.empty()) {

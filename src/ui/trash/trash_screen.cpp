@@ -12,6 +12,7 @@
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 #include "ui/trash/trash_texts.h"
+#include "secrets/redact.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -186,8 +187,8 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
     texts_layout->setContentsMargins(0, 0, 0, 0);
     texts_layout->setSpacing(4);
     texts_layout->addWidget(
-        new app::ElidedLabel(qs(notes::redacted_display_title(note)), 15, PALETTE[10], 600, texts));
-    texts_layout->addWidget(new app::ElidedLabel(qs(notes::redacted_preview(note, TRASH_PREVIEW_CHARS)), 13,
+        new app::ElidedLabel(qs(secrets::redacted_display_title(note)), 15, PALETTE[10], 600, texts));
+    texts_layout->addWidget(new app::ElidedLabel(qs(secrets::redacted_preview(note, TRASH_PREVIEW_CHARS)), 13,
                                                  PALETTE[12], 400, texts));
     texts_layout->addWidget(app::text_label(qs(deleted_label(note.modified)), 11, PALETTE[12], 400, texts));
     layout->addWidget(texts, 1);
