@@ -1,6 +1,6 @@
 #include "remember/photo_words_request.h"
 
-#include "remember/photo_picture.h"
+#include "image/photo_picture.h"
 #include "store/records_json.h"
 
 #include <algorithm>
@@ -52,7 +52,7 @@ Result<std::vector<std::string>> request_photo_words(std::string_view api_key, s
                                                      std::string_view note_title, std::string_view language,
                                                      const MessagesEndpoint& endpoint)
 {
-    auto png = photo_png_for_model(image);
+    auto png = tesmora::image::photo_png_for_model(image);
     if (!png) return fail(png.error());
 
     json picture = {{"type", "image"},

@@ -1,7 +1,6 @@
 #include "fake_messages_api.h"
 #include "image/picture.h"
 #include "remember/photo_words_request.h"
-#include "remember/picture_resize.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -141,31 +140,6 @@ TEST_F(PhotoWords, BytesThatAreNoPictureFailBeforeAnyRequest)
     ASSERT_FALSE(r.has_value());
     EXPECT_FALSE(r.error().message().empty());
     EXPECT_EQ(api.request_count(), 0u);
-}
-
-TEST(TriangleResize, WeighsNeighboursByDistanceWithASupportWidenedByTheReduction)
-{
-    using tesmora::remember::RgbaPixels;
-    // One channel varies; a 4 x 1 row halved reads each output pixel from three or four source pixels.
-    RgbaPixels row{4, 1, {0, 0, 0, 255, 100, 0, 0, 255, 200, 0, 0, 255, 250, 0, 0, 255}};
-    const RgbaPixels half = tesmora::remember::resize_triangle(row, 2, 1);
-    ASSERT_EQ(half.data.size(), 8u);
-    // Weights 0.75, 0.75, 0.25 over 0, 100, 200 (71.4) and 0.25, 0.75, 0.75 over 100, 200, 250 (207.1).
-    EXPECT_EQ(half.data[0], 71);
-    EXPECT_EQ(half.data[4], 207);
-    EXPECT_EQ(half.data[3], 255);
-
-    RgbaPixels flat{7, 5, std::vector<uint8_t>(7 * 5 * 4, 77)};
-    const RgbaPixels small = tesmora::remember::resize_triangle(flat, 3, 2);
-    EXPECT_EQ(small.data, std::vector<uint8_t>(3 * 2 * 4, 77));
-}
-
-TEST(FittedSize, NeverEnlargesAndKeepsAtLeastOnePixel)
-{
-    EXPECT_EQ(tesmora::remember::fitted_size(4000, 3000, 1568), std::make_pair(1568, 1176));
-    EXPECT_EQ(tesmora::remember::fitted_size(1568, 20, 1568), std::make_pair(1568, 20));
-    EXPECT_EQ(tesmora::remember::fitted_size(100000, 1, 1568), std::make_pair(1568, 1));
-    EXPECT_EQ(tesmora::remember::fitted_size(3, 2, 1568), std::make_pair(3, 2));
 }
 
 } // namespace

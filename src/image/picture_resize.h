@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace tesmora::remember {
+namespace tesmora::image {
 
 struct RgbaPixels
 {
@@ -24,4 +24,4 @@ std::pair<int, int> fitted_size(int width, int height, int max_side);
 // every source pixel counts when a picture is shrunk by a large factor.
 RgbaPixels resize_triangle(const RgbaPixels& source, int width, int height);
 
-} // namespace tesmora::remember
+} // namespace tesmora::image

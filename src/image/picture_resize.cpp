@@ -1,9 +1,9 @@
-#include "remember/picture_resize.h"
+#include "image/picture_resize.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tesmora::remember {
+namespace tesmora::image {
 
 namespace {
 
@@ -90,4 +90,4 @@ RgbaPixels resize_triangle(const RgbaPixels& source, int width, int height)
     return out;
 }
 
-} // namespace tesmora::remember
+} // namespace tesmora::image

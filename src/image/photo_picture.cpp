@@ -1,12 +1,12 @@
-#include "remember/photo_picture.h"
+#include "image/photo_picture.h"
 
 #include "image/picture.h"
-#include "remember/picture_resize.h"
+#include "image/picture_resize.h"
 
 #include <QImage>
 #include <cstring>
 
-namespace tesmora::remember {
+namespace tesmora::image {
 
 namespace {
 
@@ -42,4 +42,4 @@ Result<std::string> photo_png_for_model(std::string_view image_bytes)
     return image::encode_png(image_of(shrunk));
 }
 
-} // namespace tesmora::remember
+} // namespace tesmora::image

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora::remember {
+namespace tesmora::image {
 
 inline constexpr int photo_max_side = 1568;
 
 // The PNG bytes; the error is the codec's when the bytes are no picture or cannot be encoded.
 Result<std::string> photo_png_for_model(std::string_view image_bytes);
 
-} // namespace tesmora::remember
+} // namespace tesmora::image
