@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace tesmora::analysis {
 
@@ -155,6 +156,18 @@ std::vector<std::string> note_hashtags(std::string_view text)
     });
     sort_unique(tags);
     return tags;
+}
+
+std::vector<std::string> title_and_body_hashtags(std::string_view title, std::string_view body)
+{
+    // A tag at the start of the body follows the line feed as it would follow the start of a text.
+    std::vector<std::string> tags = note_hashtags(body);
+    std::vector<std::string> in_title = note_hashtags(title);
+    if (in_title.empty()) return tags;
+    std::vector<std::string> both;
+    both.reserve(tags.size() + in_title.size());
+    std::set_union(in_title.begin(), in_title.end(), tags.begin(), tags.end(), std::back_inserter(both));
+    return both;
 }
 
 } // namespace tesmora::analysis

@@ -41,5 +41,7 @@ std::set<std::string> unique_tags(const std::vector<HashtagSpan>& spans);
 std::vector<std::string> sorted_unique_tags(const std::vector<HashtagSpan>& spans);
 // unique_tags of find_hashtags, as a list in the same order.
 std::vector<std::string> note_hashtags(std::string_view text);
+// The tags of a note's "title\nbody" without joining the two: no tag runs across the line feed.
+std::vector<std::string> title_and_body_hashtags(std::string_view title, std::string_view body);
 
 } // namespace tesmora::analysis

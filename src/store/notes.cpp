@@ -317,16 +317,8 @@ Result<std::vector<TagCount>> Store::hashtag_counts() const
         if (!title) return fail(title.error());
         auto body = stmt->text_view(1);
         if (!body) return fail(body.error());
-        // The tags of "title\nbody" are those of the title and of the body: no tag runs across the
-        // line feed, and a tag at the start of the body follows it as it would follow the start
-        // of a text. Reading the two parts where they lie saves copying every note.
-        std::vector<std::string> tags = analysis::note_hashtags(*body);
-        if (std::vector<std::string> in_title = analysis::note_hashtags(*title); !in_title.empty()) {
-            std::vector<std::string> both;
-            std::set_union(in_title.begin(), in_title.end(), tags.begin(), tags.end(),
-                           std::back_inserter(both));
-            tags = std::move(both);
-        }
+        // Reading the two parts where they lie saves copying every note.
+        const std::vector<std::string> tags = analysis::title_and_body_hashtags(*title, *body);
         for (const auto& tag : tags)
             ++counts[tag];
     }
@@ -334,10 +326,15 @@ Result<std::vector<TagCount>> Store::hashtag_counts() const
     out.reserve(counts.size());
     for (auto& [tag, count] : counts)
         out.push_back(TagCount{tag, count});
-    std::sort(out.begin(), out.end(), [](const TagCount& a, const TagCount& b) {
+    sort_tag_counts(out);
+    return out;
+}
+
+void sort_tag_counts(std::vector<TagCount>& counts)
+{
+    std::sort(counts.begin(), counts.end(), [](const TagCount& a, const TagCount& b) {
         return a.count != b.count ? a.count > b.count : a.tag < b.tag;
     });
-    return out;
 }
 
 } // namespace tesmora::store

@@ -23,6 +23,9 @@ class Connection;
 // Milliseconds since the Unix epoch, UTC.
 int64_t now_millis();
 
+// The order of Store::hashtag_counts: most used first, then by tag.
+void sort_tag_counts(std::vector<TagCount>& counts);
+
 // The data directory: TESMORA_DATA when set and not empty, else the per-user data folder joined with
 // "tesmora", else "tesmora" under the current directory.
 std::filesystem::path data_dir();

@@ -226,3 +226,84 @@ TEST_F(Loops, ReloadReadsThePointsOfTheNotesThatHaveSome)
     EXPECT_EQ(view.ai_points_by_note.at(with.id), points);
     EXPECT_TRUE(view.ai_points_by_note.at(without.id).empty());
 }
+
+namespace {
+
+// What the lists hold, as comparable values.
+struct Lists
+{
+    std::vector<std::pair<std::string, std::string>> notes; // id and body, in list order
+    std::vector<store::TagCount> tags;
+    std::vector<FolderCount> folders;
+    std::vector<std::string> with_points;
+    uint64_t words = 0, tasks = 0, done = 0;
+
+    bool operator==(const Lists&) const = default;
+};
+
+Lists lists_of(const Tesmora& view)
+{
+    Lists out;
+    for (const auto& note : view.notes)
+        out.notes.emplace_back(note.id, note.body);
+    out.tags = *view.known_tags;
+    out.folders = view.folder_counts;
+    for (const auto& [id, points] : view.ai_points_by_note)
+        out.with_points.push_back(id);
+    out.words = view.word_count;
+    out.tasks = view.tasks_total;
+    out.done = view.tasks_done;
+    return out;
+}
+
+} // namespace
+
+TEST_F(Loops, AOneNoteRefreshGivesTheListsOfAWholeReload)
+{
+    store::Note pinned = add_note("Épinglée", "#projet\n- [ ] appeler", "travail/a");
+    pinned.pinned = true;
+    ASSERT_TRUE(other().save_note(pinned));
+    const store::Note courses = add_note("Courses", "#maison #projet\n- [ ] pain\n- [ ] lait", "maison");
+    add_note("Autre", "#lecture rien", "travail/b");
+    Tesmora& view = open_view();
+
+    auto expect_same_as_reload = [&](const char* step) {
+        const Lists refreshed = lists_of(view);
+        view.reload();
+        EXPECT_EQ(refreshed, lists_of(view)) << step;
+    };
+    view.toggle_task(courses.id, 2); // the ticked note moves up, under the pinned one
+    expect_same_as_reload("tick");
+    ASSERT_GE(view.notes.size(), 2u);
+    EXPECT_EQ(view.notes[1].id, courses.id);
+
+    view.mark_all_tasks_done(pinned.id);
+    expect_same_as_reload("mark all");
+    ASSERT_TRUE(view.add_task("acheter #jardin")); // a new tasks note, with a new tag
+    expect_same_as_reload("new tasks note");
+    ASSERT_TRUE(view.add_task("arroser"));
+    expect_same_as_reload("tasks note again");
+}
+
+TEST_F(Loops, AOneNoteRefreshStillSeesWhatAnotherConnectionWrote)
+{
+    const store::Note courses = add_note("Courses", "- [ ] pain");
+    Tesmora& view = open_view();
+    const store::Note elsewhere = add_note("Ailleurs", "écrit par un autre processus");
+    view.toggle_task(courses.id, 0);
+    EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
+                            [&](const store::Note& n) { return n.id == elsewhere.id; }));
+}
+
+TEST_F(Loops, SavingTheOpenNoteDoesNotHideAWriteFromAnotherConnection)
+{
+    const store::Note note = add_note("Titre", "corps");
+    Tesmora& view = open_view();
+    view.open_note(note.id);
+    const store::Note elsewhere = add_note("Ailleurs", "écrit entre deux tics");
+    view.body_editor->setPlainText("ma frappe");
+    ASSERT_TRUE(view.save_open_note());
+    view.poll_tick();
+    EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
+                            [&](const store::Note& n) { return n.id == elsewhere.id; }));
+}

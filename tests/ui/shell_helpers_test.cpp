@@ -1,4 +1,5 @@
 #include "secrets/digest.h"
+#include "store/store.h"
 #include "ui/app/counts.h"
 #include "ui/app/key_bindings.h"
 #include "ui/app/orderings.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 using namespace tesmora;
@@ -236,6 +238,39 @@ TEST(Orderings, PhotoItemsOfLiveNotesMatchingWordsTitleOrBody)
     notes[1].body = "wifi: Zk8#qLm2vP";
     notes[1].secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
     EXPECT_EQ(photo_items(images, notes, "chaton")[0].title, "wifi: ••••••••");
+}
+
+TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
+{
+    auto with_body = [](std::string title, std::string body) {
+        store::Note n;
+        n.title = std::move(title);
+        n.body = std::move(body);
+        return n;
+    };
+    const std::vector<store::TagCount> start = {{"projet", 2}, {"maison", 1}, {"zen", 1}};
+    struct Case
+    {
+        const char* name;
+        std::optional<store::Note> before, after;
+        std::vector<store::TagCount> expected;
+    };
+    const std::vector<Case> cases = {
+        {"same tags", with_body("", "#projet #maison"), with_body("", "#maison #projet texte"), start},
+        {"a tag added", with_body("", "#maison"), with_body("", "#maison #Zen"),
+         {{"zen", 2}, {"maison", 1}, {"projet", 2}}},
+        {"the last use goes", with_body("", "#maison"), with_body("", "rien"), {{"projet", 2}, {"zen", 1}}},
+        {"a new note, tag in its title", std::nullopt, with_body("#neuf", "#projet"),
+         {{"projet", 3}, {"maison", 1}, {"neuf", 1}, {"zen", 1}}},
+        {"a note gone", with_body("", "#projet"), std::nullopt, {{"maison", 1}, {"projet", 1}, {"zen", 1}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<store::TagCount> counts = start;
+        adjust_tag_counts(counts, c.before ? &*c.before : nullptr, c.after ? &*c.after : nullptr);
+        std::vector<store::TagCount> expected = c.expected;
+        store::sort_tag_counts(expected);
+        EXPECT_EQ(counts, expected) << c.name;
+    }
 }
 
 TEST(Orderings, FolderTagEntriesSkipTheOpenNote)

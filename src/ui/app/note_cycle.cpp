@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -100,15 +102,18 @@ bool Tesmora::save_open_note()
         return false;
     }
     dirty = false;
-    for (auto& entry : notes) {
-        if (entry.id == note.id) {
-            entry = note;
-            break;
-        }
+    // The note keeps its place in the list until the next reload; the hashtag counts follow its
+    // text at once.
+    auto listed = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == note.id; });
+    if (listed != notes.end()) {
+        adjust_tag_counts(*known_tags, &*listed, &note);
+        *listed = note;
+    } else {
+        auto tags = store.hashtag_counts();
+        *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
     }
-    auto tags = store.hashtag_counts();
-    *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
-    data_version = store.data_version();
+    // data_version stays as the last reload saw it: this write does not move it, and a write by
+    // another connection since then is still to be picked up by the tick.
     update_counters();
     announce_change();
     return true;

@@ -15,16 +15,42 @@
 
 namespace tesmora::ui::app {
 
+bool note_comes_before(const store::Note& a, const store::Note& b)
+{
+    if (a.pinned != b.pinned) return a.pinned;
+    return a.modified > b.modified;
+}
+
+void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* before, const store::Note* after)
+{
+    std::vector<std::string> gone, come;
+    if (before) gone = analysis::title_and_body_hashtags(before->title, before->body);
+    if (after) come = analysis::title_and_body_hashtags(after->title, after->body);
+    if (gone == come) return;
+    std::unordered_map<std::string, std::size_t> by_tag;
+    by_tag.reserve(counts.size() + come.size());
+    for (auto& entry : counts)
+        by_tag.emplace(std::move(entry.tag), entry.count);
+    for (const auto& tag : gone) {
+        if (auto it = by_tag.find(tag); it != by_tag.end() && it->second > 0) --it->second;
+    }
+    for (const auto& tag : come)
+        ++by_tag[tag];
+    counts.clear();
+    for (auto& [tag, count] : by_tag) {
+        if (count > 0) counts.push_back(store::TagCount{tag, count});
+    }
+    store::sort_tag_counts(counts);
+}
+
 void sort_notes(std::vector<store::Note>& notes)
 {
     // Sorting positions and moving each note once is much cheaper than moving whole notes around.
     std::vector<std::size_t> order(notes.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (notes[a].pinned != notes[b].pinned) return notes[a].pinned;
-        return notes[a].modified > notes[b].modified;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return note_comes_before(notes[a], notes[b]); });
     std::vector<store::Note> sorted;
     sorted.reserve(notes.size());
     for (std::size_t i : order)

@@ -31,6 +31,11 @@ struct PhotoItem
 
 // Pinned notes first, then newest modified first; equal notes keep their order.
 void sort_notes(std::vector<store::Note>& notes);
+// The order of sort_notes: a pinned note before any other, then the more recently modified.
+bool note_comes_before(const store::Note& a, const store::Note& b);
+// Hashtag counts (in Store::hashtag_counts's order) after one note changed from `before` to
+// `after`; either may be null (a note that came or went).
+void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* before, const store::Note* after);
 // Every folder path with the number of notes in it or below it, ancestors included, in path order;
 // notes without a folder count for the empty path.
 std::vector<FolderCount> count_folders(const std::vector<store::Note>& notes);

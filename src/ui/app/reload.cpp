@@ -6,10 +6,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -46,6 +48,40 @@ void Tesmora::reload()
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::fputs(fmt::format("reload in {:.3f}ms\n", took.count()).c_str(), stderr);
     }
+    update_counters();
+}
+
+void Tesmora::reload_note(const std::string& id)
+{
+    // Commits of other connections (another process, the sync service) move data_version, and only
+    // a whole reload sees what they changed; this view's own writes leave it where it was.
+    if (store.data_version() != data_version) return reload();
+    auto loaded = store.get_note(id);
+    if (!loaded) return reload();
+
+    std::optional<store::Note> before;
+    if (auto at = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
+        at != notes.end()) {
+        before = std::move(*at);
+        notes.erase(at);
+    }
+    const store::Note* after = nullptr;
+    if (*loaded && !(*loaded)->deleted) {
+        // Where a reload's sort would put it: after the notes it does not come before.
+        auto at = std::upper_bound(notes.begin(), notes.end(), **loaded, note_comes_before);
+        after = &*notes.insert(at, std::move(**loaded));
+    }
+
+    adjust_tag_counts(*known_tags, before ? &*before : nullptr, after);
+    folder_counts = count_folders(notes);
+    if (!after) {
+        ai_points_by_note.erase(id);
+    } else if (!before) {
+        auto points = store.ai_points(id);
+        ai_points_by_note.insert_or_assign(id, points ? std::move(*points) : std::vector<store::Point>{});
+    }
+    ++lists_generation_;
+    compute_rail_counts();
     update_counters();
 }
 

@@ -58,7 +58,7 @@ void Tesmora::toggle_task(const std::string& note_id, std::size_t line)
 {
     (void)change_body(*this, note_id,
                       [line](const std::string& body) { return analysis::toggle_task_line(body, line); });
-    reload();
+    reload_note(note_id);
     notify();
 }
 
@@ -72,7 +72,7 @@ void Tesmora::mark_all_tasks_done(const std::string& note_id)
         show_toast(theme::tr_owned(fmt::format("Tâches non marquées : {}", failure->message),
                                    fmt::format("Tasks not marked: {}", failure->message)));
     }
-    reload();
+    reload_note(note_id);
     notify();
 }
 
@@ -90,7 +90,7 @@ bool Tesmora::add_task(const std::string& text)
     if (!note.body.empty() && note.body.back() != '\n') note.body += '\n';
     note.body += fmt::format("- [ ] {}", text);
     auto saved = store.save_note(note);
-    reload();
+    reload_note(note.id);
     if (!saved) {
         show_toast(theme::tr_owned(fmt::format("Tâche non ajoutée : {}", saved.error().message()),
                                    fmt::format("Task not added: {}", saved.error().message())));

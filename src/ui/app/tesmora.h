@@ -94,6 +94,9 @@ public:
 
     // --- lists (reload.cpp)
     void reload();
+    // The lists after this view wrote the one note `id`: only that note is read again, unless
+    // another connection wrote meanwhile (then a whole reload). The lists are those reload() gives.
+    void reload_note(const std::string& id);
     void update_counters();
 
     // --- the open note (note_cycle.cpp)
