@@ -102,6 +102,14 @@ double ms_since(std::chrono::steady_clock::time_point start)
 
 double first_frame_ms = 0, tick_ms = 0;
 
+// What the event loop does after a frame: the replaced rows are deleted and the queued layout work
+// runs. Left undone, the queue grows with every iteration and each post scans it.
+void finish_frame()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
 void BM_TasksFirstFrame(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -110,11 +118,13 @@ void BM_TasksFirstFrame(benchmark::State& state)
         f.view->on_show_all_notes();
         f.view->render();
         f.view->reload(); // new lists: the groups are derived again
+        finish_frame();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         f.view->on_show_tasks();
         f.view->render();
         (void)f.view->grab();
+        finish_frame();
         first_frame_ms = std::max(first_frame_ms, ms_since(start));
     }
 }
@@ -129,6 +139,7 @@ void BM_TaskTick(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         f.view->on_toggle_task(f.ticked_id, 1);
         f.view->render();
+        finish_frame();
         tick_ms = std::max(tick_ms, ms_since(start));
     }
 }
