@@ -10,9 +10,20 @@ std::size_t word_count(std::string_view text)
     bool in_piece = false;
     bool piece_counts = false;
     for (std::size_t pos = 0; pos < text.size();) {
+        // Inside a piece that already counts only the white space that ends it matters: ASCII
+        // bytes that are not white space are passed over without decoding.
+        if (piece_counts) {
+            while (pos < text.size()) {
+                const auto b = static_cast<unsigned char>(text[pos]);
+                if (b >= 0x80 || b == ' ' || (b >= 0x09 && b <= 0x0D)) break;
+                ++pos;
+            }
+            if (pos == text.size()) break;
+        }
         const DecodedChar c = decode_at(text, pos);
         pos += c.len;
         if (is_white_space(c.cp)) {
+            piece_counts = false;
             in_piece = false;
             continue;
         }

@@ -43,21 +43,21 @@ Result<Json> lister_dossiers(store::Store& store)
 
 Result<Json> statistiques(store::Store& store)
 {
-    auto notes = store.live_notes();
-    if (!notes) return std::unexpected(notes.error());
-    std::size_t words = 0, tasks = 0, done = 0;
-    for (const auto& note : *notes) {
-        words += analysis::word_count(note.title) + analysis::word_count(note.body);
-        // Only counted: the tasks' texts are never copied out of the bodies.
-        for (auto line : analysis::split_lines(note.body)) {
+    // The texts are read where SQLite holds them: no note is copied.
+    std::size_t notes = 0, words = 0, tasks = 0, done = 0;
+    auto visited = store.visit_live_texts([&](std::string_view title, std::string_view body) {
+        ++notes;
+        words += analysis::word_count(title) + analysis::word_count(body);
+        for (auto line : analysis::split_lines(body)) {
             if (auto task = analysis::parse_task_line(line)) {
                 ++tasks;
                 if (task->done) ++done;
             }
         }
-    }
+    });
+    if (!visited) return std::unexpected(visited.error());
     Json result = Json::object();
-    result["notes"] = notes->size();
+    result["notes"] = notes;
     result["mots"] = words;
     result["taches_faites"] = done;
     result["taches"] = tasks;

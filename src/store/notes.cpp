@@ -303,25 +303,30 @@ Result<std::vector<std::pair<int64_t, Note>>> Store::notes_since(int64_t since, 
     }
 }
 
-Result<std::vector<TagCount>> Store::hashtag_counts() const
+Result<void> Store::visit_live_texts(const std::function<void(std::string_view, std::string_view)>& visit) const
 {
-    // Only the texts of the live notes are needed; the order of the notes does not matter here.
     auto stmt = conn_->prepare("SELECT title,body FROM notes WHERE deleted=0");
     if (!stmt) return fail(stmt.error());
-    std::unordered_map<std::string, std::size_t> counts;
     for (;;) {
         auto row = stmt->step();
         if (!row) return fail(row.error());
-        if (!*row) break;
+        if (!*row) return {};
         auto title = stmt->text_view(0);
         if (!title) return fail(title.error());
         auto body = stmt->text_view(1);
         if (!body) return fail(body.error());
-        // Reading the two parts where they lie saves copying every note.
-        const std::vector<std::string> tags = analysis::title_and_body_hashtags(*title, *body);
-        for (const auto& tag : tags)
-            ++counts[tag];
+        visit(*title, *body);
     }
+}
+
+Result<std::vector<TagCount>> Store::hashtag_counts() const
+{
+    std::unordered_map<std::string, std::size_t> counts;
+    auto visited = visit_live_texts([&counts](std::string_view title, std::string_view body) {
+        for (const auto& tag : analysis::title_and_body_hashtags(title, body))
+            ++counts[tag];
+    });
+    if (!visited) return fail(visited.error());
     std::vector<TagCount> out;
     out.reserve(counts.size());
     for (auto& [tag, count] : counts)

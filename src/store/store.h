@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,6 +75,9 @@ public:
     Result<bool> merge_note(const Note& note);
     Result<std::vector<std::pair<int64_t, Note>>> notes_since(int64_t since, int64_t limit) const;
     Result<std::vector<TagCount>> hashtag_counts() const;
+    // Calls `visit` with the title and body of every live note, in no particular order, without
+    // copying them: the views last only for the call.
+    Result<void> visit_live_texts(const std::function<void(std::string_view title, std::string_view body)>& visit) const;
 
     // Images. Paths are pure; an id that is not UUID text has no path (error).
     Result<std::filesystem::path> image_path(std::string_view id) const;

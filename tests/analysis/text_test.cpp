@@ -24,6 +24,8 @@ TEST(WordCount, CountsPiecesHoldingALetterOrDigit)
         {"\u2014 \u2026 ---", 0},
         {"l'\u00e9t\u00e9 2024", 2},
         {"a\u00a0b\u202fc\u3000d", 4},
+        {"mot\u2014suite fin", 2},
+        {"ab\x0b""cd\r\nef", 3},
         {"\u2022 item \u2022", 1},
         {"\u0661\u0662 \u2160 \u00bd", 3}, // Arabic-Indic digits (Nd), Roman numeral (Nl), one half (No)
         {"mot\r\nsuite", 2},
