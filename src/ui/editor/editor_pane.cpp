@@ -6,6 +6,7 @@
 #include "ui/app/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/editor/ai_corner.h"
 #include "ui/editor/body_editor.h"
 #include "ui/editor/editor_labels.h"
 #include "ui/tags/hashtag_completion.h"
@@ -98,6 +99,7 @@ QWidget* EditorPane::build_header()
     auto* header = new QWidget(note_page_);
     header->setMinimumHeight(30);
     auto* row = new QHBoxLayout(header);
+    header_row_ = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
 
@@ -174,6 +176,7 @@ QWidget* EditorPane::build_note_page()
     column_->addWidget(note_tasks_->switch_row());
     column_->addWidget(editor_box_, 1);
     column_->addWidget(note_tasks_->container());
+    ai_corner_ = new AiCorner(view(), note_page_);
     return note_page_;
 }
 
@@ -220,6 +223,7 @@ void EditorPane::refresh()
             qtr("Choisis une note ou crée-en une (Ctrl+N)", "Pick a note or create one (Ctrl+N)"));
         new_note_label_->setText(qtr("Nouvelle note", "New note"));
         pages_->setCurrentWidget(empty_);
+        ai_corner_->clear();
         return;
     }
     pages_->setCurrentWidget(note_page_);
@@ -257,6 +261,10 @@ void EditorPane::refresh()
         folder_label_->set_text(QString::fromStdString(folder_label(note->folder)));
         edited_label_->setText(QString::fromStdString(edited_label(note->modified, store::now_millis())));
     }
+    // The floating AI button must never cover the end of the header line.
+    const bool ai_button = ai_corner_->refresh(note->id);
+    header_row_->setContentsMargins(0, 0, ai_button ? (v.narrow ? 56 : 44) : 0, 0);
+
     pin_icon_->set_name(note->pinned ? "pin-off" : "pin");
     pin_icon_->set_color(note->pinned ? PALETTE[19] : PALETTE[14]);
 }

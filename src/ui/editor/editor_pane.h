@@ -1,7 +1,8 @@
 #pragma once
 // The editor pane of the notes screen: the open note's header line (folder, last edit, pin, move to
-// trash with its confirmation), the title input and the body editor; or, with no note open, the
-// empty state with its new-note button.
+// trash with its confirmation), the title input, the body editor and the note's task list, with the
+// AI corner floating in the top right; or, with no note open, the empty state with its new-note
+// button.
 
 #include "ui/app/screen.h"
 
@@ -24,6 +25,8 @@ class NoteTaskList;
 }
 
 namespace tesmora::ui::editor {
+
+class AiCorner;
 
 class EditorPane : public app::Screen
 {
@@ -50,6 +53,7 @@ private:
     QLabel* new_note_label_ = nullptr;
     QWidget* note_page_ = nullptr;
     QVBoxLayout* column_ = nullptr;
+    QHBoxLayout* header_row_ = nullptr;
 
     theme::IconView* folder_icon_ = nullptr;
     app::ElidedLabel* folder_label_ = nullptr;
@@ -63,6 +67,7 @@ private:
     app::Box* confirm_no_ = nullptr;
     QWidget* editor_box_ = nullptr;
     tasks::NoteTaskList* note_tasks_ = nullptr;
+    AiCorner* ai_corner_ = nullptr;
 };
 
 } // namespace tesmora::ui::editor
