@@ -42,6 +42,8 @@ struct DeadlineRow
     std::size_t number = 0; // counts the drawn rows from 0 across the groups: "echeance{n}"
     DeadlineItem item;
     std::optional<DueBadge> badge;
+
+    bool operator==(const DeadlineRow&) const = default;
 };
 
 struct DeadlineGroup
@@ -50,6 +52,8 @@ struct DeadlineGroup
     std::string heading;           // upper case, as drawn ("EN RETARD")
     std::size_t total = 0;         // every row of the group, drawn or not
     std::vector<DeadlineRow> rows; // the drawn ones, at most bucket_row_limit
+
+    bool operator==(const DeadlineGroup&) const = default;
 };
 
 // The groups that hold at least one row, in display order; rows keep the list's order.
@@ -62,6 +66,8 @@ struct FindDeadlinesButton
 {
     bool running = false;
     std::string label;
+
+    bool operator==(const FindDeadlinesButton&) const = default;
 };
 std::optional<FindDeadlinesButton>
 find_deadlines_button(const store::Store& store, const std::set<std::string>& ai_in_flight, bool english);
@@ -69,11 +75,13 @@ find_deadlines_button(const store::Store& store, const std::set<std::string>& ai
 // The text shown when no row at all is drawn.
 std::string_view no_deadlines_text(bool english);
 
-// Everything the tab shows, for the local time `now`.
+// Everything the tab shows, for the local time `now`. Two equal values draw the same widgets.
 struct DeadlinesTab
 {
     std::vector<DeadlineGroup> groups;
     std::optional<FindDeadlinesButton> button;
+
+    bool operator==(const DeadlinesTab&) const = default;
 };
 DeadlinesTab deadlines_tab(const store::Store& store, const std::vector<store::Note>& notes,
                            const std::set<std::string>& ai_in_flight, LocalTime now, bool english);

@@ -4,6 +4,7 @@
 #include "remember/date_finder.h"
 #include "remember/due_dates.h"
 #include "remember/point_marks.h"
+#include "secrets/redact.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ std::vector<DeadlineItem> collect_deadlines(const store::Store& store, const std
     const PointMarks marks = read_point_marks(store);
     std::vector<DeadlineItem> rows;
     for (const store::Note& note : notes) {
-        const std::string title = store::Note::display_title(note);
+        // Rows are shown outside the editor: a confirmed password in the first line stays masked.
+        const std::string title = secrets::redacted_display_title(note);
         for (auto& task : analysis::task_lines(note.body)) {
             auto due = find_date_in_text(task.text, today);
             rows.push_back({note.id, title, std::move(task.text), std::move(due),

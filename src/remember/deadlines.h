@@ -43,7 +43,7 @@ struct DeadlineOrigin
 struct DeadlineItem
 {
     std::string note_id;
-    std::string note_title; // Note::display_title
+    std::string note_title; // the display title, confirmed passwords masked
     std::string text;
     std::optional<std::string> due;
     DeadlineOrigin origin;

@@ -2,6 +2,7 @@
 #include "remember/deadlines.h"
 #include "remember/point_marks.h"
 #include "remember_test_support.h"
+#include "secrets/digest.h"
 
 namespace {
 
@@ -59,6 +60,18 @@ TEST_F(Deadlines, RowsAreSortedByDueTextWithUndatedRowsLastInNoteOrder)
     EXPECT_EQ(rows[0].note_title, "[ ] a sans date"); // the title taken from the body
     EXPECT_EQ(rows[3].origin,
               (DeadlineOrigin{DeadlineOrigin::AiPoint{point_mark_key(b.id, "point b"), "suivi"}}));
+}
+
+TEST_F(Deadlines, AnUntitledNoteShowsAConfirmedPasswordOfItsFirstLineMasked)
+{
+    Note note = Note::create("", "mot de passe : Zk8#qLm2vP\n- [ ] changer demain", "");
+    note.secrets.yes = {tesmora::secrets::short_digest("Zk8#qLm2vP")};
+    ASSERT_TRUE(store->put_note(note));
+    ASSERT_TRUE(store->save_ai_points(note.id, "f", {{"Changer le mot de passe", "", "a_faire"}}));
+    const auto rows = collect({note});
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.note_title, "mot de passe : ••••••••") << row.text;
 }
 
 TEST_F(Deadlines, PointMarksDecideDoneAndSnoozedRows)
