@@ -230,6 +230,9 @@ TEST_F(AiCornerTest, MarkingTheLastPointTakesTheButtonAwayAndNewPointsBringItBac
     v.ai_points_by_note[note.id].push_back({"réserver la salle", "", "rendez_vous"});
     v.notify();
     wait_shown("contexte-boite");
+    // Back for the same note, it pops in again.
+    EXPECT_TRUE(
+        view_->findChild<QVariantAnimation*>(QStringLiteral("pop-") + QString::fromStdString(note.id)));
     EXPECT_EQ(rows(), 1);
     EXPECT_TRUE(panel_texts().contains(QStringLiteral("📌 Rendez-vous : réserver la salle")));
     EXPECT_TRUE(element("contexte-halo"));
