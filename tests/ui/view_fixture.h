@@ -129,6 +129,9 @@ protected:
         auto created = Tesmora::create(loopback_sync());
         EXPECT_TRUE(created) << (created ? "" : created.error().message());
         view_ = std::move(*created);
+        // A view with a stored key asks the model about the open note: in tests it asks a loopback
+        // port where nothing listens, unless the test points it at its own local server.
+        view_->messages_endpoint.base_url = "http://127.0.0.1:9";
         view_->resize(width, height);
         view_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view_.get()));

@@ -36,6 +36,7 @@ void Tesmora::open_note(const std::string& id)
     note_tasks_shown = false;
     show_note_in_editor(found->title, found->body);
     view = View::Notes;
+    request_note_analysis();
     notify();
 }
 
@@ -116,6 +117,7 @@ bool Tesmora::save_open_note()
     // another connection since then is still to be picked up by the tick.
     update_counters();
     announce_change();
+    request_note_analysis();
     return true;
 }
 

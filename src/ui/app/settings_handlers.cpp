@@ -106,6 +106,7 @@ void Tesmora::on_save_api_key()
     api_key_input->clear();
     show_toast(key.empty() ? std::string(theme::tr("Clé retirée", "Key removed"))
                            : std::string(theme::tr("Clé enregistrée", "Key saved")));
+    request_note_analysis();
     notify();
 }
 

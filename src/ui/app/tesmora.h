@@ -5,6 +5,7 @@
 #include "analysis/lines.h"
 #include "analysis/topics.h"
 #include "error/result.h"
+#include "remember/analysis_schedule.h"
 #include "remember/deadlines.h"
 #include "remember/messages_client.h"
 #include "secrets/detect.h"
@@ -181,6 +182,8 @@ public:
     void finish_recent_deadlines(const Result<uint32_t>& result);
     // Where the model is asked; tests point it at a local server.
     remember::MessagesEndpoint messages_endpoint;
+    // How long the open note's analysis waits after it was asked for; tests shorten it.
+    std::chrono::milliseconds analysis_delay = remember::analysis_delay;
 
     // --- loops (loops.cpp)
     void poll_tick();

@@ -1,0 +1,52 @@
+// The root view's side of the model's analyses: scheduling the open note's analysis, the search of
+// the recent notes, and taking their results back. The decisions are the remember module's; the
+// tasks that wait and run the jobs are in analysis_tasks.cpp.
+#include "ui/app/tesmora.h"
+
+#include "ui/app/analysis_tasks.h"
+#include "ui/theme/language.h"
+
+namespace tesmora::ui::app {
+
+void Tesmora::request_note_analysis()
+{
+    auto request = remember::request_note_analysis(store, open_note_id, ai_request_counter);
+    if (!request) return;
+    note_analysis_task(WeakView(this), std::move(*request), analysis_delay);
+}
+
+bool Tesmora::analysis_still_wanted(uint64_t counter, const std::string& note_id) const
+{
+    return remember::analysis_still_wanted(ai_request_counter, dirty, ai_in_flight, counter, note_id);
+}
+
+void Tesmora::mark_analysis_started(const std::string& note_id)
+{
+    remember::mark_analysis_started(ai_in_flight, note_id);
+    notify();
+}
+
+void Tesmora::finish_note_analysis(const std::string& note_id, const Result<bool>& result)
+{
+    remember::finish_note_analysis(store, ai_in_flight, ai_error, ai_points_by_note, note_id, result);
+    notify();
+}
+
+void Tesmora::on_find_deadlines()
+{
+    auto search = remember::start_recent_deadlines(store, notes, ai_in_flight);
+    if (!search) return;
+    notify();
+    recent_deadlines_task(WeakView(this), std::move(*search));
+}
+
+void Tesmora::finish_recent_deadlines(const Result<uint32_t>& result)
+{
+    if (auto toast = remember::finish_recent_deadlines(ai_in_flight, ai_error, result, theme::is_english()))
+        show_toast(std::move(*toast));
+    // The notes analysed before an error keep their new points: they are shown either way.
+    reload();
+    notify();
+}
+
+} // namespace tesmora::ui::app

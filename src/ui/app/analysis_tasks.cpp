@@ -1,0 +1,72 @@
+#include "ui/app/analysis_tasks.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace tesmora::ui::app {
+
+namespace {
+
+// What a job needs of the view, copied on the UI thread before it starts: the job never reads the
+// view.
+struct JobPlace
+{
+    std::filesystem::path data_dir;
+    remember::MessagesEndpoint endpoint;
+};
+
+JobPlace job_place(const Tesmora& view)
+{
+    return {view.store.dir(), view.messages_endpoint};
+}
+
+void start_note_analysis(const WeakView& view, remember::AnalysisRequest request)
+{
+    std::optional<JobPlace> place;
+    (void)update_view(view, [&](Tesmora& v) {
+        if (!v.analysis_still_wanted(request.counter, request.note_id)) return;
+        v.mark_analysis_started(request.note_id);
+        place = job_place(v);
+    });
+    if (!place) return; // dropped, or the view is gone
+    QFuture<Result<bool>> job = QtConcurrent::run([place = std::move(*place), request]() {
+        return remember::note_analysis_job(place.data_dir, request.note_id, request.api_key, place.endpoint);
+    });
+    job.then(QCoreApplication::instance(), [view, id = std::move(request.note_id)](Result<bool> result) {
+        (void)update_view(view, [&](Tesmora& v) { v.finish_note_analysis(id, result); });
+    });
+}
+
+} // namespace
+
+void note_analysis_task(WeakView view, remember::AnalysisRequest request, std::chrono::milliseconds wait)
+{
+    // A timer of the application, not of the view: it always fires, and the weak handle decides.
+    QTimer::singleShot(wait, QCoreApplication::instance(),
+                       [view = std::move(view), request = std::move(request)]() mutable {
+                           start_note_analysis(view, std::move(request));
+                       });
+}
+
+void recent_deadlines_task(WeakView view, remember::RecentSearch search)
+{
+    std::optional<JobPlace> place;
+    (void)update_view(view, [&](Tesmora& v) { place = job_place(v); });
+    if (!place) return;
+    QFuture<Result<uint32_t>> job =
+        QtConcurrent::run([place = std::move(*place), search = std::move(search)]() {
+            return remember::recent_deadlines_job(place.data_dir, search.note_ids, search.api_key,
+                                                  place.endpoint);
+        });
+    job.then(QCoreApplication::instance(), [view = std::move(view)](Result<uint32_t> result) {
+        (void)update_view(view, [&](Tesmora& v) { v.finish_recent_deadlines(result); });
+    });
+}
+
+} // namespace tesmora::ui::app
