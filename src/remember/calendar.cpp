@@ -47,7 +47,7 @@ LocalTime local_now()
     std::tm parts{};
     long offset = 0;
     if (localtime_r(&t, &parts) != nullptr) offset = parts.tm_gmtoff;
-    return LocalTime{duration_cast<nanoseconds>(now.time_since_epoch()) + seconds{offset}};
+    return LocalTime{duration_cast<microseconds>(now.time_since_epoch()) + seconds{offset}};
 }
 
 Date local_today()

@@ -10,8 +10,9 @@
 namespace tesmora::remember {
 
 using Date = std::chrono::year_month_day;
-// A local date and time (wall clock of the user's time zone), to the nanosecond.
-using LocalTime = std::chrono::local_time<std::chrono::nanoseconds>;
+// A local date and time (wall clock of the user's time zone), to the microsecond: the range holds
+// every year a due date can name (nanoseconds would end in 2262).
+using LocalTime = std::chrono::local_time<std::chrono::microseconds>;
 
 // The day, or none when the calendar has no such day (month 13, 31 April, 29 February of a
 // common year, a year outside -32767..32767).

@@ -50,8 +50,11 @@ TEST(IsDueBefore, ADateOnlyIsDueAtTheLastSecondOfItsDay)
     EXPECT_TRUE(is_due_before("2026-03-15", last_second + milliseconds(500)));
     const LocalTime ten = local_time_of(d(2026, 3, 15), 10, 0);
     EXPECT_FALSE(is_due_before("2026-03-15T10:00", ten));
-    EXPECT_TRUE(is_due_before("2026-03-15T10:00", ten + nanoseconds(1)));
+    EXPECT_TRUE(is_due_before("2026-03-15T10:00", ten + microseconds(1)));
     EXPECT_FALSE(is_due_before("demain", ten + days(1000)));
+    // Far dates stay in the future.
+    EXPECT_FALSE(is_due_before("2999-03-14", ten));
+    EXPECT_FALSE(is_due_before("9999-12-31T23:59", ten));
 }
 
 struct FormatCase
