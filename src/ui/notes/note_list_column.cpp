@@ -6,6 +6,7 @@
 #include "ui/app/panels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/deadlines/deadlines_list.h"
 #include "ui/notes/note_list_model.h"
 #include "ui/notes/note_list_tab.h"
 #include "ui/notes/note_list_view.h"
@@ -106,8 +107,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     list_layout->addStretch(0);
     content_->addWidget(list_page_);
 
-    deadlines_ = new QWidget(content_);
-    deadlines_->setObjectName(QStringLiteral("echeances"));
+    deadlines_ = new deadlines::DeadlinesList(view, content_);
     content_->addWidget(deadlines_);
     column->addWidget(content_, 1);
 }
@@ -151,6 +151,7 @@ void NoteListColumn::refresh()
     search_row_->setVisible(!v.due_tab);
     if (v.due_tab) {
         content_->setCurrentWidget(deadlines_);
+        deadlines_->refresh();
         return;
     }
     content_->setCurrentWidget(list_page_);

@@ -16,6 +16,10 @@
 class QLabel;
 class QStackedWidget;
 
+namespace tesmora::ui::deadlines {
+class DeadlinesList;
+}
+
 namespace tesmora::ui::notes {
 
 class NoteListModel;
@@ -35,8 +39,8 @@ public:
 
     NoteListView* list() const { return list_; }
     NoteListModel* model() const { return model_; }
-    // Where the deadlines tab puts its list.
-    QWidget* deadlines_page() const { return deadlines_; }
+    // The deadlines tab's list, shown instead of the notes while the tab is chosen.
+    deadlines::DeadlinesList* deadlines_page() const { return deadlines_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,7 +54,7 @@ private:
     QWidget* search_row_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* list_page_ = nullptr;
-    QWidget* deadlines_ = nullptr;
+    deadlines::DeadlinesList* deadlines_ = nullptr;
     NoteListView* list_ = nullptr;
     NoteListModel* model_ = nullptr;
     QLabel* empty_ = nullptr;

@@ -1,0 +1,140 @@
+#include "ui/deadlines/deadlines_list.h"
+
+#include "ui/app/box.h"
+#include "ui/app/labels.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
+#include "ui/deadlines/deadline_row.h"
+#include "ui/theme/icons.h"
+#include "ui/theme/language.h"
+#include "ui/theme/palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tesmora::ui::deadlines {
+
+using app::Box;
+using app::Tesmora;
+using theme::PALETTE;
+
+namespace {
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QWidget* group_heading(const remember::DeadlineGroup& group, QWidget* parent)
+{
+    auto* heading = new QWidget(parent);
+    auto* layout = new QHBoxLayout(heading);
+    layout->setContentsMargins(8, 12, 8, 4);
+    layout->setSpacing(6);
+    layout->addWidget(app::text_label(qs(group.heading), 11,
+                                      PALETTE[remember::bucket_palette_entry(group.bucket)], 700, heading));
+    layout->addWidget(app::text_label(QString::number(group.total), 11, PALETTE[12], 400, heading));
+    layout->addStretch(1);
+    return heading;
+}
+
+QWidget* empty_text(QWidget* parent)
+{
+    QLabel* text =
+        app::text_label(qs(remember::no_deadlines_text(theme::is_english())), 13, PALETTE[12], 400, parent);
+    text->setObjectName(QStringLiteral("echeances-vide"));
+    text->setWordWrap(true);
+    text->setContentsMargins(0, 16, 0, 16);
+    return text;
+}
+
+Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& button, QWidget* parent)
+{
+    auto* box = new Box(parent);
+    box->setObjectName(QStringLiteral("analyser-tout"));
+    box->set_radius(8);
+    box->set_background(PALETTE[4]);
+    box->set_hover_background(PALETTE[7]);
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(10, 5, 10, 5);
+    layout->setSpacing(6);
+    layout->setAlignment(Qt::AlignVCenter);
+    layout->addWidget(theme::icon("tesmora-etincelles", 13, PALETTE[15], box));
+    // The label wraps rather than push the list wider than the column.
+    QLabel* label = app::text_label(QString::fromStdString(button.label), 12, PALETTE[11], 400, box);
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
+    // While a search runs the button takes no click, so there is never a second one.
+    if (!button.running) {
+        box->set_clickable(true);
+        app::on_click(box, view, [](Tesmora& v) { v.on_find_deadlines(); });
+    }
+    return box;
+}
+
+} // namespace
+
+DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
+{
+    setObjectName(QStringLiteral("echeances"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setMinimumHeight(0);
+    layout->addWidget(scroll_);
+}
+
+void DeadlinesList::refresh()
+{
+    const remember::LocalTime now = remember::local_now();
+    remember::DeadlinesTab tab =
+        remember::deadlines_tab(view_.store, view_.notes, view_.ai_in_flight, now, theme::is_english());
+    if (shown_ == tab) return;
+    rebuild(tab, remember::date_of(now), now);
+    shown_ = std::move(tab);
+}
+
+void DeadlinesList::rebuild(const remember::DeadlinesTab& tab, remember::Date today, remember::LocalTime now)
+{
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    if (QWidget* old = scroll_->takeWidget()) {
+        // Out of the tree at once, so that no lookup by element id finds an old row; deleted later,
+        // since the click that led here may have come from one of them.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+
+    auto* list = new QWidget();
+    list->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(14, 0, 14, 12);
+    layout->setSpacing(2);
+    for (const remember::DeadlineGroup& group : tab.groups) {
+        layout->addWidget(group_heading(group, list));
+        for (const remember::DeadlineRow& row : group.rows)
+            layout->addWidget(deadline_row(view_, row, today, now, list));
+    }
+    if (tab.groups.empty()) layout->addWidget(empty_text(list));
+    if (tab.button) {
+        layout->addSpacing(8);
+        layout->addWidget(search_button(view_, *tab.button, list), 0, Qt::AlignLeft);
+    }
+    layout->addStretch(1);
+    scroll_->setWidget(list);
+    // The column paints the background; setWidget made the list fill its own.
+    list->setAutoFillBackground(false);
+    // The list as tall as its rows now, so that the place it was scrolled to can be kept.
+    list->adjustSize();
+    scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+} // namespace tesmora::ui::deadlines

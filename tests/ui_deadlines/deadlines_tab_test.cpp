@@ -1,0 +1,190 @@
+// The deadlines tab: its groups and running numbers, the checkbox and the row clicks, and the
+// button that searches the recent notes, driven by element id over a real store.
+#include "ui_deadlines/deadlines_fixture.h"
+
+#include "remember/point_marks.h"
+#include "secrets/digest.h"
+
+#include <gmock/gmock.h>
+
+namespace tesmora::ui::app::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+class DeadlinesTabTest : public DeadlinesTest
+{
+protected:
+    // "Maison": a task due tomorrow, a done one and an undated one. "Travail" (newer, so listed
+    // first): a remembered point due yesterday and an undated one.
+    void add_two_notes()
+    {
+        maison = add_note("Maison", "- [ ] appeler demain\n- [x] payer le loyer\n- [ ] ranger");
+        travail = add_note("Travail", "Rendre le rapport et relire la note de Paul");
+        store_points(travail,
+                     {{"Rendre le rapport", iso_in_days(-1), "a_faire"}, {"Relire", "", "a_retenir"}});
+    }
+
+    store::Note maison, travail;
+};
+
+TEST_F(DeadlinesTabTest, RowsOfTaskLinesAndPointsStandInTheirGroupsNumberedInDisplayOrder)
+{
+    add_two_notes();
+    open_due_tab();
+
+    EXPECT_THAT(shown_texts(), ElementsAre("EN RETARD", "1", "Rendre le rapport", "📅 hier", "Travail", //
+                                           "DEMAIN", "1", "appeler demain", "📅 demain", "Maison",      //
+                                           "SANS DATE", "2", "Relire", "Travail", "ranger", "Maison",  //
+                                           "FAIT", "1", "payer le loyer", "Maison"));
+    for (std::size_t n = 0; n < 5; ++n) {
+        EXPECT_NE(element(fmt::format("echeance{}", n).c_str()), nullptr) << n;
+        EXPECT_NE(element(fmt::format("echeance-case{}", n).c_str()), nullptr) << n;
+    }
+    EXPECT_EQ(element("echeance5"), nullptr);
+    EXPECT_EQ(checkbox_icon(3), "square");
+    EXPECT_EQ(checkbox_icon(4), "square-check");
+    // The sparkle marks the rows of remembered points only.
+    auto sparkles = [&](std::size_t n) {
+        int found = 0;
+        for (auto* icon : element(fmt::format("echeance{}", n).c_str())->findChildren<theme::IconView*>())
+            found += icon->name() == QStringLiteral("tesmora-etincelles");
+        return found;
+    };
+    EXPECT_EQ(sparkles(0), 1);
+    EXPECT_EQ(sparkles(1), 0);
+    // Without a key there is nothing to ask the model with.
+    EXPECT_EQ(element("analyser-tout"), nullptr);
+}
+
+TEST_F(DeadlinesTabTest, ANoteTitledByAConfirmedPasswordShowsItMasked)
+{
+    store::Note note = store::Note::create("", "mot de passe : Zk8#qLm2vP\n- [ ] changer demain", "");
+    note.secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
+    ASSERT_TRUE(other().save_note(note));
+    open_due_tab();
+    EXPECT_THAT(shown_texts(),
+                ElementsAre("DEMAIN", "1", "changer demain", "📅 demain", "mot de passe : ••••••••"));
+}
+
+TEST_F(DeadlinesTabTest, WithNothingDueOnlyTheHintIsShown)
+{
+    add_note("Idées", "rien à faire ici");
+    Tesmora& v = open_due_tab();
+    QWidget* hint = element("echeances-vide");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(element("echeance0"), nullptr);
+
+    // A key of spaces is no key; a real one brings the button under the hint at the next frame.
+    ASSERT_TRUE(other().meta_set("claude_api_key", "   "));
+    v.notify();
+    settle();
+    EXPECT_EQ(element("analyser-tout"), nullptr);
+    ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
+    v.notify();
+    settle();
+    ASSERT_NE(element("analyser-tout"), nullptr);
+    EXPECT_THAT(shown_texts(), ElementsAre(::testing::StartsWith("Rien d'échu."),
+                                           "Chercher les échéances dans mes notes récentes"));
+}
+
+TEST_F(DeadlinesTabTest, TickingATaskRowStoresTheLineAndMovesTheRowToDone)
+{
+    add_two_notes();
+    Tesmora& v = open_due_tab();
+    ASSERT_EQ(row_text(1), "appeler demain");
+    click("echeance-case1");
+
+    EXPECT_EQ(stored_body(maison.id), "- [x] appeler demain\n- [x] payer le loyer\n- [ ] ranger");
+    // The click stopped at the checkbox: no note was opened, the tab is still shown.
+    EXPECT_FALSE(v.open_note_id);
+    EXPECT_TRUE(v.due_tab);
+    // Rows: overdue 0, undated 1 and 2, done 3 and 4 (the dated one first, as in every group).
+    ASSERT_TRUE(row_shows(3, "appeler demain"));
+    EXPECT_EQ(row_text(4), "payer le loyer");
+    EXPECT_EQ(checkbox_icon(3), "square-check");
+
+    // And back.
+    click("echeance-case3");
+    EXPECT_EQ(stored_body(maison.id), "- [ ] appeler demain\n- [x] payer le loyer\n- [ ] ranger");
+    EXPECT_TRUE(row_shows(1, "appeler demain"));
+}
+
+TEST_F(DeadlinesTabTest, TickingAPointMarksItDoneAndTickingItAgainRemovesTheMark)
+{
+    add_two_notes();
+    open_due_tab();
+    const std::string key = remember::point_mark_key(travail.id, "Rendre le rapport");
+    ASSERT_EQ(row_text(0), "Rendre le rapport");
+    click("echeance-case0");
+    EXPECT_EQ(stored_mark(key), "fait");
+    // Done rows come last: after the tomorrow row and the two undated ones.
+    ASSERT_TRUE(row_shows(3, "Rendre le rapport"));
+    EXPECT_EQ(checkbox_icon(3), "square-check");
+
+    click("echeance-case3");
+    EXPECT_EQ(stored_mark(key), std::nullopt);
+    EXPECT_TRUE(row_shows(0, "Rendre le rapport"));
+    EXPECT_EQ(checkbox_icon(0), "square");
+}
+
+TEST_F(DeadlinesTabTest, AMarkThatCouldNotBeStoredIsNotShownAsDone)
+{
+    add_two_notes();
+    open_due_tab();
+    break_mark_writes();
+    click("echeance-case0");
+    EXPECT_EQ(stored_mark(remember::point_mark_key(travail.id, "Rendre le rapport")), std::nullopt);
+    settle();
+    EXPECT_EQ(row_text(0), "Rendre le rapport");
+    EXPECT_EQ(checkbox_icon(0), "square");
+    EXPECT_THAT(shown_texts(), ::testing::Contains("EN RETARD"));
+}
+
+TEST_F(DeadlinesTabTest, ClickingARowOpensItsNoteAndKeepsTheTab)
+{
+    add_two_notes();
+    Tesmora& v = open_due_tab();
+    click("echeance1");
+    ASSERT_TRUE(v.open_note_id);
+    EXPECT_EQ(*v.open_note_id, maison.id);
+    EXPECT_EQ(v.view, View::Notes);
+    EXPECT_TRUE(v.due_tab);
+    QWidget* tab = element("echeances");
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isVisible());
+    // Opening the note changed none of the rows' data: the same row widgets are still there.
+    QPointer<QWidget> row = element("echeance1");
+    v.render();
+    settle();
+    EXPECT_TRUE(row);
+    EXPECT_EQ(row.data(), element("echeance1"));
+}
+
+TEST_F(DeadlinesTabTest, AFrameThatChangesNothingKeepsTheRowsAndAChangeRebuildsThem)
+{
+    add_two_notes();
+    Tesmora& v = open_due_tab();
+    QPointer<QWidget> first = element("echeance0");
+    ASSERT_TRUE(first);
+    v.poll_tick();
+    v.render();
+    settle();
+    EXPECT_EQ(first.data(), element("echeance0"));
+
+    // A note written by another process shows up after the tick notices it.
+    add_note("Banque", "- [ ] virement 2020-01-01");
+    QTest::qWaitFor(
+        [&] {
+            v.poll_tick();
+            return row_text(0) == "virement 2020-01-01";
+        },
+        5000);
+    EXPECT_EQ(row_text(0), "virement 2020-01-01");
+    EXPECT_FALSE(first);
+}
+
+} // namespace
+} // namespace tesmora::ui::app::testing
