@@ -1,17 +1,25 @@
 // The tasks view and the task-line edits, driven by element id over a real store.
 #include "ui/view_fixture.h"
 
+#include "analysis/tasks.h"
+#include "ui/app/labels.h"
 #include "ui/editor/body_editor.h"
 #include "ui/tasks/progress_bar.h"
+#include "ui/tasks/task_lists.h"
 #include "ui/tasks/tasks_screen.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <sqlite3.h>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -70,6 +78,54 @@ protected:
     {
         return fmt::format("t-{}-{}", note.id, line);
     }
+
+    // The texts of the labels inside element `id`, joined by "|".
+    QString texts_in(const std::string& id)
+    {
+        QStringList texts;
+        if (QWidget* found = element(id.c_str())) {
+            for (auto* label : found->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) texts << label->text();
+            }
+        }
+        return texts.join(QLatin1Char('|'));
+    }
+
+    bool struck_out(const std::string& id)
+    {
+        QWidget* found = element(id.c_str());
+        auto* label = found ? found->findChild<QLabel*>(QStringLiteral("texte-tache")) : nullptr;
+        return label && label->font().strikeOut();
+    }
+
+    // Each note with task lines that pass the filter has one group header, whose id holds the note's
+    // index among all notes, and the other notes have none.
+    void expect_group_ids_follow_the_notes(const Tesmora& v)
+    {
+        for (std::size_t i = 0; i < v.notes.size(); ++i) {
+            const QString id = QString::fromStdString(fmt::format("groupe-{}", i));
+            const auto headers = view_->findChildren<QWidget*>(id);
+            if (tasks::filter_tasks(analysis::task_lines(v.notes[i].body), v.tasks_filter).empty()) {
+                EXPECT_TRUE(headers.isEmpty()) << id.toStdString();
+                continue;
+            }
+            ASSERT_EQ(headers.size(), 1) << id.toStdString();
+            // The label class has no meta-object of its own, so findChild cannot tell it apart.
+            const ElidedLabel* title = nullptr;
+            for (QWidget* child : headers.front()->findChildren<QWidget*>()) {
+                if (!title) title = dynamic_cast<const ElidedLabel*>(child);
+            }
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->text().toStdString(), v.notes[i].title) << id.toStdString();
+        }
+    }
+
+    QScrollBar* list_scroll_bar()
+    {
+        QWidget* list = element("toutes-taches");
+        auto* area = list ? qobject_cast<QScrollArea*>(list->parentWidget()->parentWidget()) : nullptr;
+        return area ? area->verticalScrollBar() : nullptr;
+    }
 };
 
 TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
@@ -104,6 +160,19 @@ TEST_F(TasksViewTest, ARowTickedUnderToDoLeavesTheList)
     EXPECT_EQ(stored_body(note.id), "- [ ] pain\n- [x] lait");
     EXPECT_EQ(element(row(note, 1).c_str()), nullptr);
     EXPECT_NE(element(row(note, 0).c_str()), nullptr);
+}
+
+TEST_F(TasksViewTest, TheLastOpenRowTickedLeavesTheEmptyText)
+{
+    store::Note note = add_note("Courses", "- [ ] pain");
+    open_tasks();
+    EXPECT_TRUE(empty_text().isEmpty());
+    click(row(note, 0).c_str());
+    EXPECT_EQ(element(row(note, 0).c_str()), nullptr);
+    EXPECT_EQ(empty_text(), QStringLiteral("Rien à faire. Bravo!"));
+    click("f-faites");
+    EXPECT_TRUE(empty_text().isEmpty());
+    EXPECT_TRUE(struck_out(row(note, 0)));
 }
 
 TEST_F(TasksViewTest, FiltersAndEmptyTexts)
@@ -153,6 +222,133 @@ TEST_F(TasksViewTest, GroupIdsCountEveryNoteAndRowsFollowTheFilter)
     for (std::size_t line = 0; line < 3; ++line)
         EXPECT_NE(element(row(third, line).c_str()), nullptr);
     EXPECT_EQ(element(("tout-" + third.id).c_str()), nullptr);
+}
+
+TEST_F(TasksViewTest, ATickMakesOnlyTheTickedNotesGroupAgain)
+{
+    store::Note elsewhere = add_note("Ailleurs", "rien");
+    store::Note b = add_note("Bureau", "- [ ] imprimer demain\n- [ ] ranger");
+    store::Note a = add_note("Achats", "- [ ] pain\n- [ ] lait\n- [x] oeufs");
+    Tesmora& v = open_tasks();
+    v.open_note(elsewhere.id);
+    v.on_show_tasks();
+    settle();
+    v.on_tasks_filter_all();
+    settle();
+    const QPointer<QWidget> b_rows[] = {element(row(b, 0).c_str()), element(row(b, 1).c_str())};
+    const QPointer<QWidget> b_button = element(("tout-" + b.id).c_str());
+    const QPointer<QWidget> a_row = element(row(a, 0).c_str());
+    ASSERT_TRUE(b_rows[0] && b_rows[1] && b_button && a_row);
+    ASSERT_NE(element(("tout-" + a.id).c_str()), nullptr);
+    EXPECT_FALSE(struck_out(row(a, 1)));
+
+    v.on_toggle_task(a.id, 1);
+    v.render();
+    // At once, before the event loop deletes the replaced widgets, a lookup finds only the new row.
+    EXPECT_EQ(view_->findChildren<QWidget*>(QString::fromStdString(row(a, 1))).size(), 1);
+    settle();
+    ASSERT_EQ(stored_body(a.id), "- [ ] pain\n- [x] lait\n- [x] oeufs");
+    // The other note's widgets stay, the very same objects, still shown.
+    EXPECT_EQ(element(row(b, 0).c_str()), b_rows[0].data());
+    EXPECT_EQ(element(row(b, 1).c_str()), b_rows[1].data());
+    EXPECT_EQ(element(("tout-" + b.id).c_str()), b_button.data());
+    EXPECT_TRUE(b_rows[0]->isVisible() && b_rows[1]->isVisible());
+    // The ticked note's group is made again: the new state, no mark-all button for one open line.
+    EXPECT_TRUE(a_row.isNull());
+    EXPECT_TRUE(struck_out(row(a, 1)));
+    EXPECT_FALSE(struck_out(row(a, 0)));
+    EXPECT_EQ(element(("tout-" + a.id).c_str()), nullptr);
+    expect_group_ids_follow_the_notes(v);
+
+    // Another filter: only the rows that pass, in whatever widgets.
+    click("f-afaire");
+    EXPECT_NE(element(row(a, 0).c_str()), nullptr);
+    EXPECT_EQ(element(row(a, 1).c_str()), nullptr);
+    EXPECT_EQ(element(row(a, 2).c_str()), nullptr);
+    EXPECT_NE(element(row(b, 0).c_str()), nullptr);
+    EXPECT_NE(element(row(b, 1).c_str()), nullptr);
+    EXPECT_FALSE(struck_out(row(b, 0)));
+    expect_group_ids_follow_the_notes(v);
+
+    // Another language: every group is made again in it.
+    const QPointer<QWidget> b_row_fr = element(row(b, 0).c_str());
+    EXPECT_EQ(texts_in("tout-" + b.id), QStringLiteral("Tout marquer fait"));
+    v.on_set_language("en");
+    settle();
+    EXPECT_TRUE(b_row_fr.isNull());
+    EXPECT_EQ(texts_in("tout-" + b.id), QStringLiteral("Mark all done"));
+    QWidget* badge = element(row(b, 0).c_str())->findChild<QWidget*>(QStringLiteral("echeance"));
+    ASSERT_NE(badge, nullptr);
+    auto* badge_text = badge->findChild<QLabel*>();
+    ASSERT_NE(badge_text, nullptr);
+    EXPECT_TRUE(badge_text->text().endsWith(QStringLiteral("tomorrow"))) << badge_text->text().toStdString();
+    EXPECT_EQ(texts_in(row(a, 0)), QStringLiteral("pain"));
+}
+
+TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
+{
+    for (const char* title : {"Un", "Deux", "Trois"})
+        add_note(title, "- [ ] a\n- [ ] b");
+    store::Note without_tasks = add_note("Sans tâche", "texte");
+    add_note("Quatre", "- [ ] c\n- [ ] d");
+    Tesmora& v = open_tasks();
+    v.open_note(without_tasks.id);
+    v.on_show_tasks();
+    settle();
+    expect_group_ids_follow_the_notes(v);
+    // The headers of the notes above the one ticked, by note.
+    const store::Note last = v.notes.back();
+    ASSERT_NE(last.id, without_tasks.id);
+    std::vector<std::pair<std::string, QPointer<QWidget>>> headers;
+    for (std::size_t i = 0; i + 1 < v.notes.size(); ++i) {
+        if (QWidget* header = element(fmt::format("groupe-{}", i).c_str()))
+            headers.emplace_back(v.notes[i].id, header);
+    }
+    ASSERT_GE(headers.size(), 2u);
+
+    click(row(last, 0).c_str());
+    ASSERT_EQ(v.notes.front().id, last.id);
+    expect_group_ids_follow_the_notes(v);
+    // Those that moved down by one are the same widgets under their new ids.
+    for (const auto& [id, header] : headers) {
+        const auto at =
+            std::find_if(v.notes.begin(), v.notes.end(), [&](const store::Note& n) { return n.id == id; });
+        ASSERT_FALSE(header.isNull());
+        EXPECT_EQ(element(fmt::format("groupe-{}", at - v.notes.begin()).c_str()), header.data());
+    }
+    click("groupe-0");
+    EXPECT_EQ(v.open_note_id, last.id);
+}
+
+TEST_F(TasksViewTest, RowsMadeOnScrollAndTheScrollPositionStayAfterATick)
+{
+    for (int i = 0; i < 150; ++i)
+        add_note(fmt::format("Note {}", i), "- [ ] tâche");
+    Tesmora& v = open_tasks();
+    auto* screen = static_cast<tasks::TasksScreen*>(v.screen(Panel::Tasks));
+    const std::size_t first_batch = screen->groups_built();
+    EXPECT_GT(first_batch, 0u);
+    EXPECT_LT(first_batch, 150u);
+    QScrollBar* bar = list_scroll_bar();
+    ASSERT_NE(bar, nullptr);
+    bar->setValue(bar->maximum());
+    settle();
+    const std::size_t scrolled_batch = screen->groups_built();
+    EXPECT_GT(scrolled_batch, first_batch);
+
+    v.on_tasks_filter_all();
+    settle();
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    const int position = bar->value();
+    ASSERT_GT(position, 0);
+    const store::Note ticked = v.notes[first_batch / 2];
+    click(row(ticked, 0).c_str());
+    EXPECT_EQ(v.notes.front().id, ticked.id);
+    EXPECT_EQ(bar->value(), position);
+    EXPECT_GE(screen->groups_built(), scrolled_batch);
+    EXPECT_TRUE(struck_out(row(ticked, 0)));
+    expect_group_ids_follow_the_notes(v);
 }
 
 TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
@@ -238,6 +434,19 @@ TEST_F(TasksViewTest, QuickAddAppendsToTheLatestTasksNote)
 
     press_enter_in_quick_add(QStringLiteral("lait"));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\n- [ ] acheter du pain\n- [ ] lait");
+}
+
+TEST_F(TasksViewTest, QuickAddUnderDoneShowsTheMarkAllButtonOnceTwoLinesAreOpen)
+{
+    store::Note tasks_note = add_note("Tâches", "- [x] fait\n- [ ] a");
+    open_tasks();
+    click("f-faites");
+    const std::string button = "tout-" + tasks_note.id;
+    EXPECT_EQ(element(button.c_str()), nullptr);
+    // The rows shown stay the same; only the count of open lines changes.
+    press_enter_in_quick_add(QStringLiteral("b"));
+    EXPECT_NE(element(button.c_str()), nullptr);
+    EXPECT_NE(element(row(tasks_note, 0).c_str()), nullptr);
 }
 
 TEST_F(TasksViewTest, QuickAddCreatesTheTasksNoteWhenNoTitleMatchesExactly)

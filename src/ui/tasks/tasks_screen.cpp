@@ -1,5 +1,8 @@
 #include "ui/tasks/tasks_screen.h"
 
+#include "remember/date_finder.h"
+#include "remember/due_dates.h"
+#include "secrets/redact.h"
 #include "store/records.h"
 #include "ui/app/box.h"
 #include "ui/app/buttons.h"
@@ -14,7 +17,6 @@
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
-#include "secrets/redact.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +28,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace tesmora::ui::tasks {
 
@@ -40,17 +44,49 @@ namespace {
 // Rows made at once: more than the tallest window shows.
 constexpr std::size_t ROWS_PER_BATCH = 80;
 
+// Takes a replaced element out of the screen at once: out of its layout, hidden and without element
+// ids, so that no lookup by id finds it. The event loop deletes it: it may hold the row whose click
+// is being handled. (Taking it out of the widget tree would walk the focus chain of the whole window.)
+void discard(QWidget* widget)
+{
+    if (QWidget* parent = widget->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->hide();
+    widget->setObjectName(QString());
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        if (!child->objectName().isEmpty()) child->setObjectName(QString());
+    }
+    widget->deleteLater();
+}
+
 void clear_layout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, so that no lookup by element id finds the old element.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget()) discard(widget);
         delete item;
     }
+}
+
+// Puts `widget` at position `at` of the layout: moved there when it is in the layout already, which
+// spares its cached sizes and a queued show.
+void place(QBoxLayout* layout, QWidget* widget, int at)
+{
+    if (QLayoutItem* there = layout->itemAt(at); there && there->widget() == widget) return;
+    if (const int from = layout->indexOf(widget); from >= 0) {
+        layout->insertItem(at, layout->takeAt(from));
+    } else {
+        layout->insertWidget(at, widget);
+        widget->show(); // now: laid out once with it rather than once without it, then again
+    }
+}
+
+// The badge state of an open task: none, due, or past its moment.
+char due_state(const analysis::TaskLine& task, remember::Date today, remember::LocalTime now)
+{
+    if (task.done) return '-';
+    const auto due = remember::find_date_in_text(task.text, today);
+    if (!due) return '-';
+    return remember::is_due_before(*due, now) ? 'p' : 'd';
 }
 
 } // namespace
@@ -101,6 +137,10 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     list_layout_ = new QVBoxLayout(list_);
     list_layout_->setContentsMargins(0, 0, 0, 20);
     list_layout_->setSpacing(14);
+    // The list is never laid out shorter than its groups, which would squeeze them until the scroll
+    // area makes it taller.
+    list_layout_->setSizeConstraint(QLayout::SetMinimumSize);
+    list_layout_->addStretch(1);
     scroll_->setWidget(list_);
     page_->addWidget(scroll_, 1);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -119,12 +159,21 @@ void TasksScreen::refresh()
     today_ = remember::local_today();
     now_ = remember::local_now();
     // The due badges change with the day, so the day is part of what the list was built from.
-    std::string shown = fmt::format("{}|{}|{}|{}|{}", v.lists_generation(), static_cast<int>(v.tasks_filter),
-                                    theme::is_english(), v.narrow, remember::format_date(today_));
+    const int filter = static_cast<int>(v.tasks_filter);
+    const bool english = theme::is_english();
+    const std::string day = remember::format_date(today_);
+    std::string shown = fmt::format("{}|{}|{}|{}|{}", v.lists_generation(), filter, english, v.narrow, day);
     if (shown == shown_) return;
     shown_ = std::move(shown);
-    rebuild_header();
-    rebuild_list();
+    if (std::string header = fmt::format("{}|{}|{}", filter, english, v.narrow); header != header_shown_) {
+        header_shown_ = std::move(header);
+        rebuild_header();
+    }
+    // A built group's texts are in one language and its badges count from one day.
+    std::string built_for = fmt::format("{}|{}", english, day);
+    const bool keep_built = built_for == built_for_;
+    built_for_ = std::move(built_for);
+    rebuild_list(keep_built);
 }
 
 void TasksScreen::rebuild_header()
@@ -161,55 +210,99 @@ void TasksScreen::rebuild_header()
     }
 }
 
-void TasksScreen::rebuild_list()
+void TasksScreen::rebuild_list(bool keep_built)
 {
     Tesmora& v = view();
     // A rebuild after a tick keeps as many rows as were there and the place the list was scrolled to.
     const int scrolled = scroll_->verticalScrollBar()->value();
     const std::size_t rows_before = rows_built_;
 
-    groups_.clear();
-    for (std::size_t i = 0; i < v.notes.size(); ++i) {
-        auto lines = analysis::task_lines(v.notes[i].body);
+    // Groups that still show the same are moved to where they now go; the others are made again.
+    spare_ = std::move(built_);
+    built_.clear();
+    if (!keep_built) discard_spares();
+    if (empty_) discard(std::exchange(empty_, nullptr));
+    scanned_ = 0;
+    rows_built_ = 0;
+    built_generation_ = v.lists_generation();
+    filter_ = v.tasks_filter;
+    build_more(std::max(rows_before, ROWS_PER_BATCH));
+    discard_spares();
+
+    if (built_.empty()) {
+        const bool done = filter_ == TasksFilter::Done;
+        empty_ = app::text_label(done ? qtr("Aucune tâche faite pour l'instant", "No finished tasks yet")
+                                      : qtr("Rien à faire. Bravo!", "Nothing to do. Nice!"),
+                                 14, PALETTE[12], 400, list_);
+        empty_->setObjectName(QStringLiteral("taches-vide"));
+        list_layout_->insertWidget(0, empty_);
+    }
+    scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void TasksScreen::discard_spares()
+{
+    for (auto& [id, built] : spare_)
+        discard(built.column);
+    spare_.clear();
+}
+
+std::optional<TasksScreen::Group> TasksScreen::next_group()
+{
+    const auto& notes = view().notes;
+    while (scanned_ < notes.size()) {
+        const std::size_t index = scanned_++;
+        auto lines = analysis::task_lines(notes[index].body);
         if (lines.empty()) continue;
         const auto open = static_cast<std::size_t>(
             std::count_if(lines.begin(), lines.end(), [](const analysis::TaskLine& t) { return !t.done; }));
-        auto passing = filter_tasks(std::move(lines), v.tasks_filter);
-        if (passing.empty()) continue;
-        groups_.push_back(Group{i, std::move(passing), open});
+        auto passing = filter_tasks(std::move(lines), filter_);
+        if (!passing.empty()) return Group{index, std::move(passing), open};
     }
-
-    list_->setUpdatesEnabled(false);
-    clear_layout(list_layout_);
-    next_group_ = 0;
-    rows_built_ = 0;
-    if (groups_.empty()) {
-        const bool done = v.tasks_filter == TasksFilter::Done;
-        QLabel* empty =
-            app::text_label(done ? qtr("Aucune tâche faite pour l'instant", "No finished tasks yet")
-                                 : qtr("Rien à faire. Bravo!", "Nothing to do. Nice!"),
-                            14, PALETTE[12], 400, list_);
-        empty->setObjectName(QStringLiteral("taches-vide"));
-        list_layout_->addWidget(empty);
-    }
-    list_layout_->addStretch(1);
-    build_more(std::max(rows_before, ROWS_PER_BATCH));
-    list_->setUpdatesEnabled(true);
-    scroll_->verticalScrollBar()->setValue(scrolled);
+    return std::nullopt;
 }
 
 void TasksScreen::build_more(std::size_t rows)
 {
-    while (next_group_ < groups_.size() && rows_built_ < rows) {
-        const Group& group = groups_[next_group_];
-        // Before the closing stretch.
-        list_layout_->insertWidget(list_layout_->count() - 1, build_group(group));
-        rows_built_ += group.lines.size();
-        ++next_group_;
+    while (rows_built_ < rows) {
+        const auto group = next_group();
+        if (!group) break;
+        const std::string& id = view().notes[group->index].id;
+        std::string now_contents = contents(*group);
+        Built built;
+        if (auto spare = spare_.find(id); spare != spare_.end()) {
+            if (spare->second.contents == now_contents) {
+                built = std::move(spare->second);
+                // The header's id follows the note's place among the notes.
+                if (built.index != group->index) {
+                    built.index = group->index;
+                    built.header->setObjectName(app::indexed_id("groupe", built.index));
+                }
+            } else {
+                discard(spare->second.column);
+            }
+            spare_.erase(spare);
+        }
+        if (!built.column) built = build_group(*group, std::move(now_contents));
+        // In the order of the groups, before the groups not placed yet and the closing stretch.
+        place(list_layout_, built.column, static_cast<int>(built_.size()));
+        built_.insert_or_assign(id, std::move(built));
+        rows_built_ += group->lines.size();
     }
 }
 
-QWidget* TasksScreen::build_group(const Group& group)
+std::string TasksScreen::contents(const Group& group) const
+{
+    const std::string title = secrets::redacted_display_title(view().notes[group.index]);
+    std::string contents = fmt::format("{} {}:{}\n", group.open >= 2, title.size(), title);
+    for (const auto& task : group.lines) {
+        fmt::format_to(std::back_inserter(contents), "{} {} {} {}\n", task.line, task.done,
+                       due_state(task, today_, now_), task.text);
+    }
+    return contents;
+}
+
+TasksScreen::Built TasksScreen::build_group(const Group& group, std::string contents)
 {
     Tesmora& v = view();
     const store::Note& note = v.notes[group.index];
@@ -247,16 +340,17 @@ QWidget* TasksScreen::build_group(const Group& group)
         app::on_click(all, v, [id](Tesmora& t) { t.on_mark_all_done(id); });
         layout->addWidget(all);
     }
-    return column;
+    return Built{column, header, group.index, std::move(contents)};
 }
 
 void TasksScreen::on_scrolled(int value)
 {
     QScrollBar* bar = scroll_->verticalScrollBar();
+    // Lists reloaded since the groups were found are not read before the next render.
+    const Tesmora& v = view();
+    if (v.lists_generation() != built_generation_ || scanned_ == v.notes.size()) return;
     // Near the end of what exists: make the next groups before the user reaches them.
-    if (next_group_ < groups_.size() && value >= bar->maximum() - 2 * scroll_->viewport()->height()) {
-        build_more(rows_built_ + ROWS_PER_BATCH);
-    }
+    if (value >= bar->maximum() - 2 * scroll_->viewport()->height()) build_more(rows_built_ + ROWS_PER_BATCH);
 }
 
 } // namespace tesmora::ui::tasks

@@ -1,15 +1,20 @@
 #pragma once
 // The tasks view: every live note's task lines, note by note, under the filter pills, the progress
-// bar and the quick-add line. The groups are derived from the root view's notes when the lists, the
-// filter, the language or the day changed; their widgets are made as the list is scrolled to them,
-// so a store with tens of thousands of task lines opens at once.
+// bar and the quick-add line. The list is made again when the lists, the filter, the language or the
+// day changed. Its groups are found and their widgets made as the list is scrolled to them, so a
+// store with tens of thousands of task lines opens at once; a group whose widgets still show what
+// it holds keeps them across rebuilds and only moves, so a tick makes the rows of one note again.
 
 #include "analysis/tasks.h"
 #include "remember/calendar.h"
 #include "ui/app/screen.h"
+#include "ui/app/view_state.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QHBoxLayout;
@@ -29,23 +34,38 @@ public:
     void refresh() override;
 
     const ProgressBar& progress() const { return *progress_; }
-    // Groups whose widgets exist, and groups that pass the filter.
-    std::size_t groups_built() const { return next_group_; }
-    std::size_t groups_total() const { return groups_.size(); }
+    // Groups whose widgets are in the list.
+    std::size_t groups_built() const { return built_.size(); }
 
 private:
     struct Group
     {
         std::size_t index = 0; // position of the note in the root view's notes
-        std::vector<analysis::TaskLine> lines;
+        std::vector<analysis::TaskLine> lines; // those that pass the filter
         std::size_t open = 0; // open task lines of the whole note, whatever the filter
+    };
+    // The widgets of one group and what they show.
+    struct Built
+    {
+        QWidget* column = nullptr;
+        QWidget* header = nullptr;
+        std::size_t index = 0; // in the header's id
+        std::string contents;
     };
 
     void rebuild_header();
-    void rebuild_list();
-    // Makes the widgets of further groups until at least `rows` rows exist or none is left.
+    // `keep_built`: the built groups may be placed again, their texts and badges being still right.
+    void rebuild_list(bool keep_built);
+    void discard_spares();
+    // The group of the next note from `scanned_` on that has task lines passing the filter.
+    std::optional<Group> next_group();
+    // Places the widgets of further groups, reused or made, until at least `rows` rows exist or no
+    // note is left.
     void build_more(std::size_t rows);
-    QWidget* build_group(const Group& group);
+    // Everything the group's widgets show but the index in the header's id: the title, whether the
+    // mark-all button is there, and each row's line, state, text and badge.
+    std::string contents(const Group& group) const;
+    Built build_group(const Group& group, std::string contents);
     void on_scrolled(int value);
 
     QVBoxLayout* page_ = nullptr;
@@ -55,13 +75,18 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
+    QLabel* empty_ = nullptr;
 
-    std::vector<Group> groups_;
-    std::size_t next_group_ = 0;
+    // By note id: the groups in the list, and during a rebuild those not placed again yet.
+    std::unordered_map<std::string, Built> built_, spare_;
+    std::size_t scanned_ = 0; // notes looked at for groups
     std::size_t rows_built_ = 0;
+    // The lists and the filter the groups were found with.
+    uint64_t built_generation_ = 0;
+    app::TasksFilter filter_ = app::TasksFilter::ToDo;
     remember::Date today_{};
     remember::LocalTime now_{};
-    std::string shown_;
+    std::string shown_, header_shown_, built_for_;
 };
 
 } // namespace tesmora::ui::tasks
