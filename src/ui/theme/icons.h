@@ -18,6 +18,8 @@ QPixmap icon_pixmap(std::string_view name, int size, const QColor& color, qreal 
 // An icon as a widget: exactly size x size, never growing nor shrinking in a layout.
 class IconView : public QWidget
 {
+    // Gives the class its own meta-object, so that findChildren<IconView*> finds icons only.
+    Q_OBJECT
 public:
     IconView(std::string_view name, int size, const QColor& color, QWidget* parent = nullptr);
 
