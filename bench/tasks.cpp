@@ -4,7 +4,10 @@
 //   reloaded lists (target: under 50 ms);
 // - one tick of a task row of a note that is not open, with the store write, the reload and the
 //   next frame (target: under 10 ms).
-// Run: bench_tasks [--benchmark_min_time=...]; the figures and the targets are printed at the end.
+// The view keeps the group widgets that still show the same, so only the first switch to it makes
+// every row: that one is printed as the cold first frame.
+// Run: bench_tasks [--benchmark_min_time=...]; the median and worst figures and the targets are
+// printed at the end.
 
 #include "store/store.h"
 #include "sync/sync_handle.h"
@@ -16,11 +19,13 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -100,7 +105,21 @@ double ms_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double first_frame_ms = 0, tick_ms = 0;
+// Every timed frame, in milliseconds.
+std::vector<double> first_frames, ticks;
+
+double median(std::vector<double> figures)
+{
+    if (figures.empty()) return 0;
+    const auto middle = figures.begin() + static_cast<std::ptrdiff_t>(figures.size() / 2);
+    std::nth_element(figures.begin(), middle, figures.end());
+    return *middle;
+}
+
+double worst(const std::vector<double>& figures)
+{
+    return figures.empty() ? 0 : *std::max_element(figures.begin(), figures.end());
+}
 
 // What the event loop does after a frame: the replaced rows are deleted and the queued layout work
 // runs. Left undone, the queue grows with every iteration and each post scans it.
@@ -125,7 +144,7 @@ void BM_TasksFirstFrame(benchmark::State& state)
         f.view->render();
         (void)f.view->grab();
         finish_frame();
-        first_frame_ms = std::max(first_frame_ms, ms_since(start));
+        first_frames.push_back(ms_since(start));
     }
 }
 BENCHMARK(BM_TasksFirstFrame)->Unit(benchmark::kMillisecond);
@@ -140,7 +159,7 @@ void BM_TaskTick(benchmark::State& state)
         f.view->on_toggle_task(f.ticked_id, 1);
         f.view->render();
         finish_frame();
-        tick_ms = std::max(tick_ms, ms_since(start));
+        ticks.push_back(ms_since(start));
     }
 }
 BENCHMARK(BM_TaskTick)->Unit(benchmark::kMillisecond);
@@ -154,8 +173,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("tasks view first frame (worst): %.2f ms (target < 50 ms)\n", first_frame_ms);
-    std::printf("task tick with reload and frame (worst): %.2f ms (target < 10 ms)\n", tick_ms);
+    std::printf("tasks view first frame: cold %.2f ms, median %.2f ms, worst %.2f ms (target < 50 ms)\n",
+                first_frames.empty() ? 0 : first_frames.front(), median(first_frames), worst(first_frames));
+    std::printf("task tick with reload and frame: median %.2f ms, worst %.2f ms (target < 10 ms)\n",
+                median(ticks), worst(ticks));
     delete FIXTURE; // the view goes before the application
     benchmark::Shutdown();
     return 0;

@@ -72,12 +72,10 @@ void clear_layout(QLayout* layout)
 void place(QBoxLayout* layout, QWidget* widget, int at)
 {
     if (QLayoutItem* there = layout->itemAt(at); there && there->widget() == widget) return;
-    if (const int from = layout->indexOf(widget); from >= 0) {
+    if (const int from = layout->indexOf(widget); from >= 0)
         layout->insertItem(at, layout->takeAt(from));
-    } else {
+    else
         layout->insertWidget(at, widget);
-        widget->show(); // now: laid out once with it rather than once without it, then again
-    }
 }
 
 // The badge state of an open task: none, due, or past its moment.
@@ -227,7 +225,6 @@ void TasksScreen::rebuild_list(bool keep_built)
     built_generation_ = v.lists_generation();
     filter_ = v.tasks_filter;
     build_more(std::max(rows_before, ROWS_PER_BATCH));
-    discard_spares();
 
     if (built_.empty()) {
         const bool done = filter_ == TasksFilter::Done;
@@ -264,6 +261,7 @@ std::optional<TasksScreen::Group> TasksScreen::next_group()
 
 void TasksScreen::build_more(std::size_t rows)
 {
+    std::vector<QWidget*> made;
     while (rows_built_ < rows) {
         const auto group = next_group();
         if (!group) break;
@@ -283,12 +281,21 @@ void TasksScreen::build_more(std::size_t rows)
             }
             spare_.erase(spare);
         }
-        if (!built.column) built = build_group(*group, std::move(now_contents));
+        if (!built.column) {
+            built = build_group(*group, std::move(now_contents));
+            made.push_back(built.column);
+        }
         // In the order of the groups, before the groups not placed yet and the closing stretch.
         place(list_layout_, built.column, static_cast<int>(built_.size()));
         built_.insert_or_assign(id, std::move(built));
         rows_built_ += group->lines.size();
     }
+    // What was not placed again is no longer shown.
+    discard_spares();
+    // Shown now rather than by the layout's queued call, so that the list is laid out once, with
+    // them, and not first without them.
+    for (QWidget* column : made)
+        column->show();
 }
 
 std::string TasksScreen::contents(const Group& group) const

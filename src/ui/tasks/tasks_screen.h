@@ -60,7 +60,7 @@ private:
     // The group of the next note from `scanned_` on that has task lines passing the filter.
     std::optional<Group> next_group();
     // Places the widgets of further groups, reused or made, until at least `rows` rows exist or no
-    // note is left.
+    // note is left; the spare groups not placed again are discarded.
     void build_more(std::size_t rows);
     // Everything the group's widgets show but the index in the header's id: the title, whether the
     // mark-all button is there, and each row's line, state, text and badge.
