@@ -98,10 +98,12 @@ protected:
         return label && label->font().strikeOut();
     }
 
-    // Each note with task lines that pass the filter has one group header, whose id holds the note's
-    // index among all notes, and the other notes have none.
-    void expect_group_ids_follow_the_notes(const Tesmora& v)
+    // Each note with task lines that pass the filter has a group, or with `only_first` the groups made
+    // so far are those of the first such notes, with no gap; each has one header, whose id holds its
+    // note's index among all notes.
+    void expect_group_ids_follow_the_notes(const Tesmora& v, bool only_first = false)
     {
+        bool end_of_built = false;
         for (std::size_t i = 0; i < v.notes.size(); ++i) {
             const QString id = QString::fromStdString(fmt::format("groupe-{}", i));
             const auto headers = view_->findChildren<QWidget*>(id);
@@ -109,6 +111,12 @@ protected:
                 EXPECT_TRUE(headers.isEmpty()) << id.toStdString();
                 continue;
             }
+            if (headers.isEmpty()) {
+                EXPECT_TRUE(only_first) << id.toStdString() << " is missing";
+                end_of_built = true;
+                continue;
+            }
+            EXPECT_FALSE(end_of_built) << id.toStdString() << " comes after a group not made";
             ASSERT_EQ(headers.size(), 1) << id.toStdString();
             // The label class has no meta-object of its own, so findChild cannot tell it apart.
             const ElidedLabel* title = nullptr;
@@ -349,6 +357,33 @@ TEST_F(TasksViewTest, RowsMadeOnScrollAndTheScrollPositionStayAfterATick)
     EXPECT_GE(screen->groups_built(), scrolled_batch);
     EXPECT_TRUE(struck_out(row(ticked, 0)));
     expect_group_ids_follow_the_notes(v);
+}
+
+TEST_F(TasksViewTest, AScrollBetweenAReloadAndItsFrameMakesNoRowFromTheNewLists)
+{
+    for (int i = 0; i < 150; ++i)
+        add_note(fmt::format("Note {}", i), "- [ ] tâche");
+    Tesmora& v = open_tasks();
+    auto* screen = static_cast<tasks::TasksScreen*>(v.screen(Panel::Tasks));
+    const std::size_t built = screen->groups_built();
+    ASSERT_LT(built, 150u);
+    // Another process removes the notes at the top of the list; the frame for the shorter lists
+    // has not run when the list is scrolled to its end.
+    const std::vector<store::Note> removed(v.notes.begin(), v.notes.begin() + 40);
+    for (const auto& note : removed)
+        ASSERT_TRUE(other().purge_note(note.id));
+    v.reload();
+    QScrollBar* bar = list_scroll_bar();
+    ASSERT_NE(bar, nullptr);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(screen->groups_built(), built);
+
+    settle();
+    ASSERT_EQ(v.notes.size(), 110u);
+    for (const auto& note : removed)
+        EXPECT_EQ(element(row(note, 0).c_str()), nullptr);
+    EXPECT_NE(element(row(v.notes.front(), 0).c_str()), nullptr);
+    expect_group_ids_follow_the_notes(v, true);
 }
 
 TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
