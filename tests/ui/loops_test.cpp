@@ -237,6 +237,7 @@ struct Lists
     std::vector<FolderCount> folders;
     std::vector<std::string> with_points;
     uint64_t words = 0, tasks = 0, done = 0;
+    std::size_t rail_notes = 0, rail_photos = 0, rail_trash = 0;
 
     bool operator==(const Lists&) const = default;
 };
@@ -253,6 +254,9 @@ Lists lists_of(const Tesmora& view)
     out.words = view.word_count;
     out.tasks = view.tasks_total;
     out.done = view.tasks_done;
+    out.rail_notes = view.rail_counts().notes;
+    out.rail_photos = view.rail_counts().photos;
+    out.rail_trash = view.rail_counts().trash;
     return out;
 }
 

@@ -81,7 +81,8 @@ void Tesmora::reload_note(const std::string& id)
         ai_points_by_note.insert_or_assign(id, points ? std::move(*points) : std::vector<store::Point>{});
     }
     ++lists_generation_;
-    compute_rail_counts();
+    // The rail counts notes and the photos of live notes: they move only when a note came or went.
+    if (!before || !after) compute_rail_counts();
     update_counters();
 }
 
