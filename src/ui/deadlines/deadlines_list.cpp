@@ -2,6 +2,7 @@
 
 #include "ui/app/box.h"
 #include "ui/app/labels.h"
+#include "ui/app/scrolling.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/deadlines/deadline_row.h"
@@ -83,11 +84,7 @@ DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("echeances"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = app::column_scroll_area(this);
     scroll_->setMinimumHeight(0);
     layout->addWidget(scroll_);
 }

@@ -1,5 +1,6 @@
 #include "ui/notes/note_list_view.h"
 
+#include "ui/app/scrolling.h"
 #include "ui/app/tesmora.h"
 
 #include <QPaintEvent>
@@ -10,18 +11,8 @@ namespace tesmora::ui::notes {
 NoteListView::NoteListView(app::Tesmora& view, QWidget* parent) : QListView(parent), view_(view)
 {
     setObjectName(QStringLiteral("liste-notes"));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    setUniformItemSizes(false);
+    app::set_up_row_list(*this);
     setLayoutMode(QListView::SinglePass);
-    setResizeMode(QListView::Adjust);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(20);
 }
 

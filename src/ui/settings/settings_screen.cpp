@@ -7,6 +7,7 @@
 #include "ui/app/buttons.h"
 #include "ui/app/labels.h"
 #include "ui/app/panels.h"
+#include "ui/app/scrolling.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/settings/mcp_command.h"
@@ -72,12 +73,8 @@ SettingsScreen::SettingsScreen(Tesmora& view, QWidget* parent) : app::Screen(vie
     setObjectName(QStringLiteral("ecran-reglages"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
+    scroll_ = app::column_scroll_area(this);
     scroll_->setObjectName(QStringLiteral("reglages"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 
     // The column keeps at most 760 px on the left; the scroll area gives it the height its wrapped

@@ -8,6 +8,7 @@
 #include "ui/app/buttons.h"
 #include "ui/app/labels.h"
 #include "ui/app/panels.h"
+#include "ui/app/scrolling.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/tasks/progress_bar.h"
@@ -123,11 +124,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     quick_layout->addWidget(input, 1);
     page_->addWidget(quick_add);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = app::column_scroll_area(this);
     scroll_->setMinimumHeight(0);
     list_ = new QWidget(scroll_);
     list_->setObjectName(QStringLiteral("toutes-taches"));

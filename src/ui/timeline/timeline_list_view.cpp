@@ -1,5 +1,6 @@
 #include "ui/timeline/timeline_list_view.h"
 
+#include "ui/app/scrolling.h"
 #include "ui/timeline/timeline_delegate.h"
 
 #include <QMouseEvent>
@@ -14,19 +15,9 @@ constexpr int BATCH_ROWS = 60;
 TimelineListView::TimelineListView(QWidget* parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("fil"));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    setUniformItemSizes(false);
-    setResizeMode(QListView::Adjust);
+    app::set_up_row_list(*this);
     setLayoutMode(QListView::Batched);
     setBatchSize(BATCH_ROWS);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
 }
 

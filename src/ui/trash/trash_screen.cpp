@@ -4,6 +4,7 @@
 #include "ui/app/box.h"
 #include "ui/app/buttons.h"
 #include "ui/app/labels.h"
+#include "ui/app/scrolling.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/notes/row_texts.h"
@@ -72,11 +73,7 @@ TrashScreen::TrashScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     header_->setSpacing(12);
     column->addWidget(header_widget_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = app::column_scroll_area(this);
     list_ = new QWidget(scroll_);
     list_->setObjectName(QStringLiteral("corbeille"));
     list_->setAutoFillBackground(false);
