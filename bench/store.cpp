@@ -6,7 +6,7 @@
 // Run: bench_store [--benchmark_min_time=...]; the figures and the targets are printed at the end.
 
 #include "store/store.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -5,7 +5,7 @@
 #include "image/picture.h"
 #include "store/store.h"
 #include "store/store_files.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 #include "sync/peers.h"
 #include "sync/sync_code.h"
 #include "sync/sync_round.h"

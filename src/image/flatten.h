@@ -2,7 +2,7 @@
 // The displayed copy of a photo: its original picture with the hand-drawn strokes painted in.
 
 #include "error/result.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "import/export_archive.h"
 
 #include "import/zip_writer.h"
-#include "store/exchanged_records.h"
-#include "store/records_json.h"
+#include "records/exchanged_records.h"
+#include "records/records_json.h"
 #include "store/store.h"
 #include "sync/base64.h"
 #include "sync/image_record.h"

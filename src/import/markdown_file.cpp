@@ -5,9 +5,9 @@
 #include "import/import_report.h"
 #include "import/tags.h"
 #include "import/utf8_bytes.h"
-#include "store/records.h"
+#include "records/records.h"
 #include "store/store.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 
 #include <cctype>
 #include <optional>

@@ -3,9 +3,9 @@
 #include "import/json_export.h"
 #include "import/json_fields.h"
 #include "import/tags.h"
-#include "store/records.h"
+#include "records/records.h"
 #include "store/store.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "error/result.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "analysis/unicode.h"
 #include "mcp/timestamp.h"
 #include "secrets/redact.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <algorithm>
 

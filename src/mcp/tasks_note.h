@@ -2,7 +2,7 @@
 // The note that receives tasks added without a note: the live note titled "Tâches".
 
 #include "error/result.h"
-#include "store/records.h"
+#include "records/records.h"
 
 namespace tesmora::store {
 class Store;

@@ -4,7 +4,7 @@
 
 #include "remember/analysis_schedule.h"
 #include "remember/point_marks.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <set>
 #include <string>

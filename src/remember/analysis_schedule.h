@@ -11,7 +11,7 @@
 
 #include "error/result.h"
 #include "remember/messages_client.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <chrono>
 #include <cstdint>

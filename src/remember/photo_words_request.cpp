@@ -1,7 +1,7 @@
 #include "remember/photo_words_request.h"
 
 #include "image/photo_picture.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 
 #include <algorithm>
 #include <fmt/format.h>

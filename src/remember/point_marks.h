@@ -4,7 +4,7 @@
 // the point's text, so it follows the point through a re-analysis that returns the same text.
 
 #include "error/result.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <cstdint>
 #include <map>

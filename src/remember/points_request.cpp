@@ -1,7 +1,7 @@
 #include "remember/points_request.h"
 
 #include "secrets/redact.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 
 #include <algorithm>
 #include <array>

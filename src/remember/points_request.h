@@ -5,7 +5,7 @@
 #include "error/result.h"
 #include "remember/calendar.h"
 #include "remember/messages_client.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <string>
 #include <string_view>

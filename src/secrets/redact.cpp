@@ -5,7 +5,7 @@
 #include "analysis/words.h"
 #include "secrets/detect.h"
 #include "secrets/digest.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "analysis/splitting.h"
 #include "image/flatten.h"
 #include "image/picture.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 #include "store/store_files.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 
 #include <QImage>
 

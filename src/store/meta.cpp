@@ -1,4 +1,4 @@
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 

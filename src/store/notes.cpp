@@ -1,6 +1,6 @@
 #include "analysis/hashtags.h"
 #include "analysis/unicode.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 

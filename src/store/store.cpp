@@ -4,7 +4,6 @@
 #include "store/schema.h"
 #include "store/sqlite.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <system_error>
 
@@ -106,12 +105,6 @@ void keep_freed_heap_for_reuse()
 }
 
 } // namespace
-
-int64_t now_millis()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 fs::path data_dir()
 {

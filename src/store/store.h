@@ -3,7 +3,9 @@
 // process opens its own Store on the same directory; SQLite's write-ahead log lets them share it.
 
 #include "error/result.h"
-#include "store/records.h"
+#include "records/clock.h"
+#include "records/records.h"
+#include "records/uuid.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,19 +23,12 @@ namespace tesmora::store {
 
 class Connection;
 
-// Milliseconds since the Unix epoch, UTC.
-int64_t now_millis();
-
 // The order of Store::hashtag_counts: most used first, then by tag.
 void sort_tag_counts(std::vector<TagCount>& counts);
 
 // The data directory: TESMORA_DATA when set and not empty, else the per-user data folder joined with
 // "tesmora", else "tesmora" under the current directory.
 std::filesystem::path data_dir();
-
-// True when `id` is the 36-character lower-case hyphenated text form of a UUID: the only ids that
-// may become file names.
-bool is_uuid_text(std::string_view id);
 
 class Store
 {

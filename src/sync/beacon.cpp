@@ -1,6 +1,6 @@
 #include "sync/beacon.h"
 
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "store/store.h"
 #include "sync/beacon_socket.h"
 #include "sync/sync_code.h"

@@ -4,7 +4,7 @@
 // the client's push; the newer copy of a note or image wins, ties keep the local one.
 
 #include "error/result.h"
-#include "store/exchanged_records.h"
+#include "records/exchanged_records.h"
 #include "sync/sync_code.h"
 
 #include <cstddef>

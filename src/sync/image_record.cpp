@@ -2,10 +2,10 @@
 
 #include "image/flatten.h"
 #include "image/picture.h"
-#include "store/records.h"
+#include "records/records.h"
 #include "store/store.h"
 #include "store/store_files.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 #include "sync/base64.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "sync/pairing.h"
 
 #include "analysis/unicode.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "store/store.h"
 #include "sync/http_client.h"
 #include "sync/peers.h"

@@ -1,6 +1,6 @@
 #include "sync/request.h"
 
-#include "store/records_json.h"
+#include "records/records_json.h"
 
 #include <nlohmann/json.hpp>
 

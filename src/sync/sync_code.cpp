@@ -4,7 +4,7 @@
 #include "analysis/unicode.h"
 #include "secrets/digest.h"
 #include "store/store.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
 #include "sync/sync_round.h"
 
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "store/store.h"
 #include "sync/changes.h"
 #include "sync/http_client.h"

@@ -1,7 +1,7 @@
 #include "import/import_note.h"
 #include "import/import_report.h"
 #include "store/store.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 
 #include "import_test_support.h"
 

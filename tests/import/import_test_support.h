@@ -5,7 +5,7 @@
 #include "import/import_file.h"
 #include "import/import_note.h"
 #include "import/zip_writer.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "remember/points_request.h"
 #include "secrets/detect.h"
 #include "secrets/digest.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

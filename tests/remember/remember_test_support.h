@@ -1,7 +1,7 @@
 #pragma once
 // A store in a temporary data directory of its own, removed with the fixture.
 
-#include "store/records.h"
+#include "records/records.h"
 #include "store/store.h"
 
 #include <filesystem>

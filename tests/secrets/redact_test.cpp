@@ -1,7 +1,7 @@
 #include "secrets/redact.h"
 
 #include "secrets/digest.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "secrets/detect.h"
 #include "secrets/digest.h"
 #include "secrets/redact.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <gtest/gtest.h>
 

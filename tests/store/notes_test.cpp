@@ -1,6 +1,6 @@
 #include "sql_probe.h"
 #include "store/store.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "sync/image_record.h"
 
 #include "image/flatten.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "store/store_files.h"
-#include "store/uuid.h"
+#include "records/uuid.h"
 #include "sync_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "sync/peers.h"
 #include "sync/sync_round.h"
 
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "sync_test_support.h"
 
 #include <gtest/gtest.h>

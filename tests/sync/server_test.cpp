@@ -3,7 +3,7 @@
 #include "sync/http_client.h"
 #include "sync/sync_server.h"
 
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "sync_test_support.h"
 
 #include <gtest/gtest.h>

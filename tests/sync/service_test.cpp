@@ -5,7 +5,7 @@
 #include "sync/sync_service.h"
 
 #include "image/flatten.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 #include "store/store_files.h"
 #include "sync_test_support.h"
 

@@ -2,7 +2,7 @@
 // The navigation rail: the product name with the new-note button, the four screens with their
 // counts, the folder tree and the hashtags, then the trash and the settings.
 
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/app/box.h"
 #include "ui/app/view_state.h"
 

@@ -3,7 +3,7 @@
 
 #include "analysis/folders.h"
 #include "remember/analysis_schedule.h"
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/app/view_state.h"
 
 #include <cstddef>

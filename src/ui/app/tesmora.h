@@ -9,7 +9,7 @@
 #include "remember/deadlines.h"
 #include "remember/messages_client.h"
 #include "secrets/detect.h"
-#include "store/records.h"
+#include "records/records.h"
 #include "store/store.h"
 #include "ui/app/orderings.h"
 #include "ui/app/screen.h"

@@ -4,7 +4,7 @@
 // rests otherwise. It pops in each time it appears for a note, and toggles the points panel.
 
 #include "remember/ai_panel.h"
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/app/box.h"
 
 #include <functional>

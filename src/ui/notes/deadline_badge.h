@@ -4,7 +4,7 @@
 // and only the notes that changed since are counted again: between two reloads, only the open note
 // changes in place. A reload, a new day or five minutes (snoozes run out) count everything again.
 
-#include "store/records.h"
+#include "records/records.h"
 
 #include <chrono>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // Which notes the notes list shows: the list filter (all, one hashtag, one folder) and the search
 // text, both applied at every render over all live notes.
 
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/app/view_state.h"
 
 #include <cstddef>

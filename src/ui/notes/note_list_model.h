@@ -2,7 +2,7 @@
 // The rows of the notes list: the shared list of the visible note ids and, for each, where that
 // note stands in the root view's notes. The model only names notes; the delegate draws them.
 
-#include "store/records.h"
+#include "records/records.h"
 
 #include <QAbstractListModel>
 

@@ -2,7 +2,7 @@
 // The texts of a note-list row: its title, its short time, its one-line preview, its task counter.
 // Every text taken from the body comes from the body with its confirmed passwords masked.
 
-#include "store/records.h"
+#include "records/records.h"
 
 #include <array>
 #include <cstddef>

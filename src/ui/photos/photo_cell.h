@@ -3,7 +3,7 @@
 // it a caption with the note's title and the photo's words. The picture is read from the image
 // cache when the cell is first drawn, at the cell's size.
 
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/app/box.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // Completion of hashtags in the body editor: while a "#" word is typed, the hashtags the notes
 // already use are proposed, the most used first.
 
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/editor/completion.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "remember/date_finder.h"
 #include "remember/due_dates.h"
 #include "secrets/redact.h"
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/app/box.h"
 #include "ui/app/buttons.h"
 #include "ui/app/labels.h"

@@ -2,7 +2,7 @@
 // What a timeline card shows of a note. Every text taken from the body comes from the body with its
 // confirmed passwords masked, the title included when it is taken from the body.
 
-#include "store/records.h"
+#include "records/records.h"
 
 #include <cstddef>
 #include <string>

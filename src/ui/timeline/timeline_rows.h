@@ -2,7 +2,7 @@
 // The rows of the timeline: the notes newest first under a heading per month, the first note of
 // each local day carrying that day; and the hash by which a render sees that they must be built again.
 
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/app/view_state.h"
 
 #include <chrono>

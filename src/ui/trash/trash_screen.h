@@ -4,7 +4,7 @@
 // behind its own confirmation. The list is read from the store at every refresh; its rows are
 // rebuilt only when what they show changed.
 
-#include "store/records.h"
+#include "records/records.h"
 #include "ui/app/screen.h"
 
 #include <string>

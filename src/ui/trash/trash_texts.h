@@ -1,7 +1,7 @@
 #pragma once
 // The texts of a row of the trash.
 
-#include "store/records.h"
+#include "records/records.h"
 
 #include <cstddef>
 #include <cstdint>

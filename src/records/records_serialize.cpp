@@ -1,9 +1,9 @@
 // The written JSON forms of every record: each record builds its JSON value with its keys in
 // declared order, and one writer lays the value out compact or pretty.
 
-#include "store/exchanged_records.h"
-#include "store/records.h"
-#include "store/records_json.h"
+#include "records/exchanged_records.h"
+#include "records/records.h"
+#include "records/records_json.h"
 
 #include <nlohmann/json.hpp>
 

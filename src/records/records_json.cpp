@@ -1,11 +1,11 @@
 // The entry points of JSON into the notes data: whole texts and byte strings, and values the
 // caller has already parsed.
 
-#include "store/records_json.h"
+#include "records/records_json.h"
 
-#include "store/json_struct.h"
-#include "store/json_text_decoder.h"
-#include "store/json_tree_decoder.h"
+#include "records/json_struct.h"
+#include "records/json_text_decoder.h"
+#include "records/json_tree_decoder.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 // fields, repeated and unknown keys, object and array forms, strict types and the reader's limits.
 
 #include "records_test_support.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

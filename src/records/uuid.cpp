@@ -1,6 +1,4 @@
-#include "store/uuid.h"
-
-#include "store/store.h"
+#include "records/uuid.h"
 
 #include <openssl/rand.h>
 

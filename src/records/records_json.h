@@ -8,8 +8,8 @@
 // ("trailing characters"); their messages end with " at line {} column {}".
 
 #include "error/result.h"
-#include "store/exchanged_records.h"
-#include "store/records.h"
+#include "records/exchanged_records.h"
+#include "records/records.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,7 +1,7 @@
-#include "store/json_tree_decoder.h"
+#include "records/json_tree_decoder.h"
 
-#include "store/buffered_value.h"
-#include "store/json_messages.h"
+#include "records/buffered_value.h"
+#include "records/json_messages.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 // skipped, repeated keys refused, required fields named when missing.
 
 #include "error/result.h"
-#include "store/records.h"
+#include "records/records.h"
 
 #include <cstdint>
 #include <string>

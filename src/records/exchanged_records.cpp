@@ -1,11 +1,11 @@
 // Reading the records exchanged with peers and the export document.
 
-#include "store/exchanged_records.h"
+#include "records/exchanged_records.h"
 
-#include "store/buffered_value.h"
-#include "store/json_messages.h"
-#include "store/json_struct.h"
-#include "store/json_tree_decoder.h"
+#include "records/buffered_value.h"
+#include "records/json_messages.h"
+#include "records/json_struct.h"
+#include "records/json_tree_decoder.h"
 
 #include <fmt/format.h>
 

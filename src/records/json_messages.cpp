@@ -1,4 +1,4 @@
-#include "store/json_messages.h"
+#include "records/json_messages.h"
 
 #include <fmt/format.h>
 

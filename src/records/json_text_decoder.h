@@ -4,7 +4,7 @@
 // limit exceeded" rather than exhausting the stack. Every message ends with the reader's place,
 // " at line {} column {}".
 
-#include "store/json_decoder.h"
+#include "records/json_decoder.h"
 
 #include <vector>
 

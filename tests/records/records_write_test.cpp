@@ -2,9 +2,9 @@
 // numbers, and round trips through every reader.
 
 #include "records_test_support.h"
-#include "store/json_text_decoder.h"
-#include "store/json_tree_decoder.h"
-#include "store/records_json.h"
+#include "records/json_text_decoder.h"
+#include "records/json_tree_decoder.h"
+#include "records/records_json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "store/json_struct.h"
+#include "records/json_struct.h"
 
-#include "store/json_messages.h"
+#include "records/json_messages.h"
 
 namespace tesmora::store {
 

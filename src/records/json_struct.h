@@ -3,7 +3,7 @@
 // keys skipped, a repeated field refused, missing required fields named in declared order) and the
 // array form (elements stand for the fields in declared order), and lists of elements.
 
-#include "store/json_decoder.h"
+#include "records/json_decoder.h"
 
 #include <algorithm>
 #include <functional>

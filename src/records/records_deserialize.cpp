@@ -1,7 +1,7 @@
 // Reading the notes data records from any JSON reader, by their field tables.
 
-#include "store/json_struct.h"
-#include "store/records.h"
+#include "records/json_struct.h"
+#include "records/records.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 // Beacon, Export and the tagged sync Payload.
 
 #include "records_test_support.h"
-#include "store/records_json.h"
+#include "records/records_json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "analysis/titles.h"
 #include "analysis/unicode.h"
-#include "store/records.h"
-#include "store/store.h"
-#include "store/uuid.h"
+#include "records/records.h"
+#include "records/clock.h"
+#include "records/uuid.h"
 
 namespace tesmora::store {
 

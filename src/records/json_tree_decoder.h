@@ -3,7 +3,7 @@
 // and the buffered members of a sync payload. They know every array's length, so lists reserve
 // room in advance (bounded, see json_struct.h), and their messages carry no position.
 
-#include "store/json_decoder.h"
+#include "records/json_decoder.h"
 
 #include <nlohmann/json_fwd.hpp>
 
