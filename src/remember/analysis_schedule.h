@@ -10,7 +10,7 @@
 // start_recent_deadlines -> recent_deadlines_job (background) -> finish_recent_deadlines.
 
 #include "error/result.h"
-#include "remember/messages_client.h"
+#include "remember/messages_endpoint.h"
 #include "records/records.h"
 
 #include <chrono>

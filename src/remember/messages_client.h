@@ -4,24 +4,14 @@
 // (up to the time limit): call it from background jobs only.
 
 #include "error/result.h"
+#include "remember/messages_endpoint.h"
 
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace tesmora::remember {
-
-// Where requests go and how long one may take. Only https is used, except towards a loopback
-// address (127.0.0.0/8, ::1), where plain http is accepted so that a local server can stand in
-// for the service.
-struct MessagesEndpoint
-{
-    std::string base_url = "https://api.anthropic.com";
-    // The whole exchange: connecting, sending, waiting and reading.
-    std::chrono::milliseconds timeout{120'000};
-};
 
 struct MessagesReply
 {

@@ -1,6 +1,6 @@
 #include "view_fixture.h"
 
-#include "ui/app/labels.h"
+#include "ui/kit/labels.h"
 #include "ui/app/narrow_layout.h"
 #include "ui/theme/language.h"
 
@@ -131,7 +131,7 @@ TEST_F(RenderTest, HeaderNamesTheScreen)
         view.view = c.view;
         view.list_filter = c.filter;
         view.render();
-        EXPECT_EQ(element<ElidedLabel>("entete-titre")->text(), c.title);
+        EXPECT_EQ(element<ui::kit::ElidedLabel>("entete-titre")->text(), c.title);
         EXPECT_TRUE(shown("menu"));
     }
     // The editor alone: the back button, titled Notes; editor_shown without an open note is the list.
@@ -147,7 +147,7 @@ TEST_F(RenderTest, HeaderNamesTheScreen)
     EXPECT_TRUE(shown("retour"));
     EXPECT_FALSE(shown("menu"));
     EXPECT_FALSE(shown("nouvelle-verre"));
-    EXPECT_EQ(element<ElidedLabel>("entete-titre")->text(), "Notes");
+    EXPECT_EQ(element<ui::kit::ElidedLabel>("entete-titre")->text(), "Notes");
     click("retour");
     EXPECT_FALSE(view.editor_shown);
     EXPECT_TRUE(shown("menu"));

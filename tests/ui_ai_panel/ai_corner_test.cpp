@@ -4,7 +4,7 @@
 
 #include "remember/ai_panel.h"
 #include "remember/point_marks.h"
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 #include "ui/editor/ai_button.h"
 #include "ui/editor/ai_marks.h"
 #include "ui/editor/ai_panel.h"
@@ -152,7 +152,7 @@ TEST_F(AiCornerTest, TwoNewPointsGlowUntilThePanelIsOpened)
     // Seen: accent background, the sparkle still.
     EXPECT_FALSE(element("contexte-halo"));
     EXPECT_FALSE(element("contexte-brille"));
-    auto* button = element<Box>("contexte-bouton");
+    auto* button = element<tesmora::ui::kit::Box>("contexte-bouton");
     ASSERT_TRUE(button);
     EXPECT_EQ(button->background(), theme::with_alpha(theme::PALETTE[15], 0.6));
     auto* still = button->findChild<QWidget*>();
@@ -164,7 +164,7 @@ TEST_F(AiCornerTest, TwoNewPointsGlowUntilThePanelIsOpened)
     wait_shown("contexte-boite", false);
     EXPECT_FALSE(element("contexte-halo"));
     EXPECT_EQ(v.ai_seen_hints.size(), 1u);
-    EXPECT_NE(element<Box>("contexte-bouton")->background(), theme::with_alpha(theme::PALETTE[15], 0.6));
+    EXPECT_NE(element<tesmora::ui::kit::Box>("contexte-bouton")->background(), theme::with_alpha(theme::PALETTE[15], 0.6));
 }
 
 TEST_F(AiCornerTest, CloseButtonClosesThePanel)

@@ -3,10 +3,11 @@
 // deadlines tab's rows found by element id, the stored points and marks read on a second
 // connection.
 
+#include "remember/calendar.h"
 #include "remember/fake_messages_api.h"
 #include "remember/note_analysis.h"
-#include "ui/app/box.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/view_fixture.h"
 
@@ -76,7 +77,7 @@ protected:
             if (!child->isVisible()) continue;
             if (auto* label = qobject_cast<QLabel*>(child))
                 out.push_back(label->text().toStdString());
-            else if (auto* title = dynamic_cast<ElidedLabel*>(child))
+            else if (auto* title = dynamic_cast<tesmora::ui::kit::ElidedLabel*>(child))
                 out.push_back(title->text().toStdString());
         }
         return out;

@@ -38,7 +38,7 @@ TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnaly
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ::testing::Value(shown_texts(), ::testing::Contains("Claude lit tes notes…")); }, 5000));
     {
-        QSignalSpy clicks(element<Box>("analyser-tout"), &Box::clicked);
+        QSignalSpy clicks(element<tesmora::ui::kit::Box>("analyser-tout"), &tesmora::ui::kit::Box::clicked);
         click("analyser-tout");
         EXPECT_EQ(clicks.count(), 0);
     }

@@ -3,7 +3,7 @@
 #include "notes_fixture.h"
 
 #include "secrets/digest.h"
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 #include "ui/notes/note_list_tab.h"
 #include "ui/notes/note_row_delegate.h"
 #include "ui/notes/row_texts.h"

@@ -3,7 +3,7 @@
 #include "notes_fixture.h"
 
 #include "secrets/digest.h"
-#include "ui/app/labels.h"
+#include "ui/kit/labels.h"
 
 #include <QLabel>
 
@@ -133,7 +133,7 @@ TEST_F(Trash, RowsShowMaskedTitlesAndPreviews)
     ASSERT_NE(row, nullptr);
     std::vector<std::string> texts;
     for (QWidget* child : row->findChildren<QWidget*>()) {
-        if (auto* label = dynamic_cast<app::ElidedLabel*>(child))
+        if (auto* label = dynamic_cast<ui::kit::ElidedLabel*>(child))
             texts.push_back(label->text().toStdString());
     }
     ASSERT_EQ(texts.size(), 2u);

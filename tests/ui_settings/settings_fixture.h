@@ -1,7 +1,7 @@
 #pragma once
 // The root view on its settings screen, with file prompts that the test answers itself.
 
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 #include "ui/settings/file_prompts.h"
 #include "ui/theme/palette.h"
 #include "ui/view_fixture.h"
@@ -90,7 +90,7 @@ protected:
 
     bool is_primary(const char* id)
     {
-        auto* box = element<Box>(id);
+        auto* box = element<tesmora::ui::kit::Box>(id);
         return box && box->background() == theme::PALETTE[15];
     }
 

@@ -2,7 +2,7 @@
 #include "ui/view_fixture.h"
 
 #include "analysis/tasks.h"
-#include "ui/app/labels.h"
+#include "ui/kit/labels.h"
 #include "ui/editor/body_editor.h"
 #include "ui/tasks/progress_bar.h"
 #include "ui/tasks/task_lists.h"
@@ -119,9 +119,9 @@ protected:
             EXPECT_FALSE(end_of_built) << id.toStdString() << " comes after a group not made";
             ASSERT_EQ(headers.size(), 1) << id.toStdString();
             // The label class has no meta-object of its own, so findChild cannot tell it apart.
-            const ElidedLabel* title = nullptr;
+            const tesmora::ui::kit::ElidedLabel* title = nullptr;
             for (QWidget* child : headers.front()->findChildren<QWidget*>()) {
-                if (!title) title = dynamic_cast<const ElidedLabel*>(child);
+                if (!title) title = dynamic_cast<const tesmora::ui::kit::ElidedLabel*>(child);
             }
             ASSERT_NE(title, nullptr);
             EXPECT_EQ(title->text().toStdString(), v.notes[i].title) << id.toStdString();

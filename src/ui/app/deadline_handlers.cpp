@@ -2,6 +2,7 @@
 // row opens its note and keeps the tab shown.
 #include "ui/app/tesmora.h"
 
+#include "remember/deadlines.h"
 #include "remember/point_marks.h"
 
 #include <variant>

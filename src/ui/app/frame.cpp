@@ -1,6 +1,6 @@
 #include "ui/app/frame.h"
 
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 #include "ui/app/narrow_layout.h"
 #include "ui/app/tesmora.h"
 #include "ui/theme/palette.h"
@@ -31,7 +31,7 @@ protected:
         QPainterPath outside;
         outside.addRect(QRectF(rect()));
         const qreal radii[4] = {frame_radius, frame_radius, frame_radius, frame_radius};
-        outside = outside.subtracted(rounded_rect_path(QRectF(rect()), radii));
+        outside = outside.subtracted(kit::rounded_rect_path(QRectF(rect()), radii));
         painter.fillPath(outside, PALETTE[0]);
     }
 };

@@ -1,10 +1,10 @@
 #include "ui/app/narrow_layout.h"
 
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/app/nav_rail.h"
-#include "ui/app/panels.h"
-#include "ui/app/shadows.h"
+#include "ui/kit/panels.h"
+#include "ui/kit/shadows.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/theme/icons.h"
@@ -66,8 +66,8 @@ std::string header_title(const Tesmora& view)
 }
 
 HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
-    : QWidget(parent), view_(view), menu_(icon_button("menu", "menu")),
-      back_(icon_button("retour", "chevron-left")), title_(new ElidedLabel(QString(), 17, PALETTE[10], 600))
+    : QWidget(parent), view_(view), menu_(kit::icon_button("menu", "menu")),
+      back_(kit::icon_button("retour", "chevron-left")), title_(new kit::ElidedLabel(QString(), 17, PALETTE[10], 600))
 {
     setObjectName(QStringLiteral("entete"));
     setFixedHeight(52);
@@ -116,8 +116,8 @@ protected:
     {
         QPainter painter(this);
         const QRectF box(glass_shadow_reach, glass_shadow_reach, 56, 56);
-        paint_box_shadow(painter, box, 16, BoxShadow{black(0.4), QPointF(0, 4), 16, 0});
-        paint_box_shadow(painter, box, 16, BoxShadow{white(0.2), QPointF(0, 0), 4, 0});
+        kit::paint_box_shadow(painter, box, 16, kit::BoxShadow{black(0.4), QPointF(0, 4), 16, 0});
+        kit::paint_box_shadow(painter, box, 16, kit::BoxShadow{white(0.2), QPointF(0, 0), 4, 0});
     }
 };
 
@@ -180,7 +180,7 @@ void NewNoteGlassButton::paintEvent(QPaintEvent*)
     gradient.setColorAt(0, white(0.25));
     gradient.setColorAt(1, white(0));
     const qreal radii[4] = {radius, radius, 0, 0};
-    painter.fillPath(rounded_rect_path(QRectF(box.left(), box.top(), box.width(), 25), radii), gradient);
+    painter.fillPath(kit::rounded_rect_path(QRectF(box.left(), box.top(), box.width(), 25), radii), gradient);
     painter.drawPixmap(QPointF((width() - 28) / 2.0, (height() - 28) / 2.0),
                        theme::icon_pixmap("plus", 28, QColor(255, 255, 255), devicePixelRatioF()));
 }
@@ -227,8 +227,8 @@ void DrawerBackdrop::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), black(0.3));
     const QRectF box(drawer_.geometry());
-    paint_box_shadow(painter, box, 0, BoxShadow{black(0.1), QPointF(0, 10), 15, -3});
-    paint_box_shadow(painter, box, 0, BoxShadow{black(0.1), QPointF(0, 4), 6, -4});
+    kit::paint_box_shadow(painter, box, 0, kit::BoxShadow{black(0.1), QPointF(0, 10), 15, -3});
+    kit::paint_box_shadow(painter, box, 0, kit::BoxShadow{black(0.1), QPointF(0, 4), 6, -4});
 }
 
 void DrawerBackdrop::mousePressEvent(QMouseEvent* event)
@@ -347,10 +347,10 @@ void Drawer::paintEvent(QPaintEvent*)
             const qreal x = row.bounds.x() - origin.x(), y = row.bounds.y() - origin.y();
             const qreal w = row.bounds.width(), h = row.bounds.height();
             if (row.selected)
-                FloatingPanel::paint(painter, QRectF(x, y, w, h), theme::with_alpha(PALETTE[6], 0.9), 16);
-            FloatingPanel::paint(painter, QRectF(x + 12, y + 10, std::min(w - 24, 150.0), 14),
+                kit::FloatingPanel::paint(painter, QRectF(x, y, w, h), theme::with_alpha(PALETTE[6], 0.9), 16);
+            kit::FloatingPanel::paint(painter, QRectF(x + 12, y + 10, std::min(w - 24, 150.0), 14),
                                  theme::with_alpha(PALETTE[10], 0.45), 14);
-            FloatingPanel::paint(painter, QRectF(x + 12, y + 34, w - 24, 12),
+            kit::FloatingPanel::paint(painter, QRectF(x + 12, y + 34, w - 24, 12),
                                  theme::with_alpha(PALETTE[11], 0.25), 14);
         }
     }

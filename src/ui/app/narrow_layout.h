@@ -9,10 +9,13 @@
 
 class QEvent;
 
-namespace tesmora::ui::app {
-
+namespace tesmora::ui::kit {
 class Box;
 class ElidedLabel;
+} // namespace tesmora::ui::kit
+
+namespace tesmora::ui::app {
+
 class NavRail;
 class Tesmora;
 
@@ -24,16 +27,16 @@ class HeaderBar : public QWidget
 public:
     explicit HeaderBar(Tesmora& view, QWidget* parent = nullptr);
     void refresh();
-    const ElidedLabel* title() const { return title_; }
+    const kit::ElidedLabel* title() const { return title_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Tesmora& view_;
-    Box* menu_;
-    Box* back_;
-    ElidedLabel* title_;
+    kit::Box* menu_;
+    kit::Box* back_;
+    kit::ElidedLabel* title_;
 };
 
 // "nouvelle-verre": a translucent glass square with a plus. Its two shadows reach beyond its own

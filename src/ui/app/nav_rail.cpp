@@ -1,7 +1,7 @@
 #include "ui/app/nav_rail.h"
 
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/theme/icons.h"
@@ -36,8 +36,8 @@ QString qstring(std::string_view text)
 } // namespace
 
 NavItem::NavItem(std::string_view id, std::string_view icon_name, const QString& label, QWidget* parent)
-    : Box(parent), icon_(theme::icon(icon_name, 16, PALETTE[14])),
-      label_(new ElidedLabel(label, 14, PALETTE[11])), count_(text_label(QString(), 12, PALETTE[12]))
+    : kit::Box(parent), icon_(theme::icon(icon_name, 16, PALETTE[14])),
+      label_(new kit::ElidedLabel(label, 14, PALETTE[11])), count_(kit::text_label(QString(), 12, PALETTE[12]))
 {
     setObjectName(qstring(id));
     set_radius(8);
@@ -106,7 +106,7 @@ NavItem* nav_item(std::string_view id, std::string_view icon_name, const QString
 
 QLabel* nav_section_title(const QString& text, QWidget* parent)
 {
-    QLabel* title = text_label(text.toUpper(), 11, PALETTE[12], 700, parent);
+    QLabel* title = kit::text_label(text.toUpper(), 11, PALETTE[12], 700, parent);
     title->setContentsMargins(0, 10, 0, 4);
     return title;
 }
@@ -124,10 +124,10 @@ NavRail::NavRail(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
     auto* header_layout = new QHBoxLayout(header);
     header_layout->setContentsMargins(10, 0, 10, 12);
     header_layout->setSpacing(8);
-    product_ = text_label(QStringLiteral("Tesmora"), 19, PALETTE[10], 700);
+    product_ = kit::text_label(QStringLiteral("Tesmora"), 19, PALETTE[10], 700);
     header_layout->addWidget(product_, 0, Qt::AlignVCenter);
     header_layout->addStretch(1);
-    auto* create = new Box(header);
+    auto* create = new kit::Box(header);
     create->setObjectName(QStringLiteral("nouvelle"));
     create->set_radius(8);
     create->set_background(PALETTE[15]);
@@ -256,7 +256,7 @@ void NavRail::rebuild_lists()
             const auto slash = path.rfind('/');
             const std::string label = slash == std::string::npos ? path : path.substr(slash + 1);
             const auto index = folder_rows_.size();
-            NavItem* row = nav_item(indexed_id("dossier", index).toStdString(), "folder", qstring(label),
+            NavItem* row = nav_item(kit::indexed_id("dossier", index).toStdString(), "folder", qstring(label),
                                     entry->count, false);
             row->set_left_padding(10 + 14 * depth);
             on_click(row, view_, [path](Tesmora& v) { v.on_filter_folder(path); });
@@ -271,7 +271,7 @@ void NavRail::rebuild_lists()
         for (std::size_t i = 0; i < tags.size() && i < max_tag_rows; ++i) {
             const std::string tag = tags[i].tag;
             NavItem* row =
-                nav_item(indexed_id("tag", i).toStdString(), "hash", qstring(tag), tags[i].count, false);
+                nav_item(kit::indexed_id("tag", i).toStdString(), "hash", qstring(tag), tags[i].count, false);
             on_click(row, view_, [tag](Tesmora& v) { v.on_filter_hashtag(tag); });
             layout->addWidget(row);
             tag_rows_.push_back(row);

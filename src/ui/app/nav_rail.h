@@ -3,7 +3,7 @@
 // counts, the folder tree and the hashtags, then the trash and the settings.
 
 #include "records/records.h"
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 #include "ui/app/view_state.h"
 
 #include <QString>
@@ -22,13 +22,16 @@ namespace tesmora::ui::theme {
 class IconView;
 }
 
+namespace tesmora::ui::kit {
+class ElidedLabel;
+} // namespace tesmora::ui::kit
+
 namespace tesmora::ui::app {
 
-class ElidedLabel;
 class Tesmora;
 
 // One entry row: icon, label, optional count; selected rows are lit.
-class NavItem : public Box
+class NavItem : public kit::Box
 {
 public:
     NavItem(std::string_view id, std::string_view icon_name, const QString& label, QWidget* parent = nullptr);
@@ -46,7 +49,7 @@ public:
 
 private:
     theme::IconView* icon_;
-    ElidedLabel* label_;
+    kit::ElidedLabel* label_;
     QLabel* count_;
     bool selected_ = false;
 };

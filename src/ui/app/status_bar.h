@@ -11,9 +11,12 @@
 
 class QLabel;
 
+namespace tesmora::ui::kit {
+class Box;
+} // namespace tesmora::ui::kit
+
 namespace tesmora::ui::app {
 
-class Box;
 class Tesmora;
 
 // The figure the word counter shows for an eased value: rounded half away from zero, negative values
@@ -39,7 +42,7 @@ private:
     QLabel* word_gain_;
     QLabel* tasks_figure_;
     QLabel* tasks_label_;
-    Box* toast_;
+    kit::Box* toast_;
     QLabel* toast_text_;
     QWidget* sync_line_;
     QLabel* sync_text_;

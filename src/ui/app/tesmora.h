@@ -5,11 +5,10 @@
 #include "analysis/lines.h"
 #include "analysis/topics.h"
 #include "error/result.h"
-#include "remember/analysis_schedule.h"
-#include "remember/deadlines.h"
-#include "remember/messages_client.h"
-#include "secrets/detect.h"
 #include "records/records.h"
+#include "remember/analysis_schedule.h"
+#include "remember/messages_endpoint.h"
+#include "secrets/detect.h"
 #include "store/store.h"
 #include "ui/app/orderings.h"
 #include "ui/app/screen.h"
@@ -40,6 +39,10 @@ class QPlainTextEdit;
 class QSyntaxHighlighter;
 class QTimer;
 class QVBoxLayout;
+
+namespace tesmora::remember {
+struct DeadlineItem;
+} // namespace tesmora::remember
 
 namespace tesmora::sync {
 class SyncHandle;
@@ -110,11 +113,11 @@ public:
     void on_editor_changed();
     std::string editor_body() const;
 
-    // --- the open note's text (editor/editor_text.cpp, editor/paste_image.cpp)
+    // --- the open note's text (editor_text.cpp, paste_image.cpp)
     std::string add_placeholder_lines(const std::string& body);
     std::optional<std::pair<uint32_t, uint32_t>> image_size(const std::string& image_id);
 
-    // --- photos and the timeline (photos/cached_image.cpp, timeline/jump_to_month.cpp)
+    // --- photos and the timeline (cached_image.cpp, jump_to_month.cpp)
     // The displayed picture of a photo, decoded to cover `shown` device pixels (empty: whole
     // picture); null when its file cannot be read or decoded.
     std::shared_ptr<const QImage> cached_image(const store::ImageInfo& image, QSize shown = QSize());

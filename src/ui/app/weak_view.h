@@ -4,7 +4,7 @@
 // caller drops, and has no effect.
 
 #include "error/result.h"
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 #include "ui/app/tesmora.h"
 
 #include <QPointer>
@@ -23,9 +23,9 @@ template <typename F> Result<void> update_view(const WeakView& weak, F&& update)
 }
 
 // Runs `handler(view)` when `element` is clicked, through a weak handle of the view.
-template <typename F> void on_click(Box* element, Tesmora& view, F handler)
+template <typename F> void on_click(kit::Box* element, Tesmora& view, F handler)
 {
-    QObject::connect(element, &Box::clicked, element,
+    QObject::connect(element, &kit::Box::clicked, element,
                      [weak = WeakView(&view), handler]() { (void)update_view(weak, handler); });
 }
 

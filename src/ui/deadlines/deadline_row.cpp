@@ -1,10 +1,10 @@
 #include "ui/deadlines/deadline_row.h"
 
-#include "ui/app/box.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
-#include "ui/tasks/due_date_badge.h"
+#include "ui/kit/due_date_badge.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/palette.h"
 
@@ -16,15 +16,15 @@
 
 namespace tesmora::ui::deadlines {
 
-using app::Box;
+using kit::Box;
 using app::Tesmora;
 using theme::PALETTE;
 
 namespace {
 
-Box* checkbox(Tesmora& view, const remember::DeadlineRow& row, QWidget* parent)
+kit::Box* checkbox(Tesmora& view, const remember::DeadlineRow& row, QWidget* parent)
 {
-    auto* check = new Box(parent);
+    auto* check = new kit::Box(parent);
     check->setObjectName(QStringLiteral("echeance-case%1").arg(row.number));
     check->set_clickable(true);
     check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -51,7 +51,7 @@ QWidget* first_line(const remember::DeadlineItem& item, QWidget* parent)
         layout->addWidget(sparkle, 0, Qt::AlignTop);
     }
     QLabel* text =
-        app::text_label(QString::fromStdString(item.text), 14, PALETTE[item.done ? 12 : 10], 400, line);
+        kit::text_label(QString::fromStdString(item.text), 14, PALETTE[item.done ? 12 : 10], 400, line);
     text->setObjectName(QStringLiteral("echeance-texte"));
     // The policy first: setting one afterwards would drop the height-for-width that wrapping sets,
     // and a row would keep the height of its text wrapped at some other width.
@@ -76,10 +76,10 @@ QWidget* second_line(const remember::DeadlineRow& row, remember::Date today, rem
     layout->setSpacing(6);
     layout->setAlignment(Qt::AlignVCenter);
     if (row.badge && row.item.due) {
-        if (QWidget* badge = tasks::due_date_badge(*row.item.due, today, now, line)) layout->addWidget(badge);
+        if (QWidget* badge = kit::due_date_badge(*row.item.due, today, now, line)) layout->addWidget(badge);
     }
     auto* title =
-        new app::ElidedLabel(QString::fromStdString(row.item.note_title), 11, PALETTE[12], 400, line);
+        new kit::ElidedLabel(QString::fromStdString(row.item.note_title), 11, PALETTE[12], 400, line);
     title->setObjectName(QStringLiteral("echeance-note"));
     layout->addWidget(title, 1);
     return line;
@@ -87,10 +87,10 @@ QWidget* second_line(const remember::DeadlineRow& row, remember::Date today, rem
 
 } // namespace
 
-Box* deadline_row(Tesmora& view, const remember::DeadlineRow& row, remember::Date today,
+kit::Box* deadline_row(Tesmora& view, const remember::DeadlineRow& row, remember::Date today,
                   remember::LocalTime now, QWidget* parent)
 {
-    auto* box = new Box(parent);
+    auto* box = new kit::Box(parent);
     box->setObjectName(QStringLiteral("echeance%1").arg(row.number));
     box->set_radius(8);
     box->set_hover_background(PALETTE[7]);

@@ -8,8 +8,11 @@
 
 class QWidget;
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 class Box;
+} // namespace tesmora::ui::kit
+
+namespace tesmora::ui::app {
 class Tesmora;
 } // namespace tesmora::ui::app
 
@@ -17,7 +20,7 @@ namespace tesmora::ui::deadlines {
 
 // Element ids "echeance{n}" and "echeance-case{n}" with the row's running number. `today` and `now`
 // are the ones the row's group and badge were decided with.
-app::Box* deadline_row(app::Tesmora& view, const remember::DeadlineRow& row, remember::Date today,
+kit::Box* deadline_row(app::Tesmora& view, const remember::DeadlineRow& row, remember::Date today,
                        remember::LocalTime now, QWidget* parent = nullptr);
 
 } // namespace tesmora::ui::deadlines

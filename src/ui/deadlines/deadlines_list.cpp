@@ -1,8 +1,8 @@
 #include "ui/deadlines/deadlines_list.h"
 
-#include "ui/app/box.h"
-#include "ui/app/labels.h"
-#include "ui/app/scrolling.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/deadlines/deadline_row.h"
@@ -18,7 +18,7 @@
 
 namespace tesmora::ui::deadlines {
 
-using app::Box;
+using kit::Box;
 using app::Tesmora;
 using theme::PALETTE;
 
@@ -35,9 +35,9 @@ QWidget* group_heading(const remember::DeadlineGroup& group, QWidget* parent)
     auto* layout = new QHBoxLayout(heading);
     layout->setContentsMargins(8, 12, 8, 4);
     layout->setSpacing(6);
-    layout->addWidget(app::text_label(qs(group.heading), 11,
+    layout->addWidget(kit::text_label(qs(group.heading), 11,
                                       PALETTE[remember::bucket_palette_entry(group.bucket)], 700, heading));
-    layout->addWidget(app::text_label(QString::number(group.total), 11, PALETTE[12], 400, heading));
+    layout->addWidget(kit::text_label(QString::number(group.total), 11, PALETTE[12], 400, heading));
     layout->addStretch(1);
     return heading;
 }
@@ -45,16 +45,16 @@ QWidget* group_heading(const remember::DeadlineGroup& group, QWidget* parent)
 QWidget* empty_text(QWidget* parent)
 {
     QLabel* text =
-        app::text_label(qs(remember::no_deadlines_text(theme::is_english())), 13, PALETTE[12], 400, parent);
+        kit::text_label(qs(remember::no_deadlines_text(theme::is_english())), 13, PALETTE[12], 400, parent);
     text->setObjectName(QStringLiteral("echeances-vide"));
     text->setWordWrap(true);
     text->setContentsMargins(0, 16, 0, 16);
     return text;
 }
 
-Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& button, QWidget* parent)
+kit::Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& button, QWidget* parent)
 {
-    auto* box = new Box(parent);
+    auto* box = new kit::Box(parent);
     box->setObjectName(QStringLiteral("analyser-tout"));
     box->set_radius(8);
     box->set_background(PALETTE[4]);
@@ -66,7 +66,7 @@ Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& button, Q
     layout->setAlignment(Qt::AlignVCenter);
     layout->addWidget(theme::icon("tesmora-etincelles", 13, PALETTE[15], box));
     // The label wraps rather than push the list wider than the column.
-    QLabel* label = app::text_label(QString::fromStdString(button.label), 12, PALETTE[11], 400, box);
+    QLabel* label = kit::text_label(QString::fromStdString(button.label), 12, PALETTE[11], 400, box);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     // While a search runs the button takes no click, so there is never a second one.
@@ -84,7 +84,7 @@ DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("echeances"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = app::column_scroll_area(this);
+    scroll_ = kit::column_scroll_area(this);
     scroll_->setMinimumHeight(0);
     layout->addWidget(scroll_);
 }

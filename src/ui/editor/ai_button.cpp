@@ -74,7 +74,7 @@ double pop_scale(double p)
 }
 
 AiButton::AiButton(const AiCornerData& data, bool panel_open, QWidget* parent)
-    : Box(parent), note_id_(QString::fromStdString(data.note_id))
+    : kit::Box(parent), note_id_(QString::fromStdString(data.note_id))
 {
     setObjectName(QStringLiteral("contexte-bouton"));
     setFixedSize(AI_BUTTON_SIZE, AI_BUTTON_SIZE);
@@ -151,14 +151,14 @@ void AiButton::set_scale(double scale)
 
 void AiButton::resizeEvent(QResizeEvent* event)
 {
-    Box::resizeEvent(event);
+    kit::Box::resizeEvent(event);
     if (halo_) halo_->setGeometry(rect());
     if (sparkle_) sparkle_->move((width() - sparkle_->width()) / 2, (height() - sparkle_->height()) / 2);
 }
 
 void AiButton::paintEvent(QPaintEvent* event)
 {
-    Box::paintEvent(event);
+    kit::Box::paintEvent(event);
     // The gloss over the upper part: white fading out downwards, within the rounded top corners.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -167,7 +167,7 @@ void AiButton::paintEvent(QPaintEvent* event)
     QLinearGradient gradient(gloss.topLeft(), gloss.bottomLeft());
     gradient.setColorAt(0, grey(1, 0.28));
     gradient.setColorAt(1, grey(1, 0));
-    painter.fillPath(app::rounded_rect_path(gloss, radii), gradient);
+    painter.fillPath(kit::rounded_rect_path(gloss, radii), gradient);
 }
 
 AiButton* render_ai_button(app::Tesmora& view, const AiCornerData& data, int pop_elapsed_ms, QWidget* parent)

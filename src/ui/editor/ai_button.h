@@ -5,7 +5,7 @@
 
 #include "remember/ai_panel.h"
 #include "records/records.h"
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 
 #include <functional>
 #include <optional>
@@ -41,7 +41,7 @@ inline constexpr int POP_MILLIS = 420;
 // The button's size factor at progress p (0 to 1) of its pop: up to 1.25, back to 0.95, then 1.
 double pop_scale(double p);
 
-class AiButton : public app::Box
+class AiButton : public kit::Box
 {
 public:
     AiButton(const AiCornerData& data, bool panel_open, QWidget* parent = nullptr);

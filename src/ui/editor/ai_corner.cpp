@@ -2,8 +2,8 @@
 
 #include "remember/calendar.h"
 #include "remember/due_dates.h"
-#include "ui/app/box.h"
-#include "ui/app/shadows.h"
+#include "ui/kit/box.h"
+#include "ui/kit/shadows.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/ai_button.h"
 #include "ui/editor/ai_panel.h"
@@ -21,7 +21,7 @@
 
 namespace tesmora::ui::editor {
 
-using app::BoxShadow;
+using kit::BoxShadow;
 
 namespace {
 
@@ -38,14 +38,14 @@ QColor grey(double lightness, double alpha)
 // Paints a box's shadow only around the box, as a box shadow is, so that it never darkens the
 // translucent box itself.
 void shadow_around(QPainter& painter, const QRectF& bounds, const QRectF& box, qreal radius,
-                   const BoxShadow& shadow)
+                   const kit::BoxShadow& shadow)
 {
     const qreal radii[4] = {radius, radius, radius, radius};
     QPainterPath outside;
     outside.addRect(bounds);
     painter.save();
-    painter.setClipPath(outside.subtracted(app::rounded_rect_path(box, radii)));
-    app::paint_box_shadow(painter, box, radius, shadow);
+    painter.setClipPath(outside.subtracted(kit::rounded_rect_path(box, radii)));
+    kit::paint_box_shadow(painter, box, radius, shadow);
     painter.restore();
 }
 
@@ -85,17 +85,17 @@ protected:
         const QRectF bounds(rect());
         if (button && button->isVisible() && button->width() > 0) {
             const QRectF box(QRectF(button->geometry()).translated(-QPointF(pos())));
-            shadow_around(painter, bounds, box, 16, BoxShadow{grey(0, 0.35), QPointF(0, 6), 14, 0});
+            shadow_around(painter, bounds, box, 16, kit::BoxShadow{grey(0, 0.35), QPointF(0, 6), 14, 0});
             if (std::optional<qreal> glow = button->glow()) {
                 // In steps of 1/48, so that the blurred halos are made once and then reused.
                 const qreal d = std::round(*glow * 48) / 48;
                 shadow_around(painter, bounds, box, 16,
-                              BoxShadow{grey(1, 0.1 + 0.35 * d), QPointF(0, 0), 6 + 12 * d, 0});
+                              kit::BoxShadow{grey(1, 0.1 + 0.35 * d), QPointF(0, 0), 6 + 12 * d, 0});
             }
         }
         if (panel && panel->isVisible()) {
             const QRectF box(QRectF(panel->geometry()).translated(-QPointF(pos())));
-            shadow_around(painter, bounds, box, 14, BoxShadow{grey(0, 0.45), QPointF(0, 8), 24, 0});
+            shadow_around(painter, bounds, box, 14, kit::BoxShadow{grey(0, 0.45), QPointF(0, 8), 24, 0});
         }
     }
 };

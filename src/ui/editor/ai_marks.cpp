@@ -1,7 +1,7 @@
 #include "ui/editor/ai_marks.h"
 
-#include "ui/app/box.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/palette.h"
 
@@ -44,10 +44,10 @@ SparkleIcon* sparkle_icon(float opacity, QWidget* parent)
     return new SparkleIcon(opacity, parent);
 }
 
-app::Box* point_mark_button(std::string_view id, std::string_view icon_name, const QString& label,
+kit::Box* point_mark_button(std::string_view id, std::string_view icon_name, const QString& label,
                             QWidget* parent)
 {
-    auto* button = new app::Box(parent);
+    auto* button = new kit::Box(parent);
     button->setObjectName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
     button->set_radius(999);
     button->set_hover_background(PALETTE[7]);
@@ -57,7 +57,7 @@ app::Box* point_mark_button(std::string_view id, std::string_view icon_name, con
     layout->setContentsMargins(8, 3, 8, 3);
     layout->setSpacing(4);
     layout->addWidget(theme::icon(icon_name, 15, PALETTE[12], button));
-    layout->addWidget(app::text_label(label, 12, PALETTE[12], 400, button));
+    layout->addWidget(kit::text_label(label, 12, PALETTE[12], 400, button));
     return button;
 }
 

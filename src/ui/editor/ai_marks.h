@@ -7,9 +7,9 @@
 
 #include <string_view>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 class Box;
-}
+} // namespace tesmora::ui::kit
 
 namespace tesmora::ui::editor {
 
@@ -34,7 +34,7 @@ SparkleIcon* sparkle_icon(float opacity, QWidget* parent = nullptr);
 
 // A pill with the named icon at 15 px and the label at 12 px, both in entry 12; hover background
 // entry 7; it keeps its size in a row. The caller attaches the click.
-app::Box* point_mark_button(std::string_view id, std::string_view icon_name, const QString& label,
+kit::Box* point_mark_button(std::string_view id, std::string_view icon_name, const QString& label,
                             QWidget* parent = nullptr);
 
 } // namespace tesmora::ui::editor

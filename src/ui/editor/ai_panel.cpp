@@ -3,14 +3,14 @@
 #include "remember/ai_panel.h"
 #include "remember/calendar.h"
 #include "remember/point_marks.h"
-#include "ui/app/box.h"
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/ai_button.h"
 #include "ui/editor/ai_marks.h"
-#include "ui/tasks/due_date_badge.h"
+#include "ui/kit/due_date_badge.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -26,7 +26,7 @@
 
 namespace tesmora::ui::editor {
 
-using app::Box;
+using kit::Box;
 using app::Tesmora;
 using theme::PALETTE;
 using theme::qtr;
@@ -34,10 +34,10 @@ using theme::qtr;
 namespace {
 
 // The panel lies over the body editor: no press on it may fall through to the text behind.
-class PanelBox : public Box
+class PanelBox : public kit::Box
 {
 public:
-    using Box::Box;
+    using kit::Box::Box;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
@@ -52,9 +52,9 @@ QWidget* header_row(Tesmora& view, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(theme::icon("tesmora-etincelles", 14, PALETTE[15], header));
-    row->addWidget(app::text_label(qtr("À retenir", "Worth remembering"), 12, PALETTE[15], 600, header), 1);
+    row->addWidget(kit::text_label(qtr("À retenir", "Worth remembering"), 12, PALETTE[15], 600, header), 1);
 
-    auto* close = new Box(header);
+    auto* close = new kit::Box(header);
     close->setObjectName(QStringLiteral("contexte-fermer"));
     close->setFixedSize(28, 28);
     close->set_radius(6);
@@ -86,7 +86,7 @@ QWidget* point_row(Tesmora& view, const std::string& note_id, const store::Point
     const std::string line =
         std::string(remember::point_kind_label(point.genre, theme::is_english())) + " " + point.texte;
     // Rich text only for its fixed 20 px line height; the point's own text is escaped.
-    QLabel* text = app::text_label(QStringLiteral("<div style=\"line-height:20px\">%1</div>")
+    QLabel* text = kit::text_label(QStringLiteral("<div style=\"line-height:20px\">%1</div>")
                                        .arg(QString::fromStdString(line).toHtmlEscaped()),
                                    13, PALETTE[10], 400, texts);
     text->setTextFormat(Qt::RichText);
@@ -99,7 +99,7 @@ QWidget* point_row(Tesmora& view, const std::string& note_id, const store::Point
     text->setSizePolicy(policy);
     column->addWidget(text);
     if (!point.echeance.empty()) {
-        if (QWidget* badge = tasks::due_date_badge(point.echeance, today, now, texts))
+        if (QWidget* badge = kit::due_date_badge(point.echeance, today, now, texts))
             column->addWidget(badge, 0, Qt::AlignLeft);
     }
     layout->addWidget(texts, 1);
@@ -110,10 +110,10 @@ QWidget* point_row(Tesmora& view, const std::string& note_id, const store::Point
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(2);
     const std::string key = remember::point_mark_key(note_id, point.texte);
-    Box* done = point_mark_button(app::indexed_id("contexte-fait", index).toStdString(), "check",
+    kit::Box* done = point_mark_button(kit::indexed_id("contexte-fait", index).toStdString(), "check",
                                   qtr("Fait", "Done"), buttons);
     app::on_click(done, view, [key](Tesmora& v) { v.on_mark_point_done(key); });
-    Box* later = point_mark_button(app::indexed_id("contexte-tard", index).toStdString(), "clock",
+    kit::Box* later = point_mark_button(kit::indexed_id("contexte-tard", index).toStdString(), "clock",
                                    qtr("Plus tard", "Later"), buttons);
     app::on_click(later, view, [key](Tesmora& v) { v.on_snooze_point(key); });
     group->addWidget(done);
@@ -152,7 +152,7 @@ QWidget* render_ai_panel(Tesmora& view, const AiCornerData& data, QWidget* paren
     column->addWidget(header_row(view, content));
     if (data.points.empty()) {
         column->addWidget(
-            app::text_label(qtr("Analyse en cours…", "Analysing…"), 13, PALETTE[12], 400, content));
+            kit::text_label(qtr("Analyse en cours…", "Analysing…"), 13, PALETTE[12], 400, content));
     } else {
         const remember::Date today = remember::local_today();
         const remember::LocalTime now = remember::local_now();

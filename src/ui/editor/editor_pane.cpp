@@ -1,9 +1,9 @@
 #include "ui/editor/editor_pane.h"
 
 #include "store/store.h"
-#include "ui/app/box.h"
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/ai_corner.h"
@@ -26,8 +26,8 @@
 
 namespace tesmora::ui::editor {
 
-using app::Box;
-using app::ElidedLabel;
+using kit::Box;
+using kit::ElidedLabel;
 using app::Tesmora;
 using app::WeakView;
 using theme::PALETTE;
@@ -36,9 +36,9 @@ using theme::qtr;
 namespace {
 
 // The framed icon buttons of the header line: 4 px around a 14 px icon, hover background entry 7.
-Box* header_icon_button(const char* id, theme::IconView* icon, QWidget* parent)
+kit::Box* header_icon_button(const char* id, theme::IconView* icon, QWidget* parent)
 {
-    auto* button = new Box(parent);
+    auto* button = new kit::Box(parent);
     button->setObjectName(QString::fromLatin1(id));
     button->set_radius(6);
     button->set_hover_background(PALETTE[7]);
@@ -50,7 +50,7 @@ Box* header_icon_button(const char* id, theme::IconView* icon, QWidget* parent)
     return button;
 }
 
-QLabel* button_label(Box* button)
+QLabel* button_label(kit::Box* button)
 {
     return button->findChild<QLabel*>();
 }
@@ -83,10 +83,10 @@ QWidget* EditorPane::build_empty_state()
     auto* layout = new QVBoxLayout(empty_);
     layout->setSpacing(12);
     layout->addStretch(1);
-    empty_text_ = app::text_label(QString(), theme::theme().font_size, PALETTE[12], 400, empty_);
+    empty_text_ = kit::text_label(QString(), theme::theme().font_size, PALETTE[12], 400, empty_);
     empty_text_->setAlignment(Qt::AlignCenter);
     layout->addWidget(empty_text_, 0, Qt::AlignHCenter);
-    Box* create = app::text_button("vide-nouvelle", QString(), true, empty_);
+    kit::Box* create = kit::text_button("vide-nouvelle", QString(), true, empty_);
     new_note_label_ = button_label(create);
     app::on_click(create, view(), [](Tesmora& v) { v.on_new_note(); });
     layout->addWidget(create, 0, Qt::AlignHCenter);
@@ -104,16 +104,16 @@ QWidget* EditorPane::build_header()
     row->setSpacing(10);
 
     folder_icon_ = theme::icon("folder", 13, PALETTE[12], header);
-    folder_label_ = new ElidedLabel(QString(), 12, PALETTE[12], 400, header);
-    dot_ = app::text_label(QStringLiteral("·"), 12, PALETTE[12], 400, header);
-    edited_label_ = app::text_label(QString(), 12, PALETTE[12], 400, header);
+    folder_label_ = new kit::ElidedLabel(QString(), 12, PALETTE[12], 400, header);
+    dot_ = kit::text_label(QStringLiteral("·"), 12, PALETTE[12], 400, header);
+    edited_label_ = kit::text_label(QString(), 12, PALETTE[12], 400, header);
     pin_icon_ = theme::icon("pin", 14, PALETTE[14]);
     pin_ = header_icon_button("epingler", pin_icon_, header);
     delete_ = header_icon_button("supprimer", theme::icon("trash", 14, PALETTE[14]), header);
-    question_ = new ElidedLabel(QString(), 12, PALETTE[17], 400, header);
-    confirm_yes_ = app::text_button("supprimer-oui", QString(), false, header);
-    app::set_text_color(button_label(confirm_yes_), PALETTE[17]);
-    confirm_no_ = app::text_button("supprimer-non", QString(), false, header);
+    question_ = new kit::ElidedLabel(QString(), 12, PALETTE[17], 400, header);
+    confirm_yes_ = kit::text_button("supprimer-oui", QString(), false, header);
+    kit::set_text_color(button_label(confirm_yes_), PALETTE[17]);
+    confirm_no_ = kit::text_button("supprimer-non", QString(), false, header);
 
     row->addWidget(folder_icon_);
     row->addWidget(folder_label_, 1);
@@ -143,8 +143,8 @@ QWidget* EditorPane::build_note_page()
     title->setParent(note_page_);
     title->setFrame(false);
     make_transparent(title);
-    app::set_font_px(title, 26, 700);
-    app::set_text_color(title, PALETTE[10]);
+    kit::set_font_px(title, 26, 700);
+    kit::set_text_color(title, PALETTE[10]);
     {
         QPalette palette = title->palette();
         palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
@@ -158,7 +158,7 @@ QWidget* EditorPane::build_note_page()
     editor_box_ = new QWidget(note_page_);
     editor_box_->setObjectName(QStringLiteral("zone-editeur"));
     editor_box_->setMinimumHeight(120);
-    app::set_font_px(editor_box_, 15);
+    kit::set_font_px(editor_box_, 15);
     auto* box_layout = new QVBoxLayout(editor_box_);
     box_layout->setContentsMargins(0, 0, 0, 0);
     BodyEditor& body = as_body(view().body_editor);

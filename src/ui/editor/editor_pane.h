@@ -15,10 +15,10 @@ namespace tesmora::ui::theme {
 class IconView;
 }
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 class Box;
 class ElidedLabel;
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit
 
 namespace tesmora::ui::tasks {
 class NoteTaskList;
@@ -56,15 +56,15 @@ private:
     QHBoxLayout* header_row_ = nullptr;
 
     theme::IconView* folder_icon_ = nullptr;
-    app::ElidedLabel* folder_label_ = nullptr;
+    kit::ElidedLabel* folder_label_ = nullptr;
     QLabel* dot_ = nullptr;
     QLabel* edited_label_ = nullptr;
-    app::Box* pin_ = nullptr;
+    kit::Box* pin_ = nullptr;
     theme::IconView* pin_icon_ = nullptr;
-    app::Box* delete_ = nullptr;
-    app::ElidedLabel* question_ = nullptr;
-    app::Box* confirm_yes_ = nullptr;
-    app::Box* confirm_no_ = nullptr;
+    kit::Box* delete_ = nullptr;
+    kit::ElidedLabel* question_ = nullptr;
+    kit::Box* confirm_yes_ = nullptr;
+    kit::Box* confirm_no_ = nullptr;
     QWidget* editor_box_ = nullptr;
     tasks::NoteTaskList* note_tasks_ = nullptr;
     AiCorner* ai_corner_ = nullptr;

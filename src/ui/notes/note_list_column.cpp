@@ -1,9 +1,9 @@
 #include "ui/notes/note_list_column.h"
 
 #include "store/store.h"
-#include "ui/app/box.h"
-#include "ui/app/labels.h"
-#include "ui/app/panels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/panels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/deadlines/deadlines_list.h"
@@ -48,7 +48,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     header_layout->setContentsMargins(14, 14, 14, 10);
     header_layout->setSpacing(10);
 
-    auto* tabs = new app::Box(header);
+    auto* tabs = new kit::Box(header);
     tabs->set_background(PALETTE[4]);
     tabs->set_radius(10);
     auto* tabs_layout = new QHBoxLayout(tabs);
@@ -62,12 +62,12 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     app::on_click(due_tab_, view, [](Tesmora& v) { v.on_due_tab(); });
     header_layout->addWidget(tabs);
 
-    title_ = app::text_label(QString(), 17, PALETTE[10], 700, header);
+    title_ = kit::text_label(QString(), 17, PALETTE[10], 700, header);
     title_->setObjectName(QStringLiteral("titre-liste"));
     title_->setContentsMargins(12, 0, 0, 0);
     header_layout->addWidget(title_);
 
-    app::Box* search = app::panel_box(header);
+    kit::Box* search = kit::panel_box(header);
     search_row_ = search;
     auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
     search_layout->setAlignment(Qt::AlignVCenter);
@@ -100,7 +100,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { this->view().note_list_state.scroll_top = value; });
     list_layout->addWidget(list_, 1);
-    empty_ = app::text_label(QString(), 13, PALETTE[12], 400, list_page_);
+    empty_ = kit::text_label(QString(), 13, PALETTE[12], 400, list_page_);
     empty_->setObjectName(QStringLiteral("aucune-note"));
     empty_->setContentsMargins(20, 20, 20, 20);
     list_layout->addWidget(empty_);

@@ -1,7 +1,7 @@
 #include "ui/notes/note_list_model.h"
 
 #include "analysis/tasks.h"
-#include "ui/app/buttons.h"
+#include "ui/kit/buttons.h"
 #include "ui/app/tesmora.h"
 
 namespace tesmora::ui::notes {
@@ -24,7 +24,7 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const
     case NoteIdRole:
         return QString::fromStdString(id);
     case ElementIdRole:
-        return app::indexed_id("note", static_cast<uint64_t>(index.row()));
+        return kit::indexed_id("note", static_cast<uint64_t>(index.row()));
     case Qt::DisplayRole:
         if (const store::Note* note = note_at(index.row())) return QString::fromStdString(note->title);
         return {};

@@ -1,6 +1,6 @@
 #include "ui/notes/note_list_tab.h"
 
-#include "ui/app/labels.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/palette.h"
 
@@ -11,7 +11,7 @@ namespace tesmora::ui::notes {
 
 using theme::PALETTE;
 
-NoteListTab::NoteListTab(std::string_view id, std::string_view icon_name, QWidget* parent) : Box(parent)
+NoteListTab::NoteListTab(std::string_view id, std::string_view icon_name, QWidget* parent) : kit::Box(parent)
 {
     setObjectName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
     set_radius(8);
@@ -22,13 +22,13 @@ NoteListTab::NoteListTab(std::string_view id, std::string_view icon_name, QWidge
     layout->setSpacing(6);
     layout->addStretch(1);
     icon_ = theme::icon(icon_name, 15, PALETTE[14], this);
-    label_ = app::text_label(QString(), 13, PALETTE[11], 400, this);
-    badge_ = new Box(this);
+    label_ = kit::text_label(QString(), 13, PALETTE[11], 400, this);
+    badge_ = new kit::Box(this);
     badge_->set_background(PALETTE[17]);
     badge_->set_radius(999);
     auto* badge_layout = new QHBoxLayout(badge_);
     badge_layout->setContentsMargins(6, 0, 6, 0);
-    badge_label_ = app::text_label(QString(), 11, PALETTE[10], 700, badge_);
+    badge_label_ = kit::text_label(QString(), 11, PALETTE[10], 700, badge_);
     badge_layout->addWidget(badge_label_);
     layout->addWidget(icon_);
     layout->addWidget(label_);
@@ -42,7 +42,7 @@ void NoteListTab::set_state(bool selected, const QString& label, std::size_t bad
     selected_ = selected;
     set_background(selected ? PALETTE[6] : PALETTE[2]);
     icon_->set_color(selected ? PALETTE[10] : PALETTE[14]);
-    app::set_text_color(label_, selected ? PALETTE[10] : PALETTE[11]);
+    kit::set_text_color(label_, selected ? PALETTE[10] : PALETTE[11]);
     label_->setText(label);
     badge_->setVisible(badge > 0);
     badge_label_->setText(QString::number(badge));

@@ -2,7 +2,7 @@
 // One of the two tabs at the top of the notes column: an icon, a label and, when above zero, a red
 // badge with a count.
 
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 
 #include <string_view>
 
@@ -14,7 +14,7 @@ class IconView;
 
 namespace tesmora::ui::notes {
 
-class NoteListTab : public app::Box
+class NoteListTab : public kit::Box
 {
 public:
     NoteListTab(std::string_view id, std::string_view icon_name, QWidget* parent = nullptr);
@@ -26,7 +26,7 @@ public:
 private:
     theme::IconView* icon_;
     QLabel* label_;
-    app::Box* badge_;
+    kit::Box* badge_;
     QLabel* badge_label_;
     bool selected_ = false;
 };

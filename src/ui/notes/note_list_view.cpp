@@ -1,6 +1,6 @@
 #include "ui/notes/note_list_view.h"
 
-#include "ui/app/scrolling.h"
+#include "ui/kit/scrolling.h"
 #include "ui/app/tesmora.h"
 
 #include <QPaintEvent>
@@ -11,7 +11,7 @@ namespace tesmora::ui::notes {
 NoteListView::NoteListView(app::Tesmora& view, QWidget* parent) : QListView(parent), view_(view)
 {
     setObjectName(QStringLiteral("liste-notes"));
-    app::set_up_row_list(*this);
+    kit::set_up_row_list(*this);
     setLayoutMode(QListView::SinglePass);
     verticalScrollBar()->setSingleStep(20);
 }

@@ -37,7 +37,7 @@ float photo_cell_width(uint32_t width, uint32_t height)
 }
 
 PhotoCell::PhotoCell(app::Tesmora& view, store::ImageInfo image, const QString& title, QWidget* parent)
-    : app::Box(parent), view_(view), image_(std::move(image)), title_(title)
+    : kit::Box(parent), view_(view), image_(std::move(image)), title_(title)
 {
     set_background(PALETTE[4]);
     set_radius(RADIUS);
@@ -53,19 +53,19 @@ PhotoCell::PhotoCell(app::Tesmora& view, store::ImageInfo image, const QString& 
 // The caption comes and goes with the pointer.
 void PhotoCell::enterEvent(QEnterEvent* event)
 {
-    app::Box::enterEvent(event);
+    kit::Box::enterEvent(event);
     update();
 }
 
 void PhotoCell::leaveEvent(QEvent* event)
 {
-    app::Box::leaveEvent(event);
+    kit::Box::leaveEvent(event);
     update();
 }
 
 void PhotoCell::paintEvent(QPaintEvent* event)
 {
-    app::Box::paintEvent(event);
+    kit::Box::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;

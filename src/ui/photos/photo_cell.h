@@ -4,7 +4,7 @@
 // cache when the cell is first drawn, at the cell's size.
 
 #include "records/records.h"
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ inline constexpr int PHOTO_CELL_HEIGHT = 190;
 // 190 × width / height, at least 110 and at most 420; a height of 0 counts as 1.
 float photo_cell_width(uint32_t width, uint32_t height);
 
-class PhotoCell : public app::Box
+class PhotoCell : public kit::Box
 {
 public:
     PhotoCell(app::Tesmora& view, store::ImageInfo image, const QString& title, QWidget* parent = nullptr);

@@ -1,11 +1,11 @@
 #include "ui/photos/photos_screen.h"
 
 #include "store/store.h"
-#include "ui/app/buttons.h"
+#include "ui/kit/buttons.h"
 #include "ui/app/counts.h"
-#include "ui/app/labels.h"
+#include "ui/kit/labels.h"
 #include "ui/app/orderings.h"
-#include "ui/app/panels.h"
+#include "ui/kit/panels.h"
 #include "ui/app/tesmora.h"
 #include "ui/notes/sip_hash.h"
 #include "ui/photos/flow_layout.h"
@@ -68,15 +68,15 @@ PhotosScreen::PhotosScreen(Tesmora& view, QWidget* parent) : Screen(view, parent
     auto* header_layout = new QHBoxLayout(header);
     header_layout->setContentsMargins(28, 22, 28, 6);
     header_layout->setSpacing(16);
-    QLabel* title = app::text_label(QStringLiteral("Photos"), 24, PALETTE[10], 700, header);
+    QLabel* title = kit::text_label(QStringLiteral("Photos"), 24, PALETTE[10], 700, header);
     title->setObjectName(QStringLiteral("titre-photos"));
     header_layout->addWidget(title, 0, Qt::AlignVCenter);
-    count_ = app::text_label(QString(), 13, PALETTE[12], 400, header);
+    count_ = kit::text_label(QString(), 13, PALETTE[12], 400, header);
     count_->setObjectName(QStringLiteral("compte-photos"));
     header_layout->addWidget(count_, 0, Qt::AlignVCenter);
     header_layout->addStretch(1);
 
-    app::Box* search = app::panel_box(header);
+    kit::Box* search = kit::panel_box(header);
     search->setFixedWidth(280);
     auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
     search_layout->setSpacing(6);
@@ -161,7 +161,7 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
         if (previous_day != day) {
             close_row();
             QLabel* heading =
-                app::text_label(QString::fromStdString(app::relative_day_label(timeline::day_date(day))), 15,
+                kit::text_label(QString::fromStdString(app::relative_day_label(timeline::day_date(day))), 15,
                                 PALETTE[10], 600, content);
             heading->setContentsMargins(0, 18, 0, 6);
             layout->addWidget(heading);
@@ -172,9 +172,9 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
         std::pair<uint32_t, uint32_t> size;
         if (!picture_header(v, item.image, size)) continue;
         auto* cell = new PhotoCell(v, item.image, QString::fromStdString(item.title), day_row);
-        cell->setObjectName(app::indexed_id("vignette", i));
+        cell->setObjectName(kit::indexed_id("vignette", i));
         cell->setFixedSize(int(std::lround(photo_cell_width(size.first, size.second))), PHOTO_CELL_HEIGHT);
-        connect(cell, &app::Box::clicked, this,
+        connect(cell, &kit::Box::clicked, this,
                 [this, id = QString::fromStdString(item.image.id)]() { emit photo_opened(id); });
         day_flow->addWidget(cell);
         ++cells_;
@@ -183,7 +183,7 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
 
     if (items.empty()) {
         QLabel* empty =
-            app::text_label(theme::qtr("Aucune photo. Colle une capture d'écran dans une note (Ctrl+V).",
+            kit::text_label(theme::qtr("Aucune photo. Colle une capture d'écran dans une note (Ctrl+V).",
                                        "No photos. Paste a screenshot into a note (Ctrl+V)."),
                             15, PALETTE[12], 400, content);
         empty->setObjectName(QStringLiteral("aucune-photo"));

@@ -1,7 +1,7 @@
 #include "ui/settings/settings_cards.h"
 
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/theme/palette.h"
@@ -17,14 +17,14 @@ namespace tesmora::ui::settings {
 
 using theme::PALETTE;
 
-SettingsCard::SettingsCard(QWidget* parent) : app::Box(parent)
+SettingsCard::SettingsCard(QWidget* parent) : kit::Box(parent)
 {
     set_background(PALETTE[1]);
     set_radius(12);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(10);
-    heading_ = app::text_label(QString(), 15, PALETTE[10], 600, this);
+    heading_ = kit::text_label(QString(), 15, PALETTE[10], 600, this);
     layout->addWidget(heading_);
 }
 
@@ -35,21 +35,21 @@ QVBoxLayout* SettingsCard::card_layout() const
 
 QLabel* muted_line(QWidget* parent)
 {
-    QLabel* line = app::text_label(QString(), 13, PALETTE[12], 400, parent);
+    QLabel* line = kit::text_label(QString(), 13, PALETTE[12], 400, parent);
     line->setWordWrap(true);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return line;
 }
 
-app::Box* language_option(std::string_view id, const QString& label, std::string_view value,
+kit::Box* language_option(std::string_view id, const QString& label, std::string_view value,
                           app::Tesmora& view, QWidget* parent)
 {
-    app::Box* option = app::text_button(id, label, view.lang == value, parent);
+    kit::Box* option = kit::text_button(id, label, view.lang == value, parent);
     app::on_click(option, view, [value = std::string(value)](app::Tesmora& v) { v.on_set_language(value); });
     return option;
 }
 
-void show_language_choice(app::Box* option, bool chosen)
+void show_language_choice(kit::Box* option, bool chosen)
 {
     option->set_background(PALETTE[chosen ? 15 : 6]);
     option->update();
@@ -60,11 +60,11 @@ ClientStatus::ClientStatus(const QString& name, QWidget* parent) : QWidget(paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    dot_ = new app::Box(this);
+    dot_ = new kit::Box(this);
     dot_->setFixedSize(8, 8);
     dot_->set_radius(4);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
-    row->addWidget(app::text_label(name, 13, PALETTE[11], 400, this), 0, Qt::AlignVCenter);
+    row->addWidget(kit::text_label(name, 13, PALETTE[11], 400, this), 0, Qt::AlignVCenter);
     set_linked(false);
 }
 
@@ -76,7 +76,7 @@ void ClientStatus::set_linked(bool linked)
 
 IconTile::IconTile(std::string_view id, IconVariant variant, std::string_view value, app::Tesmora& view,
                    QWidget* parent)
-    : app::Box(parent)
+    : kit::Box(parent)
 {
     setObjectName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
     set_radius(14);
@@ -91,7 +91,7 @@ IconTile::IconTile(std::string_view id, IconVariant variant, std::string_view va
     QPixmap pixmap = QPixmap::fromImage(app_icon_picture(variant, 128));
     picture->setPixmap(pixmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     layout->addWidget(picture, 0, Qt::AlignHCenter);
-    label_ = app::text_label(QString(), 13, PALETTE[11], 400, this);
+    label_ = kit::text_label(QString(), 13, PALETTE[11], 400, this);
     layout->addWidget(label_, 0, Qt::AlignHCenter);
     app::on_click(this, view, [value = std::string(value)](app::Tesmora& v) { v.on_set_icon(value); });
     set_selected(false);

@@ -2,7 +2,7 @@
 // The pieces the settings screen is made of: the card with its heading, the language button, the
 // dot and name of a Claude client, the icon tile and the muted line.
 
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 #include "ui/settings/app_icon_pictures.h"
 
 #include <QString>
@@ -20,7 +20,7 @@ namespace tesmora::ui::settings {
 
 // A rounded card (background entry 1, radius 12, padding 18, gap 10) whose first child is the
 // heading (15 px, weight 600). The caller adds the rest to card_layout().
-class SettingsCard : public app::Box
+class SettingsCard : public kit::Box
 {
 public:
     explicit SettingsCard(QWidget* parent = nullptr);
@@ -36,9 +36,9 @@ QLabel* muted_line(QWidget* parent = nullptr);
 
 // A text button for one language value: primary exactly when the setting equals the value; a click
 // chooses the value.
-app::Box* language_option(std::string_view id, const QString& label, std::string_view value,
+kit::Box* language_option(std::string_view id, const QString& label, std::string_view value,
                           app::Tesmora& view, QWidget* parent = nullptr);
-void show_language_choice(app::Box* option, bool chosen);
+void show_language_choice(kit::Box* option, bool chosen);
 
 // A dot (entry 18 when linked, 12 when not) and the client's name, 13 px in entry 11.
 class ClientStatus : public QWidget
@@ -48,12 +48,12 @@ public:
     void set_linked(bool linked);
 
 private:
-    app::Box* dot_;
+    kit::Box* dot_;
 };
 
 // A tile with the icon picture of the variant at 64 px and its label; a 2 px accent border when
 // selected; a click stores the value.
-class IconTile : public app::Box
+class IconTile : public kit::Box
 {
     Q_OBJECT
 public:

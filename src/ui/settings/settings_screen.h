@@ -17,9 +17,9 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 class Box;
-}
+} // namespace tesmora::ui::kit
 
 namespace tesmora::ui::settings {
 
@@ -46,7 +46,7 @@ private:
         std::string_view en;
     };
     QLabel* bilingual(QLabel* label, std::string_view fr, std::string_view en);
-    QLabel* button_label(app::Box* button, std::string_view fr, std::string_view en);
+    QLabel* button_label(kit::Box* button, std::string_view fr, std::string_view en);
     SettingsCard* card(std::string_view fr, std::string_view en);
     QLabel* muted(QVBoxLayout* layout, std::string_view fr, std::string_view en);
 
@@ -64,7 +64,7 @@ private:
     QVBoxLayout* column_layout_ = nullptr;
     std::vector<Bilingual> texts_;
 
-    std::array<std::pair<app::Box*, std::string_view>, 3> languages_{};
+    std::array<std::pair<kit::Box*, std::string_view>, 3> languages_{};
     ClientStatus* desktop_status_ = nullptr;
     ClientStatus* code_status_ = nullptr;
     QLabel* command_line_ = nullptr;

@@ -2,9 +2,9 @@
 
 #include "analysis/tasks.h"
 #include "remember/calendar.h"
-#include "ui/app/box.h"
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/tasks/task_row.h"
@@ -21,7 +21,7 @@
 
 namespace tesmora::ui::tasks {
 
-using app::Box;
+using kit::Box;
 using app::Tesmora;
 using theme::PALETTE;
 
@@ -41,10 +41,10 @@ void clear_layout(QLayout* layout)
 
 } // namespace
 
-Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
+kit::Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
                           QWidget* parent)
 {
-    auto* button = new Box(parent);
+    auto* button = new kit::Box(parent);
     button->setObjectName(QString::fromLatin1(id));
     button->set_background(PALETTE[selected ? 6 : 2]);
     button->set_hover_background(PALETTE[7]);
@@ -56,13 +56,13 @@ Box* editor_switch_button(const char* id, const char* icon_name, const QString& 
     layout->setSpacing(6);
     layout->setAlignment(Qt::AlignCenter);
     layout->addWidget(theme::icon(icon_name, 15, PALETTE[selected ? 10 : 14], button));
-    layout->addWidget(app::text_label(label, 13, PALETTE[selected ? 10 : 11], 400, button));
+    layout->addWidget(kit::text_label(label, 13, PALETTE[selected ? 10 : 11], 400, button));
     return button;
 }
 
 NoteTaskList::NoteTaskList(Tesmora& view, QWidget* parent) : QObject(parent), view_(view)
 {
-    switch_row_ = new Box(parent);
+    switch_row_ = new kit::Box(parent);
     switch_row_->setObjectName(QStringLiteral("bascule"));
     switch_row_->set_background(PALETTE[4]);
     switch_row_->set_radius(10);
@@ -130,19 +130,19 @@ bool NoteTaskList::refresh()
     rebuild_switch(done, total);
     clear_layout(list_layout_);
     if (total == 0) return replace;
-    list_layout_->addWidget(app::text_label(
+    list_layout_->addWidget(kit::text_label(
         QString::fromStdString(theme::tr_owned(fmt::format("Tâches de la note · {}/{}", done, total),
                                                fmt::format("Tasks in this note · {}/{}", done, total))),
         12, PALETTE[12], 400, list_));
     const remember::LocalTime now = remember::local_now();
     for (const auto& task : lines) {
-        Box* row = task_row(app::indexed_id("tache-note", task.line), task, today, now, list_);
+        kit::Box* row = task_row(kit::indexed_id("tache-note", task.line), task, today, now, list_);
         const std::size_t line = task.line;
         app::on_click(row, v, [line](Tesmora& t) { t.on_toggle_note_task(line); });
         list_layout_->addWidget(row);
     }
     if (open >= 2) {
-        Box* all = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
+        kit::Box* all = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
         app::on_click(all, v, [](Tesmora& t) {
             if (t.open_note_id) t.on_mark_all_done(*t.open_note_id);
         });
@@ -157,10 +157,10 @@ void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
     Tesmora& v = view_;
     clear_layout(switch_row_->layout());
     if (!v.narrow || total == 0) return;
-    Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"), !v.note_tasks_shown,
+    kit::Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"), !v.note_tasks_shown,
                                      switch_row_);
     app::on_click(text, v, [](Tesmora& t) { t.on_show_note_text(); });
-    Box* tasks =
+    kit::Box* tasks =
         editor_switch_button("bascule-taches", "list-checks",
                              QString::fromStdString(theme::tr_owned(fmt::format("Tâches {}/{}", done, total),
                                                                     fmt::format("Tasks {}/{}", done, total))),

@@ -12,8 +12,11 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 class Box;
+} // namespace tesmora::ui::kit
+
+namespace tesmora::ui::app {
 class Tesmora;
 } // namespace tesmora::ui::app
 
@@ -37,7 +40,7 @@ private:
     void rebuild_switch(std::size_t done, std::size_t total);
 
     app::Tesmora& view_;
-    app::Box* switch_row_ = nullptr;
+    kit::Box* switch_row_ = nullptr;
     QScrollArea* container_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
@@ -45,7 +48,7 @@ private:
 };
 
 // One half of the narrow layout's switch: grows with its sibling; background entry 6 when selected.
-app::Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
+kit::Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
                                QWidget* parent = nullptr);
 
 } // namespace tesmora::ui::tasks

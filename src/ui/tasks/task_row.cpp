@@ -1,8 +1,8 @@
 #include "ui/tasks/task_row.h"
 
-#include "ui/app/box.h"
-#include "ui/app/labels.h"
-#include "ui/tasks/due_date_badge.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/due_date_badge.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -15,7 +15,7 @@
 
 namespace tesmora::ui::tasks {
 
-using app::Box;
+using kit::Box;
 using theme::PALETTE;
 
 namespace {
@@ -32,7 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (label_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-            app::set_text_color(label_, event->type() == QEvent::Enter ? hovered_ : normal_);
+            kit::set_text_color(label_, event->type() == QEvent::Enter ? hovered_ : normal_);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -45,15 +45,15 @@ private:
 
 } // namespace
 
-void hover_text_color(Box* box, QLabel* label, const QColor& normal, const QColor& hovered)
+void hover_text_color(kit::Box* box, QLabel* label, const QColor& normal, const QColor& hovered)
 {
     box->installEventFilter(new HoverTextColor(label, normal, hovered, box));
 }
 
-Box* task_row(const QString& id, const analysis::TaskLine& task, remember::Date today,
+kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::Date today,
               remember::LocalTime now, QWidget* parent)
 {
-    auto* row = new Box(parent);
+    auto* row = new kit::Box(parent);
     row->setObjectName(id);
     row->set_radius(8);
     row->set_hover_background(PALETTE[7]);
@@ -72,7 +72,7 @@ Box* task_row(const QString& id, const analysis::TaskLine& task, remember::Date 
     layout->addWidget(check, 0, Qt::AlignTop);
 
     QLabel* text =
-        app::text_label(QString::fromStdString(task.text), 14, PALETTE[task.done ? 12 : 10], 400, row);
+        kit::text_label(QString::fromStdString(task.text), 14, PALETTE[task.done ? 12 : 10], 400, row);
     text->setObjectName(QStringLiteral("texte-tache"));
     text->setWordWrap(true);
     text->setMinimumWidth(0);
@@ -86,15 +86,15 @@ Box* task_row(const QString& id, const analysis::TaskLine& task, remember::Date 
 
     // A done task never shows its due date.
     if (!task.done) {
-        if (QWidget* badge = task_due_badge(task.text, today, now, row))
+        if (QWidget* badge = kit::task_due_badge(task.text, today, now, row))
             layout->addWidget(badge, 0, Qt::AlignTop);
     }
     return row;
 }
 
-Box* mark_all_button(const QString& id, QWidget* parent)
+kit::Box* mark_all_button(const QString& id, QWidget* parent)
 {
-    auto* button = new Box(parent);
+    auto* button = new kit::Box(parent);
     button->setObjectName(id);
     button->set_radius(8);
     button->set_hover_background(PALETTE[7]);
@@ -105,7 +105,7 @@ Box* mark_all_button(const QString& id, QWidget* parent)
     layout->setAlignment(Qt::AlignVCenter);
     layout->addWidget(theme::icon("check-check", 17, PALETTE[12], button));
     QLabel* label =
-        app::text_label(theme::qtr("Tout marquer fait", "Mark all done"), 13, PALETTE[12], 400, button);
+        kit::text_label(theme::qtr("Tout marquer fait", "Mark all done"), 13, PALETTE[12], 400, button);
     layout->addWidget(label);
     layout->addStretch(1);
     hover_text_color(button, label, PALETTE[12], PALETTE[18]);

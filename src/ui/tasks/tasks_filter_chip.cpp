@@ -1,7 +1,7 @@
 #include "ui/tasks/tasks_filter_chip.h"
 
-#include "ui/app/box.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
@@ -10,11 +10,11 @@ namespace tesmora::ui::tasks {
 
 using theme::PALETTE;
 
-app::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const QString& label,
+kit::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const QString& label,
                             app::TasksFilter value, QWidget* parent)
 {
     const bool selected = current == value;
-    auto* chip = new app::Box(parent);
+    auto* chip = new kit::Box(parent);
     chip->setObjectName(id);
     chip->set_background(PALETTE[selected ? 6 : 4]);
     chip->set_radius(8);
@@ -22,7 +22,7 @@ app::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const Q
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(chip);
     layout->setContentsMargins(12, 5, 12, 5);
-    layout->addWidget(app::text_label(label, 13, PALETTE[selected ? 10 : 11], 400, chip));
+    layout->addWidget(kit::text_label(label, 13, PALETTE[selected ? 10 : 11], 400, chip));
     return chip;
 }
 

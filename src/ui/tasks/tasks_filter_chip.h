@@ -7,14 +7,14 @@
 
 class QWidget;
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 class Box;
-}
+} // namespace tesmora::ui::kit
 
 namespace tesmora::ui::tasks {
 
 // The pill `id` for `value`, drawn selected when `current` equals it; the caller connects the click.
-app::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const QString& label,
+kit::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const QString& label,
                             app::TasksFilter value, QWidget* parent = nullptr);
 
 } // namespace tesmora::ui::tasks

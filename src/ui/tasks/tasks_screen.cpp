@@ -4,11 +4,11 @@
 #include "remember/due_dates.h"
 #include "secrets/redact.h"
 #include "records/records.h"
-#include "ui/app/box.h"
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
-#include "ui/app/panels.h"
-#include "ui/app/scrolling.h"
+#include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/panels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/tasks/progress_bar.h"
@@ -34,7 +34,7 @@
 
 namespace tesmora::ui::tasks {
 
-using app::Box;
+using kit::Box;
 using app::TasksFilter;
 using app::Tesmora;
 using theme::PALETTE;
@@ -105,7 +105,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     progress_ = new ProgressBar(this);
     page_->addWidget(progress_);
 
-    Box* quick_add = app::panel_box(this);
+    kit::Box* quick_add = kit::panel_box(this);
     quick_add->setObjectName(QStringLiteral("ajout-tache"));
     auto* quick_layout = static_cast<QHBoxLayout*>(quick_add->layout());
     quick_layout->setContentsMargins(10, 4, 10, 4);
@@ -124,7 +124,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     quick_layout->addWidget(input, 1);
     page_->addWidget(quick_add);
 
-    scroll_ = app::column_scroll_area(this);
+    scroll_ = kit::column_scroll_area(this);
     scroll_->setMinimumHeight(0);
     list_ = new QWidget(scroll_);
     list_->setObjectName(QStringLiteral("toutes-taches"));
@@ -176,7 +176,7 @@ void TasksScreen::rebuild_header()
     Tesmora& v = view();
     clear_layout(header_layout_);
     if (!v.narrow)
-        header_layout_->addWidget(app::text_label(qtr("Tâches", "Tasks"), 22, PALETTE[10], 700, header_));
+        header_layout_->addWidget(kit::text_label(qtr("Tâches", "Tasks"), 22, PALETTE[10], 700, header_));
     header_layout_->addStretch(1);
     struct Pill
     {
@@ -188,7 +188,7 @@ void TasksScreen::rebuild_header()
     for (const Pill& pill : {Pill{"f-afaire", "À faire", "To do", TasksFilter::ToDo},
                              Pill{"f-faites", "Faites", "Done", TasksFilter::Done},
                              Pill{"f-toutes", "Toutes", "All", TasksFilter::All}}) {
-        Box* chip = tasks_filter_chip(v.tasks_filter, QString::fromLatin1(pill.id), qtr(pill.fr, pill.en),
+        kit::Box* chip = tasks_filter_chip(v.tasks_filter, QString::fromLatin1(pill.id), qtr(pill.fr, pill.en),
                                       pill.value, header_);
         switch (pill.value) {
         case TasksFilter::ToDo:
@@ -225,7 +225,7 @@ void TasksScreen::rebuild_list(bool keep_built)
 
     if (built_.empty()) {
         const bool done = filter_ == TasksFilter::Done;
-        empty_ = app::text_label(done ? qtr("Aucune tâche faite pour l'instant", "No finished tasks yet")
+        empty_ = kit::text_label(done ? qtr("Aucune tâche faite pour l'instant", "No finished tasks yet")
                                       : qtr("Rien à faire. Bravo!", "Nothing to do. Nice!"),
                                  14, PALETTE[12], 400, list_);
         empty_->setObjectName(QStringLiteral("taches-vide"));
@@ -271,7 +271,7 @@ void TasksScreen::build_more(std::size_t rows)
                 // The header's id follows the note's place among the notes.
                 if (built.index != group->index) {
                     built.index = group->index;
-                    built.header->setObjectName(app::indexed_id("groupe", built.index));
+                    built.header->setObjectName(kit::indexed_id("groupe", built.index));
                 }
             } else {
                 discard(spare->second.column);
@@ -317,15 +317,15 @@ TasksScreen::Built TasksScreen::build_group(const Group& group, std::string cont
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto* header = new Box(column);
-    header->setObjectName(app::indexed_id("groupe", group.index));
+    auto* header = new kit::Box(column);
+    header->setObjectName(kit::indexed_id("groupe", group.index));
     header->set_clickable(true);
     auto* header_layout = new QHBoxLayout(header);
     header_layout->setContentsMargins(0, 0, 0, 2);
     header_layout->setSpacing(6);
     header_layout->setAlignment(Qt::AlignVCenter);
     header_layout->addWidget(theme::icon("notebook", 15, PALETTE[14], header));
-    auto* title = new app::ElidedLabel(QString::fromStdString(secrets::redacted_display_title(note)), 15,
+    auto* title = new kit::ElidedLabel(QString::fromStdString(secrets::redacted_display_title(note)), 15,
                                        PALETTE[10], 600, header);
     header_layout->addWidget(title, 1);
     app::on_click(header, v, [id](Tesmora& t) { t.on_open_note(id); });
@@ -333,14 +333,14 @@ TasksScreen::Built TasksScreen::build_group(const Group& group, std::string cont
 
     for (const auto& task : group.lines) {
         const QString row_id = QString::fromStdString(fmt::format("t-{}-{}", id, task.line));
-        Box* row = task_row(row_id, task, today_, now_, column);
+        kit::Box* row = task_row(row_id, task, today_, now_, column);
         const std::size_t line = task.line;
         app::on_click(row, v, [id, line](Tesmora& t) { t.on_toggle_task(id, line); });
         layout->addWidget(row);
     }
 
     if (group.open >= 2) {
-        Box* all = mark_all_button(QString::fromStdString("tout-" + id), column);
+        kit::Box* all = mark_all_button(QString::fromStdString("tout-" + id), column);
         app::on_click(all, v, [id](Tesmora& t) { t.on_mark_all_done(id); });
         layout->addWidget(all);
     }

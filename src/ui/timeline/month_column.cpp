@@ -1,8 +1,8 @@
 #include "ui/timeline/month_column.h"
 
-#include "ui/app/box.h"
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/theme/palette.h"
@@ -57,24 +57,24 @@ void MonthColumn::rebuild(const std::vector<TimelineRow>& rows)
             ++notes;
 
         if (previous_year != month->year) {
-            QLabel* year = app::text_label(QString::number(month->year), 12, PALETTE[12], 700, content);
+            QLabel* year = kit::text_label(QString::number(month->year), 12, PALETTE[12], 700, content);
             year->setContentsMargins(0, 8, 0, 2);
             layout->addWidget(year);
             previous_year = month->year;
         }
 
-        auto* chip = new app::Box(content);
-        chip->setObjectName(app::indexed_id("mois", k));
+        auto* chip = new kit::Box(content);
+        chip->setObjectName(kit::indexed_id("mois", k));
         chip->set_radius(6);
         chip->set_hover_background(PALETTE[7]);
         chip->set_clickable(true);
         auto* chip_layout = new QHBoxLayout(chip);
         chip_layout->setContentsMargins(8, 3, 8, 3);
         chip_layout->setSpacing(8);
-        chip_layout->addWidget(app::text_label(QString::fromStdString(month_chip_label(month->month)), 13,
+        chip_layout->addWidget(kit::text_label(QString::fromStdString(month_chip_label(month->month)), 13,
                                                PALETTE[11], 400, chip),
                                1);
-        auto* bar = new app::Box(chip);
+        auto* bar = new kit::Box(chip);
         bar->setObjectName(QStringLiteral("barre"));
         bar->setFixedSize(bar_width(notes), 4);
         bar->set_radius(2);

@@ -1,6 +1,6 @@
 #include "ui/timeline/timeline_list_view.h"
 
-#include "ui/app/scrolling.h"
+#include "ui/kit/scrolling.h"
 #include "ui/timeline/timeline_delegate.h"
 
 #include <QMouseEvent>
@@ -15,7 +15,7 @@ constexpr int BATCH_ROWS = 60;
 TimelineListView::TimelineListView(QWidget* parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("fil"));
-    app::set_up_row_list(*this);
+    kit::set_up_row_list(*this);
     setLayoutMode(QListView::Batched);
     setBatchSize(BATCH_ROWS);
     verticalScrollBar()->setSingleStep(24);

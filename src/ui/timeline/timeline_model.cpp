@@ -1,6 +1,6 @@
 #include "ui/timeline/timeline_model.h"
 
-#include "ui/app/buttons.h"
+#include "ui/kit/buttons.h"
 #include "ui/app/tesmora.h"
 #include "ui/theme/language.h"
 
@@ -27,7 +27,7 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
     case NoteIdRole:
         return note_row ? QString::fromStdString(note_row->note_id) : QString();
     case ElementIdRole:
-        return note_row ? app::indexed_id("carte", uint64_t(index.row())) : QString();
+        return note_row ? kit::indexed_id("carte", uint64_t(index.row())) : QString();
     default:
         return {};
     }

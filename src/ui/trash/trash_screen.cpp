@@ -1,10 +1,10 @@
 #include "ui/trash/trash_screen.h"
 
 #include "store/store.h"
-#include "ui/app/box.h"
-#include "ui/app/buttons.h"
-#include "ui/app/labels.h"
-#include "ui/app/scrolling.h"
+#include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/notes/row_texts.h"
@@ -24,7 +24,7 @@
 
 namespace tesmora::ui::trash {
 
-using app::Box;
+using kit::Box;
 using app::Tesmora;
 using theme::PALETTE;
 using theme::qtr;
@@ -73,7 +73,7 @@ TrashScreen::TrashScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     header_->setSpacing(12);
     column->addWidget(header_widget_);
 
-    scroll_ = app::column_scroll_area(this);
+    scroll_ = kit::column_scroll_area(this);
     list_ = new QWidget(scroll_);
     list_->setObjectName(QStringLiteral("corbeille"));
     list_->setAutoFillBackground(false);
@@ -116,27 +116,27 @@ void TrashScreen::rebuild_header(std::size_t count)
 {
     Tesmora& v = view();
     clear_layout(header_);
-    header_->addWidget(app::text_label(qtr("Corbeille", "Trash"), 24, PALETTE[10], 700, header_widget_));
+    header_->addWidget(kit::text_label(qtr("Corbeille", "Trash"), 24, PALETTE[10], 700, header_widget_));
     header_->addWidget(
-        app::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE[12], 400, header_widget_));
+        kit::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE[12], 400, header_widget_));
     header_->addStretch(1);
     if (count == 0) return;
     if (!v.confirm_empty_trash) {
-        Box* empty =
-            app::text_button("vider", qtr("Vider la corbeille", "Empty trash"), false, header_widget_);
+        kit::Box* empty =
+            kit::text_button("vider", qtr("Vider la corbeille", "Empty trash"), false, header_widget_);
         app::on_click(empty, v, [](Tesmora& t) { t.on_ask_empty_trash(); });
         header_->addWidget(empty);
         return;
     }
     header_->addWidget(
-        app::text_label(qs(theme::tr_owned(fmt::format("Supprimer {} note(s) pour toujours?", count),
+        kit::text_label(qs(theme::tr_owned(fmt::format("Supprimer {} note(s) pour toujours?", count),
                                            fmt::format("Delete {} note(s) forever?", count))),
                         13, PALETTE[17], 400, header_widget_));
-    Box* yes = app::text_button("vider-oui", qtr("Vider", "Empty"), false, header_widget_);
-    app::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
+    kit::Box* yes = kit::text_button("vider-oui", qtr("Vider", "Empty"), false, header_widget_);
+    kit::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
     app::on_click(yes, v, [](Tesmora& t) { t.on_empty_trash(); });
     header_->addWidget(yes);
-    Box* no = app::text_button("vider-non", qtr("Annuler", "Cancel"), false, header_widget_);
+    kit::Box* no = kit::text_button("vider-non", qtr("Annuler", "Cancel"), false, header_widget_);
     app::on_click(no, v, [](Tesmora& t) { t.on_cancel_empty_trash(); });
     header_->addWidget(no);
 }
@@ -160,7 +160,7 @@ QWidget* TrashScreen::build_empty_state()
     layout->setContentsMargins(0, 60, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(theme::icon("trash", 40, PALETTE[12], empty), 0, Qt::AlignHCenter);
-    layout->addWidget(app::text_label(qtr("La corbeille est vide.", "The trash is empty."),
+    layout->addWidget(kit::text_label(qtr("La corbeille est vide.", "The trash is empty."),
                                       theme::theme().font_size, PALETTE[12], 400, empty),
                       0, Qt::AlignHCenter);
     return empty;
@@ -169,8 +169,8 @@ QWidget* TrashScreen::build_empty_state()
 QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
 {
     Tesmora& v = view();
-    auto* row = new Box(list_);
-    row->setObjectName(app::indexed_id("ligne-corbeille", index));
+    auto* row = new kit::Box(list_);
+    row->setObjectName(kit::indexed_id("ligne-corbeille", index));
     row->set_background(PALETTE[4]);
     row->set_radius(10);
     auto* layout = new QHBoxLayout(row);
@@ -184,19 +184,19 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
     texts_layout->setContentsMargins(0, 0, 0, 0);
     texts_layout->setSpacing(4);
     texts_layout->addWidget(
-        new app::ElidedLabel(qs(secrets::redacted_display_title(note)), 15, PALETTE[10], 600, texts));
-    texts_layout->addWidget(new app::ElidedLabel(qs(secrets::redacted_preview(note, TRASH_PREVIEW_CHARS)), 13,
+        new kit::ElidedLabel(qs(secrets::redacted_display_title(note)), 15, PALETTE[10], 600, texts));
+    texts_layout->addWidget(new kit::ElidedLabel(qs(secrets::redacted_preview(note, TRASH_PREVIEW_CHARS)), 13,
                                                  PALETTE[12], 400, texts));
-    texts_layout->addWidget(app::text_label(qs(deleted_label(note.modified)), 11, PALETTE[12], 400, texts));
+    texts_layout->addWidget(kit::text_label(qs(deleted_label(note.modified)), 11, PALETTE[12], 400, texts));
     layout->addWidget(texts, 1);
 
     const std::string id = note.id;
     if (!v.pending_purge_id || *v.pending_purge_id != id) {
-        Box* restore = app::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
+        kit::Box* restore = kit::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
         app::on_click(restore, v, [id](Tesmora& t) { t.on_restore_note(id); });
         layout->addWidget(restore, 0, Qt::AlignVCenter);
-        auto* purge = new Box(row);
-        purge->setObjectName(app::indexed_id("purger", index));
+        auto* purge = new kit::Box(row);
+        purge->setObjectName(kit::indexed_id("purger", index));
         purge->set_radius(8);
         purge->set_hover_background(PALETTE[7]);
         purge->set_clickable(true);
@@ -207,12 +207,12 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
         layout->addWidget(purge, 0, Qt::AlignVCenter);
     } else {
         layout->addWidget(
-            app::text_label(qtr("Supprimer pour toujours?", "Delete forever?"), 13, PALETTE[17], 400, row));
-        Box* yes = app::text_button_indexed("purger-oui", index, qtr("Supprimer", "Delete"), false, row);
-        app::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
+            kit::text_label(qtr("Supprimer pour toujours?", "Delete forever?"), 13, PALETTE[17], 400, row));
+        kit::Box* yes = kit::text_button_indexed("purger-oui", index, qtr("Supprimer", "Delete"), false, row);
+        kit::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
         app::on_click(yes, v, [id](Tesmora& t) { t.on_purge_note(id); });
         layout->addWidget(yes, 0, Qt::AlignVCenter);
-        Box* no = app::text_button_indexed("purger-non", index, qtr("Annuler", "Cancel"), false, row);
+        kit::Box* no = kit::text_button_indexed("purger-non", index, qtr("Annuler", "Cancel"), false, row);
         app::on_click(no, v, [](Tesmora& t) { t.on_cancel_purge_note(); });
         layout->addWidget(no, 0, Qt::AlignVCenter);
     }

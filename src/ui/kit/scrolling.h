@@ -6,7 +6,7 @@ class QListView;
 class QScrollArea;
 class QWidget;
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 // Frameless, resizing its widget to its width, no horizontal bar, nothing painted under the content.
 QScrollArea* column_scroll_area(QWidget* parent);
@@ -15,4 +15,4 @@ QScrollArea* column_scroll_area(QWidget* parent);
 // delegate, no selection, no focus, no horizontal bar and no background of its own.
 void set_up_row_list(QListView& list);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

@@ -6,7 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 struct BoxShadow
 {
@@ -19,4 +19,4 @@ struct BoxShadow
 // Paints the shadow of a box with corner radius `radius` placed at `box`.
 void paint_box_shadow(QPainter& painter, const QRectF& box, qreal radius, const BoxShadow& shadow);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

@@ -1,9 +1,9 @@
-#include "ui/app/scrolling.h"
+#include "ui/kit/scrolling.h"
 
 #include <QListView>
 #include <QScrollArea>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 QScrollArea* column_scroll_area(QWidget* parent)
 {
@@ -30,4 +30,4 @@ void set_up_row_list(QListView& list)
     list.viewport()->setAutoFillBackground(false);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace tesmora::ui::tasks {
+namespace tesmora::ui::kit {
 
 // The pill for a due text ("2025-03-14" or "2025-03-14T09:30"), or null when the text does not read.
 QWidget* due_date_badge(std::string_view due, remember::Date today, remember::LocalTime now,
@@ -17,4 +17,4 @@ QWidget* due_date_badge(std::string_view due, remember::Date today, remember::Lo
 QWidget* task_due_badge(std::string_view task_text, remember::Date today, remember::LocalTime now,
                         QWidget* parent = nullptr);
 
-} // namespace tesmora::ui::tasks
+} // namespace tesmora::ui::kit

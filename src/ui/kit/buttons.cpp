@@ -1,12 +1,12 @@
-#include "ui/app/buttons.h"
+#include "ui/kit/buttons.h"
 
-#include "ui/app/labels.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 using theme::PALETTE;
 
@@ -62,4 +62,4 @@ Box* icon_button(std::string_view id, std::string_view icon_name, QWidget* paren
     return button;
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

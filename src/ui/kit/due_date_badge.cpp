@@ -1,15 +1,15 @@
-#include "ui/tasks/due_date_badge.h"
+#include "ui/kit/due_date_badge.h"
 
 #include "remember/date_finder.h"
 #include "remember/due_dates.h"
-#include "ui/app/box.h"
-#include "ui/app/labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
 
-namespace tesmora::ui::tasks {
+namespace tesmora::ui::kit {
 
 QWidget* due_date_badge(std::string_view due, remember::Date today, remember::LocalTime now, QWidget* parent)
 {
@@ -17,7 +17,7 @@ QWidget* due_date_badge(std::string_view due, remember::Date today, remember::Lo
     if (!text) return nullptr;
     const QColor color =
         remember::is_due_before(due, now) ? QColor::fromHslF(0.0f, 0.93f, 0.71f, 1.0f) : theme::PALETTE[15];
-    auto* pill = new app::Box(parent);
+    auto* pill = new Box(parent);
     pill->setObjectName(QStringLiteral("echeance"));
     pill->set_background(theme::with_alpha(color, 0.12));
     pill->set_border(theme::with_alpha(color, 0.35), 1);
@@ -25,7 +25,7 @@ QWidget* due_date_badge(std::string_view due, remember::Date today, remember::Lo
     pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(pill);
     layout->setContentsMargins(8, 1, 8, 1);
-    layout->addWidget(app::text_label(QString::fromStdString(*text), 12, color, 600, pill));
+    layout->addWidget(text_label(QString::fromStdString(*text), 12, color, 600, pill));
     return pill;
 }
 
@@ -36,4 +36,4 @@ QWidget* task_due_badge(std::string_view task_text, remember::Date today, rememb
     return due ? due_date_badge(*due, today, now, parent) : nullptr;
 }
 
-} // namespace tesmora::ui::tasks
+} // namespace tesmora::ui::kit

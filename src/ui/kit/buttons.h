@@ -1,14 +1,14 @@
 #pragma once
 // The shared buttons of every screen.
 
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <string_view>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 // A rounded text button with element id `id`: accent background when primary, control background
 // otherwise, white 13 px label, drawn at opacity 0.85 while hovered. The caller connects clicked().
@@ -22,4 +22,4 @@ Box* icon_button(std::string_view id, std::string_view icon_name, QWidget* paren
 // The element id of the `index`th repeated element named `name`: "note-3".
 QString indexed_id(std::string_view name, uint64_t index);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

@@ -1,6 +1,6 @@
-#include "ui/app/panels.h"
+#include "ui/kit/panels.h"
 
-#include "ui/app/shadows.h"
+#include "ui/kit/shadows.h"
 #include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 Box* panel_box(QWidget* parent)
 {
@@ -55,4 +55,4 @@ FloatingPanel* floating_panel(qreal left, qreal top, qreal width, qreal height, 
     return new FloatingPanel(QRectF(left, top, width, height), shadow, blur, parent);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

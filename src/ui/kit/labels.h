@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 // A label with its font pixel size, weight (400 normal, 600, 700) and text colour.
 QLabel* text_label(const QString& text, int px, const QColor& color, int weight = 400,
@@ -39,4 +39,4 @@ private:
     QColor color_;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

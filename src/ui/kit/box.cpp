@@ -1,4 +1,4 @@
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 QPainterPath rounded_rect_path(const QRectF& rect, const qreal radii[4])
 {
@@ -150,4 +150,4 @@ void Box::update_opacity()
     effect->setOpacity(*opacity);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

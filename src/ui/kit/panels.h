@@ -1,11 +1,11 @@
 #pragma once
 // The panel that frames single-line inputs, and the blurred ghost block.
 
-#include "ui/app/box.h"
+#include "ui/kit/box.h"
 
 #include <QColor>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 // Panel background, corner radius 8, padding 10 left and right and 2 top and bottom; the caller
 // adds the input (drawn without its own frame) to its layout.
@@ -35,4 +35,4 @@ private:
 FloatingPanel* floating_panel(qreal left, qreal top, qreal width, qreal height, const QColor& shadow,
                               qreal blur, QWidget* parent = nullptr);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

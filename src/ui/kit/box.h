@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 class Box : public QWidget
 {
@@ -60,4 +60,4 @@ private:
 // The outline of a rectangle with four corner radii.
 QPainterPath rounded_rect_path(const QRectF& rect, const qreal radii[4]);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

@@ -1,11 +1,11 @@
-#include "ui/app/labels.h"
+#include "ui/kit/labels.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 namespace {
 
@@ -91,4 +91,4 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown_text());
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit

@@ -1,4 +1,4 @@
-#include "ui/app/shadows.h"
+#include "ui/kit/shadows.h"
 
 #include <QHash>
 #include <QImage>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::kit {
 
 namespace {
 
@@ -119,4 +119,4 @@ void paint_box_shadow(QPainter& painter, const QRectF& box, qreal radius, const 
     painter.drawImage(QPointF(shape.left() - margin, shape.top() - margin), *found);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::kit
