@@ -26,10 +26,11 @@ constexpr int note_count = 10000;
 // About 1 KB of body each, with hashtags, task lines and some folders.
 std::string body_of(int i, std::mt19937& random)
 {
-    static const char* words[] = {"projet", "réunion", "courses", "idée", "voyage", "lecture", "budget",
-                                  "jardin", "travail", "famille", "note", "appel"};
+    static const char* words[] = {"projet", "réunion", "courses", "idée",    "voyage", "lecture",
+                                  "budget", "jardin",  "travail", "famille", "note",   "appel"};
     std::string body = "#" + std::string(words[i % 12]) + " #tag" + std::to_string(i % 97) + "\n";
-    for (int t = 0; t < 3; ++t) body += (t == i % 3 ? "- [x] " : "- [ ] ") + std::string(words[random() % 12]) + "\n";
+    for (int t = 0; t < 3; ++t)
+        body += (t == i % 3 ? "- [x] " : "- [ ] ") + std::string(words[random() % 12]) + "\n";
     while (body.size() < 1000) {
         body += words[random() % 12];
         body += random() % 9 == 0 ? "\n" : " ";
@@ -37,7 +38,8 @@ std::string body_of(int i, std::mt19937& random)
     return body;
 }
 
-struct BenchStore {
+struct BenchStore
+{
     QTemporaryDir dir;
     BenchStore()
     {
@@ -51,8 +53,9 @@ struct BenchStore {
         std::mt19937 random(7);
         const int64_t now = tesmora::store::now_millis();
         for (int i = 0; i < note_count; ++i) {
-            auto note = tesmora::store::Note::create("Note " + std::to_string(i), body_of(i, random),
-                                                     i % 5 == 0 ? "travail/projet" + std::to_string(i % 7) : "");
+            auto note =
+                tesmora::store::Note::create("Note " + std::to_string(i), body_of(i, random),
+                                             i % 5 == 0 ? "travail/projet" + std::to_string(i % 7) : "");
             note.modified = now - int64_t(i) * 60000;
             note.pinned = i % 500 == 0;
             if (auto put = store->put_note(note); !put) {
@@ -116,7 +119,8 @@ void BM_Reload(benchmark::State& state)
 {
     bench_store();
     auto view = open_view();
-    for (auto _ : state) view->reload();
+    for (auto _ : state)
+        view->reload();
     state.counters["notes"] = static_cast<double>(view->notes.size());
     close_view(view);
 }
@@ -126,7 +130,8 @@ void BM_TickWhenNothingChanged(benchmark::State& state)
 {
     bench_store();
     auto view = open_view();
-    for (auto _ : state) view->poll_tick();
+    for (auto _ : state)
+        view->poll_tick();
     close_view(view);
 }
 BENCHMARK(BM_TickWhenNothingChanged)->Unit(benchmark::kMicrosecond);

@@ -3,9 +3,9 @@
 // (target: within 1.5 s of the save), and a round with nothing to exchange (target: under 20 ms).
 
 #include "image/picture.h"
+#include "records/uuid.h"
 #include "store/store.h"
 #include "store/store_files.h"
-#include "records/uuid.h"
 #include "sync/peers.h"
 #include "sync/sync_code.h"
 #include "sync/sync_round.h"

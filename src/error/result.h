@@ -11,7 +11,8 @@
 
 namespace tesmora {
 
-struct Error {
+struct Error
+{
     std::vector<std::string> chain;
 
     Error() = default;
@@ -26,8 +27,7 @@ struct Error {
     Error context(std::string outer) &&;
 };
 
-template <typename T>
-using Result = std::expected<T, Error>;
+template <typename T> using Result = std::expected<T, Error>;
 
 // Shorthand for returning an error: `return fail("unknown image");`
 inline std::unexpected<Error> fail(std::string message)

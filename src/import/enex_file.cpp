@@ -8,8 +8,8 @@
 #include "import/tags.h"
 #include "import/utf8_bytes.h"
 #include "records/records.h"
-#include "store/store.h"
 #include "records/uuid.h"
+#include "store/store.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>

@@ -5,8 +5,8 @@
 #include "import/json_fields.h"
 #include "import/tags.h"
 #include "records/records.h"
-#include "store/store.h"
 #include "records/uuid.h"
+#include "store/store.h"
 
 #include <nlohmann/json.hpp>
 

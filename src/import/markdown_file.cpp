@@ -6,8 +6,8 @@
 #include "import/tags.h"
 #include "import/utf8_bytes.h"
 #include "records/records.h"
-#include "store/store.h"
 #include "records/uuid.h"
+#include "store/store.h"
 
 #include <cctype>
 #include <optional>

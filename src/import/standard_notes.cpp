@@ -7,8 +7,8 @@
 #include "import/rich_text.h"
 #include "import/tags.h"
 #include "records/records.h"
-#include "store/store.h"
 #include "records/uuid.h"
+#include "store/store.h"
 
 #include <nlohmann/json.hpp>
 

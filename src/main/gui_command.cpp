@@ -28,7 +28,8 @@ void schedule_screenshot(QWidget& window, const char* path)
 
 // Benchmark hook: with TESMORA_EXIT_AFTER_FIRST_FRAME set, the application quits as soon as the
 // window has painted once (bench/shell.cpp times a whole start that way).
-class FirstFrameExit : public QObject {
+class FirstFrameExit : public QObject
+{
 public:
     using QObject::QObject;
 

@@ -20,15 +20,9 @@ using Command = int (*)(const Args&);
 
 // Matched exactly and case-sensitively on the whole first argument.
 constexpr std::pair<std::string_view, Command> commands[] = {
-    {"mcp", run_mcp},
-    {"sync", run_sync},
-    {"mode", run_mode},
-    {"code", run_code},
-    {"rejoindre", run_rejoindre},
-    {"import", run_import},
-    {"export", run_export},
-    {"exporter", run_export},
-    {"--version", run_version},
+    {"mcp", run_mcp},       {"sync", run_sync},           {"mode", run_mode},
+    {"code", run_code},     {"rejoindre", run_rejoindre}, {"import", run_import},
+    {"export", run_export}, {"exporter", run_export},     {"--version", run_version},
 };
 
 } // namespace

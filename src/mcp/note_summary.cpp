@@ -3,8 +3,8 @@
 #include "analysis/hashtags.h"
 #include "analysis/unicode.h"
 #include "mcp/timestamp.h"
-#include "secrets/redact.h"
 #include "records/records.h"
+#include "secrets/redact.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "analysis/titles.h"
 #include "analysis/unicode.h"
-#include "records/records.h"
 #include "records/clock.h"
+#include "records/records.h"
 #include "records/uuid.h"
 
 namespace tesmora::store {

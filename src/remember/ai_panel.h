@@ -2,9 +2,9 @@
 // The data of the editor's AI button and panel: which points the panel lists, the kind labels,
 // the hint signature that stops the button's glow once seen, and the button's state.
 
+#include "records/records.h"
 #include "remember/analysis_schedule.h"
 #include "remember/point_marks.h"
-#include "records/records.h"
 
 #include <set>
 #include <string>

@@ -10,8 +10,8 @@
 // start_recent_deadlines -> recent_deadlines_job (background) -> finish_recent_deadlines.
 
 #include "error/result.h"
-#include "remember/messages_endpoint.h"
 #include "records/records.h"
+#include "remember/messages_endpoint.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "remember/points_request.h"
 
-#include "secrets/redact.h"
 #include "records/records_json.h"
+#include "secrets/redact.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 // keep in mind and follow-ups, each with a due date when the note gives one.
 
 #include "error/result.h"
+#include "records/records.h"
 #include "remember/calendar.h"
 #include "remember/messages_client.h"
-#include "records/records.h"
 
 #include <string>
 #include <string_view>

@@ -3,9 +3,9 @@
 #include "analysis/titles.h"
 #include "analysis/unicode.h"
 #include "analysis/words.h"
+#include "records/records.h"
 #include "secrets/detect.h"
 #include "secrets/digest.h"
-#include "records/records.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 #include "image/flatten.h"
 #include "image/picture.h"
 #include "records/records_json.h"
+#include "records/uuid.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 #include "store/store_files.h"
-#include "records/uuid.h"
 
 #include <QImage>
 

@@ -303,7 +303,8 @@ Result<std::vector<std::pair<int64_t, Note>>> Store::notes_since(int64_t since, 
     }
 }
 
-Result<void> Store::visit_live_texts(const std::function<void(std::string_view, std::string_view)>& visit) const
+Result<void>
+Store::visit_live_texts(const std::function<void(std::string_view, std::string_view)>& visit) const
 {
     auto stmt = conn_->prepare("SELECT title,body FROM notes WHERE deleted=0");
     if (!stmt) return fail(stmt.error());

@@ -72,7 +72,8 @@ public:
     Result<std::vector<TagCount>> hashtag_counts() const;
     // Calls `visit` with the title and body of every live note, in no particular order, without
     // copying them: the views last only for the call.
-    Result<void> visit_live_texts(const std::function<void(std::string_view title, std::string_view body)>& visit) const;
+    Result<void>
+    visit_live_texts(const std::function<void(std::string_view title, std::string_view body)>& visit) const;
 
     // Images. Paths are pure; an id that is not UUID text has no path (error).
     Result<std::filesystem::path> image_path(std::string_view id) const;

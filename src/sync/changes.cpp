@@ -1,7 +1,7 @@
 #include "sync/changes.h"
 
-#include "secrets/digest.h"
 #include "records/records_json.h"
+#include "secrets/digest.h"
 #include "store/store.h"
 #include "store/store_files.h"
 #include "sync/base64.h"

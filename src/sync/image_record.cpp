@@ -3,9 +3,9 @@
 #include "image/flatten.h"
 #include "image/picture.h"
 #include "records/records.h"
+#include "records/uuid.h"
 #include "store/store.h"
 #include "store/store_files.h"
-#include "records/uuid.h"
 #include "sync/base64.h"
 
 #include <QImage>

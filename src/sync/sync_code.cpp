@@ -2,9 +2,9 @@
 
 #include "analysis/splitting.h"
 #include "analysis/unicode.h"
+#include "records/uuid.h"
 #include "secrets/digest.h"
 #include "store/store.h"
-#include "records/uuid.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
+using tesmora::analysis::collapse_words;
 using tesmora::analysis::heading_text;
 using tesmora::analysis::strip_list_marker;
 using tesmora::analysis::title_from_body;
-using tesmora::analysis::collapse_words;
 using tesmora::analysis::word_count;
 
 namespace {
@@ -25,7 +25,9 @@ TEST(WordCount, CountsPiecesHoldingALetterOrDigit)
         {"l'\u00e9t\u00e9 2024", 2},
         {"a\u00a0b\u202fc\u3000d", 4},
         {"mot\u2014suite fin", 2},
-        {"ab\x0b""cd\r\nef", 3},
+        {"ab\x0b"
+         "cd\r\nef",
+         3},
         {"\u2022 item \u2022", 1},
         {"\u0661\u0662 \u2160 \u00bd", 3}, // Arabic-Indic digits (Nd), Roman numeral (Nl), one half (No)
         {"mot\r\nsuite", 2},

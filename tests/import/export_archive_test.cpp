@@ -1,8 +1,8 @@
 #include "import/export_archive.h"
 #include "import/import_path.h"
 #include "records/records_json.h"
-#include "store/store.h"
 #include "records/uuid.h"
+#include "store/store.h"
 
 #include "import_test_support.h"
 

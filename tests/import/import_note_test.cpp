@@ -1,7 +1,7 @@
 #include "import/import_note.h"
 #include "import/import_report.h"
-#include "store/store.h"
 #include "records/uuid.h"
+#include "store/store.h"
 
 #include "import_test_support.h"
 

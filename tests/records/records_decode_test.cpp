@@ -1,8 +1,8 @@
 // Decoding the notes data records from JSON text and from parsed values: required and defaulted
 // fields, repeated and unknown keys, object and array forms, strict types and the reader's limits.
 
-#include "records_test_support.h"
 #include "records/records_json.h"
+#include "records_test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

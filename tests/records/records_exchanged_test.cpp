@@ -1,8 +1,8 @@
 // Decoding the records exchanged with peers, the model and the export document: Point, Record,
 // Beacon, Export and the tagged sync Payload.
 
-#include "records_test_support.h"
 #include "records/records_json.h"
+#include "records_test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // The written JSON forms: exact compact and pretty texts, string escaping, float texts, non-finite
 // numbers, and round trips through every reader.
 
-#include "records_test_support.h"
 #include "records/json_text_decoder.h"
 #include "records/json_tree_decoder.h"
 #include "records/records_json.h"
+#include "records_test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "fake_messages_api.h"
+#include "records/records.h"
 #include "remember/points_request.h"
 #include "secrets/detect.h"
 #include "secrets/digest.h"
-#include "records/records.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "secrets/redact.h"
 
-#include "secrets/digest.h"
 #include "records/records.h"
+#include "secrets/digest.h"
 
 #include <gtest/gtest.h>
 

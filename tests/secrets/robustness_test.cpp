@@ -1,10 +1,10 @@
 // Detection and masking accept any bytes: hits always name their exact bytes in the text and
 // never overlap, so masking can replace each of them.
 
+#include "records/records.h"
 #include "secrets/detect.h"
 #include "secrets/digest.h"
 #include "secrets/redact.h"
-#include "records/records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "records/uuid.h"
 #include "sql_probe.h"
 #include "store/store.h"
-#include "records/uuid.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

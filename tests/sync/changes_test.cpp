@@ -5,8 +5,8 @@
 
 #include "image/flatten.h"
 #include "records/records_json.h"
-#include "store/store_files.h"
 #include "records/uuid.h"
+#include "store/store_files.h"
 #include "sync_test_support.h"
 
 #include <gtest/gtest.h>

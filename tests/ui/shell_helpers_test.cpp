@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 #include <limits>
+#include <optional>
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
@@ -257,10 +257,14 @@ TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
     };
     const std::vector<Case> cases = {
         {"same tags", with_body("", "#projet #maison"), with_body("", "#maison #projet texte"), start},
-        {"a tag added", with_body("", "#maison"), with_body("", "#maison #Zen"),
+        {"a tag added",
+         with_body("", "#maison"),
+         with_body("", "#maison #Zen"),
          {{"zen", 2}, {"maison", 1}, {"projet", 2}}},
         {"the last use goes", with_body("", "#maison"), with_body("", "rien"), {{"projet", 2}, {"zen", 1}}},
-        {"a new note, tag in its title", std::nullopt, with_body("#neuf", "#projet"),
+        {"a new note, tag in its title",
+         std::nullopt,
+         with_body("#neuf", "#projet"),
          {{"projet", 3}, {"maison", 1}, {"neuf", 1}, {"zen", 1}}},
         {"a note gone", with_body("", "#projet"), std::nullopt, {{"maison", 1}, {"projet", 1}, {"zen", 1}}},
     };

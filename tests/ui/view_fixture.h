@@ -151,7 +151,8 @@ protected:
     static void settle()
     {
         QTest::qWait(20);
-        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
     }
 
     template <typename W = QWidget> W* element(const char* id)
@@ -162,10 +163,12 @@ protected:
     void click(const char* id)
     {
         // A loaded machine may still be building the element: give it a moment before failing.
-        QTest::qWaitFor([&] {
-            QWidget* found = element(id);
-            return found && found->isVisible();
-        }, 2000);
+        QTest::qWaitFor(
+            [&] {
+                QWidget* found = element(id);
+                return found && found->isVisible();
+            },
+            2000);
         QWidget* target = element(id);
         ASSERT_NE(target, nullptr) << id;
         ASSERT_TRUE(target->isVisible()) << id;

@@ -4,10 +4,10 @@
 
 #include "remember/ai_panel.h"
 #include "remember/point_marks.h"
-#include "ui/kit/box.h"
 #include "ui/editor/ai_button.h"
 #include "ui/editor/ai_marks.h"
 #include "ui/editor/ai_panel.h"
+#include "ui/kit/box.h"
 #include "ui/theme/palette.h"
 
 #include <QLabel>
@@ -164,7 +164,8 @@ TEST_F(AiCornerTest, TwoNewPointsGlowUntilThePanelIsOpened)
     wait_shown("contexte-boite", false);
     EXPECT_FALSE(element("contexte-halo"));
     EXPECT_EQ(v.ai_seen_hints.size(), 1u);
-    EXPECT_NE(element<tesmora::ui::kit::Box>("contexte-bouton")->background(), theme::with_alpha(theme::PALETTE[15], 0.6));
+    EXPECT_NE(element<tesmora::ui::kit::Box>("contexte-bouton")->background(),
+              theme::with_alpha(theme::PALETTE[15], 0.6));
 }
 
 TEST_F(AiCornerTest, CloseButtonClosesThePanel)

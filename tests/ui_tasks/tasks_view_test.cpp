@@ -2,8 +2,8 @@
 #include "ui/view_fixture.h"
 
 #include "analysis/tasks.h"
-#include "ui/kit/labels.h"
 #include "ui/editor/body_editor.h"
+#include "ui/kit/labels.h"
 #include "ui/tasks/progress_bar.h"
 #include "ui/tasks/task_lists.h"
 #include "ui/tasks/tasks_screen.h"

@@ -43,13 +43,16 @@ bool env_set(const char* name)
 }
 
 constexpr const char* welcome_fr =
-    "Bienvenue dans Tesmora! #bienvenue\n\nCe qu'il fait tout seul :\n- tape # et tes hashtags se complètent\n"
+    "Bienvenue dans Tesmora! #bienvenue\n\nCe qu'il fait tout seul :\n- tape # et tes hashtags se "
+    "complètent\n"
     "- écris une liste n'importe comment et il propose d'en faire des tâches\n- colle une capture d'écran et "
     "gribouille dessus\n- un mot de passe dans une note? Il te demande, puis le cache\n\n- [ ] Importer mes "
     "notes Standard Notes (Réglages)\n- [ ] Brancher un autre appareil avec un code\n";
 constexpr const char* welcome_en =
-    "Welcome to Tesmora! #welcome\n\nWhat it does on its own:\n- type # and your hashtags autocomplete\n- write "
-    "a list any way you like and it offers to turn it into tasks\n- paste a screenshot and scribble on it\n- a "
+    "Welcome to Tesmora! #welcome\n\nWhat it does on its own:\n- type # and your hashtags autocomplete\n- "
+    "write "
+    "a list any way you like and it offers to turn it into tasks\n- paste a screenshot and scribble on it\n- "
+    "a "
     "password in a note? It asks, then hides it\n\n- [ ] Import my Standard Notes (Settings)\n- [ ] Connect "
     "another device with a code\n";
 
@@ -142,9 +145,7 @@ void Tesmora::create_inputs()
 
     // The subscriptions live as long as the view: the inputs are its children.
     const WeakView weak(this);
-    auto subscribe = [weak](auto handler) {
-        return [weak, handler]() { (void)update_view(weak, handler); };
-    };
+    auto subscribe = [weak](auto handler) { return [weak, handler]() { (void)update_view(weak, handler); }; };
     connect(photo_search_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_photo_search_changed(); }));
     connect(photo_word_input, &QLineEdit::returnPressed, this,
@@ -154,9 +155,12 @@ void Tesmora::create_inputs()
     auto scrolled = subscribe([](Tesmora& v) { v.on_editor_scroll(); });
     connect(body_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
     connect(body_editor, &QPlainTextEdit::cursorPositionChanged, this, scrolled);
-    connect(title_input, &QLineEdit::textChanged, this, subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
-    connect(search_input, &QLineEdit::textChanged, this, subscribe([](Tesmora& v) { v.on_search_changed(); }));
-    connect(new_task_input, &QLineEdit::returnPressed, this, subscribe([](Tesmora& v) { v.on_new_task_input(); }));
+    connect(title_input, &QLineEdit::textChanged, this,
+            subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
+    connect(search_input, &QLineEdit::textChanged, this,
+            subscribe([](Tesmora& v) { v.on_search_changed(); }));
+    connect(new_task_input, &QLineEdit::returnPressed, this,
+            subscribe([](Tesmora& v) { v.on_new_task_input(); }));
 }
 
 void Tesmora::create_actions()
@@ -173,9 +177,8 @@ void Tesmora::create_actions()
         action->setShortcut(*keys);
         // The key context: the binding fires while the focus lies anywhere inside the root view.
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [weak, handler]() {
-            (void)update_view(weak, [handler](Tesmora& v) { (v.*handler)(); });
-        });
+        connect(action, &QAction::triggered, this,
+                [weak, handler]() { (void)update_view(weak, [handler](Tesmora& v) { (v.*handler)(); }); });
         addAction(action);
         return action;
     };
@@ -205,11 +208,16 @@ void Tesmora::apply_startup_variables()
     }
     if (const char* value = std::getenv("TESMORA_VIEW")) {
         const std::string_view v(value);
-        if (v == "notes") view = View::Notes;
-        else if (v == "tasks") view = View::Tasks;
-        else if (v == "photos") view = View::Photos;
-        else if (v == "trash") view = View::Trash;
-        else if (v == "settings") view = View::Settings;
+        if (v == "notes")
+            view = View::Notes;
+        else if (v == "tasks")
+            view = View::Tasks;
+        else if (v == "photos")
+            view = View::Photos;
+        else if (v == "trash")
+            view = View::Trash;
+        else if (v == "settings")
+            view = View::Settings;
     }
     if (const char* value = std::getenv("TESMORA_TAB"); value && std::string_view(value) == "due") {
         due_tab = true;
@@ -217,7 +225,8 @@ void Tesmora::apply_startup_variables()
     }
     if (env_set("TESMORA_PHONE_TASKS")) note_tasks_shown = true;
     if (env_set("TESMORA_AI_OPEN")) ai_panel_open = true;
-    if (env_set("TESMORA_SPLIT_NOW")) opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
+    if (env_set("TESMORA_SPLIT_NOW"))
+        opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
 }
 
 void Tesmora::start_poll_loop()

@@ -1,12 +1,12 @@
 #include "ui/app/narrow_layout.h"
 
-#include "ui/kit/buttons.h"
-#include "ui/kit/labels.h"
 #include "ui/app/nav_rail.h"
-#include "ui/kit/panels.h"
-#include "ui/kit/shadows.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/panels.h"
+#include "ui/kit/shadows.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -67,7 +67,8 @@ std::string header_title(const Tesmora& view)
 
 HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
     : QWidget(parent), view_(view), menu_(kit::icon_button("menu", "menu")),
-      back_(kit::icon_button("retour", "chevron-left")), title_(new kit::ElidedLabel(QString(), 17, PALETTE[10], 600))
+      back_(kit::icon_button("retour", "chevron-left")),
+      title_(new kit::ElidedLabel(QString(), 17, PALETTE[10], 600))
 {
     setObjectName(QStringLiteral("entete"));
     setFixedHeight(52);
@@ -102,7 +103,8 @@ namespace {
 
 constexpr int glass_shadow_reach = 28;
 
-class GlassShadow : public QWidget {
+class GlassShadow : public QWidget
+{
 public:
     explicit GlassShadow(QWidget* parent) : QWidget(parent)
     {
@@ -347,11 +349,12 @@ void Drawer::paintEvent(QPaintEvent*)
             const qreal x = row.bounds.x() - origin.x(), y = row.bounds.y() - origin.y();
             const qreal w = row.bounds.width(), h = row.bounds.height();
             if (row.selected)
-                kit::FloatingPanel::paint(painter, QRectF(x, y, w, h), theme::with_alpha(PALETTE[6], 0.9), 16);
+                kit::FloatingPanel::paint(painter, QRectF(x, y, w, h), theme::with_alpha(PALETTE[6], 0.9),
+                                          16);
             kit::FloatingPanel::paint(painter, QRectF(x + 12, y + 10, std::min(w - 24, 150.0), 14),
-                                 theme::with_alpha(PALETTE[10], 0.45), 14);
+                                      theme::with_alpha(PALETTE[10], 0.45), 14);
             kit::FloatingPanel::paint(painter, QRectF(x + 12, y + 34, w - 24, 12),
-                                 theme::with_alpha(PALETTE[11], 0.25), 14);
+                                      theme::with_alpha(PALETTE[11], 0.25), 14);
         }
     }
     painter.fillRect(rect(), theme::with_alpha(PALETTE[1], 0.78));

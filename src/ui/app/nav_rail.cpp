@@ -1,9 +1,9 @@
 #include "ui/app/nav_rail.h"
 
-#include "ui/kit/buttons.h"
-#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -37,7 +37,8 @@ QString qstring(std::string_view text)
 
 NavItem::NavItem(std::string_view id, std::string_view icon_name, const QString& label, QWidget* parent)
     : kit::Box(parent), icon_(theme::icon(icon_name, 16, PALETTE[14])),
-      label_(new kit::ElidedLabel(label, 14, PALETTE[11])), count_(kit::text_label(QString(), 12, PALETTE[12]))
+      label_(new kit::ElidedLabel(label, 14, PALETTE[11])),
+      count_(kit::text_label(QString(), 12, PALETTE[12]))
 {
     setObjectName(qstring(id));
     set_radius(8);

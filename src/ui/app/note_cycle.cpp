@@ -105,7 +105,8 @@ bool Tesmora::save_open_note()
     dirty = false;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
     // text at once.
-    auto listed = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == note.id; });
+    auto listed =
+        std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == note.id; });
     if (listed != notes.end()) {
         adjust_tag_counts(*known_tags, &*listed, &note);
         *listed = note;
@@ -128,8 +129,10 @@ void Tesmora::new_note()
         return;
     }
     std::string folder, body;
-    if (const std::string* path = list_filter.folder()) folder = *path;
-    else if (const std::string* tag = list_filter.hashtag()) body = "\n\n#" + *tag;
+    if (const std::string* path = list_filter.folder())
+        folder = *path;
+    else if (const std::string* tag = list_filter.hashtag())
+        body = "\n\n#" + *tag;
     store::Note note = store::Note::create("", body, folder);
     (void)store.save_note(note);
     reload();

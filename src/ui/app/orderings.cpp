@@ -21,7 +21,8 @@ bool note_comes_before(const store::Note& a, const store::Note& b)
     return a.modified > b.modified;
 }
 
-void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* before, const store::Note* after)
+void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* before,
+                       const store::Note* after)
 {
     std::vector<std::string> gone, come;
     if (before) gone = analysis::title_and_body_hashtags(before->title, before->body);

@@ -2,8 +2,8 @@
 // The orders and selections by which the root view's in-memory lists become what a screen shows.
 
 #include "analysis/folders.h"
-#include "remember/analysis_schedule.h"
 #include "records/records.h"
+#include "remember/analysis_schedule.h"
 #include "ui/app/view_state.h"
 
 #include <cstddef>
@@ -35,7 +35,8 @@ void sort_notes(std::vector<store::Note>& notes);
 bool note_comes_before(const store::Note& a, const store::Note& b);
 // Hashtag counts (in Store::hashtag_counts's order) after one note changed from `before` to
 // `after`; either may be null (a note that came or went).
-void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* before, const store::Note* after);
+void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* before,
+                       const store::Note* after);
 // Every folder path with the number of notes in it or below it, ancestors included, in path order;
 // notes without a folder count for the empty path.
 std::vector<FolderCount> count_folders(const std::vector<store::Note>& notes);

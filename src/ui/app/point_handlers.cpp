@@ -42,7 +42,8 @@ void Tesmora::on_close_ai_panel()
 void Tesmora::on_toggle_ai_panel(const std::string& signature)
 {
     // Typing no longer goes into the title or the body while the panel is in front.
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     remember::toggle_ai_panel(ai_panel_open, ai_seen_hints, signature);
     notify();
 }

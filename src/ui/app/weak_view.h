@@ -4,8 +4,8 @@
 // caller drops, and has no effect.
 
 #include "error/result.h"
-#include "ui/kit/box.h"
 #include "ui/app/tesmora.h"
+#include "ui/kit/box.h"
 
 #include <QPointer>
 

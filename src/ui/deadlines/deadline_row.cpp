@@ -1,10 +1,10 @@
 #include "ui/deadlines/deadline_row.h"
 
-#include "ui/kit/box.h"
-#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/box.h"
 #include "ui/kit/due_date_badge.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/palette.h"
 
@@ -16,8 +16,8 @@
 
 namespace tesmora::ui::deadlines {
 
-using kit::Box;
 using app::Tesmora;
+using kit::Box;
 using theme::PALETTE;
 
 namespace {
@@ -88,7 +88,7 @@ QWidget* second_line(const remember::DeadlineRow& row, remember::Date today, rem
 } // namespace
 
 kit::Box* deadline_row(Tesmora& view, const remember::DeadlineRow& row, remember::Date today,
-                  remember::LocalTime now, QWidget* parent)
+                       remember::LocalTime now, QWidget* parent)
 {
     auto* box = new kit::Box(parent);
     box->setObjectName(QStringLiteral("echeance%1").arg(row.number));

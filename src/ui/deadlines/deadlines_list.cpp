@@ -1,11 +1,11 @@
 #include "ui/deadlines/deadlines_list.h"
 
-#include "ui/kit/box.h"
-#include "ui/kit/labels.h"
-#include "ui/kit/scrolling.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/deadlines/deadline_row.h"
+#include "ui/kit/box.h"
+#include "ui/kit/labels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -18,8 +18,8 @@
 
 namespace tesmora::ui::deadlines {
 
-using kit::Box;
 using app::Tesmora;
+using kit::Box;
 using theme::PALETTE;
 
 namespace {

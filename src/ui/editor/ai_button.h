@@ -3,8 +3,8 @@
 // open note is being analysed, glows while the note has points the user has not looked at yet, and
 // rests otherwise. It pops in each time it appears for a note, and toggles the points panel.
 
-#include "remember/ai_panel.h"
 #include "records/records.h"
+#include "remember/ai_panel.h"
 #include "ui/kit/box.h"
 
 #include <functional>

@@ -2,11 +2,11 @@
 
 #include "remember/calendar.h"
 #include "remember/due_dates.h"
-#include "ui/kit/box.h"
-#include "ui/kit/shadows.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/ai_button.h"
 #include "ui/editor/ai_panel.h"
+#include "ui/kit/box.h"
+#include "ui/kit/shadows.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>

@@ -3,14 +3,14 @@
 #include "remember/ai_panel.h"
 #include "remember/calendar.h"
 #include "remember/point_marks.h"
-#include "ui/kit/box.h"
-#include "ui/kit/buttons.h"
-#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/ai_button.h"
 #include "ui/editor/ai_marks.h"
+#include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/due_date_badge.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -26,8 +26,8 @@
 
 namespace tesmora::ui::editor {
 
-using kit::Box;
 using app::Tesmora;
+using kit::Box;
 using theme::PALETTE;
 using theme::qtr;
 
@@ -111,10 +111,10 @@ QWidget* point_row(Tesmora& view, const std::string& note_id, const store::Point
     group->setSpacing(2);
     const std::string key = remember::point_mark_key(note_id, point.texte);
     kit::Box* done = point_mark_button(kit::indexed_id("contexte-fait", index).toStdString(), "check",
-                                  qtr("Fait", "Done"), buttons);
+                                       qtr("Fait", "Done"), buttons);
     app::on_click(done, view, [key](Tesmora& v) { v.on_mark_point_done(key); });
     kit::Box* later = point_mark_button(kit::indexed_id("contexte-tard", index).toStdString(), "clock",
-                                   qtr("Plus tard", "Later"), buttons);
+                                        qtr("Plus tard", "Later"), buttons);
     app::on_click(later, view, [key](Tesmora& v) { v.on_snooze_point(key); });
     group->addWidget(done);
     group->addWidget(later);

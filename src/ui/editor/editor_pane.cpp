@@ -1,14 +1,14 @@
 #include "ui/editor/editor_pane.h"
 
 #include "store/store.h"
-#include "ui/kit/box.h"
-#include "ui/kit/buttons.h"
-#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/ai_corner.h"
 #include "ui/editor/body_editor.h"
 #include "ui/editor/editor_labels.h"
+#include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/tags/hashtag_completion.h"
 #include "ui/tasks/note_task_list.h"
 #include "ui/theme/icons.h"
@@ -26,10 +26,10 @@
 
 namespace tesmora::ui::editor {
 
-using kit::Box;
-using kit::ElidedLabel;
 using app::Tesmora;
 using app::WeakView;
+using kit::Box;
+using kit::ElidedLabel;
 using theme::PALETTE;
 using theme::qtr;
 

@@ -1,8 +1,8 @@
 #include "ui/notes/note_list_model.h"
 
 #include "analysis/tasks.h"
-#include "ui/kit/buttons.h"
 #include "ui/app/tesmora.h"
+#include "ui/kit/buttons.h"
 
 namespace tesmora::ui::notes {
 

@@ -1,7 +1,7 @@
 #include "ui/notes/note_list_view.h"
 
-#include "ui/kit/scrolling.h"
 #include "ui/app/tesmora.h"
+#include "ui/kit/scrolling.h"
 
 #include <QPaintEvent>
 #include <QScrollBar>

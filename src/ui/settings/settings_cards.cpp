@@ -1,9 +1,9 @@
 #include "ui/settings/settings_cards.h"
 
-#include "ui/kit/buttons.h"
-#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/palette.h"
 
 #include <QHBoxLayout>

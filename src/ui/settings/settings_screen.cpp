@@ -4,12 +4,12 @@
 #include "store/store.h"
 #include "sync/peers.h"
 #include "sync/sync_code.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/panels.h"
 #include "ui/kit/scrolling.h"
-#include "ui/app/tesmora.h"
-#include "ui/app/weak_view.h"
 #include "ui/settings/mcp_command.h"
 #include "ui/settings/settings_cards.h"
 #include "ui/theme/language.h"
@@ -25,8 +25,8 @@
 
 namespace tesmora::ui::settings {
 
-using kit::Box;
 using app::Tesmora;
+using kit::Box;
 using theme::PALETTE;
 
 namespace {

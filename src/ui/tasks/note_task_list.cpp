@@ -2,11 +2,11 @@
 
 #include "analysis/tasks.h"
 #include "remember/calendar.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
-#include "ui/app/tesmora.h"
-#include "ui/app/weak_view.h"
 #include "ui/tasks/task_row.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
@@ -21,8 +21,8 @@
 
 namespace tesmora::ui::tasks {
 
-using kit::Box;
 using app::Tesmora;
+using kit::Box;
 using theme::PALETTE;
 
 namespace {
@@ -42,7 +42,7 @@ void clear_layout(QLayout* layout)
 } // namespace
 
 kit::Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
-                          QWidget* parent)
+                               QWidget* parent)
 {
     auto* button = new kit::Box(parent);
     button->setObjectName(QString::fromLatin1(id));
@@ -157,8 +157,8 @@ void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
     Tesmora& v = view_;
     clear_layout(switch_row_->layout());
     if (!v.narrow || total == 0) return;
-    kit::Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"), !v.note_tasks_shown,
-                                     switch_row_);
+    kit::Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"),
+                                          !v.note_tasks_shown, switch_row_);
     app::on_click(text, v, [](Tesmora& t) { t.on_show_note_text(); });
     kit::Box* tasks =
         editor_switch_button("bascule-taches", "list-checks",

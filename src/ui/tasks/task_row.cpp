@@ -1,8 +1,8 @@
 #include "ui/tasks/task_row.h"
 
 #include "ui/kit/box.h"
-#include "ui/kit/labels.h"
 #include "ui/kit/due_date_badge.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -51,7 +51,7 @@ void hover_text_color(kit::Box* box, QLabel* label, const QColor& normal, const 
 }
 
 kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::Date today,
-              remember::LocalTime now, QWidget* parent)
+                   remember::LocalTime now, QWidget* parent)
 {
     auto* row = new kit::Box(parent);
     row->setObjectName(id);

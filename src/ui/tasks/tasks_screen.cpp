@@ -1,16 +1,16 @@
 #include "ui/tasks/tasks_screen.h"
 
+#include "records/records.h"
 #include "remember/date_finder.h"
 #include "remember/due_dates.h"
 #include "secrets/redact.h"
-#include "records/records.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/panels.h"
 #include "ui/kit/scrolling.h"
-#include "ui/app/tesmora.h"
-#include "ui/app/weak_view.h"
 #include "ui/tasks/progress_bar.h"
 #include "ui/tasks/task_lists.h"
 #include "ui/tasks/task_row.h"
@@ -34,9 +34,9 @@
 
 namespace tesmora::ui::tasks {
 
-using kit::Box;
 using app::TasksFilter;
 using app::Tesmora;
+using kit::Box;
 using theme::PALETTE;
 using theme::qtr;
 
@@ -188,8 +188,8 @@ void TasksScreen::rebuild_header()
     for (const Pill& pill : {Pill{"f-afaire", "À faire", "To do", TasksFilter::ToDo},
                              Pill{"f-faites", "Faites", "Done", TasksFilter::Done},
                              Pill{"f-toutes", "Toutes", "All", TasksFilter::All}}) {
-        kit::Box* chip = tasks_filter_chip(v.tasks_filter, QString::fromLatin1(pill.id), qtr(pill.fr, pill.en),
-                                      pill.value, header_);
+        kit::Box* chip = tasks_filter_chip(v.tasks_filter, QString::fromLatin1(pill.id),
+                                           qtr(pill.fr, pill.en), pill.value, header_);
         switch (pill.value) {
         case TasksFilter::ToDo:
             app::on_click(chip, v, [](Tesmora& t) { t.on_tasks_filter_todo(); });

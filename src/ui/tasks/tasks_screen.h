@@ -40,9 +40,9 @@ public:
 private:
     struct Group
     {
-        std::size_t index = 0; // position of the note in the root view's notes
+        std::size_t index = 0;                 // position of the note in the root view's notes
         std::vector<analysis::TaskLine> lines; // those that pass the filter
-        std::size_t open = 0; // open task lines of the whole note, whatever the filter
+        std::size_t open = 0;                  // open task lines of the whole note, whatever the filter
     };
     // The widgets of one group and what they show.
     struct Built

@@ -1,10 +1,10 @@
 #include "ui/timeline/month_column.h"
 
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
-#include "ui/app/tesmora.h"
-#include "ui/app/weak_view.h"
 #include "ui/theme/palette.h"
 #include "ui/timeline/timeline_rows.h"
 

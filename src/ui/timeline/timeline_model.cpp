@@ -1,7 +1,7 @@
 #include "ui/timeline/timeline_model.h"
 
-#include "ui/kit/buttons.h"
 #include "ui/app/tesmora.h"
+#include "ui/kit/buttons.h"
 #include "ui/theme/language.h"
 
 namespace tesmora::ui::timeline {

@@ -1,8 +1,8 @@
 #include "ui/timeline/timeline_screen.h"
 
-#include "ui/kit/labels.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/labels.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 #include "ui/timeline/month_column.h"

@@ -1,19 +1,19 @@
 #include "ui/trash/trash_screen.h"
 
+#include "secrets/redact.h"
 #include "store/store.h"
+#include "ui/app/tesmora.h"
+#include "ui/app/weak_view.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/scrolling.h"
-#include "ui/app/tesmora.h"
-#include "ui/app/weak_view.h"
 #include "ui/notes/row_texts.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 #include "ui/trash/trash_texts.h"
-#include "secrets/redact.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,8 +24,8 @@
 
 namespace tesmora::ui::trash {
 
-using kit::Box;
 using app::Tesmora;
+using kit::Box;
 using theme::PALETTE;
 using theme::qtr;
 
@@ -192,7 +192,8 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
 
     const std::string id = note.id;
     if (!v.pending_purge_id || *v.pending_purge_id != id) {
-        kit::Box* restore = kit::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
+        kit::Box* restore =
+            kit::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
         app::on_click(restore, v, [id](Tesmora& t) { t.on_restore_note(id); });
         layout->addWidget(restore, 0, Qt::AlignVCenter);
         auto* purge = new kit::Box(row);
