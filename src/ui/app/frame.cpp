@@ -32,7 +32,7 @@ protected:
         outside.addRect(QRectF(rect()));
         const qreal radii[4] = {frame_radius, frame_radius, frame_radius, frame_radius};
         outside = outside.subtracted(kit::rounded_rect_path(QRectF(rect()), radii));
-        painter.fillPath(outside, PALETTE[0]);
+        painter.fillPath(outside, PALETTE.spare_surface());
     }
 };
 
@@ -89,7 +89,7 @@ void ContentFrame::set_overlay(QWidget* overlay)
 void ContentFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), PALETTE[3]);
+    painter.fillRect(rect(), PALETTE.black());
 }
 
 void ContentFrame::resizeEvent(QResizeEvent* event)

@@ -68,7 +68,7 @@ std::string header_title(const Tesmora& view)
 HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
     : QWidget(parent), view_(view), menu_(kit::icon_button("menu", "menu")),
       back_(kit::icon_button("retour", "chevron-left")),
-      title_(new kit::ElidedLabel(QString(), 17, PALETTE[10], 600))
+      title_(new kit::ElidedLabel(QString(), 17, PALETTE.text(), 600))
 {
     setObjectName(QStringLiteral("entete"));
     setFixedHeight(52);
@@ -95,8 +95,8 @@ void HeaderBar::refresh()
 void HeaderBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), PALETTE[1]);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), PALETTE[8]);
+    painter.fillRect(rect(), PALETTE.darkest_surface());
+    painter.fillRect(QRect(0, height() - 1, width(), 1), PALETTE.line());
 }
 
 namespace {
@@ -175,7 +175,7 @@ void NewNoteGlassButton::paintEvent(QPaintEvent*)
     shape.addRoundedRect(box, radius, radius);
     painter.fillPath(shape, white(0.16));
     // The tint with its light border.
-    painter.fillPath(shape, theme::with_alpha(PALETTE[15], 0.55));
+    painter.fillPath(shape, theme::with_alpha(PALETTE.accent(), 0.55));
     painter.strokePath(shape, QPen(white(0.3), 1));
     // The highlight across the top 25 px.
     QLinearGradient gradient(box.topLeft(), QPointF(box.left(), box.top() + 25));
@@ -341,7 +341,7 @@ void Drawer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), PALETTE[2]);
+    painter.fillRect(rect(), PALETTE.column_surface());
     if (view_.view == View::Notes && !view_.editor_shown) {
         const QPointF origin =
             *view_.root_size_cell ? view_.root_size_cell->value().topLeft() : QPointF(0, 0);
@@ -349,16 +349,16 @@ void Drawer::paintEvent(QPaintEvent*)
             const qreal x = row.bounds.x() - origin.x(), y = row.bounds.y() - origin.y();
             const qreal w = row.bounds.width(), h = row.bounds.height();
             if (row.selected)
-                kit::FloatingPanel::paint(painter, QRectF(x, y, w, h), theme::with_alpha(PALETTE[6], 0.9),
-                                          16);
+                kit::FloatingPanel::paint(painter, QRectF(x, y, w, h),
+                                          theme::with_alpha(PALETTE.control(), 0.9), 16);
             kit::FloatingPanel::paint(painter, QRectF(x + 12, y + 10, std::min(w - 24, 150.0), 14),
-                                      theme::with_alpha(PALETTE[10], 0.45), 14);
+                                      theme::with_alpha(PALETTE.text(), 0.45), 14);
             kit::FloatingPanel::paint(painter, QRectF(x + 12, y + 34, w - 24, 12),
-                                      theme::with_alpha(PALETTE[11], 0.25), 14);
+                                      theme::with_alpha(PALETTE.secondary_text(), 0.25), 14);
         }
     }
-    painter.fillRect(rect(), theme::with_alpha(PALETTE[1], 0.78));
-    painter.fillRect(QRect(width() - 1, 0, 1, height()), PALETTE[8]);
+    painter.fillRect(rect(), theme::with_alpha(PALETTE.darkest_surface(), 0.78));
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), PALETTE.line());
 }
 
 } // namespace tesmora::ui::app

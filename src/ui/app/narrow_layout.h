@@ -16,6 +16,9 @@ class ElidedLabel;
 
 namespace tesmora::ui::app {
 
+// A window narrower than this many logical pixels shows the narrow layout.
+inline constexpr double NARROW_WIDTH = 700.0;
+
 class NavRail;
 class Tesmora;
 

@@ -36,14 +36,14 @@ QString qstring(std::string_view text)
 } // namespace
 
 NavItem::NavItem(std::string_view id, std::string_view icon_name, const QString& label, QWidget* parent)
-    : kit::Box(parent), icon_(theme::icon(icon_name, 16, PALETTE[14])),
-      label_(new kit::ElidedLabel(label, 14, PALETTE[11])),
-      count_(kit::text_label(QString(), 12, PALETTE[12]))
+    : kit::Box(parent), icon_(theme::icon(icon_name, 16, PALETTE.dim_icon())),
+      label_(new kit::ElidedLabel(label, 14, PALETTE.secondary_text())),
+      count_(kit::text_label(QString(), 12, PALETTE.muted_text()))
 {
     setObjectName(qstring(id));
     set_radius(8);
     set_clickable(true);
-    set_hover_background(PALETTE[7]);
+    set_hover_background(PALETTE.hover());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(10);
@@ -84,8 +84,9 @@ void NavItem::set_selected(bool selected)
 {
     selected_ = selected;
     // Selected: lit background, no hover change; otherwise only the hover background.
-    set_background(selected ? std::optional<QColor>(PALETTE[6]) : std::nullopt);
-    set_hover_background(selected ? std::optional<QColor>(PALETTE[6]) : std::optional<QColor>(PALETTE[7]));
+    set_background(selected ? std::optional<QColor>(PALETTE.control()) : std::nullopt);
+    set_hover_background(selected ? std::optional<QColor>(PALETTE.control())
+                                  : std::optional<QColor>(PALETTE.hover()));
     icon_->set_color(PALETTE[selected ? 10 : 14]);
     label_->set_color(PALETTE[selected ? 10 : 11]);
 }
@@ -107,7 +108,7 @@ NavItem* nav_item(std::string_view id, std::string_view icon_name, const QString
 
 QLabel* nav_section_title(const QString& text, QWidget* parent)
 {
-    QLabel* title = kit::text_label(text.toUpper(), 11, PALETTE[12], 700, parent);
+    QLabel* title = kit::text_label(text.toUpper(), 11, PALETTE.muted_text(), 700, parent);
     title->setContentsMargins(0, 10, 0, 4);
     return title;
 }
@@ -125,17 +126,17 @@ NavRail::NavRail(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
     auto* header_layout = new QHBoxLayout(header);
     header_layout->setContentsMargins(10, 0, 10, 12);
     header_layout->setSpacing(8);
-    product_ = kit::text_label(QStringLiteral("Tesmora"), 19, PALETTE[10], 700);
+    product_ = kit::text_label(QStringLiteral("Tesmora"), 19, PALETTE.text(), 700);
     header_layout->addWidget(product_, 0, Qt::AlignVCenter);
     header_layout->addStretch(1);
     auto* create = new kit::Box(header);
     create->setObjectName(QStringLiteral("nouvelle"));
     create->set_radius(8);
-    create->set_background(PALETTE[15]);
+    create->set_background(PALETTE.accent());
     create->set_clickable(true);
     auto* create_layout = new QHBoxLayout(create);
     create_layout->setContentsMargins(6, 6, 6, 6);
-    create_layout->addWidget(theme::icon("plus", 16, PALETTE[10]));
+    create_layout->addWidget(theme::icon("plus", 16, PALETTE.text()));
     on_click(create, view_, [](Tesmora& v) { v.on_new_note(); });
     header_layout->addWidget(create, 0, Qt::AlignVCenter);
     layout->addWidget(header);
@@ -186,7 +187,7 @@ void NavRail::paintEvent(QPaintEvent*)
 {
     if (!own_background_) return;
     QPainter painter(this);
-    painter.fillRect(rect(), PALETTE[1]);
+    painter.fillRect(rect(), PALETTE.darkest_surface());
 }
 
 void NavRail::refresh()

@@ -58,7 +58,7 @@ void Tesmora::render()
     }
     const auto start = std::chrono::steady_clock::now();
 
-    const bool now_narrow = static_cast<double>(width()) < 700.0;
+    const bool now_narrow = static_cast<double>(width()) < NARROW_WIDTH;
     if (now_narrow != narrow) {
         narrow = now_narrow;
         drawer_open = false;
@@ -80,14 +80,14 @@ void Tesmora::paintEvent(QPaintEvent*)
 {
     // The root element's background; every part of the window lies on it.
     QPainter painter(this);
-    painter.fillRect(rect(), theme::PALETTE[0]);
+    painter.fillRect(rect(), theme::PALETTE.spare_surface());
 }
 
 void Tesmora::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The layout follows the width at once, so that no frame is painted in the other layout.
-    if ((static_cast<double>(event->size().width()) < 700.0) != narrow)
+    if ((static_cast<double>(event->size().width()) < NARROW_WIDTH) != narrow)
         render();
     else
         notify();

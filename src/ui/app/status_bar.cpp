@@ -61,11 +61,11 @@ StatusBar::StatusBar(Tesmora& view, QWidget* parent) : QWidget(parent), view_(vi
 
     QWidget* words = counter_row(this);
     words->setObjectName(QStringLiteral("compteur-mots"));
-    words->layout()->addWidget(theme::icon("pencil", 14, PALETTE[15]));
-    words_figure_ = kit::text_label(QString(), 13, PALETTE[10], 700);
+    words->layout()->addWidget(theme::icon("pencil", 14, PALETTE.accent()));
+    words_figure_ = kit::text_label(QString(), 13, PALETTE.text(), 700);
     words_figure_->setObjectName(QStringLiteral("mots"));
-    words_label_ = kit::text_label(QString(), 13, PALETTE[12]);
-    word_gain_ = kit::text_label(QString(), 13, PALETTE[18], 700);
+    words_label_ = kit::text_label(QString(), 13, PALETTE.muted_text());
+    word_gain_ = kit::text_label(QString(), 13, PALETTE.green(), 700);
     word_gain_->setObjectName(QStringLiteral("mots-gain"));
     word_gain_->hide();
     words->layout()->addWidget(words_figure_);
@@ -75,10 +75,10 @@ StatusBar::StatusBar(Tesmora& view, QWidget* parent) : QWidget(parent), view_(vi
 
     QWidget* tasks = counter_row(this);
     tasks->setObjectName(QStringLiteral("compteur-taches"));
-    tasks->layout()->addWidget(theme::icon("square-check", 14, PALETTE[18]));
-    tasks_figure_ = kit::text_label(QString(), 13, PALETTE[10], 700);
+    tasks->layout()->addWidget(theme::icon("square-check", 14, PALETTE.green()));
+    tasks_figure_ = kit::text_label(QString(), 13, PALETTE.text(), 700);
     tasks_figure_->setObjectName(QStringLiteral("taches"));
-    tasks_label_ = kit::text_label(QString(), 13, PALETTE[12]);
+    tasks_label_ = kit::text_label(QString(), 13, PALETTE.muted_text());
     tasks->layout()->addWidget(tasks_figure_);
     tasks->layout()->addWidget(tasks_label_);
     layout->addWidget(tasks);
@@ -87,19 +87,19 @@ StatusBar::StatusBar(Tesmora& view, QWidget* parent) : QWidget(parent), view_(vi
 
     toast_ = new kit::Box(this);
     toast_->setObjectName(QStringLiteral("toast"));
-    toast_->set_background(PALETTE[6]);
+    toast_->set_background(PALETTE.control());
     toast_->set_radius(6);
     auto* toast_layout = new QHBoxLayout(toast_);
     toast_layout->setContentsMargins(10, 2, 10, 2);
-    toast_text_ = kit::text_label(QString(), 13, PALETTE[10]);
+    toast_text_ = kit::text_label(QString(), 13, PALETTE.text());
     toast_layout->addWidget(toast_text_);
     toast_->hide();
     layout->addWidget(toast_, 0, Qt::AlignVCenter);
 
     sync_line_ = counter_row(this);
     sync_line_->setObjectName(QStringLiteral("synchro"));
-    sync_line_->layout()->addWidget(theme::icon("refresh-cw", 12, PALETTE[12]));
-    sync_text_ = kit::text_label(QString(), 13, PALETTE[12]);
+    sync_line_->layout()->addWidget(theme::icon("refresh-cw", 12, PALETTE.muted_text()));
+    sync_text_ = kit::text_label(QString(), 13, PALETTE.muted_text());
     sync_line_->layout()->addWidget(sync_text_);
     sync_line_->hide();
     layout->addWidget(sync_line_);
@@ -108,8 +108,8 @@ StatusBar::StatusBar(Tesmora& view, QWidget* parent) : QWidget(parent), view_(vi
 void StatusBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), PALETTE[1]);
-    painter.fillRect(QRect(0, 0, width(), 1), PALETTE[8]);
+    painter.fillRect(rect(), PALETTE.darkest_surface());
+    painter.fillRect(QRect(0, 0, width(), 1), PALETTE.line());
 }
 
 void StatusBar::refresh()
@@ -125,7 +125,7 @@ void StatusBar::refresh()
         gain_alpha = word_gain_alpha(std::chrono::steady_clock::now() - view_.word_gain->second);
     if (gain_alpha) {
         set_text(word_gain_, QStringLiteral("+%1").arg(view_.word_gain->first));
-        kit::set_text_color(word_gain_, theme::with_alpha(PALETTE[18], *gain_alpha));
+        kit::set_text_color(word_gain_, theme::with_alpha(PALETTE.green(), *gain_alpha));
         word_gain_->show();
     } else {
         word_gain_->hide();

@@ -30,8 +30,8 @@ kit::Box* checkbox(Tesmora& view, const remember::DeadlineRow& row, QWidget* par
     check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(check);
     layout->setContentsMargins(0, 1, 0, 0);
-    layout->addWidget(row.item.done ? theme::icon("square-check", 17, PALETTE[18], check)
-                                    : theme::icon("square", 17, PALETTE[14], check));
+    layout->addWidget(row.item.done ? theme::icon("square-check", 17, PALETTE.green(), check)
+                                    : theme::icon("square", 17, PALETTE.dim_icon(), check));
     // A clickable box takes the press and the release, so the row under it sees neither.
     app::on_click(check, view, [item = row.item](Tesmora& v) { v.on_check_due_item(item); });
     return check;
@@ -47,7 +47,7 @@ QWidget* first_line(const remember::DeadlineItem& item, QWidget* parent)
         auto* sparkle = new QWidget(line);
         auto* sparkle_layout = new QVBoxLayout(sparkle);
         sparkle_layout->setContentsMargins(0, 4, 0, 0); // level with the text's first line
-        sparkle_layout->addWidget(theme::icon("tesmora-etincelles", 12, PALETTE[15], sparkle));
+        sparkle_layout->addWidget(theme::icon("tesmora-etincelles", 12, PALETTE.accent(), sparkle));
         layout->addWidget(sparkle, 0, Qt::AlignTop);
     }
     QLabel* text =
@@ -78,8 +78,8 @@ QWidget* second_line(const remember::DeadlineRow& row, remember::Date today, rem
     if (row.badge && row.item.due) {
         if (QWidget* badge = kit::due_date_badge(*row.item.due, today, now, line)) layout->addWidget(badge);
     }
-    auto* title =
-        new kit::ElidedLabel(QString::fromStdString(row.item.note_title), 11, PALETTE[12], 400, line);
+    auto* title = new kit::ElidedLabel(QString::fromStdString(row.item.note_title), 11, PALETTE.muted_text(),
+                                       400, line);
     title->setObjectName(QStringLiteral("echeance-note"));
     layout->addWidget(title, 1);
     return line;
@@ -93,7 +93,7 @@ kit::Box* deadline_row(Tesmora& view, const remember::DeadlineRow& row, remember
     auto* box = new kit::Box(parent);
     box->setObjectName(QStringLiteral("echeance%1").arg(row.number));
     box->set_radius(8);
-    box->set_hover_background(PALETTE[7]);
+    box->set_hover_background(PALETTE.hover());
     box->set_clickable(true);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(8, 6, 8, 6);

@@ -37,15 +37,15 @@ QWidget* group_heading(const remember::DeadlineGroup& group, QWidget* parent)
     layout->setSpacing(6);
     layout->addWidget(kit::text_label(qs(group.heading), 11,
                                       PALETTE[remember::bucket_palette_entry(group.bucket)], 700, heading));
-    layout->addWidget(kit::text_label(QString::number(group.total), 11, PALETTE[12], 400, heading));
+    layout->addWidget(kit::text_label(QString::number(group.total), 11, PALETTE.muted_text(), 400, heading));
     layout->addStretch(1);
     return heading;
 }
 
 QWidget* empty_text(QWidget* parent)
 {
-    QLabel* text =
-        kit::text_label(qs(remember::no_deadlines_text(theme::is_english())), 13, PALETTE[12], 400, parent);
+    QLabel* text = kit::text_label(qs(remember::no_deadlines_text(theme::is_english())), 13,
+                                   PALETTE.muted_text(), 400, parent);
     text->setObjectName(QStringLiteral("echeances-vide"));
     text->setWordWrap(true);
     text->setContentsMargins(0, 16, 0, 16);
@@ -57,16 +57,17 @@ kit::Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& butt
     auto* box = new kit::Box(parent);
     box->setObjectName(QStringLiteral("analyser-tout"));
     box->set_radius(8);
-    box->set_background(PALETTE[4]);
-    box->set_hover_background(PALETTE[7]);
+    box->set_background(PALETTE.card_surface());
+    box->set_hover_background(PALETTE.hover());
     box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(10, 5, 10, 5);
     layout->setSpacing(6);
     layout->setAlignment(Qt::AlignVCenter);
-    layout->addWidget(theme::icon("tesmora-etincelles", 13, PALETTE[15], box));
+    layout->addWidget(theme::icon("tesmora-etincelles", 13, PALETTE.accent(), box));
     // The label wraps rather than push the list wider than the column.
-    QLabel* label = kit::text_label(QString::fromStdString(button.label), 12, PALETTE[11], 400, box);
+    QLabel* label =
+        kit::text_label(QString::fromStdString(button.label), 12, PALETTE.secondary_text(), 400, box);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
     // While a search runs the button takes no click, so there is never a second one.

@@ -79,7 +79,7 @@ AiButton::AiButton(const AiCornerData& data, bool panel_open, QWidget* parent)
     setObjectName(QStringLiteral("contexte-bouton"));
     setFixedSize(AI_BUTTON_SIZE, AI_BUTTON_SIZE);
     set_radius(RADIUS);
-    set_background(panel_open ? theme::with_alpha(PALETTE[15], 0.6) : grey(0.16, 0.72));
+    set_background(panel_open ? theme::with_alpha(PALETTE.accent(), 0.6) : grey(0.16, 0.72));
     set_hover_background(grey(0.24, 0.78));
     set_border(grey(1, 0.35), 1);
     set_clickable(true);

@@ -50,14 +50,14 @@ kit::Box* point_mark_button(std::string_view id, std::string_view icon_name, con
     auto* button = new kit::Box(parent);
     button->setObjectName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
     button->set_radius(999);
-    button->set_hover_background(PALETTE[7]);
+    button->set_hover_background(PALETTE.hover());
     button->set_clickable(true);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(8, 3, 8, 3);
     layout->setSpacing(4);
-    layout->addWidget(theme::icon(icon_name, 15, PALETTE[12], button));
-    layout->addWidget(kit::text_label(label, 12, PALETTE[12], 400, button));
+    layout->addWidget(theme::icon(icon_name, 15, PALETTE.muted_text(), button));
+    layout->addWidget(kit::text_label(label, 12, PALETTE.muted_text(), 400, button));
     return button;
 }
 

@@ -51,18 +51,19 @@ QWidget* header_row(Tesmora& view, QWidget* parent)
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(theme::icon("tesmora-etincelles", 14, PALETTE[15], header));
-    row->addWidget(kit::text_label(qtr("À retenir", "Worth remembering"), 12, PALETTE[15], 600, header), 1);
+    row->addWidget(theme::icon("tesmora-etincelles", 14, PALETTE.accent(), header));
+    row->addWidget(kit::text_label(qtr("À retenir", "Worth remembering"), 12, PALETTE.accent(), 600, header),
+                   1);
 
     auto* close = new kit::Box(header);
     close->setObjectName(QStringLiteral("contexte-fermer"));
     close->setFixedSize(28, 28);
     close->set_radius(6);
-    close->set_hover_background(PALETTE[7]);
+    close->set_hover_background(PALETTE.hover());
     close->set_clickable(true);
     auto* close_layout = new QHBoxLayout(close);
     close_layout->setContentsMargins(0, 0, 0, 0);
-    close_layout->addWidget(theme::icon("x", 18, PALETTE[12], close), 0, Qt::AlignCenter);
+    close_layout->addWidget(theme::icon("x", 18, PALETTE.muted_text(), close), 0, Qt::AlignCenter);
     app::on_click(close, view, [](Tesmora& v) { v.on_close_ai_panel(); });
     row->addWidget(close);
     return header;
@@ -88,7 +89,7 @@ QWidget* point_row(Tesmora& view, const std::string& note_id, const store::Point
     // Rich text only for its fixed 20 px line height; the point's own text is escaped.
     QLabel* text = kit::text_label(QStringLiteral("<div style=\"line-height:20px\">%1</div>")
                                        .arg(QString::fromStdString(line).toHtmlEscaped()),
-                                   13, PALETTE[10], 400, texts);
+                                   13, PALETTE.text(), 400, texts);
     text->setTextFormat(Qt::RichText);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setWordWrap(true);
@@ -131,8 +132,8 @@ QWidget* render_ai_panel(Tesmora& view, const AiCornerData& data, QWidget* paren
     auto* panel = new PanelBox(parent);
     panel->setObjectName(QStringLiteral("contexte-boite"));
     panel->set_radius(14);
-    panel->set_background(PALETTE[9]);
-    panel->set_border(PALETTE[8], 1);
+    panel->set_background(PALETTE.editor_surface());
+    panel->set_border(PALETTE.line(), 1);
     // The top and bottom padding stay put while the rows scroll between them, clear of the corners.
     constexpr int pad_x = 12, pad_y = 10, frame_y = 8;
     auto* frame = new QVBoxLayout(panel);
@@ -152,7 +153,7 @@ QWidget* render_ai_panel(Tesmora& view, const AiCornerData& data, QWidget* paren
     column->addWidget(header_row(view, content));
     if (data.points.empty()) {
         column->addWidget(
-            kit::text_label(qtr("Analyse en cours…", "Analysing…"), 13, PALETTE[12], 400, content));
+            kit::text_label(qtr("Analyse en cours…", "Analysing…"), 13, PALETTE.muted_text(), 400, content));
     } else {
         const remember::Date today = remember::local_today();
         const remember::LocalTime now = remember::local_now();

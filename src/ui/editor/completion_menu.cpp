@@ -25,15 +25,15 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         painter->save();
-        if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, PALETTE[15]);
+        if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, PALETTE.accent());
         const QRect inner = option.rect.adjusted(10, 0, -10, 0);
         const QString detail = index.data(DETAIL_ROLE).toString();
         QFont font = option.font;
         painter->setFont(font);
-        painter->setPen(PALETTE[12]);
+        painter->setPen(PALETTE.muted_text());
         painter->drawText(inner, Qt::AlignVCenter | Qt::AlignRight, detail);
         const int detail_width = option.fontMetrics.horizontalAdvance(detail) + 12;
-        painter->setPen(PALETTE[10]);
+        painter->setPen(PALETTE.text());
         const QString label = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                                             Qt::ElideRight, inner.width() - detail_width);
         painter->drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, label);
@@ -61,8 +61,8 @@ CompletionMenu::CompletionMenu(QWidget* editor)
     popup->setObjectName(QStringLiteral("completion"));
     popup->setItemDelegate(new ItemDelegate(popup));
     QPalette palette = popup->palette();
-    palette.setColor(QPalette::Base, PALETTE[6]);
-    palette.setColor(QPalette::Text, PALETTE[10]);
+    palette.setColor(QPalette::Base, PALETTE.control());
+    palette.setColor(QPalette::Text, PALETTE.text());
     popup->setPalette(palette);
     connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             [this](const QModelIndex& index) { emit chosen(index.data(ITEM_ROLE).toInt()); });

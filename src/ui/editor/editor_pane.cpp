@@ -41,7 +41,7 @@ kit::Box* header_icon_button(const char* id, theme::IconView* icon, QWidget* par
     auto* button = new kit::Box(parent);
     button->setObjectName(QString::fromLatin1(id));
     button->set_radius(6);
-    button->set_hover_background(PALETTE[7]);
+    button->set_hover_background(PALETTE.hover());
     button->set_clickable(true);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(button);
@@ -83,7 +83,7 @@ QWidget* EditorPane::build_empty_state()
     auto* layout = new QVBoxLayout(empty_);
     layout->setSpacing(12);
     layout->addStretch(1);
-    empty_text_ = kit::text_label(QString(), theme::theme().font_size, PALETTE[12], 400, empty_);
+    empty_text_ = kit::text_label(QString(), theme::theme().font_size, PALETTE.muted_text(), 400, empty_);
     empty_text_->setAlignment(Qt::AlignCenter);
     layout->addWidget(empty_text_, 0, Qt::AlignHCenter);
     kit::Box* create = kit::text_button("vide-nouvelle", QString(), true, empty_);
@@ -103,16 +103,16 @@ QWidget* EditorPane::build_header()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
 
-    folder_icon_ = theme::icon("folder", 13, PALETTE[12], header);
-    folder_label_ = new kit::ElidedLabel(QString(), 12, PALETTE[12], 400, header);
-    dot_ = kit::text_label(QStringLiteral("·"), 12, PALETTE[12], 400, header);
-    edited_label_ = kit::text_label(QString(), 12, PALETTE[12], 400, header);
-    pin_icon_ = theme::icon("pin", 14, PALETTE[14]);
+    folder_icon_ = theme::icon("folder", 13, PALETTE.muted_text(), header);
+    folder_label_ = new kit::ElidedLabel(QString(), 12, PALETTE.muted_text(), 400, header);
+    dot_ = kit::text_label(QStringLiteral("·"), 12, PALETTE.muted_text(), 400, header);
+    edited_label_ = kit::text_label(QString(), 12, PALETTE.muted_text(), 400, header);
+    pin_icon_ = theme::icon("pin", 14, PALETTE.dim_icon());
     pin_ = header_icon_button("epingler", pin_icon_, header);
-    delete_ = header_icon_button("supprimer", theme::icon("trash", 14, PALETTE[14]), header);
-    question_ = new kit::ElidedLabel(QString(), 12, PALETTE[17], 400, header);
+    delete_ = header_icon_button("supprimer", theme::icon("trash", 14, PALETTE.dim_icon()), header);
+    question_ = new kit::ElidedLabel(QString(), 12, PALETTE.red(), 400, header);
     confirm_yes_ = kit::text_button("supprimer-oui", QString(), false, header);
-    kit::set_text_color(button_label(confirm_yes_), PALETTE[17]);
+    kit::set_text_color(button_label(confirm_yes_), PALETTE.red());
     confirm_no_ = kit::text_button("supprimer-non", QString(), false, header);
 
     row->addWidget(folder_icon_);
@@ -144,10 +144,10 @@ QWidget* EditorPane::build_note_page()
     title->setFrame(false);
     make_transparent(title);
     kit::set_font_px(title, 26, 700);
-    kit::set_text_color(title, PALETTE[10]);
+    kit::set_text_color(title, PALETTE.text());
     {
         QPalette palette = title->palette();
-        palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+        palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
         title->setPalette(palette);
     }
     title->setFixedHeight(36);
@@ -166,8 +166,8 @@ QWidget* EditorPane::build_note_page()
     make_transparent(&body);
     make_transparent(body.viewport());
     QPalette palette = body.palette();
-    palette.setColor(QPalette::Text, PALETTE[11]);
-    palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+    palette.setColor(QPalette::Text, PALETTE.secondary_text());
+    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
     body.setPalette(palette);
     body.show();
     box_layout->addWidget(&body);
@@ -266,7 +266,7 @@ void EditorPane::refresh()
     header_row_->setContentsMargins(0, 0, ai_button ? (v.narrow ? 56 : 44) : 0, 0);
 
     pin_icon_->set_name(note->pinned ? "pin-off" : "pin");
-    pin_icon_->set_color(note->pinned ? PALETTE[19] : PALETTE[14]);
+    pin_icon_->set_color(note->pinned ? PALETTE.amber() : PALETTE.dim_icon());
 }
 
 } // namespace tesmora::ui::editor

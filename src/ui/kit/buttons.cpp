@@ -36,7 +36,7 @@ Box* text_button(std::string_view id, const QString& label, bool primary, QWidge
     layout->setContentsMargins(12, 5, 12, 5);
     layout->setSpacing(6);
     layout->setAlignment(Qt::AlignVCenter);
-    layout->addWidget(text_label(label, 13, PALETTE[10]));
+    layout->addWidget(text_label(label, 13, PALETTE.text()));
     return button;
 }
 
@@ -54,11 +54,11 @@ Box* icon_button(std::string_view id, std::string_view icon_name, QWidget* paren
     button->setObjectName(qstring(id));
     button->setFixedSize(40, 40);
     button->set_radius(10);
-    button->set_hover_background(PALETTE[7]);
+    button->set_hover_background(PALETTE.hover());
     button->set_clickable(true);
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(theme::icon(icon_name, 20, PALETTE[14]), 0, Qt::AlignCenter);
+    layout->addWidget(theme::icon(icon_name, 20, PALETTE.dim_icon()), 0, Qt::AlignCenter);
     return button;
 }
 

@@ -15,8 +15,8 @@ QWidget* due_date_badge(std::string_view due, remember::Date today, remember::Lo
 {
     const auto text = remember::format_due_date(due, today, theme::is_english());
     if (!text) return nullptr;
-    const QColor color =
-        remember::is_due_before(due, now) ? QColor::fromHslF(0.0f, 0.93f, 0.71f, 1.0f) : theme::PALETTE[15];
+    const QColor color = remember::is_due_before(due, now) ? QColor::fromHslF(0.0f, 0.93f, 0.71f, 1.0f)
+                                                           : theme::PALETTE.accent();
     auto* pill = new Box(parent);
     pill->setObjectName(QStringLiteral("echeance"));
     pill->set_background(theme::with_alpha(color, 0.12));

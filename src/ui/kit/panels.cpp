@@ -13,7 +13,7 @@ namespace tesmora::ui::kit {
 Box* panel_box(QWidget* parent)
 {
     auto* box = new Box(parent);
-    box->set_background(theme::PALETTE[5]);
+    box->set_background(theme::PALETTE.panel_surface());
     box->set_radius(8);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(10, 2, 10, 2);

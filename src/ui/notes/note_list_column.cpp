@@ -49,7 +49,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     header_layout->setSpacing(10);
 
     auto* tabs = new kit::Box(header);
-    tabs->set_background(PALETTE[4]);
+    tabs->set_background(PALETTE.card_surface());
     tabs->set_radius(10);
     auto* tabs_layout = new QHBoxLayout(tabs);
     tabs_layout->setContentsMargins(3, 3, 3, 3);
@@ -62,7 +62,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     app::on_click(due_tab_, view, [](Tesmora& v) { v.on_due_tab(); });
     header_layout->addWidget(tabs);
 
-    title_ = kit::text_label(QString(), 17, PALETTE[10], 700, header);
+    title_ = kit::text_label(QString(), 17, PALETTE.text(), 700, header);
     title_->setObjectName(QStringLiteral("titre-liste"));
     title_->setContentsMargins(12, 0, 0, 0);
     header_layout->addWidget(title_);
@@ -71,13 +71,13 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     search_row_ = search;
     auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
     search_layout->setAlignment(Qt::AlignVCenter);
-    search_layout->addWidget(theme::icon("search", 14, PALETTE[12], search));
+    search_layout->addWidget(theme::icon("search", 14, PALETTE.muted_text(), search));
     QLineEdit* input = view.search_input;
     input->setParent(search);
     input->setFrame(false);
     QPalette palette = input->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
     input->setPalette(palette);
     input->show();
     search_layout->addWidget(input, 1);
@@ -100,7 +100,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { this->view().note_list_state.scroll_top = value; });
     list_layout->addWidget(list_, 1);
-    empty_ = kit::text_label(QString(), 13, PALETTE[12], 400, list_page_);
+    empty_ = kit::text_label(QString(), 13, PALETTE.muted_text(), 400, list_page_);
     empty_->setObjectName(QStringLiteral("aucune-note"));
     empty_->setContentsMargins(20, 20, 20, 20);
     list_layout->addWidget(empty_);
@@ -125,7 +125,7 @@ QSize NoteListColumn::minimumSizeHint() const
 void NoteListColumn::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), PALETTE[2]);
+    painter.fillRect(rect(), PALETTE.column_surface());
 }
 
 void NoteListColumn::refresh()

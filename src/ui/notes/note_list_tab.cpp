@@ -16,19 +16,19 @@ NoteListTab::NoteListTab(std::string_view id, std::string_view icon_name, QWidge
     setObjectName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
     set_radius(8);
     set_clickable(true);
-    set_hover_background(PALETTE[7]);
+    set_hover_background(PALETTE.hover());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(6);
     layout->addStretch(1);
-    icon_ = theme::icon(icon_name, 15, PALETTE[14], this);
-    label_ = kit::text_label(QString(), 13, PALETTE[11], 400, this);
+    icon_ = theme::icon(icon_name, 15, PALETTE.dim_icon(), this);
+    label_ = kit::text_label(QString(), 13, PALETTE.secondary_text(), 400, this);
     badge_ = new kit::Box(this);
-    badge_->set_background(PALETTE[17]);
+    badge_->set_background(PALETTE.red());
     badge_->set_radius(999);
     auto* badge_layout = new QHBoxLayout(badge_);
     badge_layout->setContentsMargins(6, 0, 6, 0);
-    badge_label_ = kit::text_label(QString(), 11, PALETTE[10], 700, badge_);
+    badge_label_ = kit::text_label(QString(), 11, PALETTE.text(), 700, badge_);
     badge_layout->addWidget(badge_label_);
     layout->addWidget(icon_);
     layout->addWidget(label_);
@@ -40,9 +40,9 @@ NoteListTab::NoteListTab(std::string_view id, std::string_view icon_name, QWidge
 void NoteListTab::set_state(bool selected, const QString& label, std::size_t badge)
 {
     selected_ = selected;
-    set_background(selected ? PALETTE[6] : PALETTE[2]);
-    icon_->set_color(selected ? PALETTE[10] : PALETTE[14]);
-    kit::set_text_color(label_, selected ? PALETTE[10] : PALETTE[11]);
+    set_background(selected ? PALETTE.control() : PALETTE.column_surface());
+    icon_->set_color(selected ? PALETTE.text() : PALETTE.dim_icon());
+    kit::set_text_color(label_, selected ? PALETTE.text() : PALETTE.secondary_text());
     label_->setText(label);
     badge_->setVisible(badge > 0);
     badge_label_->setText(QString::number(badge));

@@ -111,9 +111,9 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setRenderHint(QPainter::Antialiasing);
     std::optional<QColor> background;
     if (selected)
-        background = PALETTE[6];
+        background = PALETTE.control();
     else if (option.state & QStyle::State_MouseOver)
-        background = PALETTE[7];
+        background = PALETTE.hover();
     if (background) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect), RADIUS, RADIUS);
@@ -128,19 +128,19 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int center = y + line_h / 2;
     int x = inner.left();
     if (row.pinned) {
-        draw_icon(painter, "pin", 12, PALETTE[19], x, center);
+        draw_icon(painter, "pin", 12, PALETTE.amber(), x, center);
         x += 12 + 6;
     }
     const QString time = QString::fromStdString(row.time);
     const QFontMetrics time_metrics(time_font());
     const int time_width = time_metrics.horizontalAdvance(time);
     painter->setFont(time_font());
-    painter->setPen(PALETTE[12]);
+    painter->setPen(PALETTE.muted_text());
     painter->drawText(QRect(inner.right() - time_width + 1, y, time_width, line_h),
                       Qt::AlignVCenter | Qt::AlignRight, time);
     const int title_width = std::max(0, inner.right() - time_width - 6 - x + 1);
     painter->setFont(title_font());
-    painter->setPen(PALETTE[10]);
+    painter->setPen(PALETTE.text());
     painter->drawText(QRect(x, y, title_width, line_h), Qt::AlignVCenter | Qt::AlignLeft,
                       QFontMetrics(title_font())
                           .elidedText(QString::fromStdString(row.title), Qt::ElideRight, title_width));
@@ -149,7 +149,7 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     // Preview.
     const int preview_h = preview_height();
     painter->setFont(preview_font());
-    painter->setPen(PALETTE[13]);
+    painter->setPen(PALETTE.dim_label());
     painter->drawText(QRect(inner.left(), y, inner.width(), preview_h), Qt::AlignVCenter | Qt::AlignLeft,
                       QFontMetrics(preview_font())
                           .elidedText(QString::fromStdString(row.preview), Qt::ElideRight, inner.width()));
@@ -161,10 +161,10 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const int meta_center = y + meta_h / 2;
         const QFontMetrics meta_metrics(meta_font());
         painter->setFont(meta_font());
-        painter->setPen(PALETTE[12]);
+        painter->setPen(PALETTE.muted_text());
         x = inner.left();
         const auto item = [&](std::string_view icon_name, const QString& text) {
-            draw_icon(painter, icon_name, 11, PALETTE[12], x, meta_center);
+            draw_icon(painter, icon_name, 11, PALETTE.muted_text(), x, meta_center);
             x += 11 + 4;
             const int room = std::max(0, inner.right() - x + 1);
             const QString shown = meta_metrics.elidedText(text, Qt::ElideRight, room);

@@ -39,7 +39,7 @@ float photo_cell_width(uint32_t width, uint32_t height)
 PhotoCell::PhotoCell(app::Tesmora& view, store::ImageInfo image, const QString& title, QWidget* parent)
     : kit::Box(parent), view_(view), image_(std::move(image)), title_(title)
 {
-    set_background(PALETTE[4]);
+    set_background(PALETTE.card_surface());
     set_radius(RADIUS);
     set_clickable(true);
     std::string words;
@@ -94,13 +94,13 @@ void PhotoCell::paintEvent(QPaintEvent* event)
     painter.fillRect(caption, QColor(0, 0, 0, 153));
     int y = caption.top() + 6;
     painter.setFont(title_font);
-    painter.setPen(PALETTE[10]);
+    painter.setPen(PALETTE.text());
     painter.drawText(QRect(8, y, inner, title_metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      title_metrics.elidedText(title_, Qt::ElideRight, inner));
     y += title_metrics.height();
     if (!words_.isEmpty()) {
         painter.setFont(words_font);
-        painter.setPen(PALETTE[16]);
+        painter.setPen(PALETTE.orange());
         painter.drawText(QRect(8, y, inner, words_metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          words_metrics.elidedText(words_, Qt::ElideRight, inner));
     }

@@ -68,10 +68,10 @@ PhotosScreen::PhotosScreen(Tesmora& view, QWidget* parent) : Screen(view, parent
     auto* header_layout = new QHBoxLayout(header);
     header_layout->setContentsMargins(28, 22, 28, 6);
     header_layout->setSpacing(16);
-    QLabel* title = kit::text_label(QStringLiteral("Photos"), 24, PALETTE[10], 700, header);
+    QLabel* title = kit::text_label(QStringLiteral("Photos"), 24, PALETTE.text(), 700, header);
     title->setObjectName(QStringLiteral("titre-photos"));
     header_layout->addWidget(title, 0, Qt::AlignVCenter);
-    count_ = kit::text_label(QString(), 13, PALETTE[12], 400, header);
+    count_ = kit::text_label(QString(), 13, PALETTE.muted_text(), 400, header);
     count_->setObjectName(QStringLiteral("compte-photos"));
     header_layout->addWidget(count_, 0, Qt::AlignVCenter);
     header_layout->addStretch(1);
@@ -80,13 +80,13 @@ PhotosScreen::PhotosScreen(Tesmora& view, QWidget* parent) : Screen(view, parent
     search->setFixedWidth(280);
     auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
     search_layout->setSpacing(6);
-    search_layout->addWidget(theme::icon("search", 14, PALETTE[12], search), 0, Qt::AlignVCenter);
+    search_layout->addWidget(theme::icon("search", 14, PALETTE.muted_text(), search), 0, Qt::AlignVCenter);
     QLineEdit* input = view.photo_search_input;
     input->setParent(search);
     input->setFrame(false);
     QPalette palette = input->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
     input->setPalette(palette);
     input->show();
     search_layout->addWidget(input, 1);
@@ -162,7 +162,7 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
             close_row();
             QLabel* heading =
                 kit::text_label(QString::fromStdString(app::relative_day_label(timeline::day_date(day))), 15,
-                                PALETTE[10], 600, content);
+                                PALETTE.text(), 600, content);
             heading->setContentsMargins(0, 18, 0, 6);
             layout->addWidget(heading);
             day_row = new QWidget(content);
@@ -185,7 +185,7 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
         QLabel* empty =
             kit::text_label(theme::qtr("Aucune photo. Colle une capture d'écran dans une note (Ctrl+V).",
                                        "No photos. Paste a screenshot into a note (Ctrl+V)."),
-                            15, PALETTE[12], 400, content);
+                            15, PALETTE.muted_text(), 400, content);
         empty->setObjectName(QStringLiteral("aucune-photo"));
         empty->setContentsMargins(0, 30, 0, 0);
         empty->setWordWrap(true);

@@ -19,8 +19,8 @@ namespace {
 QImage draw_icon(IconVariant variant, int size)
 {
     const bool white = variant == IconVariant::White;
-    const QColor ground = white ? QColor(0xFFFFFF) : theme::PALETTE[0];
-    const QColor ink = white ? theme::PALETTE[15] : QColor(0xFFFFFF);
+    const QColor ground = white ? QColor(0xFFFFFF) : theme::PALETTE.spare_surface();
+    const QColor ink = white ? theme::PALETTE.accent() : QColor(0xFFFFFF);
 
     QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);

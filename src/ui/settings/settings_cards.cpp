@@ -19,12 +19,12 @@ using theme::PALETTE;
 
 SettingsCard::SettingsCard(QWidget* parent) : kit::Box(parent)
 {
-    set_background(PALETTE[1]);
+    set_background(PALETTE.darkest_surface());
     set_radius(12);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(10);
-    heading_ = kit::text_label(QString(), 15, PALETTE[10], 600, this);
+    heading_ = kit::text_label(QString(), 15, PALETTE.text(), 600, this);
     layout->addWidget(heading_);
 }
 
@@ -35,7 +35,7 @@ QVBoxLayout* SettingsCard::card_layout() const
 
 QLabel* muted_line(QWidget* parent)
 {
-    QLabel* line = kit::text_label(QString(), 13, PALETTE[12], 400, parent);
+    QLabel* line = kit::text_label(QString(), 13, PALETTE.muted_text(), 400, parent);
     line->setWordWrap(true);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return line;
@@ -64,7 +64,7 @@ ClientStatus::ClientStatus(const QString& name, QWidget* parent) : QWidget(paren
     dot_->setFixedSize(8, 8);
     dot_->set_radius(4);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
-    row->addWidget(kit::text_label(name, 13, PALETTE[11], 400, this), 0, Qt::AlignVCenter);
+    row->addWidget(kit::text_label(name, 13, PALETTE.secondary_text(), 400, this), 0, Qt::AlignVCenter);
     set_linked(false);
 }
 
@@ -80,7 +80,7 @@ IconTile::IconTile(std::string_view id, IconVariant variant, std::string_view va
 {
     setObjectName(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
     set_radius(14);
-    set_hover_background(PALETTE[7]);
+    set_hover_background(PALETTE.hover());
     set_clickable(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -91,7 +91,7 @@ IconTile::IconTile(std::string_view id, IconVariant variant, std::string_view va
     QPixmap pixmap = QPixmap::fromImage(app_icon_picture(variant, 128));
     picture->setPixmap(pixmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     layout->addWidget(picture, 0, Qt::AlignHCenter);
-    label_ = kit::text_label(QString(), 13, PALETTE[11], 400, this);
+    label_ = kit::text_label(QString(), 13, PALETTE.secondary_text(), 400, this);
     layout->addWidget(label_, 0, Qt::AlignHCenter);
     app::on_click(this, view, [value = std::string(value)](app::Tesmora& v) { v.on_set_icon(value); });
     set_selected(false);
@@ -100,7 +100,7 @@ IconTile::IconTile(std::string_view id, IconVariant variant, std::string_view va
 void IconTile::set_selected(bool selected)
 {
     selected_ = selected;
-    set_border(selected ? PALETTE[15] : QColor(0, 0, 0, 0), 2);
+    set_border(selected ? PALETTE.accent() : QColor(0, 0, 0, 0), 2);
     update();
 }
 

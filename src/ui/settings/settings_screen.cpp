@@ -48,8 +48,8 @@ kit::Box* input_in_panel(QLineEdit* input, QWidget* parent)
     input->setFrame(false);
     QPalette palette = input->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, PALETTE[10]);
-    palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+    palette.setColor(QPalette::Text, PALETTE.text());
+    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
     input->setPalette(palette);
     kit::set_font_px(input, 13);
     input->show();
@@ -90,7 +90,7 @@ SettingsScreen::SettingsScreen(Tesmora& view, QWidget* parent) : app::Screen(vie
     column_->setAutoFillBackground(false);
 
     column_layout_->addWidget(
-        bilingual(kit::text_label(QString(), 22, PALETTE[10], 700, column_), "Réglages", "Settings"));
+        bilingual(kit::text_label(QString(), 22, PALETTE.text(), 700, column_), "Réglages", "Settings"));
     build_language_card();
     build_mcp_card();
     build_sync_card();
@@ -255,7 +255,7 @@ void SettingsScreen::build_key_card()
     row->addWidget(save);
     key_line_ = muted(layout, {}, {});
     key_line_->setObjectName(QStringLiteral("etat-cle"));
-    ai_error_line_ = kit::text_label(QString(), 12, PALETTE[17], 400, c);
+    ai_error_line_ = kit::text_label(QString(), 12, PALETTE.red(), 400, c);
     ai_error_line_->setObjectName(QStringLiteral("erreur-ia"));
     ai_error_line_->setWordWrap(true);
     layout->addWidget(ai_error_line_);
@@ -322,7 +322,7 @@ void SettingsScreen::build_about_card()
 {
     SettingsCard* c = card("À propos", "About");
     QVBoxLayout* layout = c->card_layout();
-    QLabel* version = kit::text_label(QStringLiteral("Tesmora 0.1.0"), 13, PALETTE[11], 400, c);
+    QLabel* version = kit::text_label(QStringLiteral("Tesmora 0.1.0"), 13, PALETTE.secondary_text(), 400, c);
     version->setObjectName(QStringLiteral("version"));
     layout->addWidget(version);
     static const std::string credit_fr = fmt::format("Par {}", author);

@@ -12,7 +12,7 @@ std::vector<editor::EditorHighlight> hashtag_highlights(const std::vector<analys
     std::vector<editor::EditorHighlight> out;
     out.reserve(spans.size());
     for (const auto& span : spans)
-        out.push_back({span.start, span.end, PALETTE[16], 500});
+        out.push_back({span.start, span.end, PALETTE.orange(), 500});
     return out;
 }
 
@@ -20,7 +20,7 @@ std::vector<editor::EditorHighlight> editor_highlights(std::string_view editor_t
 {
     std::vector<editor::EditorHighlight> out = hashtag_highlights(analysis::find_hashtags(editor_text));
     for (const auto& [start, end] : editor::image_line_ranges(editor_text)) {
-        out.push_back({start, end, PALETTE[3], std::nullopt});
+        out.push_back({start, end, PALETTE.black(), std::nullopt});
     }
     return out;
 }

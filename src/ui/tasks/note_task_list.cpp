@@ -47,7 +47,7 @@ kit::Box* editor_switch_button(const char* id, const char* icon_name, const QStr
     auto* button = new kit::Box(parent);
     button->setObjectName(QString::fromLatin1(id));
     button->set_background(PALETTE[selected ? 6 : 2]);
-    button->set_hover_background(PALETTE[7]);
+    button->set_hover_background(PALETTE.hover());
     button->set_radius(8);
     button->set_clickable(true);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -64,7 +64,7 @@ NoteTaskList::NoteTaskList(Tesmora& view, QWidget* parent) : QObject(parent), vi
 {
     switch_row_ = new kit::Box(parent);
     switch_row_->setObjectName(QStringLiteral("bascule"));
-    switch_row_->set_background(PALETTE[4]);
+    switch_row_->set_background(PALETTE.card_surface());
     switch_row_->set_radius(10);
     auto* row = new QHBoxLayout(switch_row_);
     row->setContentsMargins(3, 3, 3, 3);
@@ -133,7 +133,7 @@ bool NoteTaskList::refresh()
     list_layout_->addWidget(kit::text_label(
         QString::fromStdString(theme::tr_owned(fmt::format("Tâches de la note · {}/{}", done, total),
                                                fmt::format("Tasks in this note · {}/{}", done, total))),
-        12, PALETTE[12], 400, list_));
+        12, PALETTE.muted_text(), 400, list_));
     const remember::LocalTime now = remember::local_now();
     for (const auto& task : lines) {
         kit::Box* row = task_row(kit::indexed_id("tache-note", task.line), task, today, now, list_);

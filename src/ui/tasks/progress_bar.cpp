@@ -34,11 +34,11 @@ void ProgressBar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const qreal radius = height() / 2.0;
-    painter.setBrush(theme::PALETTE[4]);
+    painter.setBrush(theme::PALETTE.card_surface());
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     const qreal fill = fill_width();
     if (fill <= 0) return;
-    painter.setBrush(theme::PALETTE[18]);
+    painter.setBrush(theme::PALETTE.green());
     painter.drawRoundedRect(QRectF(0, 0, fill, height()), radius, radius);
 }
 

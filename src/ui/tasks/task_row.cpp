@@ -56,7 +56,7 @@ kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::
     auto* row = new kit::Box(parent);
     row->setObjectName(id);
     row->set_radius(8);
-    row->set_hover_background(PALETTE[7]);
+    row->set_hover_background(PALETTE.hover());
     row->set_clickable(true);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 5, 8, 5);
@@ -67,8 +67,8 @@ kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::
     check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* check_layout = new QVBoxLayout(check);
     check_layout->setContentsMargins(0, 1, 0, 0);
-    check_layout->addWidget(task.done ? theme::icon("square-check", 17, PALETTE[18], check)
-                                      : theme::icon("square", 17, PALETTE[14], check));
+    check_layout->addWidget(task.done ? theme::icon("square-check", 17, PALETTE.green(), check)
+                                      : theme::icon("square", 17, PALETTE.dim_icon(), check));
     layout->addWidget(check, 0, Qt::AlignTop);
 
     QLabel* text =
@@ -97,18 +97,18 @@ kit::Box* mark_all_button(const QString& id, QWidget* parent)
     auto* button = new kit::Box(parent);
     button->setObjectName(id);
     button->set_radius(8);
-    button->set_hover_background(PALETTE[7]);
+    button->set_hover_background(PALETTE.hover());
     button->set_clickable(true);
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(8, 5, 8, 5);
     layout->setSpacing(10);
     layout->setAlignment(Qt::AlignVCenter);
-    layout->addWidget(theme::icon("check-check", 17, PALETTE[12], button));
-    QLabel* label =
-        kit::text_label(theme::qtr("Tout marquer fait", "Mark all done"), 13, PALETTE[12], 400, button);
+    layout->addWidget(theme::icon("check-check", 17, PALETTE.muted_text(), button));
+    QLabel* label = kit::text_label(theme::qtr("Tout marquer fait", "Mark all done"), 13,
+                                    PALETTE.muted_text(), 400, button);
     layout->addWidget(label);
     layout->addStretch(1);
-    hover_text_color(button, label, PALETTE[12], PALETTE[18]);
+    hover_text_color(button, label, PALETTE.muted_text(), PALETTE.green());
     return button;
 }
 

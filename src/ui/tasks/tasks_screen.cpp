@@ -111,14 +111,14 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     quick_layout->setContentsMargins(10, 4, 10, 4);
     quick_layout->setSpacing(8);
     quick_layout->setAlignment(Qt::AlignVCenter);
-    quick_layout->addWidget(theme::icon("plus", 15, PALETTE[12], quick_add));
+    quick_layout->addWidget(theme::icon("plus", 15, PALETTE.muted_text(), quick_add));
     QLineEdit* input = view.new_task_input;
     input->setParent(quick_add);
     input->setFrame(false);
     QPalette palette = input->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, PALETTE[10]);
-    palette.setColor(QPalette::PlaceholderText, PALETTE[12]);
+    palette.setColor(QPalette::Text, PALETTE.text());
+    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
     input->setPalette(palette);
     input->show();
     quick_layout->addWidget(input, 1);
@@ -176,7 +176,7 @@ void TasksScreen::rebuild_header()
     Tesmora& v = view();
     clear_layout(header_layout_);
     if (!v.narrow)
-        header_layout_->addWidget(kit::text_label(qtr("Tâches", "Tasks"), 22, PALETTE[10], 700, header_));
+        header_layout_->addWidget(kit::text_label(qtr("Tâches", "Tasks"), 22, PALETTE.text(), 700, header_));
     header_layout_->addStretch(1);
     struct Pill
     {
@@ -227,7 +227,7 @@ void TasksScreen::rebuild_list(bool keep_built)
         const bool done = filter_ == TasksFilter::Done;
         empty_ = kit::text_label(done ? qtr("Aucune tâche faite pour l'instant", "No finished tasks yet")
                                       : qtr("Rien à faire. Bravo!", "Nothing to do. Nice!"),
-                                 14, PALETTE[12], 400, list_);
+                                 14, PALETTE.muted_text(), 400, list_);
         empty_->setObjectName(QStringLiteral("taches-vide"));
         list_layout_->insertWidget(0, empty_);
     }
@@ -324,9 +324,9 @@ TasksScreen::Built TasksScreen::build_group(const Group& group, std::string cont
     header_layout->setContentsMargins(0, 0, 0, 2);
     header_layout->setSpacing(6);
     header_layout->setAlignment(Qt::AlignVCenter);
-    header_layout->addWidget(theme::icon("notebook", 15, PALETTE[14], header));
+    header_layout->addWidget(theme::icon("notebook", 15, PALETTE.dim_icon(), header));
     auto* title = new kit::ElidedLabel(QString::fromStdString(secrets::redacted_display_title(note)), 15,
-                                       PALETTE[10], 600, header);
+                                       PALETTE.text(), 600, header);
     header_layout->addWidget(title, 1);
     app::on_click(header, v, [id](Tesmora& t) { t.on_open_note(id); });
     layout->addWidget(header);

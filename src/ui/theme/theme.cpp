@@ -17,20 +17,20 @@ const Theme& theme()
 {
     static const Theme values = [] {
         Theme t;
-        t.control_background = PALETTE[6];
-        t.text = PALETTE[10];
-        t.focus_ring = PALETTE[3];
-        t.item_hover = PALETTE[8];
-        t.group_box_text = PALETTE[15];
-        t.drag_border = PALETTE[10];
-        t.info_hover = PALETTE[5];
-        t.list_background = PALETTE[6];
-        t.list_header = PALETTE[7];
-        t.muted_background = PALETTE[12];
-        t.muted_text = PALETTE[9];
-        t.popover_background = PALETTE[10];
-        t.selection = with_alpha(PALETTE[15], 0.35);
-        t.window_border = PALETTE[1];
+        t.control_background = PALETTE.control();
+        t.text = PALETTE.text();
+        t.focus_ring = PALETTE.black();
+        t.item_hover = PALETTE.line();
+        t.group_box_text = PALETTE.accent();
+        t.drag_border = PALETTE.text();
+        t.info_hover = PALETTE.panel_surface();
+        t.list_background = PALETTE.control();
+        t.list_header = PALETTE.hover();
+        t.muted_background = PALETTE.muted_text();
+        t.muted_text = PALETTE.editor_surface();
+        t.popover_background = PALETTE.text();
+        t.selection = with_alpha(PALETTE.accent(), 0.35);
+        t.window_border = PALETTE.darkest_surface();
         return t;
     }();
     return values;

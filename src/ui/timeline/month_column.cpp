@@ -57,7 +57,8 @@ void MonthColumn::rebuild(const std::vector<TimelineRow>& rows)
             ++notes;
 
         if (previous_year != month->year) {
-            QLabel* year = kit::text_label(QString::number(month->year), 12, PALETTE[12], 700, content);
+            QLabel* year =
+                kit::text_label(QString::number(month->year), 12, PALETTE.muted_text(), 700, content);
             year->setContentsMargins(0, 8, 0, 2);
             layout->addWidget(year);
             previous_year = month->year;
@@ -66,19 +67,19 @@ void MonthColumn::rebuild(const std::vector<TimelineRow>& rows)
         auto* chip = new kit::Box(content);
         chip->setObjectName(kit::indexed_id("mois", k));
         chip->set_radius(6);
-        chip->set_hover_background(PALETTE[7]);
+        chip->set_hover_background(PALETTE.hover());
         chip->set_clickable(true);
         auto* chip_layout = new QHBoxLayout(chip);
         chip_layout->setContentsMargins(8, 3, 8, 3);
         chip_layout->setSpacing(8);
         chip_layout->addWidget(kit::text_label(QString::fromStdString(month_chip_label(month->month)), 13,
-                                               PALETTE[11], 400, chip),
+                                               PALETTE.secondary_text(), 400, chip),
                                1);
         auto* bar = new kit::Box(chip);
         bar->setObjectName(QStringLiteral("barre"));
         bar->setFixedSize(bar_width(notes), 4);
         bar->set_radius(2);
-        bar->set_background(PALETTE[15]);
+        bar->set_background(PALETTE.accent());
         bar->setAttribute(Qt::WA_TransparentForMouseEvents);
         chip_layout->addWidget(bar, 0, Qt::AlignVCenter);
         app::on_click(chip, view_, [k](app::Tesmora& v) { v.on_jump_to_month(k); });

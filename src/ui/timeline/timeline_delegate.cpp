@@ -93,11 +93,12 @@ std::vector<std::pair<QString, QColor>> meta_items(const CardValues& values)
 {
     std::vector<std::pair<QString, QColor>> items;
     for (const auto& tag : values.hashtags)
-        items.emplace_back(QString::fromStdString("#" + tag), PALETTE[16]);
-    if (!values.folder.empty()) items.emplace_back(QString::fromStdString(values.folder), PALETTE[12]);
+        items.emplace_back(QString::fromStdString("#" + tag), PALETTE.orange());
+    if (!values.folder.empty())
+        items.emplace_back(QString::fromStdString(values.folder), PALETTE.muted_text());
     if (values.tasks_total > 0)
-        items.emplace_back(QString::fromStdString(card_tasks_text(values)), PALETTE[18]);
-    items.emplace_back(QString::fromStdString(card_words_text(values)), PALETTE[12]);
+        items.emplace_back(QString::fromStdString(card_tasks_text(values)), PALETTE.green());
+    items.emplace_back(QString::fromStdString(card_words_text(values)), PALETTE.muted_text());
     return items;
 }
 
@@ -244,7 +245,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (const auto* month = std::get_if<TimelineRow::Month>(&row->value)) {
         const int y = top + (index.row() == 0 ? 0 : MONTH_TOP);
         painter->setFont(f.month);
-        painter->setPen(PALETTE[10]);
+        painter->setPen(PALETTE.text());
         painter->drawText(QRect(left, y, std::max(0, right - left + 1), line_height(f.month)),
                           Qt::AlignLeft | Qt::AlignVCenter,
                           QString::fromStdString(month_label(month->year, month->month)));
@@ -263,7 +264,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect card = card_rect(rect, index);
 
     painter->setFont(f.day);
-    painter->setPen(PALETTE[12]);
+    painter->setPen(PALETTE.muted_text());
     if (narrow_) {
         if (note_row.day) {
             painter->drawText(QRect(left, top, std::max(0, right - left + 1), line_height(f.day)),
@@ -276,7 +277,8 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                               Qt::AlignLeft | Qt::AlignVCenter, fitted(metrics, day_text, DAY_COLUMN));
         }
         // One rule per row from its top to its bottom: consecutive rows join into one line.
-        painter->fillRect(QRect(left + DAY_COLUMN + DAY_GAP, rect.top(), RULE, rect.height()), PALETTE[8]);
+        painter->fillRect(QRect(left + DAY_COLUMN + DAY_GAP, rect.top(), RULE, rect.height()),
+                          PALETTE.line());
     }
 
     // The pictures of the first four photos that can be read, at the size they are drawn.
@@ -300,20 +302,20 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     QPainterPath card_path;
     card_path.addRoundedRect(QRectF(card), CARD_RADIUS, CARD_RADIUS);
-    painter->fillPath(card_path, hovered ? PALETTE[6] : PALETTE[4]);
+    painter->fillPath(card_path, hovered ? PALETTE.control() : PALETTE.card_surface());
 
     const QPoint origin = card.topLeft();
     painter->setFont(f.title);
-    painter->setPen(PALETTE[10]);
+    painter->setPen(PALETTE.text());
     painter->drawText(g.title.translated(origin), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter,
                       QString::fromStdString(values.title));
     painter->setFont(f.time);
-    painter->setPen(PALETTE[12]);
+    painter->setPen(PALETTE.muted_text());
     painter->drawText(g.time.translated(origin), Qt::AlignLeft | Qt::AlignVCenter,
                       QString::fromStdString(values.time));
 
     painter->setFont(f.preview);
-    painter->setPen(PALETTE[13]);
+    painter->setPen(PALETTE.dim_label());
     const QFontMetrics preview_metrics(f.preview);
     for (std::size_t i = 0; i < g.preview.size(); ++i) {
         const QRect box = g.preview[i].translated(origin);

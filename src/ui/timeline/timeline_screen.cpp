@@ -45,7 +45,7 @@ TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, pa
     months_ = new MonthColumn(view, this);
     layout->addWidget(months_);
 
-    empty_ = kit::text_label(QString(), 15, PALETTE[12], 400, this);
+    empty_ = kit::text_label(QString(), 15, PALETTE.muted_text(), 400, this);
     empty_->setObjectName(QStringLiteral("timeline-vide"));
     empty_->setContentsMargins(36, 36, 36, 36);
     empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

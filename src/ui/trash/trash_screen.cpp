@@ -116,9 +116,9 @@ void TrashScreen::rebuild_header(std::size_t count)
 {
     Tesmora& v = view();
     clear_layout(header_);
-    header_->addWidget(kit::text_label(qtr("Corbeille", "Trash"), 24, PALETTE[10], 700, header_widget_));
+    header_->addWidget(kit::text_label(qtr("Corbeille", "Trash"), 24, PALETTE.text(), 700, header_widget_));
     header_->addWidget(
-        kit::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE[12], 400, header_widget_));
+        kit::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE.muted_text(), 400, header_widget_));
     header_->addStretch(1);
     if (count == 0) return;
     if (!v.confirm_empty_trash) {
@@ -131,9 +131,9 @@ void TrashScreen::rebuild_header(std::size_t count)
     header_->addWidget(
         kit::text_label(qs(theme::tr_owned(fmt::format("Supprimer {} note(s) pour toujours?", count),
                                            fmt::format("Delete {} note(s) forever?", count))),
-                        13, PALETTE[17], 400, header_widget_));
+                        13, PALETTE.red(), 400, header_widget_));
     kit::Box* yes = kit::text_button("vider-oui", qtr("Vider", "Empty"), false, header_widget_);
-    kit::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
+    kit::set_text_color(yes->findChild<QLabel*>(), PALETTE.red());
     app::on_click(yes, v, [](Tesmora& t) { t.on_empty_trash(); });
     header_->addWidget(yes);
     kit::Box* no = kit::text_button("vider-non", qtr("Annuler", "Cancel"), false, header_widget_);
@@ -159,9 +159,9 @@ QWidget* TrashScreen::build_empty_state()
     auto* layout = new QVBoxLayout(empty);
     layout->setContentsMargins(0, 60, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(theme::icon("trash", 40, PALETTE[12], empty), 0, Qt::AlignHCenter);
+    layout->addWidget(theme::icon("trash", 40, PALETTE.muted_text(), empty), 0, Qt::AlignHCenter);
     layout->addWidget(kit::text_label(qtr("La corbeille est vide.", "The trash is empty."),
-                                      theme::theme().font_size, PALETTE[12], 400, empty),
+                                      theme::theme().font_size, PALETTE.muted_text(), 400, empty),
                       0, Qt::AlignHCenter);
     return empty;
 }
@@ -171,7 +171,7 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
     Tesmora& v = view();
     auto* row = new kit::Box(list_);
     row->setObjectName(kit::indexed_id("ligne-corbeille", index));
-    row->set_background(PALETTE[4]);
+    row->set_background(PALETTE.card_surface());
     row->set_radius(10);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -184,10 +184,11 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
     texts_layout->setContentsMargins(0, 0, 0, 0);
     texts_layout->setSpacing(4);
     texts_layout->addWidget(
-        new kit::ElidedLabel(qs(secrets::redacted_display_title(note)), 15, PALETTE[10], 600, texts));
+        new kit::ElidedLabel(qs(secrets::redacted_display_title(note)), 15, PALETTE.text(), 600, texts));
     texts_layout->addWidget(new kit::ElidedLabel(qs(secrets::redacted_preview(note, TRASH_PREVIEW_CHARS)), 13,
-                                                 PALETTE[12], 400, texts));
-    texts_layout->addWidget(kit::text_label(qs(deleted_label(note.modified)), 11, PALETTE[12], 400, texts));
+                                                 PALETTE.muted_text(), 400, texts));
+    texts_layout->addWidget(
+        kit::text_label(qs(deleted_label(note.modified)), 11, PALETTE.muted_text(), 400, texts));
     layout->addWidget(texts, 1);
 
     const std::string id = note.id;
@@ -199,18 +200,18 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
         auto* purge = new kit::Box(row);
         purge->setObjectName(kit::indexed_id("purger", index));
         purge->set_radius(8);
-        purge->set_hover_background(PALETTE[7]);
+        purge->set_hover_background(PALETTE.hover());
         purge->set_clickable(true);
         auto* purge_layout = new QHBoxLayout(purge);
         purge_layout->setContentsMargins(7, 7, 7, 7);
-        purge_layout->addWidget(theme::icon("trash-2", 16, PALETTE[17], purge));
+        purge_layout->addWidget(theme::icon("trash-2", 16, PALETTE.red(), purge));
         app::on_click(purge, v, [id](Tesmora& t) { t.on_ask_purge_note(id); });
         layout->addWidget(purge, 0, Qt::AlignVCenter);
     } else {
         layout->addWidget(
-            kit::text_label(qtr("Supprimer pour toujours?", "Delete forever?"), 13, PALETTE[17], 400, row));
+            kit::text_label(qtr("Supprimer pour toujours?", "Delete forever?"), 13, PALETTE.red(), 400, row));
         kit::Box* yes = kit::text_button_indexed("purger-oui", index, qtr("Supprimer", "Delete"), false, row);
-        kit::set_text_color(yes->findChild<QLabel*>(), PALETTE[17]);
+        kit::set_text_color(yes->findChild<QLabel*>(), PALETTE.red());
         app::on_click(yes, v, [id](Tesmora& t) { t.on_purge_note(id); });
         layout->addWidget(yes, 0, Qt::AlignVCenter);
         kit::Box* no = kit::text_button_indexed("purger-non", index, qtr("Annuler", "Cancel"), false, row);
