@@ -55,6 +55,13 @@ public:
     // stamped in one BEGIN IMMEDIATE transaction, so no two writes share a revision.
     Result<int64_t> next_rev();
 
+    // Runs `change` inside one write transaction: BEGIN IMMEDIATE, or a savepoint inside one that
+    // is already open. Every read, change and write of stored records made through this store in
+    // `change` then happens with the database's write lock held, so no other connection's write
+    // can come between the read and the write. Commits when `change` succeeds; rolls back
+    // everything it wrote when it fails.
+    Result<void> write_transaction(const std::function<Result<void>()>& change);
+
     // Notes.
     Result<void> put_note(const Note& note);
     Result<void> save_note(Note& note);

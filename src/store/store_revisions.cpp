@@ -53,6 +53,14 @@ int64_t Store::touched(int64_t old_modified)
     return std::max(now_millis(), after);
 }
 
+Result<void> Store::write_transaction(const std::function<Result<void>()>& change)
+{
+    auto tx = WriteTransaction::begin(*conn_);
+    if (!tx) return fail(tx.error());
+    if (auto done = change(); !done) return done;
+    return tx->commit();
+}
+
 Result<int64_t> Store::next_rev()
 {
     auto tx = WriteTransaction::begin(*conn_);

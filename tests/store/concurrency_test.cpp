@@ -127,6 +127,48 @@ TEST(ConcurrentWriters, ReadModifyWriteOperationsKeepEachOthersChanges)
     EXPECT_FALSE(image.deleted);
 }
 
+TEST(ConcurrentWriters, AppendsInsideWriteTransactionsKeepEveryLine)
+{
+    TempDir tmp;
+    auto a = Store::open(tmp.path());
+    auto b = Store::open(tmp.path());
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    Note note = Note::create("t", "", "");
+    ASSERT_TRUE(a->put_note(note).has_value());
+
+    auto append = [&](Store& store, const std::string& line) {
+        return store.write_transaction([&]() -> tesmora::Result<void> {
+            auto read = store.get_note(note.id);
+            if (!read) return tesmora::fail(read.error());
+            Note changed = read->value();
+            changed.body += line + "\n";
+            return store.save_note(changed);
+        });
+    };
+    std::thread other([&] {
+        for (int i = 0; i < 30; ++i)
+            ASSERT_TRUE(append(*b, "b" + std::to_string(i)).has_value());
+    });
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(append(*a, "a" + std::to_string(i)).has_value());
+    other.join();
+    const std::string body = a->get_note(note.id).value()->body;
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_NE(body.find("a" + std::to_string(i) + "\n"), std::string::npos) << i;
+        EXPECT_NE(body.find("b" + std::to_string(i) + "\n"), std::string::npos) << i;
+    }
+
+    // A change that fails leaves nothing it wrote behind, also inside an outer transaction.
+    auto failed = a->write_transaction([&]() -> tesmora::Result<void> {
+        Note kept = a->get_note(note.id).value().value();
+        kept.body = "replaced";
+        if (auto done = a->save_note(kept); !done) return done;
+        return tesmora::fail("stop");
+    });
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(a->get_note(note.id).value()->body, body);
+}
+
 TEST(ConcurrentWriters, AWriteWaitsForAnotherConnectionsTransaction)
 {
     TempDir tmp;
