@@ -91,6 +91,8 @@ QString Box::spoken_label() const
             text = elided->text();
         if (!text.trimmed().isEmpty()) parts << text.trimmed();
     }
+    // An icon alone has no text: its element id ("epingler", "corbeille"...) names it.
+    if (parts.isEmpty()) return objectName();
     return parts.join(' ');
 }
 

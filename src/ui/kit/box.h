@@ -33,7 +33,7 @@ public:
     bool clickable() const { return clickable_; }
 
     // What assistive technology calls the box: its accessible name when one was set, else the
-    // texts of the labels inside it, in order.
+    // texts of the labels inside it, in order, else its element id.
     QString spoken_label() const;
 
     bool hovered() const { return hovered_; }
