@@ -214,12 +214,18 @@ TEST(SplitMarkers, AtTheFirstLineOfEveryPartButTheFirst)
     ASSERT_EQ(segments.size(), 3u);
     const EditorText editor_text(body);
     StandInLayout layout(body);
+    layout.area = QRectF(30, 10, 700, 500);
     std::vector<InlineBlock> blocks;
     append_split_markers(blocks, editor_text, layout, segments);
     ASSERT_EQ(blocks.size(), 2u);
     // After a blank line the marker sits in it, half a line up; otherwise 2 px above the line.
-    EXPECT_EQ(std::get<SplitMarker>(blocks[0].content).rect, QRectF(-24, 10 + 50 - 2 - 8, 724, 16));
-    EXPECT_EQ(std::get<SplitMarker>(blocks[1].content).rect, QRectF(-24, 10 + 125 - 12.5 - 8, 724, 16));
+    EXPECT_EQ(std::get<SplitMarker>(blocks[0].content).rect, QRectF(6, 10 + 50 - 2 - 8, 724, 16));
+    EXPECT_EQ(std::get<SplitMarker>(blocks[1].content).rect, QRectF(6, 10 + 125 - 12.5 - 8, 724, 16));
+    // With no room left of the text the scissors keep to the box's edge.
+    layout.area = QRectF(10, 10, 700, 500);
+    blocks.clear();
+    append_split_markers(blocks, editor_text, layout, segments);
+    EXPECT_EQ(std::get<SplitMarker>(blocks[0].content).rect, QRectF(0, 10 + 50 - 2 - 8, 710, 16));
     EXPECT_EQ(blocks[0].element_id(), "");
     EXPECT_NE(blocks[0].key(), blocks[1].key());
 }

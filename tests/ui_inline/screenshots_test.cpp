@@ -7,6 +7,7 @@
 #include "secrets/digest.h"
 
 #include <QDir>
+#include <QScrollBar>
 
 using namespace tesmora;
 using namespace tesmora::ui;
@@ -77,6 +78,9 @@ TEST_F(InlineScreenshots, EditorWithBannersAndBlocks)
                 QTest::mouseMove(widget("photo-" + images.front().id), QPoint(30, 30));
         }
         shoot((std::string("hover-") + shot.name).c_str());
+        // Further down: the split marker, the masked password and the copy buttons.
+        body().verticalScrollBar()->setValue(body().verticalScrollBar()->maximum());
+        shoot((std::string("end-") + shot.name).c_str());
         close_view();
     }
 }

@@ -8,6 +8,7 @@
 #include "remember/fake_messages_api.h"
 #include "secrets/digest.h"
 #include "ui/inline/secret_views.h"
+#include "ui/notes/row_texts.h"
 #include "ui_notes/language_guard.h"
 
 #include <QClipboard>
@@ -80,6 +81,15 @@ TEST_F(SecretOverlays, ConfirmingHidesThePasswordInTheEditorInMcpAndForTheModel)
     EXPECT_TRUE(shown_now("copier-1"));
     EXPECT_TRUE(shown_now("copier-2"));
     EXPECT_FALSE(shown_now("b-mdp"));
+
+    // The notes list draws the row from the note as the view now holds it: masked.
+    const QModelIndex row = row_index("note-0");
+    ASSERT_TRUE(row.isValid());
+    const store::Note* listed = column().model()->note_at(row.row());
+    ASSERT_TRUE(listed);
+    const std::string preview = notes::note_row_values(*listed, false, store::now_millis()).preview;
+    EXPECT_EQ(preview.find(PASSWORD), std::string::npos) << preview;
+    EXPECT_NE(preview.find(MASK), std::string::npos) << preview;
 
     const std::string answer = mcp_body(id);
     EXPECT_EQ(answer.find(PASSWORD), std::string::npos) << answer;

@@ -54,7 +54,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
     if (note == notes.end()) return {};
     const editor::BodyEditor& body = editor::as_body(body_editor);
     const QWidget* box = body.parentWidget();
-    if (!box) return {};
+    if (!box || !body.isVisible()) return {};
 
     const std::string text = body.text();
     const EditorText editor_text(text);

@@ -176,8 +176,11 @@ void append_split_markers(std::vector<InlineBlock>& out, const EditorText& text,
         if (!point || !editor.position(end)) continue;
         const bool after_blank = *line > 0 && analysis::trim(text.line(*line - 1)).empty();
         const qreal y = after_blank ? point->y() - editor.line_height() / 2 : point->y() - 2;
+        // The scissors stand in the 24 px left of the text; an editor box with no room there keeps
+        // them at its own left edge, over the start of the line.
+        const qreal left = std::max<qreal>(area->x() - 24, 0);
         out.push_back(
-            InlineBlock{SplitMarker{s, QRectF(area->x() - 24, y - 8, area->width() + 24, 16)}, std::nullopt});
+            InlineBlock{SplitMarker{s, QRectF(left, y - 8, area->right() - left, 16)}, std::nullopt});
         anchor_to_editor_text(out, start, end, *point);
     }
 }

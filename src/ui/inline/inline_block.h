@@ -129,7 +129,8 @@ void append_secret_blocks(std::vector<InlineBlock>& out, const EditorText& text,
                           const std::vector<secrets::SecretHit>& hits, const store::SecretMarks& marks,
                           const std::optional<std::string>& revealed);
 
-// A marker at the first line of every segment but the first (lines of the stored body).
+// A marker at the first line of every segment but the first (lines of the stored body), from 24 px
+// left of the text area (never left of the editor box) to the text area's right edge.
 void append_split_markers(std::vector<InlineBlock>& out, const EditorText& text, const EditorGeometry& editor,
                           const std::vector<analysis::TopicSegment>& segments);
 
