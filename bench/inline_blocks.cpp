@@ -13,6 +13,7 @@
 #include "sync/sync_handle.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/body_editor.h"
+#include "ui/inline/inline_block.h"
 #include "ui/inline/inline_layer.h"
 #include "ui/inline/secret_views.h"
 
@@ -190,6 +191,28 @@ void BM_KeystrokeWithBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeWithBlocks)->Unit(benchmark::kMillisecond);
 
+// The layer's share of a frame: building the blocks from the editor's text and layout, and
+// showing them (nothing changed: the widgets are kept, only placed).
+Figure parts[2];
+
+void BM_LayerParts(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    show_middle(f);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto blocks = f.view->render_inline_blocks();
+        if (state.range(0) == 1) {
+            const auto shown = std::chrono::steady_clock::now();
+            f.layer().show_blocks(std::move(blocks));
+            parts[1].add(ms_since(shown));
+        } else {
+            parts[0].add(ms_since(start));
+        }
+    }
+}
+BENCHMARK(BM_LayerParts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 void BM_ScrollWithBlocks(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -255,6 +278,8 @@ int main(int argc, char** argv)
         "keystroke to painted frame: mean {:.2f} ms, worst {:.2f} ms (target < 8 ms); block widgets built "
         "while typing: {}\n",
         keystroke_figure.mean(), keystroke_figure.worst, widgets_built_typing);
+    fmt::print("  of which the layer: building the blocks {:.2f} ms, showing them {:.2f} ms\n",
+               parts[0].mean(), parts[1].mean());
     fmt::print("editor scroll frame (3 lines): mean {:.2f} ms, worst {:.2f} ms\n", scroll_figure.mean(),
                scroll_figure.worst);
     fmt::print("2 s idle with {} masked passwords shown: {} dot frames painted, {} renders of the window\n",

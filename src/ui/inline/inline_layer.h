@@ -31,6 +31,7 @@ namespace tesmora::ui::inline_blocks {
 
 class InlineLayer : public QWidget
 {
+    Q_OBJECT
 public:
     InlineLayer(app::Tesmora& view, editor::BodyEditor& editor, QWidget* box);
 

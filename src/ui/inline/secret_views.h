@@ -18,6 +18,8 @@ namespace tesmora::ui::inline_blocks {
 // The dots and the veil over them: element id "secret-flou-{i}".
 class SecretDots : public QWidget
 {
+    // Its own meta-object, so that findChildren<SecretDots*> finds the dots only.
+    Q_OBJECT
 public:
     SecretDots(std::size_t index, QWidget* parent = nullptr);
 
