@@ -4,6 +4,7 @@
 #include "records/base64.h"
 #include "records/exchanged_records.h"
 #include "records/records_json.h"
+#include "store/database_files.h"
 #include "store/store.h"
 #include "sync/image_record.h"
 
@@ -34,6 +35,11 @@ bool is_readable_file(const std::filesystem::path& path)
 
 Result<std::size_t> write_export(store::Store& store, const std::filesystem::path& path)
 {
+    // The archive replaces the file at the path: the database or its log would be destroyed, and
+    // opening them here would drop this process's own locks on them.
+    if (store::is_database_file(store.dir(), path)) {
+        return fail("le chemin est un fichier de la base de notes / the path is one of the store's files");
+    }
     store::Export document{.tesmora_export = export_version, .notes = {}, .images = {}};
     auto live = store.live_notes();
     if (!live) return fail(live.error());

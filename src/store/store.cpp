@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include "platform/known_folders.h"
+#include "store/database_files.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
 
@@ -74,22 +75,6 @@ std::error_code make_data_dirs(const fs::path& dir)
     }
     if (auto made = make_private_dir(target)) return made;
     return make_private_dir(target / "images");
-}
-
-// The database file and its write-ahead log and shared-memory files hold secrets: owner access
-// only, set by path. No descriptor of these files may be opened outside SQLite: closing it would
-// drop every POSIX lock this process holds on the file, SQLite's own included, and another
-// process would then take itself for the last connection and delete the log this one still
-// writes into. SQLite creates the -wal and -shm files with the mode of the database file, so
-// tightening that one before the first statement covers them; files of an older install are
-// tightened too.
-void make_private_db_files(const fs::path& db)
-{
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        fs::path file = db;
-        file += suffix;
-        (void)::chmod(file.c_str(), 0600);
-    }
 }
 
 // How long an open keeps trying while other connections hold the locks it needs: processes that
@@ -170,12 +155,12 @@ Result<Store> Store::open(const fs::path& dir)
     // SQLite reads a name that begins with "file:" as a URI with options; an absolute path never
     // does, whatever the data directory is called.
     std::error_code ec;
-    fs::path file = fs::absolute(dir / "tesmora.db", ec);
+    fs::path file = fs::absolute(database_file(dir), ec);
     if (ec) return fail(Error(ec.message()).context("creating " + dir.string()));
     auto conn = Connection::open(file);
     if (!conn) return fail(conn.error());
     // SQLite has created the file, empty; nothing is written into it before it is private.
-    make_private_db_files(file);
+    make_database_files_private(file);
     (*conn)->set_busy_timeout(5000);
     if (auto done = retry_while_locked(**conn, [&] { return use_write_ahead_log(**conn); }); !done) {
         return fail(done.error());

@@ -94,6 +94,29 @@ TEST_F(ExportArchive, EmptyStoreGivesOnlyTheDocument)
     EXPECT_EQ(local.tm_hour + local.tm_min + local.tm_sec, 0);
 }
 
+TEST_F(ExportArchive, NeverWritesOverTheStoresOwnFiles)
+{
+    const Note kept = note("gardée", 5000);
+    ASSERT_TRUE(a.put_note(kept));
+    fs::create_hard_link(a_dir / "tesmora.db", out / "other name.db");
+    // The database, its log and shared memory under their names, under a roundabout name, and
+    // under another name of the same file.
+    for (const fs::path& target : {a_dir / "tesmora.db", a_dir / "tesmora.db-wal", a_dir / "tesmora.db-shm",
+                                   a_dir / "images" / ".." / "tesmora.db", out / "other name.db"}) {
+        SCOPED_TRACE(target.string());
+        const auto written = write_export(a, target);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message(),
+                  "le chemin est un fichier de la base de notes / the path is one of the store's files");
+    }
+    ASSERT_TRUE(a.put_note(note("après", 6000)));
+    auto reopened = store::Store::open(a_dir.path());
+    ASSERT_TRUE(reopened) << reopened.error().message();
+    const auto notes = reopened->live_notes();
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->size(), 2u);
+}
+
 TEST_F(ExportArchive, RoundTripIntoAnEmptyStoreThenNothingMoreOnASecondImport)
 {
     const Note live = note("live", 5000);
