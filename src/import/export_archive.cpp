@@ -1,12 +1,19 @@
 #include "import/export_archive.h"
 
+#include "import/export_check.h"
 #include "import/zip_writer.h"
+#include "records/clock.h"
 #include "records/exchanged_records.h"
 #include "records/records_json.h"
 #include "store/store.h"
 #include "sync/base64.h"
 #include "sync/image_record.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +21,8 @@
 namespace tesmora::import {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint32_t export_version = 1;
 
@@ -30,23 +39,45 @@ bool is_readable_file(const std::filesystem::path& path)
     return regular;
 }
 
-} // namespace
-
-Result<std::size_t> write_export(store::Store& store, const std::filesystem::path& path)
+// The path as it leads on the disk: absolute, links of its existing part resolved, no trailing
+// separator.
+fs::path resolved(const fs::path& path)
 {
-    store::Export document{.tesmora_export = export_version, .notes = {}, .images = {}};
-    auto live = store.live_notes();
-    if (!live) return fail(live.error());
-    auto trashed = store.trashed_notes();
-    if (!trashed) return fail(trashed.error());
-    auto images = store.live_images();
-    if (!images) return fail(images.error());
-    document.notes = std::move(*live);
-    document.notes.insert(document.notes.end(), std::make_move_iterator(trashed->begin()),
-                          std::make_move_iterator(trashed->end()));
-    document.images = std::move(*images);
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) absolute = path;
+    fs::path out = fs::weakly_canonical(absolute, ec);
+    if (ec) out = absolute.lexically_normal();
+    if (!out.has_filename() && out.has_parent_path()) out = out.parent_path();
+    return out;
+}
 
-    auto archive = ZipWriter::create(path);
+// Whether `path` is the folder itself or lies anywhere inside it.
+bool is_inside(const fs::path& path, const fs::path& folder)
+{
+    const fs::path inner = resolved(path);
+    const fs::path outer = resolved(folder);
+    const auto [stop, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return stop == outer.end();
+}
+
+// An empty file beside the target, readable by its owner only: the archive holds every note in
+// clear. The archive writer gives its own output file the mode of the file it replaces.
+Result<fs::path> private_file_beside(const fs::path& target)
+{
+    fs::path pattern = target;
+    pattern += ".part-XXXXXX";
+    std::string name = pattern.string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return fail(Error(std::strerror(errno)).context("writing " + target.string()));
+    ::close(fd);
+    return fs::path(name);
+}
+
+// Writes the whole archive to `file`.
+Result<void> write_archive(store::Store& store, const store::Export& document, const fs::path& file)
+{
+    auto archive = ZipWriter::create(file);
     if (!archive) return fail(archive.error());
     for (const auto& image : document.images) {
         // Pictures are read when the archive is written, not held in memory all at once.
@@ -59,25 +90,78 @@ Result<std::size_t> write_export(store::Store& store, const std::filesystem::pat
         !added) {
         return fail(added.error());
     }
-    if (auto closed = archive->close(); !closed) return fail(closed.error());
+    return archive->close();
+}
+
+} // namespace
+
+Result<std::size_t> write_export(store::Store& store, const std::filesystem::path& path)
+{
+    // The database lives there: an archive written over it, or beside its files, would destroy
+    // or mix with the data it holds.
+    if (is_inside(path, store.dir())) {
+        return fail(fmt::format("refusé : {} est dans le dossier des données {} / refused: {} is inside the "
+                                "data folder",
+                                path.string(), store.dir().string(), path.string()));
+    }
+    store::Export document{.tesmora_export = export_version, .notes = {}, .images = {}};
+    auto live = store.live_notes();
+    if (!live) return fail(live.error());
+    auto trashed = store.trashed_notes();
+    if (!trashed) return fail(trashed.error());
+    auto images = store.live_images();
+    if (!images) return fail(images.error());
+    document.notes = std::move(*live);
+    document.notes.insert(document.notes.end(), std::make_move_iterator(trashed->begin()),
+                          std::make_move_iterator(trashed->end()));
+    document.images = std::move(*images);
+
+    // Written beside the target and renamed over it once complete: a failed export leaves any
+    // file at the path as it was.
+    auto temp = private_file_beside(path);
+    if (!temp) return fail(temp.error());
+    auto written = write_archive(store, document, *temp);
+    std::error_code ec;
+    if (written && ::chmod(temp->c_str(), 0600) != 0)
+        written = fail(Error(std::strerror(errno)).context("writing " + temp->string()));
+    if (written) {
+        fs::rename(*temp, path, ec);
+        if (ec) written = fail(Error(ec.message()).context("writing " + path.string()));
+    }
+    if (!written) {
+        fs::remove(*temp, ec);
+        return fail(written.error());
+    }
     return document.notes.size();
 }
 
 Result<ExportCounts> read_export(store::Store& store, std::string_view document, const ImageLookup& images)
 {
+    // All or nothing: the whole document is checked first and then applied in one transaction, so
+    // that a fault anywhere leaves the store as it was.
+    const char* nothing_applied =
+        "document refusé, aucune note appliquée / document refused, no note applied";
     auto parsed = store::parse_export(document);
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) return fail(parsed.error().context(nothing_applied));
+    if (auto checked = check_export(*parsed, store::now_millis()); !checked)
+        return fail(checked.error().context(nothing_applied));
+
     ExportCounts counts;
-    for (const auto& note : parsed->notes) {
-        auto merged = store.merge_note(note);
-        if (!merged) return fail(merged.error());
-        ++(*merged ? counts.applied : counts.not_applied);
-    }
-    for (const auto& info : parsed->images) {
-        const std::optional<std::string> picture = images ? images(info.id) : std::nullopt;
-        const std::string png = picture ? sync::base64_encode(*picture) : std::string();
-        if (auto applied = sync::apply_image_record(store, info, png); !applied) return fail(applied.error());
-    }
+    auto applied = store.write_transaction([&]() -> Result<void> {
+        counts = {};
+        for (const auto& note : parsed->notes) {
+            auto merged = store.merge_note(note);
+            if (!merged) return fail(merged.error());
+            ++(*merged ? counts.applied : counts.not_applied);
+        }
+        for (const auto& info : parsed->images) {
+            const std::optional<std::string> picture = images ? images(info.id) : std::nullopt;
+            const std::string png = picture ? sync::base64_encode(*picture) : std::string();
+            if (auto put = sync::apply_image_record(store, info, png); !put) return fail(put.error());
+        }
+        return {};
+    });
+    if (!applied) return fail(applied.error().context(nothing_applied));
     return counts;
 }
 
