@@ -1,6 +1,6 @@
-// Import and export speed: a 10,000-note Evernote export (about 10 MB), a folder of 10,000 Markdown
-// files, and the export of a 10,000-note store. Peak memory of each import is reported against
-// the size of its input.
+// Import and export speed: a 10,000-note Evernote export (about 10 MB), an Evernote export of one
+// note with a 100 MB attachment, a folder of 10,000 Markdown files, and the export of a 10,000-note
+// store. Peak memory of each import is reported against the size of its input.
 #include "import/export_archive.h"
 #include "import/import_path.h"
 #include "store/store.h"
@@ -63,6 +63,24 @@ const fs::path& enex_file()
     return path;
 }
 
+// One note whose attachment is 100 MB of Base64: the reader passes over its data as it streams by.
+const fs::path& enex_with_attachment()
+{
+    static const fs::path path = [] {
+        fs::path p = scratch() / "attachment.enex";
+        std::ofstream out(p, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<en-export>\n<note><title>Photo</title>"
+            << "<content><![CDATA[<en-note><div>" << filler(0) << "</div></en-note>]]></content>"
+            << "<resource><data encoding=\"base64\">\n";
+        const std::string line = std::string(76, 'Q') + "\n";
+        for (std::size_t written = 0; written < 100'000'000; written += line.size())
+            out << line;
+        out << "</data><mime>image/png</mime></resource></note>\n</en-export>\n";
+        return p;
+    }();
+    return path;
+}
+
 const fs::path& markdown_folder()
 {
     static const fs::path path = [] {
@@ -114,7 +132,8 @@ store::Store fresh_store(const std::string& name)
     return std::move(*store::Store::open(dir));
 }
 
-void run_import(benchmark::State& state, const fs::path& input, uint64_t input_bytes)
+void run_import(benchmark::State& state, const fs::path& input, uint64_t input_bytes,
+                std::size_t notes = note_count)
 {
     double peak_ratio = 0;
     for (auto _ : state) {
@@ -128,7 +147,7 @@ void run_import(benchmark::State& state, const fs::path& input, uint64_t input_b
 
         state.PauseTiming();
         const uint64_t peak_kb = read_status_kb("VmHWM:");
-        if (!report || report->created != note_count) {
+        if (!report || report->created != notes) {
             state.SkipWithError(report ? "wrong note count" : report.error().message().c_str());
             break;
         }
@@ -143,6 +162,11 @@ void run_import(benchmark::State& state, const fs::path& input, uint64_t input_b
 void BM_ImportEnex(benchmark::State& state)
 {
     run_import(state, enex_file(), fs::file_size(enex_file()));
+}
+
+void BM_ImportEnexLargeAttachment(benchmark::State& state)
+{
+    run_import(state, enex_with_attachment(), fs::file_size(enex_with_attachment()), 1);
 }
 
 void BM_ImportMarkdownFolder(benchmark::State& state)
@@ -173,6 +197,7 @@ void BM_ExportStore(benchmark::State& state)
 }
 
 BENCHMARK(BM_ImportEnex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportEnexLargeAttachment)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportMarkdownFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportStore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

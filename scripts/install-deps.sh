@@ -10,6 +10,7 @@ packages=(
     nlohmann-json3-dev libssl-dev libcurl4-openssl-dev ca-certificates
     libcpp-httplib-dev libasio-dev libzip-dev libxml2-dev libicu-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang-19 libclang-rt-19-dev
     fonts-dejavu-core xvfb xauth
 )
 

@@ -30,11 +30,23 @@ std::string path_text(const fs::path& path)
     return utf8_text(path.string());
 }
 
+// The path from the root, links of the folders resolved, so that one file reached by two routes is
+// still one location.
+std::string location_of(const fs::path& path)
+{
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) absolute = path;
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    return path_text(ec ? absolute.lexically_normal() : resolved);
+}
+
 Result<std::vector<ImportFile>> collect_zip(const fs::path& path, ReadBudget& budget)
 {
     auto archive = ZipArchive::open(path);
     if (!archive) return fail(archive.error());
     std::vector<ImportFile> files;
+    const std::string archive_location = location_of(path);
     for (uint64_t i = 0; i < archive->size(); ++i) {
         auto entry = archive->entry(i);
         if (!entry) return fail(entry.error());
@@ -43,7 +55,10 @@ Result<std::vector<ImportFile>> collect_zip(const fs::path& path, ReadBudget& bu
             continue;
         auto bytes = archive->read(i, budget);
         if (!bytes) return fail(fmt::format("{}: {}", name, bytes.error().message()));
-        files.push_back(ImportFile{.mtime = std::nullopt, .name = name, .bytes = std::move(*bytes)});
+        files.push_back(ImportFile{.mtime = std::nullopt,
+                                   .name = name,
+                                   .bytes = std::move(*bytes),
+                                   .location = archive_location + "/" + name});
     }
     return files;
 }
@@ -76,7 +91,10 @@ Result<void> add_folder_file(const fs::path& root, const fs::directory_entry& en
     std::ranges::replace(name, '\\', '/');
     if (!is_importable_name(name)) return {};
 
-    ImportFile file{.mtime = mtime_millis(entry), .name = std::move(name), .bytes = {}};
+    ImportFile file{.mtime = mtime_millis(entry),
+                    .name = std::move(name),
+                    .bytes = {},
+                    .location = location_of(entry.path())};
     auto bytes = read_regular_file(entry.path(), budget);
     if (!bytes) return fail(fmt::format("{}: {}", file.name, bytes.error().message()));
     file.bytes = std::move(*bytes);
@@ -171,8 +189,10 @@ Result<std::vector<ImportFile>> collect_import_files(const fs::path& path, ReadB
     if (has_zip_extension(path)) return collect_zip(path, budget);
     auto bytes = read_regular_file(path, budget);
     if (!bytes) return fail(bytes.error());
-    return std::vector<ImportFile>{
-        ImportFile{.mtime = std::nullopt, .name = path_text(path.filename()), .bytes = std::move(*bytes)}};
+    return std::vector<ImportFile>{ImportFile{.mtime = std::nullopt,
+                                              .name = path_text(path.filename()),
+                                              .bytes = std::move(*bytes),
+                                              .location = location_of(path)}};
 }
 
 } // namespace tesmora::import

@@ -120,10 +120,12 @@ void on_end_element(void* context, const xmlChar* localname, const xmlChar* pref
     }
 }
 
+// Text of elements that give the note nothing (the Base64 data of attachments, megabytes each)
+// is passed over as it streams by, never gathered.
 void on_characters(void* context, const xmlChar* text, int length)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr) return;
+    if (parse == nullptr || !enex_collects(parse->element)) return;
     parse->piece += xml_text(text, length);
     parse->in_piece = true;
 }
@@ -131,7 +133,7 @@ void on_characters(void* context, const xmlChar* text, int length)
 void on_reference(void* context, const xmlChar* name)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr) return;
+    if (parse == nullptr || !enex_collects(parse->element)) return;
     parse->piece += fmt::format("&{};", xml_text(name));
     parse->in_piece = true;
 }
@@ -139,7 +141,7 @@ void on_reference(void* context, const xmlChar* name)
 void on_cdata(void* context, const xmlChar* text, int length)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr) return;
+    if (parse == nullptr || !enex_collects(parse->element)) return;
     parse->flush_piece();
     enex_collect_text(parse->element, xml_text(text, length), parse->collected);
 }
@@ -154,6 +156,25 @@ void on_processing_instruction(void* context, const xmlChar*, const xmlChar*)
     if (EnexParse* parse = document_parse(context)) parse->flush_piece();
 }
 
+// The parser's message without what it quotes of the file: some messages go on after a line break
+// with the text where the error stands ("CData section not finished" and the note's content).
+std::string one_line_message(const char* text)
+{
+    constexpr std::size_t max_bytes = 160;
+    std::string_view message = text != nullptr ? text : "";
+    message = message.substr(0, message.find_first_of("\r\n"));
+    message = analysis::trim(message);
+    std::string out;
+    for (const char c : message.substr(0, max_bytes))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+    if (message.size() > max_bytes) {
+        while (!out.empty() && !analysis::is_char_boundary(out, out.size()))
+            out.pop_back();
+        out += "…";
+    }
+    return out.empty() ? std::string("unknown error") : out;
+}
+
 void on_error(void* context, xmlErrorPtr error)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
@@ -161,9 +182,7 @@ void on_error(void* context, xmlErrorPtr error)
     // Errors the parser recovers from (an undeclared entity under an external document type, a
     // namespace slip) do not end the file.
     if (parse == nullptr || error == nullptr || error->level != XML_ERR_FATAL || parse->xml_error) return;
-    std::string message = error->message != nullptr ? error->message : "unknown error";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
+    const std::string message = one_line_message(error->message);
     parse->xml_error =
         fmt::format("XML invalide ligne {} / invalid XML at line {}: {}", error->line, error->line, message);
 }
@@ -226,6 +245,12 @@ struct ContextFree
 };
 
 } // namespace
+
+bool enex_collects(std::string_view element)
+{
+    return element == "title" || element == "content" || element == "created" || element == "updated" ||
+           element == "tag";
+}
 
 void enex_collect_text(std::string_view element, std::string_view text, EnexNote& note)
 {

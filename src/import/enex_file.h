@@ -28,6 +28,9 @@ struct EnexNote
 // error ends the file; the notes before it have been handed over.
 Result<void> import_enex_file(const ImportFile& file, ImportReport& report, const NoteSink& sink);
 
+// Whether the text of an element goes to the note: title, content, created, updated and tag.
+bool enex_collects(std::string_view element);
+
 // Adds one text piece to the field named by the element it stands in.
 void enex_collect_text(std::string_view element, std::string_view text, EnexNote& note);
 

@@ -85,6 +85,37 @@ void append_tag(std::string& out, std::string_view raw)
     }
 }
 
+bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// Where the markup that opens at `open` ends (the position of its '>', or the end). A document
+// type declaration may hold an internal subset in brackets, whose declarations carry '>' of their
+// own: it ends at the first ']' followed by '>' (white space between them allowed).
+std::size_t markup_end(std::string_view enml, std::size_t open)
+{
+    const std::size_t close = enml.find('>', open + 1);
+    if (!starts_with_ascii_nocase(enml.substr(open + 1), "!doctype")) return close;
+    const std::size_t bracket = enml.find('[', open + 1);
+    if (bracket == std::string_view::npos || bracket > close) return close;
+    for (std::size_t at = enml.find(']', bracket); at != std::string_view::npos;
+         at = enml.find(']', at + 1)) {
+        std::size_t after = at + 1;
+        while (after < enml.size() &&
+               (enml[after] == ' ' || enml[after] == '\t' || enml[after] == '\n' || enml[after] == '\r'))
+            ++after;
+        if (after < enml.size() && enml[after] == '>') return after;
+    }
+    return std::string_view::npos;
+}
+
 std::string tidy_lines(std::string text)
 {
     for (std::size_t at = text.find("- - ["); at != std::string::npos; at = text.find("- - [", at)) {
@@ -159,7 +190,7 @@ std::string enml_to_markdown(std::string_view enml)
     while (pos < enml.size()) {
         if (enml[pos] == '<') {
             // A '<' without a closing '>' takes the rest of the content as its tag text.
-            std::size_t close = enml.find('>', pos + 1);
+            std::size_t close = markup_end(enml, pos);
             if (close == std::string_view::npos) close = enml.size();
             append_tag(out, enml.substr(pos + 1, close - pos - 1));
             pos = close + 1;

@@ -1,13 +1,20 @@
 #include "import/export_archive.h"
 
+#include "import/export_check.h"
 #include "import/zip_writer.h"
 #include "records/base64.h"
+#include "records/clock.h"
 #include "records/exchanged_records.h"
 #include "records/records_json.h"
 #include "store/database_files.h"
 #include "store/store.h"
 #include "sync/image_record.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +22,8 @@
 namespace tesmora::import {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint32_t export_version = 1;
 
@@ -31,14 +40,76 @@ bool is_readable_file(const std::filesystem::path& path)
     return regular;
 }
 
+// The path as it leads on the disk: absolute, links of its existing part resolved, no trailing
+// separator.
+fs::path resolved(const fs::path& path)
+{
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) absolute = path;
+    fs::path out = fs::weakly_canonical(absolute, ec);
+    if (ec) out = absolute.lexically_normal();
+    if (!out.has_filename() && out.has_parent_path()) out = out.parent_path();
+    return out;
+}
+
+// Whether `path` is the folder itself or lies anywhere inside it.
+bool is_inside(const fs::path& path, const fs::path& folder)
+{
+    const fs::path inner = resolved(path);
+    const fs::path outer = resolved(folder);
+    const auto [stop, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return stop == outer.end();
+}
+
+// An empty file beside the target, readable by its owner only: the archive holds every note in
+// clear. The archive writer gives its own output file the mode of the file it replaces.
+Result<fs::path> private_file_beside(const fs::path& target)
+{
+    fs::path pattern = target;
+    pattern += ".part-XXXXXX";
+    std::string name = pattern.string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return fail(Error(std::strerror(errno)).context("writing " + target.string()));
+    ::close(fd);
+    return fs::path(name);
+}
+
+// Writes the whole archive to `file`.
+Result<void> write_archive(store::Store& store, const store::Export& document, const fs::path& file)
+{
+    auto archive = ZipWriter::create(file);
+    if (!archive) return fail(archive.error());
+    for (const auto& image : document.images) {
+        // Pictures are read when the archive is written, not held in memory all at once.
+        auto original = store.original_image_path(image.id);
+        if (!original || !is_readable_file(*original)) continue;
+        if (auto added = archive->add_file("images/" + image.id + ".png", *original); !added)
+            return fail(added.error());
+    }
+    if (auto added = archive->add_bytes("tesmora-export.json", document.serialize(store::JsonLayout::pretty));
+        !added) {
+        return fail(added.error());
+    }
+    return archive->close();
+}
+
 } // namespace
 
 Result<std::size_t> write_export(store::Store& store, const std::filesystem::path& path)
 {
     // The archive replaces the file at the path: the database or its log would be destroyed, and
-    // opening them here would drop this process's own locks on them.
+    // opening them here would drop this process's own locks on them. A hard link to them may lie
+    // outside the data folder.
     if (store::is_database_file(store.dir(), path)) {
         return fail("le chemin est un fichier de la base de notes / the path is one of the store's files");
+    }
+    // The database lives there: an archive written over it, or beside its files, would destroy
+    // or mix with the data it holds.
+    if (is_inside(path, store.dir())) {
+        return fail(fmt::format("refusé : {} est dans le dossier des données {} / refused: {} is inside the "
+                                "data folder",
+                                path.string(), store.dir().string(), path.string()));
     }
     store::Export document{.tesmora_export = export_version, .notes = {}, .images = {}};
     auto live = store.live_notes();
@@ -52,38 +123,52 @@ Result<std::size_t> write_export(store::Store& store, const std::filesystem::pat
                           std::make_move_iterator(trashed->end()));
     document.images = std::move(*images);
 
-    auto archive = ZipWriter::create(path);
-    if (!archive) return fail(archive.error());
-    for (const auto& image : document.images) {
-        // Pictures are read when the archive is written, not held in memory all at once.
-        auto original = store.original_image_path(image.id);
-        if (!original || !is_readable_file(*original)) continue;
-        if (auto added = archive->add_file("images/" + image.id + ".png", *original); !added)
-            return fail(added.error());
+    // Written beside the target and renamed over it once complete: a failed export leaves any
+    // file at the path as it was.
+    auto temp = private_file_beside(path);
+    if (!temp) return fail(temp.error());
+    auto written = write_archive(store, document, *temp);
+    std::error_code ec;
+    if (written && ::chmod(temp->c_str(), 0600) != 0)
+        written = fail(Error(std::strerror(errno)).context("writing " + temp->string()));
+    if (written) {
+        fs::rename(*temp, path, ec);
+        if (ec) written = fail(Error(ec.message()).context("writing " + path.string()));
     }
-    if (auto added = archive->add_bytes("tesmora-export.json", document.serialize(store::JsonLayout::pretty));
-        !added) {
-        return fail(added.error());
+    if (!written) {
+        fs::remove(*temp, ec);
+        return fail(written.error());
     }
-    if (auto closed = archive->close(); !closed) return fail(closed.error());
     return document.notes.size();
 }
 
 Result<ExportCounts> read_export(store::Store& store, std::string_view document, const ImageLookup& images)
 {
+    // All or nothing: the whole document is checked first and then applied in one transaction, so
+    // that a fault anywhere leaves the store as it was.
+    const char* nothing_applied =
+        "document refusé, aucune note appliquée / document refused, no note applied";
     auto parsed = store::parse_export(document);
-    if (!parsed) return fail(parsed.error());
+    if (!parsed) return fail(parsed.error().context(nothing_applied));
+    if (auto checked = check_export(*parsed, store::now_millis()); !checked)
+        return fail(checked.error().context(nothing_applied));
+
     ExportCounts counts;
-    for (const auto& note : parsed->notes) {
-        auto merged = store.merge_note(note);
-        if (!merged) return fail(merged.error());
-        ++(*merged ? counts.applied : counts.not_applied);
-    }
-    for (const auto& info : parsed->images) {
-        const std::optional<std::string> picture = images ? images(info.id) : std::nullopt;
-        const std::string png = picture ? base64_encode(*picture) : std::string();
-        if (auto applied = sync::apply_image_record(store, info, png); !applied) return fail(applied.error());
-    }
+    auto applied = store.write_transaction([&]() -> Result<void> {
+        counts = {};
+        for (const auto& note : parsed->notes) {
+            auto merged = store.merge_note(note);
+            if (!merged) return fail(merged.error());
+            ++(*merged ? counts.applied : counts.not_applied);
+        }
+        for (const auto& info : parsed->images) {
+            const std::optional<std::string> picture = images ? images(info.id) : std::nullopt;
+            const std::string png = picture ? base64_encode(*picture) : std::string();
+            if (auto put = sync::apply_image_record(store, info, png); !put) return fail(put.error());
+        }
+        return {};
+    });
+    if (!applied) return fail(applied.error().context(nothing_applied));
     return counts;
 }
 

@@ -17,8 +17,9 @@ class Store;
 
 namespace tesmora::import {
 
-// Writes the archive at the path (replacing any file there): "images/{id}.png" with the original
-// picture of each live image, then "tesmora-export.json". Returns the number of notes written.
+// Writes the archive at the path (replacing any file there once it is complete, owner access only):
+// "images/{id}.png" with the original picture of each live image, then "tesmora-export.json".
+// Returns the number of notes written. A path inside the store's data folder is refused.
 Result<std::size_t> write_export(store::Store& store, const std::filesystem::path& path);
 
 struct ExportCounts
@@ -33,6 +34,8 @@ struct ExportCounts
 using ImageLookup = std::function<std::optional<std::string>(std::string_view id)>;
 
 // Applies an export document: notes and images newer than the stored ones (or absent) are written.
+// The whole document is checked first (check_export) and applied in one transaction: an error
+// leaves the store as it was, and says that no note was applied.
 Result<ExportCounts> read_export(store::Store& store, std::string_view document, const ImageLookup& images);
 
 } // namespace tesmora::import

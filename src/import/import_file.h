@@ -15,6 +15,10 @@ struct ImportFile
     // archive gives it. A file named directly: its file name alone.
     std::string name;
     std::string bytes;
+    // Where the file was found, from the root of the file system: the absolute path of a file in a
+    // folder or named directly; for an archive entry, the archive's absolute path, '/' and the
+    // entry's name. Two different files never share it; empty where no file system is involved.
+    std::string location;
 
     bool operator==(const ImportFile&) const = default;
 };

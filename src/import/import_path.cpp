@@ -10,6 +10,7 @@
 #include "import/markdown_file.h"
 #include "import/utf8_bytes.h"
 #include "import/zip_archive.h"
+#include "records/records.h"
 
 #include <nlohmann/json.hpp>
 
@@ -144,9 +145,13 @@ bool is_keep_label_list(const ImportFile& file, const std::vector<ImportFile>& f
     return false;
 }
 
-Result<void> import_one_file(const ImportFile& file, const std::vector<ImportFile>& files,
-                             ImportReport& report, const NoteSink& sink)
+Result<void> import_one_file(store::Store& store, const ImportFile& file,
+                             const std::vector<ImportFile>& files, ImportReport& report, const NoteSink& sink)
 {
+    const NoteSink markdown_sink = [&](store::Note note) -> Result<void> {
+        if (auto adopted = adopt_earlier_markdown_note(store, file, note); !adopted) return adopted;
+        return sink(std::move(note));
+    };
     const auto ext = lower_extension(file.name);
     if (ext == "enex") return import_enex_file(file, report, sink);
     if (ext == "json" || ext == "txt") {
@@ -163,7 +168,7 @@ Result<void> import_one_file(const ImportFile& file, const std::vector<ImportFil
         }
         if (is_keep_label_list(file, files)) return {};
     }
-    return import_markdown_file(file, report, sink);
+    return import_markdown_file(file, report, markdown_sink);
 }
 
 } // namespace
@@ -194,7 +199,7 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
     ImportReport report;
     const NoteSink sink = import_note_sink(store, report);
     for (const auto& file : *files) {
-        if (auto done = import_one_file(file, *files, report, sink); !done) {
+        if (auto done = import_one_file(store, file, *files, report, sink); !done) {
             report.errors.push_back(fmt::format("{}: {}", file.name, done.error().message()));
         }
     }

@@ -153,10 +153,34 @@ store::Note markdown_note(const ImportFile& file)
     note.body = append_tags(trim(rest), fm.tags);
     note.folder =
         slash == std::string_view::npos ? std::string() : clean_path_components(name.substr(0, slash));
-    note.source = "md:" + file.name;
+    note.source = markdown_source(file);
     note.created = time;
     note.modified = time;
     return note;
+}
+
+std::string markdown_source(const ImportFile& file)
+{
+    return "md:" + (file.location.empty() ? file.name : file.location);
+}
+
+Result<void> adopt_earlier_markdown_note(store::Store& store, const ImportFile& file, const store::Note& note)
+{
+    const std::string earlier = "md:" + file.name;
+    if (earlier == note.source) return {};
+    return store.write_transaction([&]() -> Result<void> {
+        auto current = store.note_by_source(note.source);
+        if (!current) return fail(std::move(current.error()));
+        if (*current) return {};
+        auto old = store.note_by_source(earlier);
+        if (!old) return fail(std::move(old.error()));
+        if (!*old || (*old)->title != note.title || (*old)->body != note.body ||
+            (*old)->folder != note.folder)
+            return {};
+        store::Note moved = std::move(**old);
+        moved.source = note.source;
+        return store.put_note(moved);
+    });
 }
 
 Result<void> import_markdown_file(const ImportFile& file, ImportReport& report, const NoteSink& sink)

@@ -1,9 +1,9 @@
 // `tesmora export [PATH]` (or `exporter`): the export archive, by default "tesmora-YYYY-MM-DD.zip"
 // in the working directory, named after today's local date.
 #include "main/commands.h"
+#include "main/open_store.h"
 
 #include "import/export_archive.h"
-#include "store/store.h"
 
 #include <fmt/format.h>
 
@@ -28,14 +28,15 @@ std::string default_export_name()
 int run_export(const Args& args)
 {
     const std::string path = args.size() > 1 ? args[1] : default_export_name();
-    auto store = store::Store::open_default();
+    // Exporting only reads: a data folder that cannot be written can still be exported.
+    auto store = open_store_to_read();
     if (!store) {
-        fmt::print(stderr, "tesmora exporter : {}\n", store.error().message());
+        fmt::print(stderr, "tesmora exporter : {}\n", store.error().full());
         return 1;
     }
     auto written = import::write_export(*store, path);
     if (!written) {
-        fmt::print(stderr, "tesmora exporter : {}\n", written.error().message());
+        fmt::print(stderr, "tesmora exporter : {}\n", written.error().full());
         return 1;
     }
     fmt::print("{} note(s) → {}\n", *written, path);

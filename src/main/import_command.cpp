@@ -1,6 +1,7 @@
-// `tesmora import PATH...`: every path imported in turn; a path that fails is reported and the next
-// one follows, and only the exit code remembers it.
+// `tesmora import PATH...`: every path imported in turn; a path that fails, or a file inside it, is
+// reported and the rest follows, and only the exit code remembers it.
 #include "main/commands.h"
+#include "main/open_store.h"
 
 #include "import/import_path.h"
 #include "store/store.h"
@@ -28,9 +29,9 @@ std::string label_list(const std::vector<std::string>& labels)
 
 int run_import(const Args& args)
 {
-    auto store = store::Store::open_default();
+    auto store = open_store_to_write();
     if (!store) {
-        fmt::print(stderr, "tesmora : {}\n", store.error().message());
+        fmt::print(stderr, "tesmora : {}\n", store.error().full());
         return 1;
     }
     bool any_failed = false;
@@ -39,7 +40,7 @@ int run_import(const Args& args)
         auto report = import::import_path(*store, path);
         if (!report) {
             std::fflush(stdout);
-            fmt::print(stderr, "{}: {}\n", path, report.error().message());
+            fmt::print(stderr, "{}: {}\n", path, report.error().full());
             any_failed = true;
             continue;
         }
@@ -48,6 +49,8 @@ int run_import(const Args& args)
         std::fflush(stdout);
         for (const auto& line : report->errors)
             fmt::print(stderr, "  {}\n", line);
+        // A file of the path that could not be imported is a failure too, once the others are in.
+        if (!report->errors.empty()) any_failed = true;
     }
     return any_failed ? 1 : 0;
 }

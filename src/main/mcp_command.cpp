@@ -11,7 +11,7 @@ int run_mcp(const Args&)
 {
     auto served = mcp::run_mcp_server();
     if (!served) {
-        std::fprintf(stderr, "tesmora mcp : %s\n", served.error().message().c_str());
+        std::fprintf(stderr, "tesmora mcp : %s\n", served.error().full().c_str());
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 // `tesmora mode client|serveur`: leaves the server mode; the server mode itself is not available.
 #include "main/mode_command.h"
+#include "main/open_store.h"
 
 #include "store/store.h"
 #include "sync/server_mode.h"
@@ -25,14 +26,14 @@ Result<std::string> run_mode_command(const Args& args, store::Store store)
 
 int run_mode(const Args& args)
 {
-    auto store = store::Store::open_default();
+    auto store = open_store_to_write();
     if (!store) {
-        std::fprintf(stderr, "tesmora mode : %s\n", store.error().message().c_str());
+        std::fprintf(stderr, "tesmora mode : %s\n", store.error().full().c_str());
         return 1;
     }
     auto text = run_mode_command(args, std::move(*store));
     if (!text) {
-        std::fprintf(stderr, "tesmora mode : %s\n", text.error().message().c_str());
+        std::fprintf(stderr, "tesmora mode : %s\n", text.error().full().c_str());
         return 1;
     }
     std::printf("%s\n", text->c_str());

@@ -59,7 +59,9 @@ Json tools_call_result(store::Store& store, const Json& request)
 
 std::optional<Json> handle_mcp_request(store::Store& store, const Json& request)
 {
-    if (!request.is_object()) return std::nullopt;
+    // Batches are not part of the protocol any more: an array, like a number or a text, is no
+    // request, and the client is told so rather than left waiting.
+    if (!request.is_object()) return invalid_request_reply();
     auto id = request.find("id");
     if (id == request.end()) return std::nullopt;
 

@@ -6,31 +6,43 @@
 
 namespace tesmora::mcp {
 
-LineReader::~LineReader()
+Result<std::optional<Line>> LineReader::next()
 {
-    std::free(buffer_);
-}
-
-Result<std::optional<std::string>> LineReader::next()
-{
+    Line line;
+    bool ended = false;
+    bool any = false;
     errno = 0;
-    ssize_t n = ::getline(&buffer_, &capacity_, in_);
-    if (n < 0) {
-        // A failure that is no end of input (a read error, or a line too long for the memory).
-        if (!std::feof(in_)) {
-            int error = errno != 0 ? errno : EIO;
-            std::clearerr(in_);
-            return fail(std::string("lecture impossible / read failed: ") + std::strerror(error));
+    ::flockfile(in_);
+    for (int c; (c = ::getc_unlocked(in_)) != EOF;) {
+        any = true;
+        if (c == '\n') {
+            ended = true;
+            break;
         }
-        return std::optional<std::string>();
+        // Beyond the bound the rest of the line is read and dropped, so that the next line is
+        // found where it begins.
+        if (line.text.size() < max_bytes_) {
+            line.text.push_back(static_cast<char>(c));
+        } else {
+            line.too_long = true;
+        }
     }
-    std::string_view line(buffer_, static_cast<std::size_t>(n));
-    if (!line.empty() && line.back() == '\n') {
-        line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool failed = !ended && std::ferror(in_) != 0;
+    ::funlockfile(in_);
+    if (failed) {
+        int error = errno != 0 ? errno : EIO;
+        std::clearerr(in_);
+        return fail(std::string("lecture impossible / read failed: ") + std::strerror(error));
     }
-    if (!is_valid_utf8(line)) return fail("stream did not contain valid UTF-8");
-    return std::optional<std::string>(std::string(line));
+    if (!any) return std::optional<Line>();
+    if (line.too_long) {
+        line.text.clear();
+        line.text.shrink_to_fit();
+        return std::optional<Line>(std::move(line));
+    }
+    if (ended && line.text.ends_with('\r')) line.text.pop_back();
+    if (!is_valid_utf8(line.text)) return fail("stream did not contain valid UTF-8");
+    return std::optional<Line>(std::move(line));
 }
 
 bool is_valid_utf8(std::string_view bytes)

@@ -95,7 +95,8 @@ Result<Json> modifier_note(store::Store& store, const ToolArgs& args)
     auto note = load_live_note(store, args.text_or_empty("id"));
     if (!note) return std::unexpected(note.error());
     if (auto title = args.text("titre")) note->title = std::move(*title);
-    if (auto body = args.text("corps")) note->body = std::move(*body);
+    // A body read through lire_note carries masks where the passwords were: they stay.
+    if (auto body = args.text("corps")) note->body = secrets::restore_masked_passwords(*note, *body);
     if (auto folder = args.text("dossier")) note->folder = std::move(*folder);
     if (auto appended = args.text("ajouter")) {
         if (!note->body.empty() && !note->body.ends_with('\n')) note->body.push_back('\n');

@@ -44,8 +44,10 @@ int nesting_depth(std::string_view text)
 
 std::optional<Json> parse_line(std::string_view line)
 {
-    // The parser would skip a byte-order mark, which is no JSON white space.
+    // The parser would skip a byte-order mark, which is no JSON white space, and read a NUL byte
+    // as the end of the text: whatever follows it would go unread.
     if (line.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    if (line.find('\0') != std::string_view::npos) return std::nullopt;
     if (nesting_depth(line) > max_nesting) return std::nullopt;
     Json value = Json::parse(line, nullptr, false);
     if (value.is_discarded()) return std::nullopt;
@@ -107,26 +109,38 @@ void end_on_termination_signals()
 
 } // namespace
 
-Json parse_error_reply()
+Json error_reply(int code, const char* message)
 {
     Json reply = Json::object();
     reply["jsonrpc"] = "2.0";
     reply["id"] = nullptr;
-    reply["error"] = Json{{"code", -32700}, {"message", "parse error"}};
+    reply["error"] = Json{{"code", code}, {"message", message}};
     return reply;
 }
 
-Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out)
+Json parse_error_reply()
 {
-    LineReader reader(in);
+    return error_reply(-32700, "parse error");
+}
+
+Json invalid_request_reply()
+{
+    return error_reply(-32600, "Invalid Request");
+}
+
+Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out, std::size_t max_line)
+{
+    LineReader reader(in, max_line);
     while (!termination_requested) {
         auto line = reader.next();
         if (!line) return std::unexpected(line.error());
         if (!*line || termination_requested) return {};
-        const std::string& text = **line;
-        if (analysis::trim(text).empty()) continue;
+        const std::string& text = (*line)->text;
+        if (!(*line)->too_long && analysis::trim(text).empty()) continue;
         std::optional<Json> reply;
-        if (auto request = parse_line(text))
+        if ((*line)->too_long)
+            reply = parse_error_reply();
+        else if (auto request = parse_line(text))
             reply = handle_mcp_request(store, *request);
         else
             reply = parse_error_reply();
@@ -141,8 +155,9 @@ Result<void> run_mcp_server()
 {
     // From the start: a signal during the open ends the server before its first read.
     end_on_termination_signals();
-    auto store = store::Store::open(store::data_dir());
-    if (!store) return std::unexpected(store.error());
+    const auto dir = store::data_dir();
+    auto store = store::Store::open(dir);
+    if (!store) return std::unexpected(store::explain_open_failure(dir, std::move(store.error())));
     std::signal(SIGPIPE, SIG_IGN);
     std::FILE* out = take_protocol_output();
     if (out == nullptr)

@@ -4,6 +4,7 @@
 
 #include "error/result.h"
 #include "mcp/json.h"
+#include "mcp/line_reader.h"
 
 #include <cstdio>
 #include <optional>
@@ -22,14 +23,18 @@ namespace tesmora::mcp {
 Result<void> run_mcp_server();
 
 // Serves the lines of `in` and writes the replies to `out` until `in` ends. Stops with an error when
-// `in` cannot be read, holds a line that is not UTF-8, or `out` cannot be written.
-Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out);
+// `in` cannot be read, holds a line that is not UTF-8, or `out` cannot be written. A line longer
+// than `max_line` bytes is answered as unparseable, and the next line is read.
+Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out,
+                       std::size_t max_line = max_line_bytes);
 
-// The reply to one parsed message, or none for a notification (no `id`) and anything that is not
-// an object; a notification runs nothing.
+// The reply to one parsed message, or none for a notification (an object without `id`), which
+// runs nothing. A value that is no object (a batch, a number) is an invalid request.
 std::optional<Json> handle_mcp_request(store::Store& store, const Json& request);
 
 // The reply written for a line that is not one JSON value.
 Json parse_error_reply();
+// The reply to a message that is no request object.
+Json invalid_request_reply();
 
 } // namespace tesmora::mcp

@@ -155,6 +155,36 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
     return std::unique_ptr<Connection>(new Connection(db));
 }
 
+Result<std::unique_ptr<Connection>> Connection::open_read_only(const std::filesystem::path& file,
+                                                               bool immutable)
+{
+    sqlite3* db = nullptr;
+    // As a URI so that the immutable flag can be given; the path is percent-encoded where URI
+    // syntax would read its characters otherwise.
+    std::string uri = "file:";
+    for (const unsigned char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c == 0x7f) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(uri.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Error err = sqlite_error(db);
+        sqlite3_close(db);
+        return fail(std::move(err));
+    }
+    return std::unique_ptr<Connection>(new Connection(db));
+}
+
 Connection::~Connection()
 {
     for (auto& entry : cache_)

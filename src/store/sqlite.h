@@ -64,6 +64,10 @@ public:
     // Opens (creating when missing) the database file read-write, with URI names allowed and no
     // per-connection mutex: the connection belongs to one thread at a time.
     static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file);
+    // Opens an existing database file for reading only. `immutable` also tells SQLite that nobody
+    // writes it, which a write-ahead-log database in a folder that cannot be written needs.
+    static Result<std::unique_ptr<Connection>> open_read_only(const std::filesystem::path& file,
+                                                              bool immutable);
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -26,6 +26,10 @@ class Connection;
 // The order of Store::hashtag_counts: most used first, then by tag.
 void sort_tag_counts(std::vector<TagCount>& counts);
 
+// The error of an open that needed to write, saying so when the data folder cannot be written: the
+// database's own message ("unable to open database file") does not tell why.
+Error explain_open_failure(const std::filesystem::path& dir, Error error);
+
 // The data directory: TESMORA_DATA when set and not empty, else the per-user data folder joined with
 // "tesmora", else "tesmora" under the current directory.
 std::filesystem::path data_dir();
@@ -37,6 +41,9 @@ public:
     // mode with a busy timeout and brings the schema up to date.
     static Result<Store> open(const std::filesystem::path& dir);
     static Result<Store> open_default();
+    // Opens an existing tesmora.db for reading only: nothing is created, migrated or written, so a
+    // data folder that cannot be written (a backup, a read-only mount) can still be read.
+    static Result<Store> open_read_only(const std::filesystem::path& dir);
 
     Store(Store&&) noexcept;
     Store& operator=(Store&&) noexcept;

@@ -1,11 +1,14 @@
 #include "sync/http_client.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace tesmora::sync {
@@ -36,6 +39,7 @@ struct HttpClient::Impl
     HttpClientOptions options;
     CURL* curl = nullptr;
     std::string body;
+    std::size_t limit = 0; // of the request under way
     bool too_long = false;
     bool refused = false;
 
@@ -43,7 +47,7 @@ struct HttpClient::Impl
     {
         auto* self = static_cast<Impl*>(user);
         size_t n = size * count;
-        if (self->body.size() + n > self->options.max_reply_bytes) {
+        if (n > self->limit - self->body.size()) {
             self->too_long = true;
             return 0;
         }
@@ -67,15 +71,20 @@ struct HttpClient::Impl
         return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
 
-    Result<HttpReply> perform(const std::string& url)
+    Result<HttpReply> perform(const std::string& url, std::size_t reply_limit)
     {
         body.clear();
+        limit = std::min(reply_limit, options.max_reply_bytes);
         too_long = false;
         refused = false;
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        // A reply that announces more is refused before any of it is read.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::min<std::size_t>(limit, INT64_MAX)));
         CURLcode code = curl_easy_perform(curl);
         if (code != CURLE_OK) {
-            if (too_long) return fail("reply too long");
+            if (too_long || code == CURLE_FILESIZE_EXCEEDED)
+                return fail(fmt::format("réponse trop longue (plus de {} octets) / reply too long", limit));
             if (refused) return fail("address not allowed");
             return fail(curl_easy_strerror(code));
         }
@@ -118,15 +127,16 @@ HttpClient::~HttpClient()
     if (impl_ && impl_->curl) curl_easy_cleanup(impl_->curl);
 }
 
-Result<HttpReply> HttpClient::get(const std::string& url)
+Result<HttpReply> HttpClient::get(const std::string& url, std::size_t reply_limit)
 {
     if (!impl_->curl) return fail("curl");
     curl_easy_setopt(impl_->curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(impl_->curl, CURLOPT_HTTPHEADER, nullptr);
-    return impl_->perform(url);
+    return impl_->perform(url, reply_limit);
 }
 
-Result<HttpReply> HttpClient::post_json(const std::string& url, std::string_view body)
+Result<HttpReply> HttpClient::post_json(const std::string& url, std::string_view body,
+                                        std::size_t reply_limit)
 {
     if (!impl_->curl) return fail("curl");
     struct curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
@@ -134,7 +144,7 @@ Result<HttpReply> HttpClient::post_json(const std::string& url, std::string_view
     curl_easy_setopt(impl_->curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(impl_->curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(impl_->curl, CURLOPT_HTTPHEADER, headers);
-    auto reply = impl_->perform(url);
+    auto reply = impl_->perform(url, reply_limit);
     curl_easy_setopt(impl_->curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(impl_->curl, CURLOPT_POSTFIELDS, nullptr);
     curl_slist_free_all(headers);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,10 +41,12 @@ public:
     HttpClient& operator=(HttpClient&&) noexcept;
     ~HttpClient();
 
-    // The error is a transport failure (no connection, time-out, refused address); any status that
-    // came back, 400 and above included, is a reply.
-    Result<HttpReply> get(const std::string& url);
-    Result<HttpReply> post_json(const std::string& url, std::string_view body);
+    // The error is a transport failure (no connection, time-out, refused address, a body longer
+    // than `reply_limit`, or than the options' bound when it is smaller); any status that came back,
+    // 400 and above included, is a reply.
+    Result<HttpReply> get(const std::string& url, std::size_t reply_limit = SIZE_MAX);
+    Result<HttpReply> post_json(const std::string& url, std::string_view body,
+                                std::size_t reply_limit = SIZE_MAX);
 
     // Whether the last request was stopped because its address was not allowed.
     bool address_refused() const;

@@ -114,22 +114,10 @@ SyncReply handle_pair_request(store::Store& store, const SyncRequest& request,
     return refused_code(delay);
 }
 
-Result<void> pair_with_server(store::Store& store, std::string_view address, std::string_view typed_code)
+Result<SyncCode> read_pair_answer(long status, std::string_view body)
 {
-    HttpClient client(HttpClientOptions{
-        .connect_timeout = std::chrono::seconds(4),
-        .total_timeout = std::chrono::seconds(60),
-        .allow_address = [](std::string_view ip) { return is_pairing_source_allowed(ip); },
-    });
-    std::string body = store::write_json(json{{"code", keep_digits(typed_code)}}, store::JsonLayout::compact);
-    auto reply = client.post_json(peer_base_url(address) + "/v1/jumeler", body);
-    if (!reply) {
-        if (client.address_refused()) return fail("jumelage seulement par Tailscale");
-        return fail(fmt::format("serveur injoignable : {}", reply.error().message()));
-    }
-
-    json answer = json::parse(reply->body, nullptr, false);
-    if (reply->status >= 400) {
+    json answer = json::parse(body, nullptr, false);
+    if (status >= 400) {
         if (!answer.is_discarded() && answer.is_object()) {
             auto texte = answer.find("texte");
             if (texte != answer.end() && texte->is_string()) return fail(texte->get<std::string>());
@@ -142,7 +130,24 @@ Result<void> pair_with_server(store::Store& store, std::string_view address, std
         auto member = answer.find("coffre");
         if (member != answer.end() && member->is_string()) coffre = member->get<std::string>();
     }
-    auto code = parse_sync_code(coffre);
+    return parse_sync_code(coffre);
+}
+
+Result<void> pair_with_server(store::Store& store, std::string_view address, std::string_view typed_code)
+{
+    HttpClient client(HttpClientOptions{
+        .connect_timeout = std::chrono::seconds(4),
+        .total_timeout = std::chrono::seconds(60),
+        .allow_address = [](std::string_view ip) { return is_pairing_source_allowed(ip); },
+    });
+    std::string body = store::write_json(json{{"code", keep_digits(typed_code)}}, store::JsonLayout::compact);
+    auto reply = client.post_json(peer_base_url(address) + "/v1/jumeler", body, pair_body_limit);
+    if (!reply) {
+        if (client.address_refused()) return fail("jumelage seulement par Tailscale");
+        return fail(fmt::format("serveur injoignable : {}", reply.error().message()));
+    }
+
+    auto code = read_pair_answer(reply->status, reply->body);
     if (!code) return fail(code.error());
     if (auto saved = save_sync_code(store, *code); !saved) return fail(saved.error());
     if (auto saved = save_sync_peers(store, {std::string(analysis::trim(address))}); !saved)

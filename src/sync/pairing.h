@@ -6,6 +6,7 @@
 
 #include "error/result.h"
 #include "sync/request.h"
+#include "sync/sync_code.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,6 +43,10 @@ std::string keep_digits(std::string_view text);
 // first, which also holds up every other request of the server and so slows guessing.
 SyncReply handle_pair_request(store::Store& store, const SyncRequest& request,
                               std::chrono::milliseconds delay = pair_refusal_delay);
+
+// The sync code in the pairing server's answer, or the refusal it gives (its "texte" when it has
+// one, else "refusé"); "réponse illisible" for a body that is not JSON.
+Result<SyncCode> read_pair_answer(long status, std::string_view body);
 
 // Asks the server at `address` for the sync code with the typed pairing code, then stores the
 // code and makes that address the only stored peer. The server is only asked, and only believed,

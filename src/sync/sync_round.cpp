@@ -1,10 +1,12 @@
 #include "sync/sync_round.h"
 
+#include "analysis/unicode.h"
 #include "records/records_json.h"
 #include "store/store.h"
 #include "sync/changes.h"
 #include "sync/http_client.h"
 #include "sync/peers.h"
+#include "sync/route_bodies.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -37,32 +39,39 @@ HttpClient make_client(const RoundOptions& options)
     });
 }
 
-// A reply of status 400 or above is a failed request.
-Result<json> fetch_json(HttpClient& client, const std::string& url)
+std::string status_reason(long status)
 {
-    auto reply = client.get(url);
+    // Requests are never redirected: a peer that sends one elsewhere is no sync server.
+    if (status >= 300 && status < 400)
+        return fmt::format("HTTP {} : redirection non suivie / redirect not followed", status);
+    return fmt::format("HTTP {}", status);
+}
+
+// The body of a reply of status 2xx, at most `limit` bytes long; anything else fails the request.
+Result<std::string> fetch(HttpClient& client, const std::string& url, std::size_t limit)
+{
+    auto reply = client.get(url, limit);
     if (!reply) return fail(reply.error());
-    if (reply->status >= 400) return fail(fmt::format("HTTP {}", reply->status));
-    json parsed = json::parse(reply->body, nullptr, false);
-    if (parsed.is_discarded()) return fail("reply is not JSON");
-    return parsed;
+    if (reply->status < 200 || reply->status >= 300) return fail(status_reason(reply->status));
+    return std::move(reply->body);
 }
 
-std::vector<store::Record> records_of(const json& reply)
+// A reason fit for one line of a report: control characters that a peer's text may carry become
+// spaces, and a long text is cut at a character boundary.
+std::string one_line(std::string text)
 {
-    if (!reply.is_object()) return {};
-    auto member = reply.find("records");
-    if (member == reply.end()) return {};
-    auto records = store::values_to_records(*member);
-    if (!records) return {};
-    return std::move(*records);
-}
-
-bool is_true(const json& reply, const char* key)
-{
-    if (!reply.is_object()) return false;
-    auto member = reply.find(key);
-    return member != reply.end() && member->is_boolean() && member->get<bool>();
+    constexpr std::size_t max_bytes = 300;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    if (text.size() > max_bytes) {
+        std::size_t cut = max_bytes;
+        while (cut > 0 && !analysis::is_char_boundary(text, cut))
+            --cut;
+        text.resize(cut);
+        text += "…";
+    }
+    return text;
 }
 
 struct Pulled
@@ -79,9 +88,18 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
     int64_t cursor = read_cursor(store, key);
     Pulled pulled;
     for (std::size_t page = 0; page < options.max_pages; ++page) {
-        auto reply = fetch_json(client, fmt::format("{}/changes?since={}", vault_base, cursor));
-        if (!reply) return fail(reply.error());
-        std::vector<store::Record> records = records_of(*reply);
+        auto body =
+            fetch(client, fmt::format("{}/changes?since={}", vault_base, cursor), changes_reply_limit);
+        if (!body) return fail(body.error().context("/changes"));
+        auto read = parse_changes_page(*body);
+        body->clear();
+        body->shrink_to_fit();
+        if (!read) {
+            return fail(read.error()
+                            .context("page de changements mal formée / malformed changes page")
+                            .context("/changes"));
+        }
+        const std::vector<store::Record>& records = read->records;
         auto applied = apply_records(store, code, records);
         if (!applied) return fail(applied.error());
         pulled.written += applied->written;
@@ -92,7 +110,7 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
         if (applied->last_genuine_rev) cursor = std::max(cursor, *applied->last_genuine_rev);
         if (auto stored = store.meta_set(key, std::to_string(cursor)); !stored) return fail(stored.error());
         // A page that does not move the cursor would be answered again in the same way.
-        if (records.empty() || !is_true(*reply, "more") || cursor == before) break;
+        if (records.empty() || !read->more || cursor == before) break;
     }
     return pulled;
 }
@@ -112,19 +130,17 @@ Result<Exchange> exchange_with_peer(store::Store& store, const SyncCode& code, c
 {
     std::string vault_base = peer_base_url(address) + "/v1/" + vault_id(code);
     HttpClient client = make_client(options);
-    auto hello = fetch_json(client, vault_base + "/hello");
-    if (!hello) return fail(hello.error());
-    std::string device;
-    if (hello->is_object()) {
-        auto member = hello->find("device");
-        if (member != hello->end() && member->is_string()) device = member->get<std::string>();
-    }
+    auto body = fetch(client, vault_base + "/hello", hello_reply_limit);
+    if (!body) return fail(body.error().context("/hello"));
+    auto hello = parse_hello(*body);
+    if (!hello) return fail(hello.error().context("/hello"));
+    const std::string& device = hello->device;
     // A stored address that leads back to this device: nothing to exchange.
-    if (device.empty() || device == own_device) return Exchange{};
+    if (device == own_device) return Exchange{};
 
     auto pulled = pull_from_peer(store, code, client, vault_base, device, options);
     if (!pulled) return fail(pulled.error());
-    if (is_true(*hello, "push")) {
+    if (hello->push) {
         // On the same connection: the server answers one connection at a time, so a second one
         // would wait for this one to time out.
         if (auto pushed = push_with_client(store, code, client, vault_base, device, options); !pushed) {
@@ -191,14 +207,13 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
     auto send = [&]() -> Result<void> {
         if (body.empty()) return {};
         int64_t last = body.last_rev();
-        auto reply = client.post_json(url, body.take());
-        if (!reply) return fail(reply.error());
-        if (reply->status >= 400) return fail(fmt::format("HTTP {}", reply->status));
+        auto reply = client.post_json(url, body.take(), push_reply_limit);
+        if (!reply) return fail(reply.error().context("/push"));
+        if (reply->status < 200 || reply->status >= 300)
+            return fail(Error(status_reason(reply->status)).context("/push"));
         // Only a sync server's own answer says that the records arrived.
-        json answer = json::parse(reply->body, nullptr, false);
-        if (!answer.is_object() || !answer.contains("applied") || !answer["applied"].is_number_unsigned()) {
-            return fail("push not acknowledged");
-        }
+        if (auto answer = parse_push_answer(reply->body); !answer)
+            return fail(answer.error().context("/push"));
         return move_cursor(last);
     };
 
@@ -252,7 +267,10 @@ Result<SyncReport> sync_with_peers(store::Store& store, const std::vector<std::s
     for (const std::string& address : addresses) {
         if (options.cancel && options.cancel->load()) break;
         auto exchanged = exchange_with_peer(store, *code, own_device, address, options);
-        if (!exchanged) continue;
+        if (!exchanged) {
+            report.failures.push_back(PeerFailure{address, one_line(exchanged.error().full())});
+            continue;
+        }
         ++report.reached;
         report.received += exchanged->written;
         report.skipped.insert(report.skipped.end(), exchanged->skipped.begin(), exchanged->skipped.end());

@@ -20,12 +20,22 @@ class Store;
 
 namespace tesmora::sync {
 
+// A peer that was tried and not reached, and why, in one line of text.
+struct PeerFailure
+{
+    std::string address;
+    std::string reason;
+
+    bool operator==(const PeerFailure&) const = default;
+};
+
 struct SyncReport
 {
-    std::size_t peers = 0;            // addresses tried
-    std::size_t reached = 0;          // peers whose whole exchange succeeded
-    std::size_t received = 0;         // records written by the pulls of the reached peers
-    std::vector<std::string> skipped; // digests of the pulled records that could not be applied
+    std::size_t peers = 0;             // addresses tried
+    std::size_t reached = 0;           // peers whose whole exchange succeeded
+    std::size_t received = 0;          // records written by the pulls of the reached peers
+    std::vector<std::string> skipped;  // digests of the pulled records that could not be applied
+    std::vector<PeerFailure> failures; // one for each peer tried and not reached, in order
 };
 
 struct RoundOptions
@@ -42,7 +52,9 @@ struct RoundOptions
 };
 
 // Fails with "pas de synchro configurée" when no sync code is stored; a peer's failure is no error
-// of the round. The addresses are the discovered ones, then the stored ones not among them.
+// of the round but one of its `failures`. A peer counts as reached only when its `hello` names a
+// device and every page it gave was a well-formed list of records. The addresses are the discovered ones,
+// then the stored ones not among them.
 Result<SyncReport> sync_with_peers(store::Store& store, const std::vector<std::string>& discovered,
                                    const RoundOptions& options = {});
 

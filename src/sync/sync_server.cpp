@@ -4,6 +4,7 @@
 #include "store/store.h"
 #include "sync/changes.h"
 #include "sync/pairing.h"
+#include "sync/route_bodies.h"
 #include "sync/sync_code.h"
 
 #include <httplib.h>
@@ -47,13 +48,10 @@ SyncReply answer_changes(store::Store& store, const SyncCode& code, std::string_
 SyncReply answer_push(store::Store& store, const SyncCode& code, std::string_view body,
                       ServerCounters& counters)
 {
-    std::vector<store::Record> records;
-    json parsed = json::parse(body, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
-        if (auto member = parsed.find("records"); member != parsed.end()) {
-            if (auto list = store::values_to_records(*member)) records = std::move(*list);
-        }
-    }
+    // Read as the text goes, never as a tree of the whole body. A body that is not a push applies
+    // nothing.
+    auto list = parse_push_records(body);
+    const std::vector<store::Record> records = list ? std::move(*list) : std::vector<store::Record>();
     auto applied = apply_records(store, code, records);
     if (!applied) return respond_json(500, json{{"error", applied.error().message()}});
     if (applied->written) counters.applied.fetch_add(applied->written);

@@ -125,6 +125,35 @@ TEST(CollectImportFiles, ZipArchiveSkipsFoldersLinksAndOtherNames)
     EXPECT_EQ((*files)[0].bytes, "A");
 }
 
+TEST(CollectImportFiles, EveryFileKnowsWhereItWasFoundFromTheRoot)
+{
+    TempDir dir;
+    write_file(dir / "notes/a.md", "A");
+    testing::make_zip(dir / "notes/inner.zip", {{"b.md", "B"}});
+    testing::make_zip(dir / "outer.zip", {{"sub/c.md", "C"}});
+    // Reached through a link, a folder is still where it lies.
+    fs::create_directory_symlink(dir / "notes", dir / "link");
+    const std::string root = fs::canonical(dir.path()).string();
+
+    const auto folder = collect(dir / "link");
+    ASSERT_TRUE(folder) << folder.error().message();
+    std::vector<std::string> locations;
+    for (const auto& f : *folder)
+        locations.push_back(f.location);
+    EXPECT_EQ(sorted(locations),
+              (std::vector<std::string>{root + "/notes/a.md", root + "/notes/inner.zip/b.md"}));
+
+    const auto archive = collect(dir / "outer.zip");
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->size(), 1u);
+    EXPECT_EQ((*archive)[0].location, root + "/outer.zip/sub/c.md");
+
+    const auto single = collect(dir / "notes/./a.md");
+    ASSERT_TRUE(single);
+    ASSERT_EQ(single->size(), 1u);
+    EXPECT_EQ((*single)[0].location, root + "/notes/a.md");
+}
+
 TEST(CollectImportFiles, SingleFileOfAnyExtensionWithoutTime)
 {
     TempDir dir;

@@ -1,8 +1,13 @@
 // The `import` and `export` sub-commands, driven through the executable.
 #include "import_test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <ctime>
+#include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tesmora::import {
 namespace {
@@ -25,12 +30,14 @@ std::string quoted(const std::string& text)
     return q + "'";
 }
 
-// Runs the executable with these arguments in `cwd`, over the data directory `data`.
-Outcome tesmora(const std::vector<std::string>& args, const fs::path& data, const fs::path& cwd)
+// Runs the executable with these arguments in `cwd`, over the data directory `data`. `prefix` goes
+// before the executable in the shell's command line.
+Outcome tesmora(const std::vector<std::string>& args, const fs::path& data, const fs::path& cwd,
+                const std::string& prefix = "")
 {
     TempDir streams;
     std::string command = "cd " + quoted(cwd.string()) + " && TESMORA_DATA=" + quoted(data.string()) + " " +
-                          quoted(TESMORA_BINARY);
+                          prefix + quoted(TESMORA_BINARY);
     for (const auto& a : args)
         command += " " + quoted(a);
     command += " >" + quoted((streams / "out").string()) + " 2>" + quoted((streams / "err").string()) +
@@ -66,13 +73,13 @@ TEST_F(CommandLine, ImportPrintsOneLinePerPathAndFailsWhenAnyPathFailed)
     EXPECT_EQ(again.err, "");
 }
 
-TEST_F(CommandLine, ErrorLinesOfAReportGoToStandardErrorWithoutFailing)
+TEST_F(CommandLine, AFileThatFailsInsideAFolderIsReportedAndFailsTheCommandAfterTheOthers)
 {
     write_file(work / "mixed/good.md", "good");
     write_file(work / "mixed/bad.json", "{");
     write_file(work / "mixed/notes.enex", "<en-export><note><title>x</title></note></en-export>");
     const Outcome run = tesmora({"import", "mixed"}, data.path(), work.path());
-    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.code, 1);
     ASSERT_TRUE(run.out.starts_with("mixed: [")) << run.out;
     EXPECT_TRUE(run.out.ends_with("] — 2 créées, 0 mises à jour, 0 ignorées\n")) << run.out;
     EXPECT_TRUE(run.err.starts_with("  bad.json: ")) << run.err;
@@ -143,6 +150,155 @@ TEST_F(CommandLine, FailuresOfTheStoreAndOfTheExport)
     const Outcome bad_export = tesmora({"export", "e.zip"}, work / "not-a-folder", work.path());
     EXPECT_EQ(bad_export.code, 1);
     EXPECT_TRUE(bad_export.err.starts_with("tesmora exporter : ")) << bad_export.err;
+}
+
+// Root passes every permission check: a test run as root runs the command as nobody, over folders
+// given to nobody, so that a folder's mode binds it.
+class AsUser : public CommandLine
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0) return;
+        for (const fs::path& dir : {data.path(), work.path()})
+            ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    }
+    std::string prefix() const
+    {
+        return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
+    }
+    Outcome run(const std::vector<std::string>& args)
+    {
+        return tesmora(args, data.path(), work.path(), prefix());
+    }
+};
+
+TEST_F(AsUser, AReadOnlyDataFolderIsExportedAndSaysSoWhereAWriteIsNeeded)
+{
+    write_file(work / "notes/a.md", "a");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((work / "notes").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(run({"import", "notes"}).code, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(data.path()))
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::remove);
+    fs::permissions(data.path(), fs::perms::owner_write, fs::perm_options::remove);
+
+    const Outcome exported = run({"export", "out.zip"});
+    EXPECT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(exported.out, "1 note(s) → out.zip\n");
+    EXPECT_EQ(exported.err, "");
+
+    const std::string read_only = "est en lecture seule / the data folder is read-only";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", "notes"}, std::vector<std::string>{"sync"},
+          std::vector<std::string>{"code"}}) {
+        const Outcome refused = run(args);
+        EXPECT_EQ(refused.code, 1) << args[0];
+        EXPECT_NE(refused.err.find(read_only), std::string::npos) << refused.err;
+    }
+    fs::permissions(data.path(), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(CommandLine, ExportRefusesEveryPathInsideTheDataFolder)
+{
+    write_file(work / "notes/a.md", "a");
+    ASSERT_EQ(tesmora({"import", "notes"}, data.path(), work.path()).code, 0);
+    fs::create_directory_symlink(data.path(), work / "link");
+    const std::string db = testing::read_file(data / "tesmora.db");
+    for (const fs::path& target : {data / "tesmora.db", data / "images/x.zip", data.path() / ".", data.path(),
+                                   work / "link/tesmora.db"}) {
+        const Outcome refused = tesmora({"export", target.string()}, data.path(), work.path());
+        EXPECT_EQ(refused.code, 1) << target;
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find("est dans le dossier des données"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(testing::read_file(data / "tesmora.db"), db);
+    EXPECT_FALSE(fs::exists(data / "images/x.zip"));
+    EXPECT_EQ(tesmora({"export", "ok.zip"}, data.path(), work.path()).out, "1 note(s) → ok.zip\n");
+}
+
+TEST_F(CommandLine, AnExportReplacesAFileOnlyOnceCompleteAndKeepsItPrivate)
+{
+    // Letters drawn at random do not compress much: the archive takes tens of kilobytes.
+    std::mt19937 draw(7);
+    std::string body;
+    for (int i = 0; i < 60000; ++i)
+        body += static_cast<char>('a' + draw() % 26);
+    write_file(work / "notes/long.md", body);
+    ASSERT_EQ(tesmora({"import", "notes"}, data.path(), work.path()).code, 0);
+    write_file(work / "out.zip", "previous");
+    fs::permissions(work / "out.zip", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::others_read);
+
+    // Files may grow to a few kilobytes only: the archive cannot be completed.
+    const Outcome cut = tesmora({"export", "out.zip"}, data.path(), work.path(),
+                                "sh -c 'trap \"\" XFSZ; ulimit -f 8; exec \"$0\" \"$@\"' ");
+    EXPECT_EQ(cut.code, 1) << cut.out << cut.err;
+    EXPECT_EQ(testing::read_file(work / "out.zip"), "previous");
+    for (const auto& entry : fs::directory_iterator(work.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("out.zip.")) << entry.path();
+
+    const Outcome done = tesmora({"export", "out.zip"}, data.path(), work.path());
+    EXPECT_EQ(done.code, 0) << done.err;
+    EXPECT_TRUE(testing::read_file(work / "out.zip").starts_with("PK"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((work / "out.zip").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(CommandLine, AnErrorIsPrintedWithItsWholeChainOfCauses)
+{
+    write_file(work / "file", "x");
+    const fs::path under_a_file = work / "file" / "data";
+    const Outcome run = tesmora({"code"}, under_a_file, work.path());
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "tesmora : creating " + under_a_file.string() + ": Not a directory\n");
+}
+
+TEST_F(CommandLine, TwoFilesOfTheSameNameInTwoPlacesAreTwoNotes)
+{
+    write_file(work / "work/README.md", "travail");
+    write_file(work / "home/README.md", "maison");
+    write_file(work / "a/notes/plan.md", "plan a");
+    write_file(work / "b/notes/plan.md", "plan b");
+    const std::string one_created = ": [\"Markdown\"] — 1 créées, 0 mises à jour, 0 ignorées\n";
+    for (const char* path : {"work/README.md", "home/README.md", "a", "b"}) {
+        const Outcome run = tesmora({"import", path}, data.path(), work.path());
+        EXPECT_EQ(run.out, path + one_created);
+    }
+    // The same file or folder again is the same note, updated in place when it changed.
+    write_file(work / "a/notes/plan.md", "plan a, revu");
+    EXPECT_EQ(tesmora({"import", "a", "work/README.md"}, data.path(), work.path()).out,
+              "a: [\"Markdown\"] — 0 créées, 1 mises à jour, 0 ignorées\n"
+              "work/README.md: [\"Markdown\"] — 0 créées, 0 mises à jour, 1 ignorées\n");
+    EXPECT_EQ(tesmora({"export", "all.zip"}, data.path(), work.path()).out, "4 note(s) → all.zip\n");
+}
+
+TEST_F(CommandLine, AnExportDocumentWithAFaultAnywhereAppliesNothing)
+{
+    write_file(work / "notes/a.md", "texte d'origine");
+    ASSERT_EQ(tesmora({"import", "notes"}, data.path(), work.path()).code, 0);
+    ASSERT_EQ(tesmora({"export", "before.zip"}, data.path(), work.path()).code, 0);
+    const std::string before = testing::read_file(work / "before.zip");
+    // The exported note, rewritten newer, comes first; the image after it is refused.
+    auto document = nlohmann::ordered_json::parse(testing::read_zip_document(work / "before.zip"));
+    auto& note = document["notes"][0];
+    note["body"] = "remplacé";
+    note["modified"] = note["modified"].get<int64_t>() + 1000;
+    document["images"] = nlohmann::ordered_json::array(
+        {{{"id", "../../../etc/passwd"}, {"note_id", note["id"]}, {"created", 1}, {"modified", 1}}});
+    testing::make_zip(work / "bad.zip", {{"tesmora-export.json", document.dump(2)}});
+
+    const Outcome run = tesmora({"import", "bad.zip"}, data.path(), work.path());
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("aucune note appliquée"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("identifiant invalide « ../../../etc/passwd »"), std::string::npos) << run.err;
+    ASSERT_EQ(tesmora({"export", "after.zip"}, data.path(), work.path()).code, 0);
+    EXPECT_EQ(testing::read_file(work / "after.zip"), before);
 }
 
 } // namespace

@@ -21,8 +21,9 @@ struct Read
 Read read_enex(const std::string& bytes, const std::string& name = "notes.enex")
 {
     Read out;
-    out.result = import_enex_file(ImportFile{.mtime = std::nullopt, .name = name, .bytes = bytes}, out.report,
-                                  out.got.sink());
+    out.result =
+        import_enex_file(ImportFile{.mtime = std::nullopt, .name = name, .bytes = bytes, .location = {}},
+                         out.report, out.got.sink());
     return out;
 }
 
@@ -87,6 +88,20 @@ TEST(Enex, MalformedXmlIsAnErrorAfterTheNotesBeforeIt)
     }
     EXPECT_FALSE(read_enex("").result);
     EXPECT_FALSE(read_enex("not xml at all").result);
+}
+
+TEST(Enex, AnErrorIsOneLineThatQuotesNothingOfTheFile)
+{
+    const std::string secret = "mot de passe : Xk9#mPq2vL";
+    for (const std::string& notes : {"<note><content><![CDATA[<en-note>" + secret + "</en-note>",
+                                     "<note><title>x</title><!-- " + secret}) {
+        const auto r = read_enex(enex(notes));
+        ASSERT_FALSE(r.result);
+        const std::string& message = r.result.error().message();
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_EQ(message.find("Xk9"), std::string::npos) << message;
+        EXPECT_TRUE(message.starts_with("XML invalide ligne ")) << message;
+    }
 }
 
 TEST(Enex, EntityDeclarationsAreNeverExpanded)
@@ -201,7 +216,8 @@ TEST(Enex, AnErrorOfTheSinkEndsTheFile)
     const auto result = import_enex_file(
         ImportFile{.mtime = std::nullopt,
                    .name = "a.enex",
-                   .bytes = enex("<note><title>a</title></note><note><title>b</title></note>")},
+                   .bytes = enex("<note><title>a</title></note><note><title>b</title></note>"),
+                   .location = {}},
         report, failing);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "disk full");

@@ -37,6 +37,10 @@ TEST(EnmlToMarkdown, BlocksListsTodosTablesAndEntities)
         {"x\n\n\n\ny", "x\n\ny"},
         {"  \n\n<div>  body  </div>\n\n  ", "body"},
         {"<?xml version=\"1.0\"?><!DOCTYPE en-note SYSTEM \"enml2.dtd\"><en-note>hi</en-note>", "hi"},
+        // The declarations of an internal subset carry '>' of their own.
+        {"<!DOCTYPE en-note [<!ENTITY x \"y\"><!ELEMENT e ANY>]><en-note>hi</en-note>", "hi"},
+        {"<!doctype en-note [ <!ENTITY x \"]\"> ] ><div>hi</div>", "hi"},
+        {"<!DOCTYPE en-note SYSTEM \"x\"><div>[a]</div>", "[a]"},
         {"<h7>seven</h7>", "seven"},
         {"<hr>", ""},
         {"", ""},

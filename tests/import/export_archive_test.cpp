@@ -259,8 +259,8 @@ TEST_F(ExportArchive, DocumentVersionExtraMembersMissingMembersAndPictures)
     testing::make_zip(out / "missing.zip", {{"tesmora-export.json", "{\"tesmora_export\":1,\"notes\":[]}"}});
     const auto missing = import_path(b, out / "missing.zip");
     ASSERT_FALSE(missing);
-    EXPECT_NE(missing.error().message().find("missing field `images`"), std::string::npos)
-        << missing.error().message();
+    EXPECT_NE(missing.error().full().find("missing field `images`"), std::string::npos)
+        << missing.error().full();
 }
 
 TEST_F(ExportArchive, ImageIdsThatAreNoUuidAreRefusedAndEntryNamesAreOnlyKeys)
@@ -322,6 +322,86 @@ TEST_F(ExportArchive, ExportIntoAMissingFolderFailsAndWritesNothing)
     ASSERT_FALSE(r);
     EXPECT_FALSE(r.error().message().empty());
     EXPECT_FALSE(fs::exists(out / "no"));
+}
+
+TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
+{
+    using json = nlohmann::ordered_json;
+    const Note kept = note("kept", 5000);
+    ASSERT_TRUE(b.put_note(kept));
+    Note newer = kept;
+    newer.body = "replaced";
+    newer.modified = 6000;
+    const Note fresh = note("fresh", 5000);
+    auto with = [](Note n, auto change) {
+        change(n);
+        return json(n);
+    };
+    const json image = ImageInfo{.id = store::new_uuid(),
+                                 .note_id = kept.id,
+                                 .created = 10,
+                                 .modified = 20,
+                                 .deleted = false,
+                                 .strokes = {},
+                                 .words = {}};
+    const int64_t now = store::now_millis();
+    struct Case
+    {
+        json notes;
+        json images;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {{json(newer), with(fresh, [](Note& n) { n.id = "../../../etc/passwd"; })},
+         json::array(),
+         "note 2 : identifiant invalide « ../../../etc/passwd »"},
+        {{json(newer), with(fresh, [](Note& n) { n.id = ""; })},
+         json::array(),
+         "note 2 : identifiant invalide «  »"},
+        {{json(newer), with(fresh, [](Note& n) { n.modified = INT64_MAX; })},
+         json::array(),
+         "note 2 : modified hors des dates possibles"},
+        {{json(newer), with(fresh, [&](Note& n) { n.modified = now + 2 * 24 * 3600 * 1000; })},
+         json::array(),
+         "note 2 : modified hors des dates possibles"},
+        {{json(newer), with(fresh, [](Note& n) { n.created = INT64_MIN; })},
+         json::array(),
+         "note 2 : created hors des dates possibles"},
+        {{json(newer), json(fresh)},
+         {image,
+          [&] {
+              json bad = image;
+              bad["id"] = "../../../etc/passwd";
+              return bad;
+          }()},
+         "image 2 : identifiant invalide « ../../../etc/passwd »"},
+    };
+    for (const Case& c : cases) {
+        const json document = {{"tesmora_export", 1}, {"notes", c.notes}, {"images", c.images}};
+        const auto r = read_export(b, document.dump(), {});
+        ASSERT_FALSE(r) << c.fault;
+        EXPECT_EQ(r.error().message(),
+                  "document refusé, aucune note appliquée / document refused, no note applied");
+        EXPECT_NE(r.error().full().find(c.fault), std::string::npos) << r.error().full();
+        EXPECT_EQ(**b.get_note(kept.id), kept) << c.fault;
+        EXPECT_FALSE(*b.get_note(fresh.id)) << c.fault;
+        EXPECT_TRUE(b.live_images()->empty());
+    }
+
+    // A failure while applying (a picture that does not decode) takes back what came before it.
+    const json document = {{"tesmora_export", 1}, {"notes", {json(newer), json(fresh)}}, {"images", {image}}};
+    const auto broken =
+        read_export(b, document.dump(), [](std::string_view) { return std::string("not a png"); });
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().message(),
+              "document refusé, aucune note appliquée / document refused, no note applied");
+    EXPECT_EQ(**b.get_note(kept.id), kept);
+    EXPECT_FALSE(*b.get_note(fresh.id));
+
+    const auto applied = read_export(b, document.dump(), {});
+    ASSERT_TRUE(applied) << applied.error().full();
+    EXPECT_EQ(*applied, (ExportCounts{.applied = 2, .not_applied = 0}));
+    EXPECT_EQ((*b.get_note(kept.id))->body, "replaced");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "import/export_archive.h"
 #include "import/import_path.h"
+#include "import/markdown_file.h"
 #include "store/store.h"
 
 #include "import_test_support.h"
@@ -39,6 +40,9 @@ protected:
         return to;
     }
 
+    // The key of a Markdown file's note.
+    static std::string md_key(const fs::path& file) { return "md:" + fs::weakly_canonical(file).string(); }
+
     TempDir data, input;
     std::optional<store::Store> db;
 };
@@ -53,7 +57,7 @@ TEST_F(ImportPath, MarkdownFolderThenAgainThenAfterAnEdit)
     EXPECT_TRUE(r->errors.empty());
     EXPECT_EQ(titles(),
               (std::vector<std::string>{"Meeting notes", "Plan", "Project Plan", "Tag list", "notes"}));
-    const auto plan = *db->note_by_source("md:Work/Projects/Plan.md");
+    const auto plan = *db->note_by_source(md_key(folder / "Work/Projects/Plan.md"));
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->folder, "Work/Projects");
     EXPECT_EQ(plan->body, "# Plan\n\nStep one #todo");
@@ -68,8 +72,47 @@ TEST_F(ImportPath, MarkdownFolderThenAgainThenAfterAnEdit)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->updated, 1u);
     EXPECT_EQ(r->skipped, 4u);
-    EXPECT_EQ((*db->note_by_source("md:Work/Projects/Plan.md"))->id, plan->id);
+    EXPECT_EQ((*db->note_by_source(md_key(folder / "Work/Projects/Plan.md")))->id, plan->id);
     EXPECT_EQ(db->live_notes()->size(), 5u);
+}
+
+TEST_F(ImportPath, NotesKeyedByTheNameAloneAreTakenOverOnlyWhenTheyAreWhatTheFileGives)
+{
+    const fs::path folder = input / "notes";
+    write_file(folder / "same.md", "alpha");
+    write_file(folder / "edited.md", "beta, edited since");
+    // As stored by an earlier version, whose key was the name inside the imported folder.
+    auto earlier = [&](const std::string& name, const std::string& bytes) {
+        store::Note note =
+            markdown_note(ImportFile{.mtime = 1, .name = name, .bytes = bytes, .location = {}});
+        note.source = "md:" + name;
+        EXPECT_TRUE(db->put_note(note));
+        return note;
+    };
+    const store::Note same = earlier("same.md", "alpha");
+    const store::Note edited = earlier("edited.md", "beta");
+
+    auto r = import_path(*db, folder);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->created, 1u);
+    EXPECT_EQ(r->skipped, 1u);
+    // The unchanged note now carries the whole location; the other file, which may never have
+    // been the one behind the old note, has a note of its own and the old one is left as it was.
+    const auto taken = *db->note_by_source(md_key(folder / "same.md"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->id, same.id);
+    EXPECT_EQ(taken->modified, same.modified);
+    EXPECT_FALSE(*db->note_by_source("md:same.md"));
+    EXPECT_EQ(**db->note_by_source("md:edited.md"), edited);
+    const auto own = *db->note_by_source(md_key(folder / "edited.md"));
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->id, edited.id);
+    EXPECT_EQ(own->body, "beta, edited since");
+
+    r = import_path(*db, folder);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->skipped, 2u);
+    EXPECT_EQ(db->live_notes()->size(), 3u);
 }
 
 TEST_F(ImportPath, ZipOfEachFormat)
@@ -112,7 +155,7 @@ TEST_F(ImportPath, KeepLabelListIsNoNote)
     TempDir other;
     write_file(other / "Labels.txt", "Maison\n");
     ASSERT_TRUE(import_path(*db, other.path()));
-    EXPECT_TRUE((*db->note_by_source("md:Labels.txt")).has_value());
+    EXPECT_TRUE((*db->note_by_source(md_key(other / "Labels.txt"))).has_value());
 }
 
 TEST_F(ImportPath, StandardNotesBackupLeavesItsItemsFolderOut)
@@ -157,7 +200,9 @@ TEST_F(ImportPath, TextFilesThatHappenToBeJson)
     const auto r = import_path(*db, input.path());
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Single line", "Title", "answer", "list", "quote"}));
-    EXPECT_EQ((*db->note_by_source("md:answer.txt"))->body, "42");
+    const auto answer = *db->note_by_source(md_key(input / "answer.txt"));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "42");
 }
 
 TEST_F(ImportPath, NothingImportable)

@@ -4,6 +4,8 @@
 
 #include "import/import_file.h"
 #include "import/import_note.h"
+#include "import/read_budget.h"
+#include "import/zip_archive.h"
 #include "import/zip_writer.h"
 #include "records/records.h"
 
@@ -68,7 +70,8 @@ inline void write_file(const fs::path& path, const std::string& bytes)
 
 inline ImportFile fixture_file(const std::string& relative, const std::string& name)
 {
-    return ImportFile{.mtime = std::nullopt, .name = name, .bytes = read_file(fixture(relative))};
+    return ImportFile{
+        .mtime = std::nullopt, .name = name, .bytes = read_file(fixture(relative)), .location = {}};
 }
 
 // Stands in for the store: keeps every note handed over.
@@ -94,6 +97,18 @@ inline void make_zip(const fs::path& path, const std::vector<std::pair<std::stri
         ASSERT_TRUE(writer->add_bytes(name, bytes));
     const auto closed = writer->close();
     ASSERT_TRUE(closed) << closed.error().message();
+}
+
+// The export document inside an archive, empty when there is none.
+inline std::string read_zip_document(const fs::path& path)
+{
+    auto archive = ZipArchive::open(path);
+    if (!archive) return {};
+    const auto index = archive->find("tesmora-export.json");
+    if (!index) return {};
+    ReadBudget budget;
+    auto bytes = archive->read(*index, budget);
+    return bytes ? std::move(*bytes) : std::string();
 }
 
 // Every regular file under a folder as (relative name, content) entries, sorted by name.

@@ -34,8 +34,9 @@ struct Imported
 Imported run(const json& document, const std::string& name = "file.json")
 {
     Imported out;
-    out.result = import_json_file(ImportFile{.mtime = std::nullopt, .name = name, .bytes = {}}, document,
-                                  out.report, out.got.sink());
+    out.result =
+        import_json_file(ImportFile{.mtime = std::nullopt, .name = name, .bytes = {}, .location = {}},
+                         document, out.report, out.got.sink());
     return out;
 }
 
@@ -194,8 +195,9 @@ TEST(GoogleKeep, TextChecklistLabelsArchivedPinnedAndTrashed)
     Collected got;
     for (const char* name : {"Courses.json", "Idee.json", "Poubelle.json"}) {
         const std::string path = std::string("keep/") + name;
-        ASSERT_TRUE(import_json_file(ImportFile{.mtime = std::nullopt, .name = path, .bytes = {}},
-                                     parse_fixture(path), report, got.sink()));
+        ASSERT_TRUE(
+            import_json_file(ImportFile{.mtime = std::nullopt, .name = path, .bytes = {}, .location = {}},
+                             parse_fixture(path), report, got.sink()));
     }
     EXPECT_EQ(report.sources, std::vector<std::string>{"Google Keep"});
     EXPECT_EQ(report.skipped, 1u);

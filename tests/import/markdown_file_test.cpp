@@ -48,7 +48,8 @@ TEST(MarkdownNote, TitleBodyAndFolderFromFrontMatterAndPath)
         {"bad.md", "caf\xE9", "bad", "caf\xEF\xBF\xBD", ""},
     };
     for (const auto& c : cases) {
-        const store::Note note = markdown_note(ImportFile{.mtime = 1234, .name = c.name, .bytes = c.bytes});
+        const store::Note note =
+            markdown_note(ImportFile{.mtime = 1234, .name = c.name, .bytes = c.bytes, .location = {}});
         EXPECT_EQ(note.title, c.title) << c.name << " / " << c.bytes;
         EXPECT_EQ(note.body, c.body) << c.name << " / " << c.bytes;
         EXPECT_EQ(note.folder, c.folder) << c.name << " / " << c.bytes;
@@ -64,7 +65,7 @@ TEST(MarkdownNote, WithoutModificationTimeTheCurrentTimeIsUsed)
 {
     const int64_t before = store::now_millis();
     const store::Note note =
-        markdown_note(ImportFile{.mtime = std::nullopt, .name = "Plan.md", .bytes = "x"});
+        markdown_note(ImportFile{.mtime = std::nullopt, .name = "Plan.md", .bytes = "x", .location = {}});
     EXPECT_GE(note.created, before);
     EXPECT_LE(note.created, store::now_millis());
     EXPECT_EQ(note.modified, note.created);
@@ -74,10 +75,10 @@ TEST(MarkdownFile, AddsItsLabelOnceAndHandsOverOneNote)
 {
     ImportReport report;
     Collected got;
-    ASSERT_TRUE(
-        import_markdown_file(ImportFile{.mtime = 1, .name = "a.md", .bytes = "x"}, report, got.sink()));
-    ASSERT_TRUE(
-        import_markdown_file(ImportFile{.mtime = 1, .name = "b.md", .bytes = "y"}, report, got.sink()));
+    ASSERT_TRUE(import_markdown_file(ImportFile{.mtime = 1, .name = "a.md", .bytes = "x", .location = {}},
+                                     report, got.sink()));
+    ASSERT_TRUE(import_markdown_file(ImportFile{.mtime = 1, .name = "b.md", .bytes = "y", .location = {}},
+                                     report, got.sink()));
     EXPECT_EQ(report.sources, std::vector<std::string>{"Markdown"});
     ASSERT_EQ(got.notes.size(), 2u);
     EXPECT_NE(got.notes[0].id, got.notes[1].id);

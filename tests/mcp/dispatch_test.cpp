@@ -50,6 +50,8 @@ TEST_F(Dispatch, AnswersEachMethodWithTheRequestIdInItsOrder)
     EXPECT_EQ(reply(R"({"id":1,"method":"initialize"})"), init_reply);
     EXPECT_EQ(reply(R"({"id":1,"method":"initialize","params":["2099-01-01"]})"), init_reply);
 
+    const char* invalid =
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})";
     const Exchange exchanges[] = {
         {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", R"({"jsonrpc":"2.0","id":null,"result":{}})"},
         {R"({"method":"ping","id":"a"})", R"({"jsonrpc":"2.0","id":"a","result":{}})"},
@@ -71,12 +73,13 @@ TEST_F(Dispatch, AnswersEachMethodWithTheRequestIdInItsOrder)
         {R"({"id":9,"method":"tools/call","params":{"name":"statistiques"}})",
          R"({"jsonrpc":"2.0","id":9,"result":{"content":[{"type":"text","text":)"
          R"("{\n  \"notes\": 0,\n  \"mots\": 0,\n  \"taches_faites\": 0,\n  \"taches\": 0\n}"}]}})"},
-        // Notifications and values that are no object get no reply.
+        // Notifications get no reply; values that are no object, batches included, are no request.
         {R"({"method":"notifications/initialized"})", "-"},
         {R"({"jsonrpc":"2.0","method":"ping"})", "-"},
-        {R"([{"id":1,"method":"ping"}])", "-"},
-        {"42", "-"},
-        {R"("ping")", "-"},
+        {R"([{"id":1,"method":"ping"}])", invalid},
+        {"[]", invalid},
+        {"42", invalid},
+        {R"("ping")", invalid},
     };
     for (const auto& exchange : exchanges)
         EXPECT_EQ(reply(exchange.request), exchange.reply) << exchange.request;

@@ -14,6 +14,9 @@ const std::string parse_error =
     "\n";
 const std::string pong1 = R"({"jsonrpc":"2.0","id":1,"result":{}})"
                           "\n";
+const std::string invalid_request =
+    R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"
+    "\n";
 
 class LineLoop : public tesmora::testing::StoreTest
 {
@@ -24,7 +27,7 @@ protected:
         std::string error; // empty on success
     };
 
-    Served serve(const std::string& input)
+    Served serve(const std::string& input, std::size_t max_line = tesmora::mcp::max_line_bytes)
     {
         // fmemopen cannot take an empty buffer; /dev/null is the empty input.
         std::FILE* in = input.empty() ? std::fopen("/dev/null", "r")
@@ -32,7 +35,7 @@ protected:
         char* buffer = nullptr;
         std::size_t size = 0;
         std::FILE* out = ::open_memstream(&buffer, &size);
-        auto result = serve_mcp(store(), in, out);
+        auto result = serve_mcp(store(), in, out, max_line);
         std::fclose(in);
         std::fclose(out);
         Served served{std::string(buffer, size), result ? "" : result.error().message()};
@@ -68,7 +71,10 @@ TEST_F(LineLoop, AnswersLineByLine)
         {"{\"id\":1,\n", parse_error},
         {"not json\n" + ping + "\n", parse_error + pong1},
         {"\xEF\xBB\xBF" + ping + "\n", parse_error},
-        {"[1,2]\n3\n\"ping\"\nnull\n", ""},
+        // Values that are no request object, batches included, are answered as such.
+        {"[1,2]\n3\n\"ping\"\nnull\n[]\n[" + ping + "]\n", invalid_request + invalid_request +
+                                                               invalid_request + invalid_request +
+                                                               invalid_request + invalid_request},
         {R"({"method":"notifications/initialized","jsonrpc":"2.0"})"
          "\n" +
              ping + "\n",
@@ -76,6 +82,9 @@ TEST_F(LineLoop, AnswersLineByLine)
         {std::string(200, '[') + std::string(200, ']') + "\n", parse_error},
         {R"({"id":1,"method":"ping","x":")" + std::string(300, '[') + "\"}\n", pong1},
         {R"({"id":1,"method":"ping","x":"a)" + std::string(1, '\0') + "b\"}\n", parse_error},
+        // A NUL byte does not end the line: what follows it is read, and is no JSON.
+        {ping + std::string(1, '\0') + "garbage\n" + ping + "\n", parse_error + pong1},
+        {ping + std::string(1, '\0') + "\n", parse_error},
     };
     for (const auto& c : cases) {
         auto served = serve(c.input);
@@ -105,6 +114,23 @@ TEST_F(LineLoop, KeepsLongLinesWhole)
     ASSERT_TRUE(notes);
     ASSERT_EQ(notes->size(), 1u);
     EXPECT_EQ(notes->front().body, body);
+}
+
+TEST_F(LineLoop, ALineBeyondTheBoundIsAParseErrorAndTheNextLineIsRead)
+{
+    const std::string ping = R"({"id":1,"method":"ping"})";
+    const std::size_t bound = ping.size() + 10;
+    const std::string padded = R"({"id":1,"method":"ping","x":")" + std::string(bound, 'x') + "\"}";
+    auto served = serve(padded + "\n" + ping + std::string(10, ' ') + "\n" + padded, bound);
+    EXPECT_EQ(served.error, "");
+    // The second line is exactly as long as the bound.
+    EXPECT_EQ(served.out, parse_error + pong1 + parse_error);
+    // Not even the bytes of a line beyond the bound are looked at.
+    served = serve(padded + "\xff\n" + ping + "\n", bound);
+    EXPECT_EQ(served.error, "");
+    EXPECT_EQ(served.out, parse_error + pong1);
+    // The real bound carries the largest text the store takes.
+    EXPECT_GE(tesmora::mcp::max_line_bytes, 1'000'000'000u);
 }
 
 TEST_F(LineLoop, StopsWhenTheRepliesCannotBeWritten)

@@ -1,5 +1,9 @@
 // Drives the real `tesmora mcp` over pipes, the way Claude Desktop and Claude Code do.
 #include "mcp/json.h"
+#include "records/records.h"
+#include "secrets/digest.h"
+#include "secrets/redact.h"
+#include "store/store.h"
 
 #include "mcp_child.h"
 
@@ -149,8 +153,10 @@ TEST_F(ServerProcess, ServesAWholeSessionOfGoodAndBadRequests)
         {"\n"},
         {" \t \r\n"},
         {"{}\n"},
+        // A batch is no request of this protocol: the client is told so.
         {R"([{"jsonrpc":"2.0","id":27,"method":"ping"}])"
-         "\n"},
+         "\n",
+         Step::Exact, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
         {R"({"method":"notifications/cancelled","params":{"requestId":3}})"
          "\n"},
         {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"creer_note","arguments":{"corps":"jamais"}}})"
@@ -203,6 +209,65 @@ TEST_F(ServerProcess, ServesAWholeSessionOfGoodAndBadRequests)
     EXPECT_EQ(exit_code(*status), 0);
     EXPECT_EQ(child.rest_of_output(), "");
     EXPECT_EQ(child.error_output(), "");
+}
+
+TEST_F(ServerProcess, ReadingEditingAndWritingBackAMaskedNoteKeepsItsPasswords)
+{
+    const std::string secret = "Xk9#mPq2vL";
+    const std::string mask = tesmora::secrets::password_mask;
+    std::string id;
+    {
+        auto store = tesmora::store::Store::open(dir);
+        ASSERT_TRUE(store) << store.error().full();
+        auto note = tesmora::store::Note::create(
+            "Accès", "wifi\nmot de passe : " + secret + "\ncode : " + secret + "\nfin", "");
+        note.secrets.yes = {tesmora::secrets::short_digest(secret)};
+        ASSERT_TRUE(store->put_note(note));
+        id = note.id;
+    }
+    McpChild child(TESMORA_BINARY, dir.string());
+    auto tool_text = [&](const std::string& request) {
+        EXPECT_TRUE(child.send(request));
+        auto line = child.read_line();
+        EXPECT_TRUE(line) << request;
+        return line ? Json::parse(Json::parse(*line)["result"]["content"][0]["text"].get<std::string>())
+                    : Json();
+    };
+    auto body = [&](bool reveal) {
+        return tool_text(call("1", "lire_note", Json{{"id", id}, {"reveal_secrets", reveal}}.dump()))["corps"]
+            .get<std::string>();
+    };
+
+    // What the client read, with a word changed on another line; with the lines moved and a line of
+    // its own holding the mask; with a masked line rewritten. A password stays wherever its line
+    // comes back as the client read it.
+    const std::string masked = body(false);
+    ASSERT_EQ(masked, "wifi\nmot de passe : " + mask + "\ncode : " + mask + "\nfin");
+    struct Edit
+    {
+        std::string written;
+        std::string stored;
+    };
+    const Edit edits[] = {
+        {"wifi maison\nmot de passe : " + mask + "\ncode : " + mask + "\nfin",
+         "wifi maison\nmot de passe : " + secret + "\ncode : " + secret + "\nfin"},
+        {"code : " + mask + "\nwifi\nmot de passe : " + mask + "\nnouveau : " + mask,
+         "code : " + secret + "\nwifi\nmot de passe : " + secret + "\nnouveau : " + mask},
+        {"wifi\nmot de passe : " + mask + " (changé)", "wifi\nmot de passe : " + mask + " (changé)"},
+    };
+    for (const Edit& edit : edits) {
+        // Each step starts again from a note that holds the password on both lines.
+        tool_text(call(
+            "2", "modifier_note",
+            Json{{"id", id}, {"corps", "wifi\nmot de passe : " + secret + "\ncode : " + secret + "\nfin"}}
+                .dump()));
+        tool_text(call("3", "modifier_note", Json{{"id", id}, {"corps", edit.written}}.dump()));
+        EXPECT_EQ(body(true), edit.stored) << edit.written;
+    }
+    child.close_input();
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exit_code(*status), 0);
 }
 
 TEST_F(ServerProcess, ALineThatIsNotUtf8EndsTheServerWithItsError)

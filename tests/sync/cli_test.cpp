@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -116,7 +117,36 @@ TEST_F(Command, SyncRunsOneRoundWithTheStoredPeers)
     auto round = run({"sync"});
     EXPECT_EQ(round.exit_code, 0);
     EXPECT_EQ(round.out, "1 appareil(s) joint(s) sur 2, 1 changement(s) reçu(s)\n");
-    EXPECT_EQ(round.err, "");
+    EXPECT_TRUE(round.err.starts_with("tesmora sync : 127.0.0.1:1 : /hello: ")) << round.err;
+    EXPECT_EQ(std::count(round.err.begin(), round.err.end(), '\n'), 1) << round.err;
+}
+
+TEST_F(Command, SyncFailsWithEveryReasonWhenNoPeerIsReached)
+{
+    ASSERT_TRUE(save_sync_code(device.store, testing::code_from(72)));
+    testing::FakePeer broken;
+    broken.server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("{}", "application/json");
+    });
+    testing::FakePeer nameless;
+    nameless.server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("[1,2,3]", "application/json");
+    });
+    ASSERT_TRUE(save_sync_peers(device.store, {"127.0.0.1:1", broken.address(), nameless.address()}));
+
+    auto round = run({"sync"});
+    EXPECT_EQ(round.exit_code, 1);
+    EXPECT_EQ(round.out, "0 appareil(s) joint(s) sur 3, 0 changement(s) reçu(s)\n");
+    const std::string reasons = round.err;
+    EXPECT_TRUE(reasons.starts_with("tesmora sync : 127.0.0.1:1 : /hello: ")) << reasons;
+    EXPECT_NE(reasons.find("tesmora sync : " + broken.address() + " : /hello: HTTP 500\n"), std::string::npos)
+        << reasons;
+    EXPECT_NE(reasons.find("tesmora sync : " + nameless.address() +
+                           " : /hello: la réponse n'est pas un objet JSON / reply is not a JSON object\n"),
+              std::string::npos)
+        << reasons;
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), '\n'), 3) << reasons;
 }
 
 } // namespace

@@ -197,35 +197,6 @@ TEST_F(Round, ARecordTooLargeForAPushReachesThePeerThroughItsPull)
     EXPECT_EQ(**b.store.get_note(large.id), large);
 }
 
-// A peer whose answers the test writes.
-class FakePeer
-{
-public:
-    FakePeer()
-    {
-        server_.set_socket_options([](int sock) {
-            int yes = 1;
-            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FakePeer()
-    {
-        server_.stop();
-        thread_.join();
-    }
-    httplib::Server& server() { return server_; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 TEST_F(Round, AHostWithoutTheCodeCanNeitherMoveTheCursorNorHoldTheRound)
 {
     // It copied B's device id from a beacon and answers every page with records that do not
@@ -233,7 +204,7 @@ TEST_F(Round, AHostWithoutTheCodeCanNeitherMoveTheCursorNorHoldTheRound)
     const std::string copied = ensure_device_id(b.store);
     std::atomic<int> pages{0};
     std::atomic<int> pushes{0};
-    FakePeer fake;
+    testing::FakePeer fake;
     fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
         if (req.path.ends_with("/hello")) {
             res.set_content(json{{"device", copied}, {"push", true}}.dump(), "application/json");
@@ -270,7 +241,7 @@ TEST_F(Round, APeerThatNeverStopsIsCutAtThePageBound)
 {
     std::atomic<int64_t> next_rev{1};
     std::atomic<int> pages{0};
-    FakePeer fake;
+    testing::FakePeer fake;
     fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
         if (req.path.ends_with("/hello")) {
             res.set_content(R"({"device":"sans-fin","push":false})", "application/json");
@@ -302,7 +273,7 @@ TEST_F(Round, APushThatWasNotTakenKeepsItsCursorAndFailsTheExchange)
     };
     for (const Answer& answer : {Answer{413, R"({"error":"too large"})"}, Answer{500, R"({"error":"disk"})"},
                                  Answer{200, "OK"}, Answer{200, R"({"accepted":true})"}}) {
-        FakePeer fake;
+        testing::FakePeer fake;
         fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
             if (req.path.ends_with("/hello")) {
                 res.set_content(R"({"device":"refuse","push":true})", "application/json");
@@ -323,23 +294,72 @@ TEST_F(Round, APushThatWasNotTakenKeepsItsCursorAndFailsTheExchange)
     }
 }
 
-TEST_F(Round, AChangesReplyWithoutRecordsEndsThePull)
+TEST_F(Round, APeerCountsAsReachedOnlyWithADeviceIdAndWellFormedPages)
 {
-    std::atomic<int> pages{0};
-    FakePeer fake;
-    fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-        if (req.path.ends_with("/hello")) {
-            res.set_content(R"({"device":"vide","push":false})", "application/json");
-            return;
-        }
-        ++pages;
-        res.set_content(R"({"device":"vide","more":true})", "application/json");
+    const std::string page = R"({"device":"p","records":[],"more":false})";
+    struct Answer
+    {
+        std::string hello;
+        std::string changes;
+        std::string reason;
+    };
+    const Answer answers[] = {
+        {R"([1,2,3])", page, "/hello: la réponse n'est pas un objet JSON / reply is not a JSON object"},
+        {R"({"device":5,"push":false})", page, "/hello: pas d'identifiant d'appareil / no device id"},
+        {R"({"device":"","push":false})", page, "/hello: pas d'identifiant d'appareil / no device id"},
+        {"<html>bonjour</html>", page,
+         "/hello: la réponse n'est pas un objet JSON / reply is not a JSON object"},
+        {R"({"device":"p","push":false,"x":")" + std::string(8000, 'x') + "\"}", page,
+         "/hello: réponse trop longue (plus de 4096 octets) / reply too long"},
+        {R"({"device":"p","push":false})", R"({"device":"p","more":true})",
+         "/changes: page de changements mal formée / malformed changes page: missing field `records`"},
+        {R"({"device":"p","push":false})", R"({"device":"p","records":{"rev":1},"more":false})",
+         "/changes: page de changements mal formée / malformed changes page: invalid type"},
+        {R"({"device":"p","push":false})", R"({"device":"p","records":[{"rev":1}],"more":false})",
+         "/changes: page de changements mal formée / malformed changes page: missing field `blob`"},
+        {R"({"device":"p","push":false})", "not json",
+         "/changes: page de changements mal formée / malformed changes page: expected "},
+    };
+    for (const Answer& answer : answers) {
+        testing::FakePeer fake;
+        fake.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.path.ends_with("/hello") ? answer.hello : answer.changes, "application/json");
+        });
+        auto round = sync_with_peers(a.store, {fake.address()}, quick());
+        ASSERT_TRUE(round);
+        EXPECT_EQ(round->peers, 1u);
+        EXPECT_EQ(round->reached, 0u) << answer.reason;
+        ASSERT_EQ(round->failures.size(), 1u) << answer.reason;
+        EXPECT_EQ(round->failures[0].address, fake.address());
+        EXPECT_TRUE(round->failures[0].reason.starts_with(answer.reason)) << round->failures[0].reason;
+        EXPECT_EQ(round->failures[0].reason.find('\n'), std::string::npos);
+    }
+}
+
+TEST_F(Round, EveryPeerNotReachedHasItsReason)
+{
+    testing::FakePeer failing;
+    failing.server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content(R"({"error":"disque plein"})", "application/json");
     });
-    auto round = sync_with_peers(a.store, {fake.address()}, quick());
+    testing::FakePeer moved;
+    moved.server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("http://127.0.0.1:1/ailleurs");
+    });
+    testing::RunningServer served(b.dir.path());
+    auto round = sync_with_peers(
+        a.store, {"127.0.0.1:1", failing.address(), served.address(), moved.address()}, quick());
     ASSERT_TRUE(round);
+    EXPECT_EQ(round->peers, 4u);
     EXPECT_EQ(round->reached, 1u);
-    EXPECT_EQ(pages.load(), 1);
-    EXPECT_EQ(a.store.meta_get("sync_cursor:vide"), "0");
+    ASSERT_EQ(round->failures.size(), 3u);
+    EXPECT_EQ(round->failures[0].address, "127.0.0.1:1");
+    EXPECT_TRUE(round->failures[0].reason.starts_with("/hello: ")) << round->failures[0].reason;
+    EXPECT_EQ(round->failures[1], (PeerFailure{failing.address(), "/hello: HTTP 500"}));
+    EXPECT_EQ(
+        round->failures[2],
+        (PeerFailure{moved.address(), "/hello: HTTP 302 : redirection non suivie / redirect not followed"}));
 }
 
 } // namespace

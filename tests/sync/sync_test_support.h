@@ -7,6 +7,8 @@
 #include "sync/sync_code.h"
 #include "sync/sync_server.h"
 
+#include <httplib.h>
+
 #include <QColor>
 #include <QImage>
 
@@ -122,6 +124,35 @@ private:
     std::unique_ptr<SyncServer> server_;
     std::thread thread_;
     std::atomic<bool> done_{false};
+};
+
+// A peer whose answers the test writes.
+class FakePeer
+{
+public:
+    FakePeer()
+    {
+        server_.set_socket_options([](int sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakePeer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    httplib::Server& server() { return server_; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 inline SyncCode code_from(uint8_t seed)

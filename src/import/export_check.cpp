@@ -1,0 +1,68 @@
+#include "import/export_check.h"
+
+#include "analysis/unicode.h"
+#include "records/exchanged_records.h"
+#include "records/uuid.h"
+
+#include <fmt/format.h>
+
+namespace tesmora::import {
+
+namespace {
+
+// An id as it may be shown: a document's text can hold anything, a line of its own included.
+std::string shown(std::string_view id)
+{
+    constexpr std::size_t max_bytes = 64;
+    std::string out;
+    for (std::size_t i = 0; i < id.size();) {
+        const auto c = analysis::decode_at(id, i);
+        if (out.size() + c.len > max_bytes) {
+            out += "…";
+            break;
+        }
+        if (c.cp < 0x20 || c.cp == 0x7f || c.cp == analysis::replacement_char)
+            out += '?';
+        else
+            out.append(id.substr(i, c.len));
+        i += c.len;
+    }
+    return out;
+}
+
+Result<void> check_id(std::string_view what, std::size_t index, std::string_view id)
+{
+    if (store::is_uuid_text(id)) return {};
+    return fail(fmt::format("{} {} : identifiant invalide « {} » / invalid id", what, index + 1, shown(id)));
+}
+
+Result<void> check_time(std::string_view what, std::size_t index, std::string_view field, int64_t time,
+                        int64_t now)
+{
+    const int64_t latest = now > INT64_MAX - export_clock_margin ? INT64_MAX : now + export_clock_margin;
+    if (time >= earliest_export_time && time <= latest) return {};
+    return fail(fmt::format("{} {} : {} hors des dates possibles ({}) / {} out of range", what, index + 1,
+                            field, time, field));
+}
+
+} // namespace
+
+Result<void> check_export(const store::Export& document, int64_t now)
+{
+    for (std::size_t i = 0; i < document.notes.size(); ++i) {
+        const auto& note = document.notes[i];
+        if (auto ok = check_id("note", i, note.id); !ok) return ok;
+        if (auto ok = check_time("note", i, "created", note.created, now); !ok) return ok;
+        if (auto ok = check_time("note", i, "modified", note.modified, now); !ok) return ok;
+    }
+    for (std::size_t i = 0; i < document.images.size(); ++i) {
+        const auto& image = document.images[i];
+        if (auto ok = check_id("image", i, image.id); !ok) return ok;
+        if (auto ok = check_id("image", i, image.note_id); !ok) return ok;
+        if (auto ok = check_time("image", i, "created", image.created, now); !ok) return ok;
+        if (auto ok = check_time("image", i, "modified", image.modified, now); !ok) return ok;
+    }
+    return {};
+}
+
+} // namespace tesmora::import
