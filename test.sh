@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
+# test; then builds the window's tests again, optimised and without the sanitizers, and runs them
+# there too: a freed widget that the sanitizer build keeps aside (and Qt's own code, which is not
+# instrumented, reads without a report) is reused at once in the optimised build, where it crashes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build/test" -DTESMORA_SANITIZE=ON -DTESMORA_TESTS=ON
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-cd "$root/build/test"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+(
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    cd "$root/build/test"
+    ctest --output-on-failure -j "$(nproc)" --timeout 300
+)
+
+# Only the GUI test binaries (one per tests/ui* folder) and what they link; the other tests'
+# binaries are not built here, and CTest lists each of them as "..._NOT_BUILT".
+gui_tests=()
+for dir in "$root"/tests/ui*/; do gui_tests+=("test_$(basename "$dir")"); done
+TESMORA_BUILD_TARGETS="${gui_tests[*]}" \
+    "$root/scripts/build.sh" "$root/build/release-tests" -DTESMORA_TESTS=ON
+cd "$root/build/release-tests"
+ctest --output-on-failure -j "$(nproc)" --timeout 300 -E '_NOT_BUILT$'

@@ -10,7 +10,7 @@ packages=(
     nlohmann-json3-dev libssl-dev libcurl4-openssl-dev ca-certificates
     libcpp-httplib-dev libasio-dev libzip-dev libxml2-dev libicu-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-dejavu-core xvfb xauth
+    fonts-dejavu-core fonts-noto-color-emoji xvfb xauth
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "ui/editor/ai_button.h"
 #include "ui/editor/ai_panel.h"
 #include "ui/kit/box.h"
+#include "ui/kit/rebuild.h"
 #include "ui/kit/shadows.h"
 #include "ui/theme/language.h"
 
@@ -125,7 +126,7 @@ bool AiCorner::refresh(const std::string& note_id)
 
     const auto elapsed = static_cast<int>(std::min<qint64>(present_since_.elapsed(), POP_MILLIS));
     button_ = render_ai_button(view_, data, elapsed, pane_);
-    panel_ = render_ai_panel(view_, data, pane_);
+    panel_ = render_ai_panel(view_, data, ai_panel_width(pane_->width(), CORNER_INSET), pane_);
     shadows_->button = button_;
     shadows_->panel = panel_;
     button_->on_frame = [layer = QPointer<QWidget>(shadows_)]() {
@@ -152,13 +153,8 @@ void AiCorner::clear()
 
 void AiCorner::drop_widgets()
 {
-    for (QWidget* widget : {static_cast<QWidget*>(button_.data()), panel_.data()}) {
-        if (!widget) continue;
-        // Out of the tree at once, so that nothing finds the old element before it is deleted.
-        widget->hide();
-        widget->setParent(nullptr);
-        widget->deleteLater();
-    }
+    for (QWidget* widget : {static_cast<QWidget*>(button_.data()), panel_.data()})
+        kit::discard(widget);
     button_.clear();
     panel_.clear();
     shadows_->hide();
@@ -185,6 +181,11 @@ bool AiCorner::eventFilter(QObject* watched, QEvent* event)
     if (watched == pane_) {
         if (event->type() == QEvent::Resize) {
             place();
+            // A pane too narrow for the panel gets a narrower one, made again at the next frame.
+            if (panel_ && panel_->width() != ai_panel_width(pane_->width(), CORNER_INSET)) {
+                shown_.clear();
+                view_.notify();
+            }
         } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
             // Shown again later, the button pops in again.
             shown_.clear();

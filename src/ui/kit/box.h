@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QGraphicsOpacityEffect;
+
 namespace tesmora::ui::kit {
 
 class Box : public QWidget
@@ -28,6 +30,7 @@ public:
     // A clickable box shows the pointing hand and emits clicked() when a press and release of the
     // left button both land on it.
     void set_clickable(bool clickable);
+    bool clickable() const { return clickable_; }
 
     bool hovered() const { return hovered_; }
     const std::optional<QColor>& background() const { return background_; }
@@ -52,6 +55,7 @@ private:
     qreal border_width_ = 1;
     std::optional<qreal> hover_opacity_;
     std::optional<qreal> pressed_opacity_;
+    QGraphicsOpacityEffect* opacity_effect_ = nullptr;
     bool clickable_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
