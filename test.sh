@@ -6,6 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-layering.sh"
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh" "$root/build/test" -DTESMORA_SANITIZE=ON -DTESMORA_TESTS=ON
 export QT_QPA_PLATFORM=offscreen
 (
