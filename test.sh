@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test; then builds the window's tests again, optimised and without the sanitizers, and runs them
-# there too: a freed widget that the sanitizer build keeps aside (and Qt's own code, which is not
-# instrumented, reads without a report) is reused at once in the optimised build, where it crashes.
+# test; then builds the test that clicks every element of the window again, optimised and without
+# the sanitizers, and runs it there too: a freed widget that the sanitizer build keeps aside (and
+# Qt's own code, which is not instrumented, reads without a report) is reused at once in the
+# optimised build, where it crashes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/install-deps.sh"
@@ -18,11 +19,9 @@ export QT_QPA_PLATFORM=offscreen
     ctest --output-on-failure -j "$(nproc)" --timeout 300
 )
 
-# Only the GUI test binaries (one per tests/ui* folder) and what they link; the other tests'
-# binaries are not built here, and CTest lists each of them as "..._NOT_BUILT".
-gui_tests=()
-for dir in "$root"/tests/ui*/; do gui_tests+=("test_$(basename "$dir")"); done
-TESMORA_BUILD_TARGETS="${gui_tests[*]}" \
-    "$root/scripts/build.sh" "$root/build/release-tests" -DTESMORA_TESTS=ON
-cd "$root/build/release-tests"
-ctest --output-on-failure -j "$(nproc)" --timeout 300 -E '_NOT_BUILT$'
+# The click-every-element test once more, optimised and without the sanitizers: only its binary and
+# the libraries it links, without debug information, each library compiled as a few large units.
+TESMORA_BUILD_TARGETS=test_ui_clicks "$root/scripts/build.sh" "$root/build/release-clicks" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DTESMORA_TESTS=ON
+cd "$root/build/release-clicks"
+ctest --output-on-failure -j "$(nproc)" --timeout 300 -R '^States/ClickEveryElement\.'

@@ -3,6 +3,7 @@
 // window's end, with the sanitizers silent. The elements are found in the widget tree (every shown
 // element with an id, and every row of a list that carries an element id), so elements added later
 // are clicked too.
+#include "secrets/digest.h"
 #include "sync/sync_code.h"
 #include "ui/kit/scrolling.h"
 #include "ui/view_fixture.h"
@@ -37,13 +38,18 @@ struct Fixture
     std::string shopping; // two open tasks
     std::string with_ai;  // remembered points: the AI button
     std::string trashed;  // the newest note of the trash
+    std::string photo;    // a photo shown in its text
+    std::string banners;  // a password and a bullet list: two suggestion banners
+    std::string secret;   // a password marked as one: hidden in the text
 };
+
+constexpr const char* PASSWORD = "Xy7#kq9Lm2!";
 
 Fixture fill(store::Store& store)
 {
     Fixture f;
-    // Fixed ids: element ids made from note ids ("t-{id}-{line}") name the same element in every
-    // fresh window.
+    // Fixed ids: element ids made from note ids ("t-{id}-{line}") read the same in every store
+    // (the windows' stores are copies of this one, so the photo ids agree too).
     int made = 0;
     auto save = [&](store::Note note) {
         note.id = fmt::format("00000000-0000-4000-8000-{:012}", ++made);
@@ -59,9 +65,18 @@ Fixture fill(store::Store& store)
     f.project = save(project);
     f.shopping = save(store::Note::create("Courses", "- [ ] lait\n- [ ] pain #maison", "Maison"));
     save(store::Note::create("", "Idée d'article sur les jardins #idée\nplan en trois parties", ""));
-    const std::string photo_note =
-        save(store::Note::create("Vacances", "La plage au matin #plage", "Maison"));
-    EXPECT_TRUE(store.add_image(photo_note, ui::testing::png_bytes(400, 300)));
+    store::Note holiday = store::Note::create("Vacances", "", "Maison");
+    holiday.id = save(holiday);
+    auto image = store.add_image(holiday.id, ui::testing::png_bytes(400, 300));
+    EXPECT_TRUE(image);
+    if (image) holiday.body = fmt::format("La plage au matin #plage\n![capture](tesmora:{})\nfin", image->id);
+    EXPECT_TRUE(store.save_note(holiday));
+    f.photo = holiday.id;
+    f.banners = save(
+        store::Note::create("Wifi", fmt::format("Maison\nmdp : {}\n- lait\n- pain\n- beurre", PASSWORD), ""));
+    store::Note hidden = store::Note::create("Coffre", fmt::format("code : {}\nfin", PASSWORD), "");
+    hidden.secrets.yes = {secrets::short_digest(PASSWORD)};
+    f.secret = save(hidden);
     store::Note ai = store::Note::create("Rendez-vous", "Dentiste mardi à 9 h, rappeler Paul", "");
     f.with_ai = save(ai);
     EXPECT_TRUE(store.save_ai_points(f.with_ai, "f",
@@ -80,6 +95,9 @@ struct State
     const char* name;
     QSize size;
     std::function<void(Tesmora&, const Fixture&)> enter;
+    // An element that shows only once background work is done (the analysis of the editor's
+    // text): the state is waited for until it is shown.
+    const char* shows = nullptr;
 };
 
 void PrintTo(const State& state, std::ostream* out)
@@ -165,6 +183,11 @@ const std::vector<State>& states()
              v.open_note(f.with_ai);
              v.ai_panel_open = true;
          }},
+        {"note_photo_block", wide, [](Tesmora& v, const Fixture& f) { v.open_note(f.photo); }},
+        {"note_banners", wide, [](Tesmora& v, const Fixture& f) { v.open_note(f.banners); }, "b-puces"},
+        {"note_hidden_secret", wide, [](Tesmora& v, const Fixture& f) { v.open_note(f.secret); }, "secret-0"},
+        {"narrow_note_banners", narrow, [](Tesmora& v, const Fixture& f) { v.open_note(f.banners); },
+         "b-puces"},
     };
     return all;
 }
@@ -274,18 +297,24 @@ protected:
             env_.push_back(std::make_unique<ScopedEnv>(name, value));
     }
 
-    // A window over a fresh store, in the state, laid out and drawn.
+    // The store every window of the test starts from, filled once.
+    void make_template()
+    {
+        ASSERT_TRUE(template_.isValid());
+        auto opened = store::Store::open(template_.path().toStdString());
+        ASSERT_TRUE(opened);
+        fixture_ = fill(*opened);
+    }
+
+    // A window over a fresh copy of the template store, in the state, laid out and drawn.
     std::unique_ptr<Tesmora> open_in_state(const State& state, QTemporaryDir& data)
     {
         data_.reset();
         data_.emplace("TESMORA_DATA", data.path().toStdString());
-        Fixture fixture;
-        {
-            auto opened = store::Store::open(data.path().toStdString());
-            EXPECT_TRUE(opened);
-            if (!opened) return nullptr;
-            fixture = fill(*opened);
-        }
+        std::error_code error;
+        fs::copy(template_.path().toStdString(), data.path().toStdString(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << error.message();
         auto created = Tesmora::create(loopback_sync());
         EXPECT_TRUE(created) << (created ? "" : created.error().message());
         if (!created) return nullptr;
@@ -294,10 +323,26 @@ protected:
         view->resize(state.size);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        // The pointer stays where the last window's click left it: away from the elements, so that
+        // no element of the new window starts hovered (a hovered secret hides its blur).
+        QTest::mouseMove(view.get(), QPoint(1, 1));
         settle();
-        state.enter(*view, fixture);
+        state.enter(*view, fixture_);
         view->notify();
         settle();
+        if (state.shows) {
+            const QString id = QString::fromLatin1(state.shows);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    view->render();
+                    QCoreApplication::processEvents();
+                    QWidget* found = view->findChild<QWidget*>(id);
+                    return found && found->isVisible();
+                },
+                20000))
+                << state.shows << " never shown";
+            settle();
+        }
         return view;
     }
 
@@ -310,6 +355,8 @@ protected:
     }
 
     QTemporaryDir home_;
+    QTemporaryDir template_;
+    Fixture fixture_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     // The data folder of the window open now, for as long as it is open.
     std::optional<ScopedEnv> data_;
@@ -318,6 +365,8 @@ protected:
 TEST_P(ClickEveryElement, EachElementClickedFromAFreshWindowLeavesItRunning)
 {
     const State& state = GetParam();
+    make_template();
+    if (HasFatalFailure()) return;
     std::vector<Target> targets;
     {
         QTemporaryDir data;

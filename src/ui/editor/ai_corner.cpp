@@ -9,6 +9,7 @@
 #include "ui/kit/rebuild.h"
 #include "ui/kit/shadows.h"
 #include "ui/theme/language.h"
+#include "ui/theme/palette.h"
 
 #include <fmt/format.h>
 
@@ -30,11 +31,6 @@ constexpr int CORNER_INSET = 18;
 constexpr int CORNER_GAP = 8;
 // How far the widest shadow (the panel's: 24 px of blur, 8 px down) reaches past its box.
 constexpr int SHADOW_REACH = 48;
-
-QColor grey(double lightness, double alpha)
-{
-    return QColor::fromHslF(0.0f, 0.0f, static_cast<float>(lightness), static_cast<float>(alpha));
-}
 
 // Paints a box's shadow only around the box, as a box shadow is, so that it never darkens the
 // translucent box itself.
@@ -86,17 +82,19 @@ protected:
         const QRectF bounds(rect());
         if (button && button->isVisible() && button->width() > 0) {
             const QRectF box(QRectF(button->geometry()).translated(-QPointF(pos())));
-            shadow_around(painter, bounds, box, 16, kit::BoxShadow{grey(0, 0.35), QPointF(0, 6), 14, 0});
+            shadow_around(painter, bounds, box, 16,
+                          kit::BoxShadow{theme::grey(0, 0.35), QPointF(0, 6), 14, 0});
             if (std::optional<qreal> glow = button->glow()) {
                 // In steps of 1/48, so that the blurred halos are made once and then reused.
                 const qreal d = std::round(*glow * 48) / 48;
                 shadow_around(painter, bounds, box, 16,
-                              kit::BoxShadow{grey(1, 0.1 + 0.35 * d), QPointF(0, 0), 6 + 12 * d, 0});
+                              kit::BoxShadow{theme::grey(1, 0.1 + 0.35 * d), QPointF(0, 0), 6 + 12 * d, 0});
             }
         }
         if (panel && panel->isVisible()) {
             const QRectF box(QRectF(panel->geometry()).translated(-QPointF(pos())));
-            shadow_around(painter, bounds, box, 14, kit::BoxShadow{grey(0, 0.45), QPointF(0, 8), 24, 0});
+            shadow_around(painter, bounds, box, 14,
+                          kit::BoxShadow{theme::grey(0, 0.45), QPointF(0, 8), 24, 0});
         }
     }
 };
