@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # build.sh DIR [cmake options...]: configures (once) and builds the tree into DIR with Ninja.
+# With TESMORA_BUILD_TARGETS set (names separated by blanks), only those targets are built.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
@@ -12,4 +13,9 @@ fi
 if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >&2
 fi
-cmake --build "$dir" >&2
+targets=()
+if [ -n "${TESMORA_BUILD_TARGETS:-}" ]; then
+    read -r -a names <<<"$TESMORA_BUILD_TARGETS"
+    targets=(--target "${names[@]}")
+fi
+cmake --build "$dir" "${targets[@]}" >&2

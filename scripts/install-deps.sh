@@ -11,7 +11,7 @@ packages=(
     libcpp-httplib-dev libasio-dev libzip-dev libxml2-dev libicu-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-19 libclang-rt-19-dev
-    fonts-dejavu-core xvfb xauth
+    fonts-dejavu-core fonts-noto-color-emoji xvfb xauth
 )
 
 missing=()

@@ -38,10 +38,10 @@ constexpr std::array keywords{
     Keyword{"sunday", true, 6},
 };
 
-constexpr std::array<std::string_view, 12> french_months{"janv", "févr", "mars", "avr", "mai", "juin",
-                                                         "juil", "août", "sept", "oct", "nov", "déc"};
-constexpr std::array<std::string_view, 12> english_months{"jan", "feb", "mar", "apr", "may", "jun",
-                                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+constexpr std::array<std::string_view, 12> french_month_prefixes{"janv", "févr", "mars", "avr", "mai", "juin",
+                                                                 "juil", "août", "sept", "oct", "nov", "déc"};
+constexpr std::array<std::string_view, 12> english_month_prefixes{"jan", "feb", "mar", "apr", "may", "jun",
+                                                                  "jul", "aug", "sep", "oct", "nov", "dec"};
 
 // The word without the characters at either end for which `keep` is false.
 template <typename Keep> std::string_view trim_unless(std::string_view word, Keep keep)
@@ -231,8 +231,9 @@ std::optional<unsigned> month_from_word(std::string_view word)
     replace_all(accented, "aou", "aoû");
     replace_all(accented, "dec", "déc");
     for (unsigned m = 0; m < 12; ++m) {
-        if (word.starts_with(french_months[m]) || std::string_view(accented).starts_with(french_months[m]) ||
-            word.starts_with(english_months[m])) {
+        if (word.starts_with(french_month_prefixes[m]) ||
+            std::string_view(accented).starts_with(french_month_prefixes[m]) ||
+            word.starts_with(english_month_prefixes[m])) {
             return m + 1;
         }
     }

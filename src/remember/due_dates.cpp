@@ -80,11 +80,11 @@ std::optional<DueDate> read_date_only(std::string_view text)
     return DueDate{DueDate::DateOnly{*date}};
 }
 
-constexpr std::array<std::string_view, 12> english_months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 12> french_months{"janvier",   "février", "mars",     "avril",
-                                                         "mai",       "juin",    "juillet",  "août",
-                                                         "septembre", "octobre", "novembre", "décembre"};
+constexpr std::array<std::string_view, 12> english_month_names{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> french_month_names{"janvier",   "février", "mars",     "avril",
+                                                              "mai",       "juin",    "juillet",  "août",
+                                                              "septembre", "octobre", "novembre", "décembre"};
 
 std::string day_label(Date due, Date today, bool english)
 {
@@ -100,9 +100,9 @@ std::string day_label(Date due, Date today, bool english)
     }
     const unsigned m = static_cast<unsigned>(due.month()) - 1;
     const unsigned d = static_cast<unsigned>(due.day());
-    std::string label =
-        english ? fmt::format("{} {}", english_months[m], d)
-                : fmt::format("{} {}", d == 1 ? std::string("1er") : std::to_string(d), french_months[m]);
+    std::string label = english ? fmt::format("{} {}", english_month_names[m], d)
+                                : fmt::format("{} {}", d == 1 ? std::string("1er") : std::to_string(d),
+                                              french_month_names[m]);
     if (due.year() != today.year()) {
         label += fmt::format("{}{}", english ? ", " : " ", static_cast<int>(due.year()));
     }

@@ -27,7 +27,7 @@ constexpr std::string_view system_prompt =
     "fact to keep in mind), suivi (waiting on someone or following up). Return an empty list when "
     "nothing qualifies.";
 
-json answer_schema()
+json points_schema()
 {
     return json{
         {"type", "object"},
@@ -59,7 +59,7 @@ json remember_points_body(const store::Note& note, std::string_view today)
     body["max_tokens"] = 8000;
     body["system"] = system_prompt;
     body["output_config"] = {{"effort", "low"},
-                             {"format", {{"type", "json_schema"}, {"schema", answer_schema()}}}};
+                             {"format", {{"type", "json_schema"}, {"schema", points_schema()}}}};
     body["fallbacks"] = "default";
     body["messages"] = json::array({{{"role", "user"}, {"content", message}}});
     return body;

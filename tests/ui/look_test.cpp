@@ -1,11 +1,15 @@
 #include "view_fixture.h"
 
+#include "ui/kit/labels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
-
 #include <QImage>
+#include <QLabel>
+#include <QScrollBar>
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
@@ -120,4 +124,112 @@ TEST_F(LookTest, DrawerOverTheNotesListShowsItsRowsAsBlurredShapes)
     const QRgb ghost = rgb(image, int(row.bounds.x()) + 40, int(row.bounds.y()) + 17);
     EXPECT_GT(qRed(ghost), qRed(frosted) + 3) << std::hex << ghost << " vs " << frosted;
     EXPECT_TRUE(near(rgb(image, 115, 52 + element("tiroir")->height() - 60), frosted));
+}
+
+TEST_F(LookTest, ScrollAreasPaintNothingOverTheBlackContentFrame)
+{
+    store::Note note = add_note("Liste", "- [x] fait\n- [ ] à faire");
+    Tesmora& view = open_view(1320, 840);
+    // The tasks view under "Faites": one short group, then the empty room of its list.
+    view.on_show_tasks();
+    view.on_tasks_filter_done();
+    QImage image = shot("tasks-done");
+    QWidget* frame = element("contenu");
+    const QPoint low = frame->mapTo(view_.get(), QPoint(frame->width() / 2, frame->height() - 60));
+    EXPECT_EQ(rgb(image, low.x(), low.y()), entry(3)) << std::hex << rgb(image, low.x(), low.y());
+
+    // The note's own task list under the editor shows the pane's colour, not a panel of its own.
+    view.open_note(note.id);
+    image = shot("note-tasks");
+    QWidget* list = element("taches-note");
+    ASSERT_TRUE(list && list->isVisible());
+    const QPoint inside = list->mapTo(view_.get(), QPoint(list->width() - 20, list->height() - 3));
+    QWidget* pane = element("editeur");
+    const QPoint beside = pane->mapTo(view_.get(), QPoint(pane->width() - 20, pane->height() - 3));
+    EXPECT_EQ(rgb(image, inside.x(), inside.y()), rgb(image, beside.x(), beside.y()));
+    EXPECT_NE(rgb(image, inside.x(), inside.y()), entry(1));
+}
+
+TEST_F(LookTest, ScrollBarsLieOverTheContentAndShowOnlyWhenThereIsMoreToSee)
+{
+    // Enough hashtags that the rail's middle part scrolls.
+    for (int i = 0; i < 40; ++i)
+        add_note("Note " + std::to_string(i), "#etiquette" + std::to_string(i));
+    open_view(1320, 840);
+    auto* lists = element<QAbstractScrollArea>("rail-listes");
+    ASSERT_NE(lists, nullptr);
+    EXPECT_FALSE(lists->verticalScrollBar()->isVisible());
+    auto* bar = lists->findChild<ui::kit::OverlayScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->width(), 10);
+    // The rows keep the rail's whole width: a hashtag's count ends where the top entries' counts do.
+    auto right_of_count = [&](const char* id) {
+        QWidget* row = element(id);
+        QLabel* count = nullptr;
+        for (auto* label : row->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) count = label;
+        }
+        return count ? count->mapTo(view_.get(), QPoint(count->width(), 0)).x() : -1;
+    };
+    EXPECT_EQ(right_of_count("tag-0"), right_of_count("nav-notes"));
+    EXPECT_EQ(element("tag-0")->width(), element("nav-notes")->width());
+    // The thumb is drawn in the palette's colours over the rows.
+    const QImage image = shot("rail-scrolling");
+    const QRect thumb = bar->thumb().translated(bar->mapTo(view_.get(), QPoint(0, 0)));
+    EXPECT_EQ(rgb(image, thumb.center().x(), thumb.center().y()), entry(6));
+
+    // Where everything fits there is no bar at all.
+    view_->on_show_settings();
+    settle();
+    view_->resize(1320, 4000);
+    settle();
+    auto* settings = element<QAbstractScrollArea>("reglages");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->verticalScrollBar()->isVisible());
+    auto* settings_bar = settings->findChild<ui::kit::OverlayScrollBar*>();
+    ASSERT_NE(settings_bar, nullptr);
+    EXPECT_FALSE(settings_bar->isVisible());
+}
+
+TEST_F(LookTest, TheDownKeyWithNoInputFocusedLeavesTheRailWhereItIs)
+{
+    for (int i = 0; i < 40; ++i)
+        add_note("Note " + std::to_string(i), "#etiquette" + std::to_string(i));
+    open_view(1320, 840);
+    auto* lists = element<QAbstractScrollArea>("rail-listes");
+    ASSERT_NE(lists, nullptr);
+    ASSERT_GT(lists->verticalScrollBar()->maximum(), 0);
+    // A click on a rail entry gives the keyboard focus to nothing in the rail.
+    click("tag-3");
+    EXPECT_EQ(lists->focusPolicy(), Qt::NoFocus);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(!focused || !element("rail")->isAncestorOf(focused));
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(focused ? focused : view_.get(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(lists->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(LookTest, EmojiOfTheTextsAreDrawnInColour)
+{
+    // The due badges' calendar and the settings' sparkles: a colour emoji font draws them, where a
+    // missing glyph would leave the grey outline of a box.
+    for (const char* text : {"📅", "✨"}) {
+        QLabel label(QString::fromUtf8(text));
+        ui::kit::set_font_px(&label, 24);
+        ui::kit::set_text_color(&label, PALETTE.muted_text());
+        label.adjustSize();
+        QImage image(label.size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        label.render(&image);
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.hsvSaturation() > 100 && pixel.value() > 80) ++coloured;
+            }
+        }
+        EXPECT_GT(coloured, 20) << text;
+    }
 }

@@ -385,6 +385,33 @@ TEST_F(AiCornerTest, FewPointsMakeAPanelJustTallEnough)
     EXPECT_LE(last->mapTo(panel, QPoint(0, last->height())).y(), panel->height());
 }
 
+TEST_F(AiCornerTest, InANarrowWindowThePanelFitsBetweenTheMargins)
+{
+    store::Note note = note_with(
+        "Réunion", {{"Envoyer le compte rendu de la réunion à toute l'équipe", "2099-03-14", "a_faire"},
+                    {"Le budget est validé", "", "a_retenir"}});
+    Tesmora& v = open_on(note, 420);
+    ASSERT_TRUE(v.narrow);
+    click_button();
+    wait_shown("contexte-boite");
+    QWidget* panel = element("contexte-boite");
+    QWidget* pane = element("editeur");
+    const QRect in_pane(panel->mapTo(pane, QPoint(0, 0)), panel->size());
+    EXPECT_EQ(in_pane.width(), pane->width() - 2 * 18);
+    EXPECT_EQ(in_pane.left(), 18);
+    EXPECT_EQ(in_pane.right(), pane->width() - 18 - 1);
+    // Its texts wrap at the narrower width: every row inside the box.
+    QWidget* last = element("contexte-tard-1");
+    EXPECT_LE(last->mapTo(panel, QPoint(last->width(), last->height())).x(), panel->width());
+
+    // Wider again, the panel gets back its full width.
+    v.resize(1320, 840);
+    settle();
+    (void)QTest::qWaitFor(
+        [&] { return element("contexte-boite") && element("contexte-boite")->width() == 460; }, 3000);
+    EXPECT_EQ(element("contexte-boite")->width(), editor::AI_PANEL_WIDTH);
+}
+
 TEST_F(AiCornerTest, TheCornerStandsTopRightWithThePanelUnderTheButton)
 {
     store::Note note = note_with("Réunion", two_points);

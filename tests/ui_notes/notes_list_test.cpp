@@ -44,6 +44,19 @@ TEST_F(NotesList, SearchNarrowsTheListAndSaysWhenNothingIsLeft)
     EXPECT_TRUE(visible_ids().empty());
     EXPECT_TRUE(element<QLabel>("aucune-note")->isVisible());
     EXPECT_EQ(element<QLabel>("aucune-note")->text(), QStringLiteral("Aucune note"));
+    // Its text stands 20 px inside the list container (which has 14 px on the left), also after the
+    // style and font changes that reset a label's contents margins.
+    auto* empty = element<QLabel>("aucune-note");
+    QEvent style_change(QEvent::StyleChange);
+    QCoreApplication::sendEvent(empty, &style_change);
+    settle();
+    QWidget* column_widget = element("colonne-notes");
+    const int m = empty->margin();
+    const QPoint text_at =
+        empty->mapTo(column_widget, empty->contentsRect().adjusted(m, m, -m, -m).topLeft());
+    EXPECT_EQ(text_at.x(), 14 + 20);
+    EXPECT_EQ(text_at.y() - element("liste-notes")->parentWidget()->mapTo(column_widget, QPoint(0, 0)).y(),
+              20);
 }
 
 TEST_F(NotesList, TypingInTheSearchFieldShowsTheNotes)

@@ -185,6 +185,10 @@ TEST_F(HashtagCompletionInEditor, TypingAHashtagProposesTheKnownOnes)
     ASSERT_EQ(menu->items().size(), 1u);
     EXPECT_EQ(menu->items()[0].label, "#projet");
     EXPECT_EQ(menu->items()[0].detail, "2");
+    // The menu is its rows and nothing more: no strip of its background under the last one.
+    QAbstractItemView* popup = body().completer()->popup();
+    EXPECT_EQ(popup->height(), popup->sizeHintForRow(0));
+    EXPECT_EQ(popup->visualRect(popup->model()->index(0, 0)).bottom(), popup->viewport()->height() - 1);
     QTest::keyClick(body().completer()->popup(), Qt::Key_Return);
     settle();
     EXPECT_EQ(body().text(), "voir #projet ");

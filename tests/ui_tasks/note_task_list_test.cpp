@@ -2,9 +2,14 @@
 #include "ui/view_fixture.h"
 
 #include "ui/editor/body_editor.h"
+#include "ui/kit/scrolling.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -113,6 +118,52 @@ TEST_F(NoteTaskListTest, NarrowLayoutWithoutTasksShowsNoSwitch)
     EXPECT_FALSE(shown("bascule-taches"));
     EXPECT_FALSE(shown("taches-note"));
     EXPECT_TRUE(v.body_editor->isVisible());
+}
+
+TEST_F(NoteTaskListTest, UnderTheEditorTheListIsAsTallAsItsRowsUpTo180Pixels)
+{
+    struct Case
+    {
+        const char* body;
+        bool scrolls;
+    };
+    for (const Case& c :
+         {Case{"intro\n- [ ] un", false}, Case{"- [ ] un\n- [ ] deux\n- [ ] trois\n- [ ] quatre", false},
+          Case{"- [ ] 1\n- [ ] 2\n- [ ] 3\n- [ ] 4\n- [ ] 5\n- [ ] 6\n- [ ] 7\n- [ ] 8", true}}) {
+        SCOPED_TRACE(c.body);
+        store::Note note = add_note("Liste", c.body);
+        open_note_view(note);
+        auto* list = element<QScrollArea>("taches-note");
+        ASSERT_TRUE(list && list->isVisible());
+        QWidget* content = list->widget();
+        EXPECT_LE(list->height(), 180);
+        auto* bar = list->findChild<kit::OverlayScrollBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+        EXPECT_EQ(bar->isVisible(), c.scrolls);
+        if (!c.scrolls) {
+            // Every row and the mark-all button in view, the heading not cut at the top.
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+            for (QWidget* row : content->findChildren<QWidget*>()) {
+                if (!row->isVisible() || row->parentWidget() != content) continue;
+                const QRect at(row->mapTo(list, QPoint(0, 0)), row->size());
+                EXPECT_TRUE(list->rect().contains(at)) << row->objectName().toStdString();
+            }
+        } else {
+            EXPECT_EQ(list->height(), 180);
+        }
+        // The checkbox stands beside the first line of its text.
+        QWidget* row = element("tache-note-1");
+        ASSERT_NE(row, nullptr);
+        auto* text = row->findChild<QLabel*>(QStringLiteral("texte-tache"));
+        ASSERT_NE(text, nullptr);
+        const int text_line_middle = text->y() + text->fontMetrics().height() / 2;
+        QWidget* check = row->layout()->itemAt(0)->widget();
+        const int check_middle = check->y() + check->height() / 2;
+        EXPECT_LE(std::abs(text_line_middle - check_middle), 3);
+        EXPECT_TRUE(text->alignment() & Qt::AlignTop);
+        close_view();
+    }
 }
 
 } // namespace

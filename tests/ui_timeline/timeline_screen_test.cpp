@@ -1,14 +1,19 @@
 #include "../ui/view_fixture.h"
 #include "pictures.h"
 
+#include "ui/app/counts.h"
 #include "ui/theme/language.h"
+#include "ui/theme/theme.h"
 #include "ui/timeline/timeline_delegate.h"
 #include "ui/timeline/timeline_list_view.h"
 #include "ui/timeline/timeline_model.h"
+#include "ui/timeline/timeline_rows.h"
 #include "ui/timeline/timeline_screen.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -138,6 +143,81 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     EXPECT_EQ(v.timeline_list.item_count, v.timeline_rows->size());
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), note.id);
+}
+
+TEST_F(TimelineTest, AfterARebuildEveryRowIsMeasuredAgain)
+{
+    // Cards of different heights: the ones with a body preview three lines, the others none.
+    const std::string tall = "une\ndeux\ntrois\n#projet #maison #idée";
+    for (int i = 0; i < 8; ++i)
+        add_dated("note " + std::to_string(i), i, i % 2 ? tall : "");
+    Tesmora& v = show_timeline();
+    auto rows_measured = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QRect port = list()->viewport()->rect();
+        int checked = 0;
+        for (int r = 0; r < list()->model()->rowCount(); ++r) {
+            const QModelIndex index = list()->model()->index(r, 0);
+            const QRect at = list()->visualRect(index);
+            if (!at.intersects(port)) continue;
+            QStyleOptionViewItem option;
+            option.widget = list();
+            option.rect = at;
+            EXPECT_EQ(at.height(), list()->card_delegate()->sizeHint(option, index).height()) << "row " << r;
+            // Rows follow each other without gaps: the line beside the cards runs on.
+            if (r + 1 < list()->model()->rowCount()) {
+                EXPECT_EQ(list()->visualRect(list()->model()->index(r + 1, 0)).top(), at.bottom() + 1) << r;
+            }
+            ++checked;
+        }
+        return checked;
+    };
+    EXPECT_GT(rows_measured("first shown"), 4);
+
+    // Every note changes its height, elsewhere; back on the timeline the rows are new and the
+    // list lays each out at its new height.
+    for (const store::Note& note : std::vector<store::Note>(v.notes)) {
+        store::Note changed = note;
+        changed.body = note.body.empty() ? tall : "";
+        ASSERT_TRUE(other().save_note(changed));
+    }
+    v.reload();
+    v.on_show_all_notes();
+    settle();
+    v.on_show_timeline();
+    settle();
+    QTest::qWait(100);
+    EXPECT_GT(rows_measured("after the rebuild"), 4);
+}
+
+TEST_F(TimelineTest, ALongDayLabelGoesOnToASecondLineInTheDayColumn)
+{
+    // A date at least a week back reads "mercredi 30 septembre": wider than the 120 px column.
+    add_dated("ancienne", 30);
+    Tesmora& v = show_timeline();
+    const QModelIndex card = row_of("carte-1");
+    ASSERT_TRUE(card.isValid());
+    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*v.timeline_rows)[1].value);
+    ASSERT_TRUE(note_row && note_row->day);
+    const QString label = QString::fromStdString(relative_day_label(timeline::day_date(*note_row->day)));
+    QFont font(theme::theme().font_family);
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    ASSERT_GT(metrics.horizontalAdvance(label), 120) << label.toStdString();
+
+    // Muted text on the second line of the column, under the first.
+    QImage image(list()->viewport()->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    list()->viewport()->render(&image);
+    const QRect row = list()->visualRect(card);
+    const int left = row.left() + list()->card_delegate()->side_padding();
+    const int second_line = row.top() + 10 + metrics.height();
+    int inked = 0;
+    for (int y = second_line; y < second_line + metrics.height(); ++y) {
+        for (int x = left; x < left + 120; ++x)
+            inked += qGray(image.pixel(x, y)) > 60 ? 1 : 0;
+    }
+    EXPECT_GT(inked, 10);
 }
 
 TEST_F(TimelineTest, NarrowLayoutHasNoMonthColumnAndTighterRows)

@@ -90,6 +90,9 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     refresh_claude_link_status();
 
     create_frame();
+    // The root view holds the keyboard focus whenever no input does (no other part of the window
+    // takes it), so that its key bindings always reach it.
+    setFocusPolicy(Qt::ClickFocus);
     create_actions();
     create_screens();
 

@@ -4,6 +4,8 @@
 #include "ui/app/weak_view.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/rebuild.h"
+#include "ui/kit/scrolling.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -12,8 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -152,15 +152,17 @@ NavRail::NavRail(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
     for (NavItem* item : {timeline_, all_notes_, tasks_, photos_})
         layout->addWidget(item);
 
-    lists_ = new QScrollArea(this);
+    lists_ = kit::column_scroll_area(this);
     lists_->setObjectName(QStringLiteral("rail-listes"));
-    lists_->setFrameShape(QFrame::NoFrame);
-    lists_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lists_->setWidgetResizable(true);
     lists_->setMinimumHeight(0);
     lists_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    lists_->viewport()->setAutoFillBackground(false);
-    lists_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // One content widget for the life of the rail: its rows are made again in it, so the place the
+    // middle part was scrolled to stays.
+    lists_content_ = new QWidget(lists_);
+    auto* lists_layout = new QVBoxLayout(lists_content_);
+    lists_layout->setContentsMargins(0, 14, 0, 0);
+    lists_layout->setSpacing(2);
+    kit::set_column_content(*lists_, lists_content_);
     layout->addWidget(lists_, 1);
 
     auto* bottom = new QWidget(this);
@@ -239,11 +241,9 @@ void NavRail::rebuild_lists()
     tag_rows_.clear();
     tag_names_.clear();
 
-    // The old rows may be the sender of the click being handled: delete them later.
-    auto* content = new QWidget();
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 14, 0, 0);
-    layout->setSpacing(2);
+    // The old rows may be the sender of the click being handled: they are deleted later.
+    auto* layout = static_cast<QVBoxLayout*>(lists_content_->layout());
+    kit::clear_layout(layout);
 
     // Notes without a folder are counted under the empty path; that is no folder to list.
     std::vector<const FolderCount*> folders;
@@ -281,17 +281,7 @@ void NavRail::rebuild_lists()
         }
     }
     layout->addStretch(1);
-
-    // The scroll position belongs to "rail-listes" and survives new rows.
-    const int scrolled = lists_->verticalScrollBar()->value();
-    if (QWidget* old = lists_->takeWidget()) old->deleteLater();
-    lists_->setWidget(content);
-    // setWidget fills the widget's background; the rail's own shows through instead.
-    content->setAutoFillBackground(false);
-    // The new rows are laid out at the next turn; only then is the old offset in range again.
-    QTimer::singleShot(0, lists_,
-                       [bar = lists_->verticalScrollBar(), scrolled]() { bar->setValue(scrolled); });
-    lists_content_ = content;
+    kit::show_widgets(layout);
 }
 
 } // namespace tesmora::ui::app

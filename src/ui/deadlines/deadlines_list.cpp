@@ -5,6 +5,7 @@
 #include "ui/deadlines/deadline_row.h"
 #include "ui/kit/box.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/rebuild.h"
 #include "ui/kit/scrolling.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tesmora::ui::deadlines {
@@ -87,6 +87,12 @@ DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), 
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = kit::column_scroll_area(this);
     scroll_->setMinimumHeight(0);
+    // One list for the life of the tab: its rows are made again in it, so its scroll place stays.
+    list_ = new QWidget(scroll_);
+    auto* list_layout = new QVBoxLayout(list_);
+    list_layout->setContentsMargins(14, 0, 14, 12);
+    list_layout->setSpacing(2);
+    kit::set_column_content(*scroll_, list_);
     layout->addWidget(scroll_);
 }
 
@@ -102,20 +108,10 @@ void DeadlinesList::refresh()
 
 void DeadlinesList::rebuild(const remember::DeadlinesTab& tab, remember::Date today, remember::LocalTime now)
 {
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    if (QWidget* old = scroll_->takeWidget()) {
-        // Out of the tree at once, so that no lookup by element id finds an old row; deleted later,
-        // since the click that led here may have come from one of them.
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
-
-    auto* list = new QWidget();
-    list->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(14, 0, 14, 12);
-    layout->setSpacing(2);
+    // The old rows may hold the click being handled: they are deleted later.
+    QWidget* list = list_;
+    auto* layout = static_cast<QVBoxLayout*>(list->layout());
+    kit::clear_layout(layout);
     for (const remember::DeadlineGroup& group : tab.groups) {
         layout->addWidget(group_heading(group, list));
         for (const remember::DeadlineRow& row : group.rows)
@@ -127,12 +123,7 @@ void DeadlinesList::rebuild(const remember::DeadlinesTab& tab, remember::Date to
         layout->addWidget(search_button(view_, *tab.button, list), 0, Qt::AlignLeft);
     }
     layout->addStretch(1);
-    scroll_->setWidget(list);
-    // The column paints the background; setWidget made the list fill its own.
-    list->setAutoFillBackground(false);
-    // The list as tall as its rows now, so that the place it was scrolled to can be kept.
-    list->adjustSize();
-    scroll_->verticalScrollBar()->setValue(scrolled);
+    kit::show_widgets(layout);
 }
 
 } // namespace tesmora::ui::deadlines

@@ -33,6 +33,7 @@ private:
 
     app::Tesmora& view_;
     QScrollArea* scroll_ = nullptr;
+    QWidget* list_ = nullptr;
     std::optional<remember::DeadlinesTab> shown_;
 };
 

@@ -23,11 +23,6 @@ namespace {
 constexpr qreal RADIUS = 16;
 constexpr int GLOSS_HEIGHT = 20;
 
-QColor grey(double lightness, double alpha)
-{
-    return QColor::fromHslF(0.0f, 0.0f, static_cast<float>(lightness), static_cast<float>(alpha));
-}
-
 double smoothstep(double t)
 {
     t = std::clamp(t, 0.0, 1.0);
@@ -79,9 +74,9 @@ AiButton::AiButton(const AiCornerData& data, bool panel_open, QWidget* parent)
     setObjectName(QStringLiteral("contexte-bouton"));
     setFixedSize(AI_BUTTON_SIZE, AI_BUTTON_SIZE);
     set_radius(RADIUS);
-    set_background(panel_open ? theme::with_alpha(PALETTE.accent(), 0.6) : grey(0.16, 0.72));
-    set_hover_background(grey(0.24, 0.78));
-    set_border(grey(1, 0.35), 1);
+    set_background(panel_open ? theme::with_alpha(PALETTE.accent(), 0.6) : theme::grey(0.16, 0.72));
+    set_hover_background(theme::grey(0.24, 0.78));
+    set_border(theme::grey(1, 0.35), 1);
     set_clickable(true);
 
     const float still = remember::sparkle_opacity(data.state);
@@ -165,8 +160,8 @@ void AiButton::paintEvent(QPaintEvent* event)
     const qreal radii[4] = {RADIUS, RADIUS, 0, 0};
     const QRectF gloss(0, 0, width(), std::min(GLOSS_HEIGHT, height()));
     QLinearGradient gradient(gloss.topLeft(), gloss.bottomLeft());
-    gradient.setColorAt(0, grey(1, 0.28));
-    gradient.setColorAt(1, grey(1, 0));
+    gradient.setColorAt(0, theme::grey(1, 0.28));
+    gradient.setColorAt(1, theme::grey(1, 0));
     painter.fillPath(kit::rounded_rect_path(gloss, radii), gradient);
 }
 

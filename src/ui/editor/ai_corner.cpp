@@ -6,8 +6,10 @@
 #include "ui/editor/ai_button.h"
 #include "ui/editor/ai_panel.h"
 #include "ui/kit/box.h"
+#include "ui/kit/rebuild.h"
 #include "ui/kit/shadows.h"
 #include "ui/theme/language.h"
+#include "ui/theme/palette.h"
 
 #include <fmt/format.h>
 
@@ -29,11 +31,6 @@ constexpr int CORNER_INSET = 18;
 constexpr int CORNER_GAP = 8;
 // How far the widest shadow (the panel's: 24 px of blur, 8 px down) reaches past its box.
 constexpr int SHADOW_REACH = 48;
-
-QColor grey(double lightness, double alpha)
-{
-    return QColor::fromHslF(0.0f, 0.0f, static_cast<float>(lightness), static_cast<float>(alpha));
-}
 
 // Paints a box's shadow only around the box, as a box shadow is, so that it never darkens the
 // translucent box itself.
@@ -85,17 +82,19 @@ protected:
         const QRectF bounds(rect());
         if (button && button->isVisible() && button->width() > 0) {
             const QRectF box(QRectF(button->geometry()).translated(-QPointF(pos())));
-            shadow_around(painter, bounds, box, 16, kit::BoxShadow{grey(0, 0.35), QPointF(0, 6), 14, 0});
+            shadow_around(painter, bounds, box, 16,
+                          kit::BoxShadow{theme::grey(0, 0.35), QPointF(0, 6), 14, 0});
             if (std::optional<qreal> glow = button->glow()) {
                 // In steps of 1/48, so that the blurred halos are made once and then reused.
                 const qreal d = std::round(*glow * 48) / 48;
                 shadow_around(painter, bounds, box, 16,
-                              kit::BoxShadow{grey(1, 0.1 + 0.35 * d), QPointF(0, 0), 6 + 12 * d, 0});
+                              kit::BoxShadow{theme::grey(1, 0.1 + 0.35 * d), QPointF(0, 0), 6 + 12 * d, 0});
             }
         }
         if (panel && panel->isVisible()) {
             const QRectF box(QRectF(panel->geometry()).translated(-QPointF(pos())));
-            shadow_around(painter, bounds, box, 14, kit::BoxShadow{grey(0, 0.45), QPointF(0, 8), 24, 0});
+            shadow_around(painter, bounds, box, 14,
+                          kit::BoxShadow{theme::grey(0, 0.45), QPointF(0, 8), 24, 0});
         }
     }
 };
@@ -125,7 +124,7 @@ bool AiCorner::refresh(const std::string& note_id)
 
     const auto elapsed = static_cast<int>(std::min<qint64>(present_since_.elapsed(), POP_MILLIS));
     button_ = render_ai_button(view_, data, elapsed, pane_);
-    panel_ = render_ai_panel(view_, data, pane_);
+    panel_ = render_ai_panel(view_, data, ai_panel_width(pane_->width(), CORNER_INSET), pane_);
     shadows_->button = button_;
     shadows_->panel = panel_;
     button_->on_frame = [layer = QPointer<QWidget>(shadows_)]() {
@@ -152,13 +151,8 @@ void AiCorner::clear()
 
 void AiCorner::drop_widgets()
 {
-    for (QWidget* widget : {static_cast<QWidget*>(button_.data()), panel_.data()}) {
-        if (!widget) continue;
-        // Out of the tree at once, so that nothing finds the old element before it is deleted.
-        widget->hide();
-        widget->setParent(nullptr);
-        widget->deleteLater();
-    }
+    for (QWidget* widget : {static_cast<QWidget*>(button_.data()), panel_.data()})
+        kit::discard(widget);
     button_.clear();
     panel_.clear();
     shadows_->hide();
@@ -185,6 +179,11 @@ bool AiCorner::eventFilter(QObject* watched, QEvent* event)
     if (watched == pane_) {
         if (event->type() == QEvent::Resize) {
             place();
+            // A pane too narrow for the panel gets a narrower one, made again at the next frame.
+            if (panel_ && panel_->width() != ai_panel_width(pane_->width(), CORNER_INSET)) {
+                shown_.clear();
+                view_.notify();
+            }
         } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
             // Shown again later, the button pops in again.
             shown_.clear();

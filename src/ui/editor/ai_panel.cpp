@@ -11,6 +11,7 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/due_date_badge.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -125,7 +125,12 @@ QWidget* point_row(Tesmora& view, const std::string& note_id, const store::Point
 
 } // namespace
 
-QWidget* render_ai_panel(Tesmora& view, const AiCornerData& data, QWidget* parent)
+int ai_panel_width(int pane_width, int margin)
+{
+    return std::max(0, std::min(AI_PANEL_WIDTH, pane_width - 2 * margin));
+}
+
+QWidget* render_ai_panel(Tesmora& view, const AiCornerData& data, int width, QWidget* parent)
 {
     if (!view.ai_panel_open || data.note_id.empty()) return nullptr;
 
@@ -139,11 +144,7 @@ QWidget* render_ai_panel(Tesmora& view, const AiCornerData& data, QWidget* paren
     auto* frame = new QVBoxLayout(panel);
     frame->setContentsMargins(1, frame_y, 1, frame_y);
 
-    auto* scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = kit::column_scroll_area(panel);
     frame->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
@@ -161,18 +162,13 @@ QWidget* render_ai_panel(Tesmora& view, const AiCornerData& data, QWidget* paren
             column->addWidget(point_row(view, data.note_id, data.points[i], i, today, now, content));
     }
     column->addStretch(1);
-    scroll->setWidget(content);
-    // The scroll area fills what it holds with the window colour; the box's own colour shows here.
-    content->setAutoFillBackground(false);
+    kit::set_column_content(*scroll, content);
 
-    const int inner_width = AI_PANEL_WIDTH - 2;
+    // The overlay bar takes no width, so the rows wrap the same whether the panel scrolls or not.
+    const int inner_width = width - 2;
     const int content_height = column->hasHeightForWidth() ? column->totalHeightForWidth(inner_width)
                                                            : column->totalSizeHint().height();
-    const bool fits = content_height + 2 * frame_y <= AI_PANEL_MAX_HEIGHT;
-    // Decided here once: a scroll bar that came and went with the layout would narrow the rows,
-    // wrap their texts and so keep itself there.
-    scroll->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    panel->setFixedSize(AI_PANEL_WIDTH, fits ? content_height + 2 * frame_y : AI_PANEL_MAX_HEIGHT);
+    panel->setFixedSize(width, std::min(content_height + 2 * frame_y, AI_PANEL_MAX_HEIGHT));
     return panel;
 }
 

@@ -4,9 +4,12 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QFrame>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace tesmora::ui::editor {
 
@@ -51,7 +54,7 @@ public:
 } // namespace
 
 CompletionMenu::CompletionMenu(QWidget* editor)
-    : QObject(editor), completer_(new QCompleter(this)), model_(new QStandardItemModel(this))
+    : QObject(editor), editor_(editor), completer_(new QCompleter(this)), model_(new QStandardItemModel(this))
 {
     completer_->setModel(model_);
     completer_->setWidget(editor);
@@ -60,6 +63,10 @@ CompletionMenu::CompletionMenu(QWidget* editor)
     QAbstractItemView* popup = completer_->popup();
     popup->setObjectName(QStringLiteral("completion"));
     popup->setItemDelegate(new ItemDelegate(popup));
+    // The rows cover the whole menu: no frame, no room kept for a scroll bar.
+    if (auto* frame = qobject_cast<QFrame*>(popup)) frame->setFrameShape(QFrame::NoFrame);
+    popup->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette palette = popup->palette();
     palette.setColor(QPalette::Base, PALETTE.control());
     palette.setColor(QPalette::Text, PALETTE.text());
@@ -89,6 +96,15 @@ void CompletionMenu::show_items(std::vector<CompletionItem> items, const QRect& 
     rect.setWidth(std::max(220, popup->sizeHintForColumn(0) + 16));
     completer_->complete(rect);
     popup->setCurrentIndex(model_->index(0, 0));
+    // QCompleter makes the menu a few pixels taller than its rows, which showed as a strip of the
+    // menu's background under the last one: it is made exactly as tall as they are, its edge next to
+    // the cursor kept where QCompleter put it.
+    const int rows = std::min(model_->rowCount(), completer_->maxVisibleItems());
+    const int height = popup->sizeHintForRow(0) * rows;
+    const QRect placed = popup->geometry();
+    const QPoint cursor_top = editor_->mapToGlobal(cursor_rect.topLeft());
+    const bool above = placed.bottom() < cursor_top.y();
+    popup->setGeometry(placed.x(), above ? placed.bottom() + 1 - height : placed.y(), placed.width(), height);
 }
 
 void CompletionMenu::hide()

@@ -33,6 +33,7 @@ signals:
     void chosen(int index);
 
 private:
+    QWidget* editor_;
     QCompleter* completer_;
     QStandardItemModel* model_;
     std::vector<CompletionItem> items_;

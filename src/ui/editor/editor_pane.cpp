@@ -12,6 +12,7 @@
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/tags/hashtag_completion.h"
 #include "ui/tasks/note_task_list.h"
 #include "ui/theme/icons.h"
@@ -170,6 +171,7 @@ QWidget* EditorPane::build_note_page()
     body.setParent(editor_box_);
     make_transparent(&body);
     make_transparent(body.viewport());
+    kit::add_overlay_scroll_bar(body);
     QPalette palette = body.palette();
     palette.setColor(QPalette::Text, PALETTE.secondary_text());
     palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());

@@ -5,6 +5,7 @@
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/rebuild.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/palette.h"
 
@@ -196,11 +197,8 @@ void SuggestionBanners::show_banners(const std::vector<Banner>& banners)
     if (shown == shown_ && !frames_.empty() == !banners.empty()) return;
     shown_ = std::move(shown);
     // A frame may hold the button whose click is being handled: it goes once the event is over.
-    for (QWidget* frame : frames_) {
-        frame->hide();
-        layout()->removeWidget(frame);
-        frame->deleteLater();
-    }
+    for (QWidget* frame : frames_)
+        kit::discard(frame);
     frames_.clear();
     for (const Banner& banner : banners) {
         QWidget* frame =

@@ -235,16 +235,19 @@ void Box::update_opacity()
         opacity = pressed_opacity_;
     else if ((hovered_ || pressed_) && hover_opacity_)
         opacity = hover_opacity_;
+    // The effect is made once and then only switched on and off. This runs in the enter and leave
+    // events, which Qt also sends while it hides the box, walking the box's children: deleting the
+    // effect (a child) there made Qt read the freed object next.
     if (!opacity) {
-        if (graphicsEffect()) setGraphicsEffect(nullptr);
+        if (opacity_effect_) opacity_effect_->setEnabled(false);
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(effect);
+    if (!opacity_effect_) {
+        opacity_effect_ = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(opacity_effect_);
     }
-    effect->setOpacity(*opacity);
+    opacity_effect_->setOpacity(*opacity);
+    opacity_effect_->setEnabled(true);
 }
 
 } // namespace tesmora::ui::kit

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QGraphicsOpacityEffect;
+
 namespace tesmora::ui::kit {
 
 class Box : public QWidget
@@ -62,6 +64,7 @@ private:
     qreal border_width_ = 1;
     std::optional<qreal> hover_opacity_;
     std::optional<qreal> pressed_opacity_;
+    QGraphicsOpacityEffect* opacity_effect_ = nullptr;
     bool clickable_ = false;
     bool hovered_ = false;
     bool pressed_ = false;

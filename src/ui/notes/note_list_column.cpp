@@ -102,7 +102,9 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     list_layout->addWidget(list_, 1);
     empty_ = kit::text_label(QString(), 13, PALETTE.muted_text(), 400, list_page_);
     empty_->setObjectName(QStringLiteral("aucune-note"));
-    empty_->setContentsMargins(20, 20, 20, 20);
+    // Its own margin: QLabel is a QFrame, which puts its frame's widths into its contents margins
+    // at each style or parent change, so contents margins set on it do not last.
+    empty_->setMargin(20);
     list_layout->addWidget(empty_);
     list_layout->addStretch(0);
     content_->addWidget(list_page_);

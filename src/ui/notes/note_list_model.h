@@ -4,6 +4,8 @@
 
 #include "records/records.h"
 
+#include "ui/kit/scrolling.h"
+
 #include <QAbstractListModel>
 
 #include <memory>
@@ -20,7 +22,7 @@ namespace tesmora::ui::notes {
 class NoteListModel : public QAbstractListModel
 {
 public:
-    enum Role { NoteIdRole = Qt::UserRole + 1, ElementIdRole };
+    enum Role { NoteIdRole = Qt::UserRole + 1, ElementIdRole = kit::ELEMENT_ID_ROLE };
 
     NoteListModel(const app::Tesmora& view, QObject* parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/panels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/notes/sip_hash.h"
 #include "ui/photos/flow_layout.h"
 #include "ui/photos/photo_cell.h"
@@ -93,14 +94,9 @@ PhotosScreen::PhotosScreen(Tesmora& view, QWidget* parent) : Screen(view, parent
     header_layout->addWidget(search, 0, Qt::AlignVCenter);
     column->addWidget(header);
 
-    grid_ = new QScrollArea(this);
+    grid_ = kit::column_scroll_area(this);
     grid_->setObjectName(QStringLiteral("photos"));
-    grid_->setFrameShape(QFrame::NoFrame);
-    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid_->setWidgetResizable(true);
     grid_->setMinimumHeight(0);
-    grid_->setAutoFillBackground(false);
-    grid_->viewport()->setAutoFillBackground(false);
     column->addWidget(grid_, 1);
 }
 
@@ -192,8 +188,7 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
         layout->addWidget(empty);
     }
     layout->addStretch(1);
-    grid_->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget turns it on; the frame paints the background
+    kit::set_column_content(*grid_, content);
     grid_->verticalScrollBar()->setValue(scroll);
 }
 

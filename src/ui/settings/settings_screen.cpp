@@ -81,13 +81,10 @@ SettingsScreen::SettingsScreen(Tesmora& view, QWidget* parent) : app::Screen(vie
     // lines need at the width it has.
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column_ = new QWidget(scroll_);
-    column_->setAutoFillBackground(false);
     column_->setMaximumWidth(760);
     column_layout_ = new QVBoxLayout(column_);
     column_layout_->setSpacing(14);
-    scroll_->setWidget(column_);
-    // setWidget turns the fill on; the screen's background shows through instead.
-    column_->setAutoFillBackground(false);
+    kit::set_column_content(*scroll_, column_);
 
     column_layout_->addWidget(
         bilingual(kit::text_label(QString(), 22, PALETTE.text(), 700, column_), "Réglages", "Settings"));

@@ -7,6 +7,8 @@
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/rebuild.h"
+#include "ui/kit/scrolling.h"
 #include "ui/tasks/task_row.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
@@ -14,32 +16,19 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace tesmora::ui::tasks {
 
 using app::Tesmora;
 using kit::Box;
 using theme::PALETTE;
-
-namespace {
-
-void clear_layout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-} // namespace
 
 kit::Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
                                QWidget* parent)
@@ -71,20 +60,40 @@ NoteTaskList::NoteTaskList(Tesmora& view, QWidget* parent) : QObject(parent), vi
     row->setSpacing(4);
     switch_row_->hide();
 
-    container_ = new QScrollArea(parent);
+    container_ = kit::column_scroll_area(parent);
     container_->setObjectName(QStringLiteral("taches-note"));
-    container_->setFrameShape(QFrame::NoFrame);
-    container_->setWidgetResizable(true);
-    container_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    container_->viewport()->setAutoFillBackground(false);
     container_->setMinimumHeight(0);
     list_ = new QWidget(container_);
-    list_->setAutoFillBackground(false);
     list_layout_ = new QVBoxLayout(list_);
     list_layout_->setContentsMargins(0, 0, 0, 0);
     list_layout_->setSpacing(2);
-    container_->setWidget(list_);
+    kit::set_column_content(*container_, list_);
+    container_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     container_->hide();
+    container_->installEventFilter(this);
+}
+
+bool NoteTaskList::eventFilter(QObject* watched, QEvent* event)
+{
+    // Wrapped task texts take more lines in a narrower pane.
+    if (watched == container_ && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) fit_height();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NoteTaskList::fit_height()
+{
+    if (replacing_) return;
+    // Under the editor the list is as tall as its rows, up to 180 px; only a longer list scrolls.
+    const int width = container_->viewport()->width();
+    const int content = list_layout_->hasHeightForWidth() && width > 0
+                            ? list_layout_->totalHeightForWidth(width)
+                            : list_layout_->totalSizeHint().height();
+    const int height = std::min(content, MAX_HEIGHT);
+    if (container_->minimumHeight() != height || container_->maximumHeight() != height)
+        container_->setFixedHeight(height);
 }
 
 QWidget* NoteTaskList::switch_row() const
@@ -111,12 +120,16 @@ bool NoteTaskList::refresh()
 
     switch_row_->setVisible(v.narrow && total >= 1);
     container_->setVisible(shown);
-    if (replace) {
-        container_->setMaximumHeight(QWIDGETSIZE_MAX);
-        container_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    } else {
-        container_->setMaximumHeight(180);
-        container_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    if (replace != replacing_) {
+        replacing_ = replace;
+        if (replace) {
+            // In the editor's place: all the height the pane's column leaves.
+            container_->setMinimumHeight(0);
+            container_->setMaximumHeight(QWIDGETSIZE_MAX);
+            container_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        } else {
+            container_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        }
     }
 
     const remember::Date today = remember::local_today();
@@ -128,8 +141,20 @@ bool NoteTaskList::refresh()
     shown_ = std::move(key);
 
     rebuild_switch(done, total);
-    clear_layout(list_layout_);
-    if (total == 0) return replace;
+    kit::clear_layout(list_layout_);
+    rebuild_list(lines, done, open);
+    kit::show_widgets(list_layout_);
+    fit_height();
+    return replace;
+}
+
+void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, std::size_t done,
+                                std::size_t open)
+{
+    Tesmora& v = view_;
+    const std::size_t total = lines.size();
+    if (total == 0) return;
+    const remember::Date today = remember::local_today();
     list_layout_->addWidget(kit::text_label(
         QString::fromStdString(theme::tr_owned(fmt::format("Tâches de la note · {}/{}", done, total),
                                                fmt::format("Tasks in this note · {}/{}", done, total))),
@@ -149,13 +174,12 @@ bool NoteTaskList::refresh()
         list_layout_->addWidget(all);
     }
     list_layout_->addStretch(1);
-    return replace;
 }
 
 void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
 {
     Tesmora& v = view_;
-    clear_layout(switch_row_->layout());
+    kit::clear_layout(switch_row_->layout());
     if (!v.narrow || total == 0) return;
     kit::Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"),
                                           !v.note_tasks_shown, switch_row_);
@@ -168,6 +192,7 @@ void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
     app::on_click(tasks, v, [](Tesmora& t) { t.on_show_note_tasks(); });
     switch_row_->layout()->addWidget(text);
     switch_row_->layout()->addWidget(tasks);
+    kit::show_widgets(switch_row_->layout());
 }
 
 } // namespace tesmora::ui::tasks

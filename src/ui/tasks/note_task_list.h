@@ -7,10 +7,15 @@
 #include <QObject>
 
 #include <string>
+#include <vector>
 
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
+
+namespace tesmora::analysis {
+struct TaskLine;
+} // namespace tesmora::analysis
 
 namespace tesmora::ui::kit {
 class Box;
@@ -36,8 +41,17 @@ public:
     // editor's place (the pane then hides the editor, which keeps its text and cursor).
     bool refresh();
 
+    // The most the list takes under the editor; a longer list scrolls.
+    static constexpr int MAX_HEIGHT = 180;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild_switch(std::size_t done, std::size_t total);
+    void rebuild_list(const std::vector<analysis::TaskLine>& lines, std::size_t done, std::size_t open);
+    // Under the editor: as tall as the rows at the container's width, at most MAX_HEIGHT.
+    void fit_height();
 
     app::Tesmora& view_;
     kit::Box* switch_row_ = nullptr;
@@ -45,6 +59,7 @@ private:
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
     std::string shown_;
+    bool replacing_ = false;
 };
 
 // One half of the narrow layout's switch: grows with its sibling; background entry 6 when selected.

@@ -75,6 +75,8 @@ kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::
         kit::text_label(QString::fromStdString(task.text), 14, PALETTE[task.done ? 12 : 10], 400, row);
     text->setObjectName(QStringLiteral("texte-tache"));
     text->setWordWrap(true);
+    // Its first line beside the checkbox, however tall the row is laid out.
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setMinimumWidth(0);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     if (task.done) {

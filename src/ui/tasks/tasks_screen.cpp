@@ -10,6 +10,7 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/panels.h"
+#include "ui/kit/rebuild.h"
 #include "ui/kit/scrolling.h"
 #include "ui/tasks/progress_bar.h"
 #include "ui/tasks/task_lists.h"
@@ -44,29 +45,6 @@ namespace {
 
 // Rows made at once: more than the tallest window shows.
 constexpr std::size_t ROWS_PER_BATCH = 80;
-
-// Takes a replaced element out of the screen at once: out of its layout, hidden and without element
-// ids, so that no lookup by id finds it. The event loop deletes it: it may hold the row whose click
-// is being handled. (Taking it out of the widget tree would walk the focus chain of the whole window.)
-void discard(QWidget* widget)
-{
-    if (QWidget* parent = widget->parentWidget(); parent && parent->layout())
-        parent->layout()->removeWidget(widget);
-    widget->hide();
-    widget->setObjectName(QString());
-    for (QWidget* child : widget->findChildren<QWidget*>()) {
-        if (!child->objectName().isEmpty()) child->setObjectName(QString());
-    }
-    widget->deleteLater();
-}
-
-void clear_layout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) discard(widget);
-        delete item;
-    }
-}
 
 // Puts `widget` at position `at` of the layout: moved there when it is in the layout already, which
 // spares its cached sizes and a queued show.
@@ -128,7 +106,6 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     scroll_->setMinimumHeight(0);
     list_ = new QWidget(scroll_);
     list_->setObjectName(QStringLiteral("toutes-taches"));
-    list_->setAutoFillBackground(false);
     list_layout_ = new QVBoxLayout(list_);
     list_layout_->setContentsMargins(0, 0, 0, 20);
     list_layout_->setSpacing(14);
@@ -136,7 +113,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     // area makes it taller.
     list_layout_->setSizeConstraint(QLayout::SetMinimumSize);
     list_layout_->addStretch(1);
-    scroll_->setWidget(list_);
+    kit::set_column_content(*scroll_, list_);
     page_->addWidget(scroll_, 1);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { on_scrolled(value); });
@@ -174,7 +151,7 @@ void TasksScreen::refresh()
 void TasksScreen::rebuild_header()
 {
     Tesmora& v = view();
-    clear_layout(header_layout_);
+    kit::clear_layout(header_layout_);
     if (!v.narrow)
         header_layout_->addWidget(kit::text_label(qtr("Tâches", "Tasks"), 22, PALETTE.text(), 700, header_));
     header_layout_->addStretch(1);
@@ -216,7 +193,7 @@ void TasksScreen::rebuild_list(bool keep_built)
     spare_ = std::move(built_);
     built_.clear();
     if (!keep_built) discard_spares();
-    if (empty_) discard(std::exchange(empty_, nullptr));
+    if (empty_) kit::discard(std::exchange(empty_, nullptr));
     scanned_ = 0;
     rows_built_ = 0;
     built_generation_ = v.lists_generation();
@@ -237,7 +214,7 @@ void TasksScreen::rebuild_list(bool keep_built)
 void TasksScreen::discard_spares()
 {
     for (auto& [id, built] : spare_)
-        discard(built.column);
+        kit::discard(built.column);
     spare_.clear();
 }
 
@@ -274,7 +251,7 @@ void TasksScreen::build_more(std::size_t rows)
                     built.header->setObjectName(kit::indexed_id("groupe", built.index));
                 }
             } else {
-                discard(spare->second.column);
+                kit::discard(spare->second.column);
             }
             spare_.erase(spare);
         }

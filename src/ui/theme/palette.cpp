@@ -40,4 +40,9 @@ QColor with_alpha(const QColor& color, double alpha)
     return out;
 }
 
+QColor grey(double lightness, double alpha)
+{
+    return QColor::fromHslF(0.0f, 0.0f, static_cast<float>(lightness), static_cast<float>(alpha));
+}
+
 } // namespace tesmora::ui::theme

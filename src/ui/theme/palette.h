@@ -50,4 +50,7 @@ inline constexpr Palette PALETTE{};
 // The colour with its hue, saturation and lightness kept and its alpha replaced (0 to 1).
 QColor with_alpha(const QColor& color, double alpha);
 
+// A grey of the given lightness and alpha (both 0 to 1), for glows, glosses and shadows.
+QColor grey(double lightness, double alpha);
+
 } // namespace tesmora::ui::theme

@@ -5,12 +5,13 @@
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/rebuild.h"
+#include "ui/kit/scrolling.h"
 #include "ui/theme/palette.h"
 #include "ui/timeline/timeline_rows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,10 +28,18 @@ MonthColumn::MonthColumn(app::Tesmora& view, QWidget* parent) : QScrollArea(pare
     setFixedWidth(130);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    kit::add_overlay_scroll_bar(*this);
+    // One content widget for the life of the column: the chips are made again in it, so the place
+    // it was scrolled to stays.
+    content_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(0, 24, 12, 24);
+    layout->setSpacing(2);
+    kit::set_column_content(*this, content_);
 }
 
 int MonthColumn::bar_width(std::size_t notes)
@@ -40,12 +49,10 @@ int MonthColumn::bar_width(std::size_t notes)
 
 void MonthColumn::rebuild(const std::vector<TimelineRow>& rows)
 {
-    const int scroll = verticalScrollBar()->value();
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 24, 12, 24);
-    layout->setSpacing(2);
+    QWidget* content = content_;
+    auto* layout = static_cast<QVBoxLayout*>(content->layout());
+    // The chip clicked last may be the one whose click is being handled: deleted later.
+    kit::clear_layout(layout);
 
     std::optional<int32_t> previous_year;
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -86,10 +93,7 @@ void MonthColumn::rebuild(const std::vector<TimelineRow>& rows)
         layout->addWidget(chip);
     }
     layout->addStretch(1);
-    setWidget(content);                    // the old chips go with the old content
-    content->setAutoFillBackground(false); // setWidget turns it on; the frame paints the background
-    content_ = content;
-    verticalScrollBar()->setValue(scroll);
+    kit::show_widgets(layout);
 }
 
 } // namespace tesmora::ui::timeline

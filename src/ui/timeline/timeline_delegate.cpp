@@ -27,7 +27,7 @@ constexpr int DAY_COLUMN = 120, DAY_GAP = 18, RULE = 2, CARD_COLUMN_PAD = 18, RO
 constexpr int CARD_PAD = 14, CARD_RADIUS = 12, CARD_GAP = 14;
 constexpr int THUMB_W = 84, THUMB_H = 64, THUMB_GAP = 6, THUMB_RADIUS = 8;
 constexpr int TEXT_GAP = 4, HEADER_GAP = 8, META_GAP = 8, META_TOP = 4;
-constexpr int MONTH_TOP = 26, MONTH_BOTTOM = 14, NARROW_DAY_GAP = 6;
+constexpr int MONTH_TOP = 26, MONTH_BOTTOM = 14, NARROW_DAY_GAP = 6, DAY_TOP = 10;
 
 QFont font_px(int px, int weight = 400)
 {
@@ -56,6 +56,14 @@ const Fonts& fonts()
 int line_height(const QFont& font)
 {
     return QFontMetrics(font).height();
+}
+
+// The day label of the wide layout, wrapped to the day column.
+int day_label_height(const QString& text)
+{
+    return QFontMetrics(fonts().day)
+        .boundingRect(QRect(0, 0, DAY_COLUMN, 100000), Qt::AlignLeft | Qt::TextWordWrap, text)
+        .height();
 }
 
 int top_padding(int row, bool narrow)
@@ -225,6 +233,10 @@ QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const int card_h = card_geometry(model_.values_of(*note), card_width, photos).height;
     int height = top + card_h + ROW_BOTTOM;
     if (narrow_ && note_row.day) height += line_height(fonts().day) + NARROW_DAY_GAP;
+    if (!narrow_ && note_row.day) {
+        const QString day = QString::fromStdString(app::relative_day_label(day_date(*note_row.day)));
+        height = std::max(height, top + DAY_TOP + day_label_height(day) + ROW_BOTTOM);
+    }
     return {width, height};
 }
 
@@ -272,9 +284,9 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         }
     } else {
         if (note_row.day) {
-            const QFontMetrics metrics(f.day);
-            painter->drawText(QRect(left, top + 10, DAY_COLUMN, line_height(f.day)),
-                              Qt::AlignLeft | Qt::AlignVCenter, fitted(metrics, day_text, DAY_COLUMN));
+            // A date longer than the column goes on under itself rather than being cut.
+            painter->drawText(QRect(left, top + DAY_TOP, DAY_COLUMN, day_label_height(day_text)),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, day_text);
         }
         // One rule per row from its top to its bottom: consecutive rows join into one line.
         painter->fillRect(QRect(left + DAY_COLUMN + DAY_GAP, rect.top(), RULE, rect.height()),

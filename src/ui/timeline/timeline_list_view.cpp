@@ -4,6 +4,7 @@
 #include "ui/timeline/timeline_delegate.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 namespace tesmora::ui::timeline {
@@ -61,6 +62,16 @@ void TimelineListView::leaveEvent(QEvent* event)
 {
     QListView::leaveEvent(event);
     viewport()->update();
+}
+
+void TimelineListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    // A card wraps its texts to the row's width, so at another width every row has another height.
+    // QListView lays its rows out again only when its height changes (the direction its rows flow
+    // in): a list rebuilt while its screen was hidden, then shown at its real width, kept the
+    // heights measured at the old one, with gaps between the cards.
+    if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
 }
 
 } // namespace tesmora::ui::timeline

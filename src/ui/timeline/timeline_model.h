@@ -3,6 +3,7 @@
 // note found by id and what its card shows, worked out once per note version.
 
 #include "ui/app/view_state.h"
+#include "ui/kit/scrolling.h"
 #include "ui/timeline/card_values.h"
 
 #include <QAbstractListModel>
@@ -23,7 +24,7 @@ class TimelineModel : public QAbstractListModel
 {
 public:
     // ElementIdRole: "carte-{row}" for a card, empty for a month heading.
-    enum Role { NoteIdRole = Qt::UserRole + 1, ElementIdRole };
+    enum Role { NoteIdRole = Qt::UserRole + 1, ElementIdRole = kit::ELEMENT_ID_ROLE };
 
     TimelineModel(app::Tesmora& view, QObject* parent = nullptr);
 

@@ -47,7 +47,7 @@ TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, pa
 
     empty_ = kit::text_label(QString(), 15, PALETTE.muted_text(), 400, this);
     empty_->setObjectName(QStringLiteral("timeline-vide"));
-    empty_->setContentsMargins(36, 36, 36, 36);
+    empty_->setMargin(36); // not contents margins, which QLabel (a QFrame) overwrites
     empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     empty_->setWordWrap(true);
     layout->addWidget(empty_, 1);

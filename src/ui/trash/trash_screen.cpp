@@ -7,6 +7,7 @@
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/rebuild.h"
 #include "ui/kit/scrolling.h"
 #include "ui/notes/row_texts.h"
 #include "ui/theme/icons.h"
@@ -36,28 +37,6 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// Widgets added to a shown parent appear only at the next turn of the event loop; a rebuilt screen
-// shows them at once, so that the frame that rebuilt it also draws them.
-void show_all(QLayout* layout)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        if (QWidget* widget = layout->itemAt(i)->widget()) widget->show();
-    }
-}
-
-void clear_layout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once, so that no lookup by element id finds the old row.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 } // namespace
 
 TrashScreen::TrashScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
@@ -76,12 +55,10 @@ TrashScreen::TrashScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     scroll_ = kit::column_scroll_area(this);
     list_ = new QWidget(scroll_);
     list_->setObjectName(QStringLiteral("corbeille"));
-    list_->setAutoFillBackground(false);
     list_layout_ = new QVBoxLayout(list_);
     list_layout_->setContentsMargins(28, 0, 28, 24);
     list_layout_->setSpacing(8);
-    scroll_->setWidget(list_);
-    list_->setAutoFillBackground(false); // setWidget turns it on; the frame paints the background
+    kit::set_column_content(*scroll_, list_);
     column->addWidget(scroll_, 1);
 }
 
@@ -108,14 +85,14 @@ void TrashScreen::refresh()
     shown_ = std::move(shown);
     rebuild_header(notes.size());
     rebuild_rows(notes);
-    show_all(header_);
-    show_all(list_layout_);
+    kit::show_widgets(header_);
+    kit::show_widgets(list_layout_);
 }
 
 void TrashScreen::rebuild_header(std::size_t count)
 {
     Tesmora& v = view();
-    clear_layout(header_);
+    kit::clear_layout(header_);
     header_->addWidget(kit::text_label(qtr("Corbeille", "Trash"), 24, PALETTE.text(), 700, header_widget_));
     header_->addWidget(
         kit::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE.muted_text(), 400, header_widget_));
@@ -143,7 +120,7 @@ void TrashScreen::rebuild_header(std::size_t count)
 
 void TrashScreen::rebuild_rows(const std::vector<store::Note>& notes)
 {
-    clear_layout(list_layout_);
+    kit::clear_layout(list_layout_);
     if (notes.empty()) {
         list_layout_->addWidget(build_empty_state());
     } else {
