@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git ccache clang-format
+    build-essential cmake ninja-build pkg-config git ccache clang-format clang-tidy-19
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev
     libsqlite3-dev sqlite3
     nlohmann-json3-dev libssl-dev libcurl4-openssl-dev ca-certificates
