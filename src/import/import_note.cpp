@@ -8,7 +8,9 @@
 
 namespace tesmora::import {
 
-Result<void> import_note(store::Store& store, store::Note note, ImportReport& report)
+namespace {
+
+Result<void> import_by_source(store::Store& store, store::Note note, ImportReport& report)
 {
     if (analysis::trim(note.title).empty() && analysis::trim(note.body).empty()) {
         ++report.skipped;
@@ -46,6 +48,15 @@ Result<void> import_note(store::Store& store, store::Note note, ImportReport& re
 
     ++report.skipped;
     return {};
+}
+
+} // namespace
+
+Result<void> import_note(store::Store& store, store::Note note, ImportReport& report)
+{
+    // The lookup by source and the write are one write transaction: two imports of the same files
+    // at once then find each other's notes instead of both creating one.
+    return store.write_transaction([&] { return import_by_source(store, std::move(note), report); });
 }
 
 NoteSink import_note_sink(store::Store& store, ImportReport& report)

@@ -2,6 +2,7 @@
 #include "main/commands.h"
 
 #include "ui/app/main_window.h"
+#include "ui/app/quit_signals.h"
 #include "ui/app/tesmora.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ int run_gui(const Args&)
     static char* argv[] = {program, nullptr};
     int argc = 1;
     QApplication app(argc, argv);
+    // Before the window opens: a signal during its start ends it as soon as the event loop runs.
+    ui::app::quit_on_termination_signals(app);
     // The icons are compiled in (AppAssets); the window draws them from there.
     auto window = ui::app::open_main_window(app);
     if (const char* shot = std::getenv("TESMORA_SCREENSHOT")) schedule_screenshot(*window, shot);

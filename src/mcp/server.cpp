@@ -2,6 +2,7 @@
 
 #include "analysis/unicode.h"
 #include "mcp/line_reader.h"
+#include "platform/termination_signals.h"
 #include "store/store.h"
 
 #include <cerrno>
@@ -82,6 +83,28 @@ std::FILE* take_protocol_output()
     return out;
 }
 
+// Set by the termination signals: the request under way is answered, and the next line is not
+// read.
+volatile std::sig_atomic_t termination_requested = 0;
+int null_input = -1;
+
+// Only async-signal-safe calls: the flag, and /dev/null put in place of standard input, so that
+// the read the server waits in (restarted after the handler) meets the end of the input instead
+// of waiting for a line that may never come.
+void on_termination_signal(int)
+{
+    termination_requested = 1;
+    const int saved = errno;
+    if (null_input >= 0) ::dup2(null_input, STDIN_FILENO);
+    errno = saved;
+}
+
+void end_on_termination_signals()
+{
+    null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    platform::handle_termination_signals(on_termination_signal);
+}
+
 } // namespace
 
 Json parse_error_reply()
@@ -96,10 +119,10 @@ Json parse_error_reply()
 Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out)
 {
     LineReader reader(in);
-    while (true) {
+    while (!termination_requested) {
         auto line = reader.next();
         if (!line) return std::unexpected(line.error());
-        if (!*line) return {};
+        if (!*line || termination_requested) return {};
         const std::string& text = **line;
         if (analysis::trim(text).empty()) continue;
         std::optional<Json> reply;
@@ -111,10 +134,13 @@ Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out)
             if (auto written = write_reply(out, *reply); !written) return written;
         }
     }
+    return {};
 }
 
 Result<void> run_mcp_server()
 {
+    // From the start: a signal during the open ends the server before its first read.
+    end_on_termination_signals();
     auto store = store::Store::open(store::data_dir());
     if (!store) return std::unexpected(store.error());
     std::signal(SIGPIPE, SIG_IGN);

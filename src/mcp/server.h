@@ -17,6 +17,8 @@ namespace tesmora::mcp {
 // The whole work of `tesmora mcp`: opens the store of the data directory and serves standard input
 // until it ends (success). Only replies reach standard output: whatever else the process might
 // print there is sent to standard error. A vanished client is a write error, not a signal.
+// SIGTERM, SIGHUP and SIGINT end it cleanly (success): the request under way is answered and
+// written, no further line is read, and the store is closed.
 Result<void> run_mcp_server();
 
 // Serves the lines of `in` and writes the replies to `out` until `in` ends. Stops with an error when

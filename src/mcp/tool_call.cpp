@@ -4,9 +4,9 @@
 #include "mcp/note_tools.h"
 #include "mcp/task_tools.h"
 #include "mcp/tool_args.h"
+#include "store/store.h"
 
 #include <string>
-#include <utility>
 
 namespace tesmora::mcp {
 namespace {
@@ -19,27 +19,53 @@ Result<Json> without_arguments(store::Store& store, const ToolArgs&)
     return counting(store);
 }
 
-constexpr std::pair<std::string_view, Tool> tools[] = {
-    {"lister_notes", lister_notes},
-    {"chercher_notes", chercher_notes},
-    {"lire_note", lire_note},
-    {"creer_note", creer_note},
-    {"modifier_note", modifier_note},
-    {"supprimer_note", supprimer_note},
-    {"lister_taches", lister_taches},
-    {"cocher_tache", cocher_tache},
-    {"ajouter_tache", ajouter_tache},
-    {"lister_hashtags", without_arguments<lister_hashtags>},
-    {"lister_dossiers", without_arguments<lister_dossiers>},
-    {"statistiques", without_arguments<statistiques>},
+// A tool that writes reads the note it changes and writes it back. Run in one write transaction,
+// the read, the change and the write are one step for every other connection: appends from
+// several assistants at once all stay, and a note moved to the trash meanwhile stays there.
+enum class Access { Reads, Writes };
+
+struct ToolEntry
+{
+    std::string_view name;
+    Tool run;
+    Access access;
 };
+
+constexpr ToolEntry tools[] = {
+    {"lister_notes", lister_notes, Access::Reads},
+    {"chercher_notes", chercher_notes, Access::Reads},
+    {"lire_note", lire_note, Access::Reads},
+    {"creer_note", creer_note, Access::Writes},
+    {"modifier_note", modifier_note, Access::Writes},
+    {"supprimer_note", supprimer_note, Access::Writes},
+    {"lister_taches", lister_taches, Access::Reads},
+    {"cocher_tache", cocher_tache, Access::Writes},
+    {"ajouter_tache", ajouter_tache, Access::Writes},
+    {"lister_hashtags", without_arguments<lister_hashtags>, Access::Reads},
+    {"lister_dossiers", without_arguments<lister_dossiers>, Access::Reads},
+    {"statistiques", without_arguments<statistiques>, Access::Reads},
+};
+
+Result<Json> run_writing_tool(store::Store& store, Tool run, const ToolArgs& args)
+{
+    Result<Json> value = Json();
+    auto done = store.write_transaction([&]() -> Result<void> {
+        value = run(store, args);
+        if (!value) return fail(value.error());
+        return {};
+    });
+    if (!done) return fail(done.error());
+    return value;
+}
 
 } // namespace
 
 Result<Json> call_mcp_tool(store::Store& store, std::string_view name, const Json& arguments)
 {
-    for (const auto& [tool_name, run] : tools) {
-        if (tool_name == name) return run(store, ToolArgs(arguments));
+    for (const auto& tool : tools) {
+        if (tool.name != name) continue;
+        if (tool.access == Access::Reads) return tool.run(store, ToolArgs(arguments));
+        return run_writing_tool(store, tool.run, ToolArgs(arguments));
     }
     return fail("outil inconnu : " + std::string(name));
 }

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+#include <string>
+
 namespace tesmora::store {
 
 namespace {
@@ -43,13 +46,60 @@ CREATE TABLE IF NOT EXISTS ai_points(
 CREATE TABLE IF NOT EXISTS point_marks(key TEXT PRIMARY KEY, state TEXT NOT NULL);
 )";
 
-// Appended columns, oldest first. On a database that has them SQLite answers "duplicate column",
-// which is expected; these statements' errors are never fatal.
-constexpr const char* migrations[] = {
-    "ALTER TABLE images ADD COLUMN words TEXT NOT NULL DEFAULT '[]'",
-    "ALTER TABLE notes ADD COLUMN rev INTEGER NOT NULL DEFAULT 0",
-    "ALTER TABLE images ADD COLUMN rev INTEGER NOT NULL DEFAULT 0",
+// Appended columns, oldest first, each added only where it is missing. A migration that fails
+// fails the open: a store left without one of these columns would fail later, on every write.
+struct Migration
+{
+    const char* table;
+    const char* column;
+    const char* sql;
 };
+
+constexpr Migration migrations[] = {
+    {"images", "words", "ALTER TABLE images ADD COLUMN words TEXT NOT NULL DEFAULT '[]'"},
+    {"notes", "rev", "ALTER TABLE notes ADD COLUMN rev INTEGER NOT NULL DEFAULT 0"},
+    {"images", "rev", "ALTER TABLE images ADD COLUMN rev INTEGER NOT NULL DEFAULT 0"},
+};
+
+// What the schema batch, the revision indexes and the search index make: tables and indexes.
+constexpr const char* schema_objects[] = {"notes",       "notes_modified", "notes_source", "images",
+                                          "images_note", "meta",           "ai_points",    "point_marks",
+                                          "notes_rev",   "images_rev",     search_index_table};
+
+Result<bool> has_column(Connection& conn, const Migration& migration)
+{
+    auto stmt = conn.prepare_uncached("SELECT 1 FROM pragma_table_info(?1) WHERE name=?2 COLLATE NOCASE");
+    if (!stmt) return fail(stmt.error());
+    Result<void> bound = stmt->bind(1, migration.table);
+    if (bound) bound = stmt->bind(2, migration.column);
+    if (!bound) return fail(bound.error());
+    return stmt->step();
+}
+
+// Whether the database already holds every table, index and column, read without taking the write
+// lock: most opens find nothing to do and need not wait for another connection's write.
+Result<bool> schema_is_current(Connection& conn)
+{
+    auto stmt = conn.prepare_uncached("SELECT name FROM sqlite_schema WHERE type IN ('table','index')");
+    if (!stmt) return fail(stmt.error());
+    std::size_t found = 0;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        auto name = stmt->text_view(0);
+        if (!name) return fail(name.error());
+        for (const char* object : schema_objects)
+            found += *name == object ? 1 : 0;
+    }
+    if (found != std::size(schema_objects)) return false;
+    for (const Migration& migration : migrations) {
+        auto has = has_column(conn, migration);
+        if (!has) return fail(has.error());
+        if (!*has) return false;
+    }
+    return true;
+}
 
 // What changed since a revision (the window's reload, the batches of sync) is found without reading
 // the whole tables.
@@ -78,37 +128,49 @@ INSERT INTO {0}({0}) VALUES ('rebuild');
 
 Result<bool> has_search_index(Connection& conn)
 {
-    auto stmt = conn.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
+    auto stmt = conn.prepare_uncached("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
     if (!stmt) return fail(stmt.error());
     if (auto bound = stmt->bind(1, search_index_table); !bound) return fail(bound.error());
     return stmt->step();
 }
 
-// Made once, by the first connection that opens the store after an update, under the write lock so
-// that two processes opening it at once do not both make it. A store whose SQLite has no FTS5 (or
-// that cannot take the write lock now) opens without it: searches then read every note, and the
-// next open tries again.
+// Made once, by the first connection that opens the store after an update, inside the schema's
+// write transaction. A store whose SQLite has no FTS5 opens without it: searches then read every
+// note, and the next open tries again.
 void add_search_index(Connection& conn)
 {
     if (auto present = has_search_index(conn); !present || *present) return;
-    auto tx = WriteTransaction::begin(conn);
-    if (!tx) return;
-    if (auto present = has_search_index(conn); !present || *present) return;
+    if (!conn.exec("SAVEPOINT search_index")) return;
     const std::string batch = fmt::format(search_index_batch, search_index_table);
-    if (!conn.exec(batch.c_str())) return;
-    (void)tx->commit();
+    if (!conn.exec(batch.c_str())) (void)conn.exec("ROLLBACK TO search_index");
+    (void)conn.exec("RELEASE search_index");
 }
 
 } // namespace
 
 Result<void> apply_schema(Connection& conn)
 {
+    auto current = schema_is_current(conn);
+    if (!current) return fail(current.error());
+    if (*current) return {};
+
+    // One write transaction: processes that create or upgrade the same store at once take turns,
+    // and each finds what the one before it made.
+    auto tx = WriteTransaction::begin(conn);
+    if (!tx) return fail(tx.error());
     if (auto done = conn.exec(schema_batch); !done) return done;
-    for (const char* sql : migrations)
-        (void)conn.exec(sql);
+    for (const Migration& migration : migrations) {
+        auto has = has_column(conn, migration);
+        if (!has) return fail(has.error());
+        if (*has) continue;
+        if (auto done = conn.exec(migration.sql); !done) {
+            return fail(done.error().context(std::string("adding the column ") + migration.table + "." +
+                                             migration.column));
+        }
+    }
     if (auto done = conn.exec(revision_indexes); !done) return done;
     add_search_index(conn);
-    return {};
+    return tx->commit();
 }
 
 } // namespace tesmora::store

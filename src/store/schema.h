@@ -8,7 +8,8 @@ namespace tesmora::store {
 class Connection;
 
 // Creates what is missing (tables and indexes), then adds the columns that later versions
-// introduced. Runs on every open; there is no schema version.
+// introduced, in one write transaction taken only when something is missing. Runs on every open;
+// there is no schema version. Any failure is an error, a failing migration included.
 Result<void> apply_schema(Connection& conn);
 
 } // namespace tesmora::store

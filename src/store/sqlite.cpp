@@ -96,6 +96,7 @@ Result<bool> Statement::step()
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    if (owner_) owner_->note_failure(rc);
     return fail(last_error());
 }
 
@@ -176,11 +177,19 @@ bool Connection::in_transaction() const
     return sqlite3_get_autocommit(db_) == 0;
 }
 
+void Connection::note_failure(int rc)
+{
+    // The primary code: SQLITE_BUSY_SNAPSHOT, SQLITE_BUSY_RECOVERY and the like count too.
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) failed_on_lock_ = true;
+}
+
 Result<void> Connection::exec(const char* sql)
 {
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
+        note_failure(rc);
         Error err(message ? message : sqlite3_errstr(rc));
         sqlite3_free(message);
         return fail(std::move(err));
@@ -192,7 +201,10 @@ Result<Statement> Connection::prepare_uncached(std::string_view sql)
 {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) return fail(last_error());
+    if (rc != SQLITE_OK) {
+        note_failure(rc);
+        return fail(last_error());
+    }
     if (!stmt) return fail("empty statement");
     return Statement(stmt, this, false);
 }

@@ -82,6 +82,11 @@ public:
 
     Error last_error() const;
     bool in_transaction() const;
+    // Whether the last statement that failed on this connection failed because another connection
+    // held a lock (after the busy timeout, or at once where SQLite cannot wait without risking a
+    // deadlock). A later success does not clear it; clear_lock_failure() does.
+    bool failed_on_lock() const { return failed_on_lock_; }
+    void clear_lock_failure() { failed_on_lock_ = false; }
 
     static constexpr std::size_t cache_capacity = 16;
 
@@ -89,6 +94,7 @@ private:
     friend class Statement;
     explicit Connection(sqlite3* db) : db_(db) {}
     void give_back(sqlite3_stmt* stmt);
+    void note_failure(int rc);
 
     struct Entry
     {
@@ -101,6 +107,7 @@ private:
     sqlite3* db_ = nullptr;
     std::vector<Entry> cache_;
     uint64_t clock_ = 0;
+    bool failed_on_lock_ = false;
 };
 
 // A write transaction: BEGIN IMMEDIATE on a connection in autocommit mode, so the write lock is

@@ -4,14 +4,16 @@
 #include "store/schema.h"
 #include "store/sqlite.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <random>
 #include <system_error>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,17 +77,50 @@ std::error_code make_data_dirs(const fs::path& dir)
 }
 
 // The database file and its write-ahead log and shared-memory files hold secrets: owner access
-// only. SQLite gives the -wal and -shm files the mode of the database file, so creating that one
-// 0600 before SQLite sees it covers the new files; files of an older install are tightened too.
+// only, set by path. No descriptor of these files may be opened outside SQLite: closing it would
+// drop every POSIX lock this process holds on the file, SQLite's own included, and another
+// process would then take itself for the last connection and delete the log this one still
+// writes into. SQLite creates the -wal and -shm files with the mode of the database file, so
+// tightening that one before the first statement covers them; files of an older install are
+// tightened too.
 void make_private_db_files(const fs::path& db)
 {
-    int fd = ::open(db.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
     for (const char* suffix : {"", "-wal", "-shm"}) {
         fs::path file = db;
         file += suffix;
         (void)::chmod(file.c_str(), 0600);
     }
+}
+
+// How long an open keeps trying while other connections hold the locks it needs: processes that
+// create or upgrade one new store at once take turns, and some of SQLite's lock conflicts (the
+// switch to write-ahead logging, a read that must become a write) fail at once instead of waiting.
+constexpr auto open_patience = std::chrono::seconds(30);
+
+template <typename Step> Result<void> retry_while_locked(Connection& conn, const Step& step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + open_patience;
+    std::minstd_rand jitter(static_cast<unsigned>(::getpid()));
+    for (;;) {
+        conn.clear_lock_failure();
+        Result<void> done = step();
+        if (done || !conn.failed_on_lock() || std::chrono::steady_clock::now() >= deadline) return done;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + jitter() % 20));
+    }
+}
+
+// The journal-mode pragma answers with the mode in force, which stays the old one when it could
+// not be changed.
+Result<void> use_write_ahead_log(Connection& conn)
+{
+    auto stmt = conn.prepare_uncached("PRAGMA journal_mode=WAL");
+    if (!stmt) return fail(stmt.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    auto mode = *row ? stmt->text(0) : Result<std::string>(std::string());
+    if (!mode) return fail(mode.error());
+    if (*mode != "wal") return fail("journal mode " + *mode + " instead of wal");
+    return {};
 }
 
 // Every reload, search and tool call builds the full list of notes (megabytes of text) and drops
@@ -137,12 +172,14 @@ Result<Store> Store::open(const fs::path& dir)
     std::error_code ec;
     fs::path file = fs::absolute(dir / "tesmora.db", ec);
     if (ec) return fail(Error(ec.message()).context("creating " + dir.string()));
-    make_private_db_files(file);
-
     auto conn = Connection::open(file);
     if (!conn) return fail(conn.error());
+    // SQLite has created the file, empty; nothing is written into it before it is private.
+    make_private_db_files(file);
     (*conn)->set_busy_timeout(5000);
-    if (auto done = (*conn)->exec("PRAGMA journal_mode=WAL"); !done) return fail(done.error());
+    if (auto done = retry_while_locked(**conn, [&] { return use_write_ahead_log(**conn); }); !done) {
+        return fail(done.error());
+    }
     if (auto done = (*conn)->exec("PRAGMA synchronous=NORMAL"); !done) return fail(done.error());
     // Whole-table reads (the lists, the tag counts) then come from the connection's own page cache
     // instead of system calls for every page; a store of 10,000 notes fits.
@@ -152,7 +189,9 @@ Result<Store> Store::open(const fs::path& dir)
     // go through the write-ahead log.
     if (auto done = (*conn)->exec("PRAGMA mmap_size=268435456"); !done) return fail(done.error());
     keep_freed_heap_for_reuse();
-    if (auto done = apply_schema(**conn); !done) return fail(done.error());
+    if (auto done = retry_while_locked(**conn, [&] { return apply_schema(**conn); }); !done) {
+        return fail(done.error());
+    }
     return Store(dir, std::move(*conn));
 }
 

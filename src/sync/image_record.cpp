@@ -9,6 +9,8 @@
 #include "store/store_files.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace tesmora::sync {
 
@@ -39,6 +41,39 @@ ReceivedImage unusable(Error why)
     return ReceivedImage{.written = false, .unusable = std::move(why)};
 }
 
+struct Pictures
+{
+    std::string original;
+    std::string shown;
+};
+
+// The files and the record are written under the write lock, after the local copy is compared
+// again: a local edit or another process's copy of the same image that came in since the first
+// look is then neither overwritten by an older record nor left with the other one's pictures.
+Result<ReceivedImage> store_received_image(store::Store& store, const store::ImageInfo& info,
+                                           const std::optional<Pictures>& pictures)
+{
+    bool written = false;
+    auto done = store.write_transaction([&]() -> Result<void> {
+        auto local = store.get_image(info.id);
+        if (!local) return fail(local.error());
+        if (*local && (*local)->modified >= info.modified) return {};
+        if (pictures) {
+            auto original_path = store.original_image_path(info.id);
+            if (!original_path) return fail(original_path.error());
+            auto shown_path = store.image_path(info.id);
+            if (!shown_path) return fail(shown_path.error());
+            if (auto put = replace_file(*original_path, pictures->original); !put) return put;
+            if (auto put = replace_file(*shown_path, pictures->shown); !put) return put;
+        }
+        if (auto put = store.put_image(info); !put) return put;
+        written = true;
+        return {};
+    });
+    if (!done) return fail(done.error());
+    return ReceivedImage{.written = written, .unusable = std::nullopt};
+}
+
 } // namespace
 
 Result<ReceivedImage> receive_image_record(store::Store& store, const store::ImageInfo& info,
@@ -51,6 +86,7 @@ Result<ReceivedImage> receive_image_record(store::Store& store, const store::Ima
     if (!local) return fail(local.error());
     if (*local && (*local)->modified >= info.modified) return ReceivedImage{};
 
+    std::optional<Pictures> pictures;
     if (!png.empty()) {
         auto original = base64_decode(png);
         if (!original) return unusable(original.error().context("image " + info.id));
@@ -69,15 +105,9 @@ Result<ReceivedImage> receive_image_record(store::Store& store, const store::Ima
             shown = std::move(*drawn);
         }
 
-        auto original_path = store.original_image_path(info.id);
-        if (!original_path) return fail(original_path.error());
-        auto shown_path = store.image_path(info.id);
-        if (!shown_path) return fail(shown_path.error());
-        if (auto written = replace_file(*original_path, *original); !written) return fail(written.error());
-        if (auto written = replace_file(*shown_path, shown); !written) return fail(written.error());
+        pictures = Pictures{std::move(*original), std::move(shown)};
     }
-    if (auto put = store.put_image(info); !put) return fail(put.error());
-    return ReceivedImage{.written = true, .unusable = std::nullopt};
+    return store_received_image(store, info, pictures);
 }
 
 Result<bool> apply_image_record(store::Store& store, const store::ImageInfo& info, std::string_view png)

@@ -1,6 +1,7 @@
 #pragma once
 // `tesmora mcp` as a real child process: its standard input, output and error are pipes that the
-// test writes and reads line by line, as an MCP client does.
+// test writes and reads line by line, as an MCP client does. Any other program or sub-command runs
+// the same way when its arguments are given.
 
 #include <cerrno>
 #include <chrono>
@@ -22,7 +23,12 @@ class McpChild
 {
 public:
     // Starts `binary mcp` with TESMORA_DATA set to `data_dir`.
-    McpChild(const std::string& binary, const std::string& data_dir)
+    McpChild(const std::string& binary, const std::string& data_dir) : McpChild(binary, data_dir, {"mcp"}) {}
+
+    // Starts `binary args...` with TESMORA_DATA set to `data_dir` and the `extra_env` entries
+    // ("NAME=value") added to the environment.
+    McpChild(const std::string& binary, const std::string& data_dir, std::vector<std::string> args,
+             const std::vector<std::string>& extra_env = {})
     {
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -34,20 +40,31 @@ public:
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
 
         std::vector<std::string> env_text;
+        auto replaced = [&](const std::string& entry) {
+            if (entry.starts_with("TESMORA_DATA=")) return true;
+            for (const auto& extra : extra_env) {
+                if (entry.starts_with(extra.substr(0, extra.find('=') + 1))) return true;
+            }
+            return false;
+        };
         for (char** e = environ; *e != nullptr; ++e) {
             std::string entry(*e);
-            if (!entry.starts_with("TESMORA_DATA=")) env_text.push_back(entry);
+            if (!replaced(entry)) env_text.push_back(entry);
         }
         env_text.push_back("TESMORA_DATA=" + data_dir);
+        env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
         std::vector<char*> envp;
         for (auto& entry : env_text)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string program = binary, command = "mcp";
-        char* argv[] = {program.data(), command.data(), nullptr};
+        std::string program = binary;
+        std::vector<char*> argv = {program.data()};
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
 
         started_ = std::chrono::steady_clock::now();
-        if (::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        if (::posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
@@ -72,6 +89,7 @@ public:
     }
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     std::chrono::steady_clock::time_point started() const { return started_; }
 
     // Writes the bytes as they are (the caller adds the line ending).

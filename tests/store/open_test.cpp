@@ -1,3 +1,4 @@
+#include "../support/older_store.h"
 #include "sql_probe.h"
 #include "store/store.h"
 #include "temp_dir.h"
@@ -7,9 +8,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -115,20 +118,12 @@ TEST(StoreOpen, MigratesAnOlderDatabase)
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((tmp / "tesmora.db").c_str(), &db), SQLITE_OK);
-        const char* old_schema =
-            "CREATE TABLE notes(id TEXT PRIMARY KEY, title TEXT NOT NULL DEFAULT '', body TEXT NOT NULL "
-            "DEFAULT '',"
-            " folder TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL, modified INTEGER NOT NULL,"
-            " deleted INTEGER NOT NULL DEFAULT 0, pinned INTEGER NOT NULL DEFAULT 0, source TEXT NOT NULL "
-            "DEFAULT '',"
-            " secrets TEXT NOT NULL DEFAULT '{}');"
-            "CREATE TABLE images(id TEXT PRIMARY KEY, note_id TEXT NOT NULL, created INTEGER NOT NULL,"
-            " modified INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, strokes TEXT NOT NULL DEFAULT "
-            "'[]');"
-            "INSERT INTO notes(id,created,modified) VALUES('n1',1,2);"
-            "INSERT INTO images(id,note_id,created,modified) "
-            "VALUES('6f1c2a34-0d5e-4b7a-9c3d-2e1f0a9b8c7d','n1',1,2);";
-        ASSERT_EQ(sqlite3_exec(db, old_schema, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, tesmora::testing::first_version_schema, nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const char* rows = "INSERT INTO notes(id,created,modified) VALUES('n1',1,2);"
+                           "INSERT INTO images(id,note_id,created,modified) "
+                           "VALUES('6f1c2a34-0d5e-4b7a-9c3d-2e1f0a9b8c7d','n1',1,2);";
+        ASSERT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
     auto store = Store::open(tmp.path());
@@ -141,6 +136,88 @@ TEST(StoreOpen, MigratesAnOlderDatabase)
     ASSERT_TRUE(image.has_value());
     ASSERT_TRUE(image->has_value());
     EXPECT_TRUE((*image)->words.empty());
+}
+
+// Another connection on the database in `dir` that holds its write lock for longer than the busy
+// timeout, after running `setup`.
+class LongWriter
+{
+public:
+    LongWriter(const fs::path& dir, const char* setup)
+    {
+        sqlite3_open((dir / "tesmora.db").c_str(), &db_);
+        held_ = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        release_ = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    }
+    ~LongWriter()
+    {
+        release_.join();
+        sqlite3_close(db_);
+    }
+    bool held() const { return held_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+    std::thread release_;
+};
+
+TEST(StoreOpen, ANewStoreOpensOnceAnotherConnectionLetsGoOfIt)
+{
+    TempDir tmp;
+    fs::create_directories(tmp / "images");
+    std::optional<LongWriter> writer(std::in_place, tmp.path(), "");
+    ASSERT_TRUE(writer->held());
+    // The switch to write-ahead logging needs the database to itself.
+    auto store = Store::open(tmp.path());
+    writer.reset();
+    ASSERT_TRUE(store.has_value()) << store.error().full();
+    EXPECT_EQ(sql_value(*store, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(columns_of(*store, "notes").back(), "rev");
+}
+
+TEST(StoreOpen, AnUpgradeWaitsForAWriterInsteadOfLeavingAColumnOut)
+{
+    TempDir tmp;
+    fs::create_directories(tmp / "images");
+    std::optional<LongWriter> writer(
+        std::in_place, tmp.path(),
+        (std::string("PRAGMA journal_mode=WAL;") + tesmora::testing::first_version_schema).c_str());
+    ASSERT_TRUE(writer->held());
+    auto store = Store::open(tmp.path());
+    writer.reset();
+    ASSERT_TRUE(store.has_value()) << store.error().full();
+    EXPECT_EQ(columns_of(*store, "notes").back(), "rev");
+    EXPECT_EQ(columns_of(*store, "images"), (std::vector<std::string>{"id", "note_id", "created", "modified",
+                                                                      "deleted", "strokes", "words", "rev"}));
+}
+
+TEST(StoreOpen, AMigrationThatFailsFailsTheOpen)
+{
+    TempDir tmp;
+    fs::create_directories(tmp / "images");
+    {
+        // An `images` that already has as many columns as SQLite allows: the search words cannot be
+        // added to it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((tmp / "tesmora.db").c_str(), &db), SQLITE_OK);
+        std::string images =
+            "CREATE TABLE images(id TEXT PRIMARY KEY, note_id TEXT NOT NULL, created INTEGER "
+            "NOT NULL, modified INTEGER NOT NULL, deleted INTEGER NOT NULL DEFAULT 0, "
+            "strokes TEXT NOT NULL DEFAULT '[]'";
+        for (int i = 6; i < 2000; ++i)
+            images += ", filler" + std::to_string(i);
+        images += ")";
+        ASSERT_EQ(sqlite3_exec(db, images.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto store = Store::open(tmp.path());
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().message(), "adding the column images.words");
 }
 
 TEST(StoreOpen, FailsWithCreatingWhenTheImagesFolderIsAFile)

@@ -110,6 +110,9 @@ Tesmora::~Tesmora()
     // Closing the window within the autosave's pause keeps what was just typed; the inputs are
     // children of the view and still alive here.
     save_open_note();
+    // The sync threads' connections close before the process ends, so that the last connection
+    // to close folds the write-ahead log into the database, as a clean close does.
+    if (sync) sync->stop();
 }
 
 void Tesmora::create_inputs()

@@ -73,28 +73,33 @@ bool Tesmora::save_open_note()
         dirty = false;
         return true;
     }
-    auto loaded = store.get_note(*open_note_id);
-    // A note trashed or purged elsewhere meanwhile gets nothing written into it: a purged one
-    // would otherwise take back the content that was deleted for good.
-    if (loaded && (!*loaded || (*loaded)->deleted || (*loaded)->purged)) {
-        dirty = false;
-        return true;
-    }
-    std::optional<std::string> failure;
+    // Read and written in one write transaction: another process's trash cannot come between.
     store::Note note;
-    if (!loaded) {
-        failure = loaded.error().message();
-    } else {
+    bool gone = false;
+    auto written = store.write_transaction([&]() -> Result<void> {
+        auto loaded = store.get_note(*open_note_id);
+        if (!loaded) return fail(loaded.error());
+        // A note trashed or purged elsewhere meanwhile gets nothing written into it: a purged one
+        // would otherwise take back the content that was deleted for good.
+        if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
+            gone = true;
+            return {};
+        }
         note = std::move(**loaded);
         note.title = title_input->text().toStdString();
         note.body = editor_body();
-        if (auto saved = store.save_note(note); !saved) failure = saved.error().message();
+        return store.save_note(note);
+    });
+    if (written && gone) {
+        dirty = false;
+        return true;
     }
-    if (failure) {
+    if (!written) {
+        const std::string& failure = written.error().message();
         // The edits stay in the editor and the note stays dirty; unless the user types again
         // first, the save is tried again a second later.
-        show_toast(theme::tr_owned(fmt::format("Note non enregistrée : {}", *failure),
-                                   fmt::format("Note not saved: {}", *failure)));
+        show_toast(theme::tr_owned(fmt::format("Note non enregistrée : {}", failure),
+                                   fmt::format("Note not saved: {}", failure)));
         const uint64_t generation = edit_generation;
         QTimer::singleShot(1000, this, [weak = WeakView(this), generation]() {
             (void)update_view(weak, [generation](Tesmora& v) { v.autosave_if_unchanged(generation); });

@@ -68,13 +68,21 @@ void Tesmora::on_toggle_pin()
 {
     save_open_note();
     if (!open_note_id) return;
-    auto loaded = store.get_note(*open_note_id);
-    if (!loaded || !*loaded) return;
-    store::Note note = std::move(**loaded);
-    // A note trashed or purged meanwhile is not written again from here.
-    if (note.deleted || note.purged) return;
-    note.pinned = !note.pinned;
-    (void)store.save_note(note);
+    // The pinned flag is read and flipped in one write transaction, like every other change.
+    bool gone = false;
+    auto saved = store.write_transaction([&]() -> Result<void> {
+        auto loaded = store.get_note(*open_note_id);
+        if (!loaded) return fail(loaded.error());
+        // A note trashed or purged meanwhile is not written again from here.
+        if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
+            gone = true;
+            return {};
+        }
+        store::Note note = std::move(**loaded);
+        note.pinned = !note.pinned;
+        return store.save_note(note);
+    });
+    if (!saved || gone) return;
     reload();
     announce_change();
     notify();

@@ -38,17 +38,22 @@ template <typename F> std::optional<ChangeFailure> change_body(Tesmora& v, const
         if (v.dirty) return ChangeFailure{"", true};
         return std::nullopt;
     }
-    auto loaded = v.store.get_note(id);
-    if (!loaded) return ChangeFailure{loaded.error().message()};
-    // A note trashed or purged meanwhile is not written again from here.
-    if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
-        return ChangeFailure{std::string(theme::tr("note introuvable", "note not found"))};
-    }
-    store::Note note = std::move(**loaded);
-    note.body = change(note.body);
-    auto saved = v.store.save_note(note);
-    v.announce_change();
+    std::optional<ChangeFailure> gone;
+    auto saved = v.store.write_transaction([&]() -> Result<void> {
+        auto loaded = v.store.get_note(id);
+        if (!loaded) return fail(loaded.error());
+        // A note trashed or purged meanwhile is not written again from here.
+        if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
+            gone = ChangeFailure{std::string(theme::tr("note introuvable", "note not found"))};
+            return {};
+        }
+        store::Note note = std::move(**loaded);
+        note.body = change(note.body);
+        return v.store.save_note(note);
+    });
     if (!saved) return ChangeFailure{saved.error().message()};
+    if (gone) return gone;
+    v.announce_change();
     return std::nullopt;
 }
 
@@ -80,17 +85,16 @@ bool Tesmora::add_task(const std::string& text)
 {
     // The tasks note may be the open one: what was typed in it is written before the task is added.
     if (!save_open_note()) return false;
-    auto found = mcp::find_or_create_tasks_note(store);
-    if (!found) {
-        show_toast(theme::tr_owned(fmt::format("Tâche non ajoutée : {}", found.error().message()),
-                                   fmt::format("Task not added: {}", found.error().message())));
-        return false;
-    }
-    store::Note note = std::move(*found);
-    if (!note.body.empty() && note.body.back() != '\n') note.body += '\n';
-    note.body += fmt::format("- [ ] {}", text);
-    auto saved = store.save_note(note);
-    reload_note(note.id);
+    store::Note note;
+    auto saved = store.write_transaction([&]() -> Result<void> {
+        auto found = mcp::find_or_create_tasks_note(store);
+        if (!found) return fail(found.error());
+        note = std::move(*found);
+        if (!note.body.empty() && note.body.back() != '\n') note.body += '\n';
+        note.body += fmt::format("- [ ] {}", text);
+        return store.save_note(note);
+    });
+    if (!note.id.empty()) reload_note(note.id);
     if (!saved) {
         show_toast(theme::tr_owned(fmt::format("Tâche non ajoutée : {}", saved.error().message()),
                                    fmt::format("Task not added: {}", saved.error().message())));
