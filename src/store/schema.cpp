@@ -62,8 +62,8 @@ constexpr Migration migrations[] = {
 };
 
 // What the schema batch, the revision indexes and the search index make: tables and indexes.
-constexpr const char* schema_objects[] = {"notes",       "notes_modified", "notes_source", "images",
-                                          "images_note", "meta",           "ai_points",    "point_marks",
+constexpr const char* schema_objects[] = {"notes",       "notes_modified", "notes_source",    "images",
+                                          "images_note", "meta",           "ai_points",       "point_marks",
                                           "notes_rev",   "images_rev",     search_index_table};
 
 Result<bool> has_column(Connection& conn, const Migration& migration)
