@@ -1,14 +1,15 @@
-// The MCP server on a generated store of 10,000 notes (about 1 KB of body each, with hashtags, task
-// lines, folders and a few confirmed passwords):
-// - tools/call of chercher_notes, lister_notes and statistiques through the whole dispatch, pretty
-//   JSON included (target: each under 50 ms);
-// - initialize answered by a freshly started `tesmora mcp` on that store, measured from the spawn to
-//   the reply line (target: under 50 ms).
-// Run: bench_mcp [--benchmark_min_time=...].
+// The MCP server over a whole store (the size and kind from --notes=N --store=synthetic|enex, or
+// from TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic notes by default), measured as
+// a client meets it: a running `tesmora mcp` child, each tools/call timed from the request line
+// written to the reply line read.
+// - chercher_notes of a rare word, of a common word and of two letters (target: under 50 ms);
+// - lister_notes with a limit of 50, and with a hashtag filter (target: under 10 ms);
+// - statistiques;
+// - initialize answered by a freshly started `tesmora mcp`, from the spawn to the reply line
+//   (target: under 50 ms).
+// Run: bench_mcp [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
-#include "mcp/server.h"
-#include "secrets/digest.h"
-#include "store/store.h"
+#include "support/scale.h"
 
 #include "../tests/mcp/mcp_child.h"
 
@@ -17,140 +18,133 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <random>
+#include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-using tesmora::mcp::Json;
-using tesmora::store::Note;
-using tesmora::store::Store;
+using tesmora::bench::BenchData;
+using tesmora::bench::ms_since;
+using tesmora::bench::Samples;
+using tesmora::testing::McpChild;
 
-constexpr int note_count = 10'000;
+tesmora::bench::Figures figures;
 
-const char* const words[] = {"réunion", "projet",  "budget", "appeler", "livraison", "client", "semaine",
-                             "demain",  "rapport", "idée",   "courses", "jardin",    "voyage", "lecture"};
-const char* const tags[] = {"#travail", "#perso", "#urgent",  "#idées",
-                            "#maison",  "#santé", "#lecture", "#projet-x"};
-const char* const folders[] = {"", "", "", "travail", "travail/clients", "perso", "perso/maison"};
-
-std::string generated_body(std::mt19937& rng)
+BenchData& data()
 {
-    std::string body;
-    while (body.size() < 1000) {
-        switch (rng() % 6) {
-        case 0:
-            body +=
-                fmt::format("- [{}] {} {}\n", rng() % 2 ? "x" : " ", words[rng() % 14], words[rng() % 14]);
-            break;
-        case 1:
-            body += fmt::format("{} {} {}\n", tags[rng() % 8], words[rng() % 14], tags[rng() % 8]);
-            break;
-        default:
-            for (int i = 0; i < 10; ++i) {
-                body += words[rng() % 14];
-                body += ' ';
-            }
-            body += '\n';
-        }
-    }
-    return body;
-}
-
-struct BenchStore
-{
-    fs::path dir;
-    std::optional<Store> store;
-
-    BenchStore()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tesmora-bench-mcp-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir = pattern;
-        auto opened = Store::open(dir);
-        if (!opened) std::abort();
-        store.emplace(std::move(*opened));
-        std::mt19937 rng(7);
-        const int64_t start = tesmora::store::now_millis() - int64_t(note_count) * 60'000;
-        for (int i = 0; i < note_count; ++i) {
-            auto note = Note::create(fmt::format("{} {}", words[rng() % 14], i), generated_body(rng),
-                                     folders[rng() % 7]);
-            if (i % 100 == 0) {
-                note.body += "mot de passe : Xk9#mPq2vL\n";
-                note.secrets.yes.push_back(tesmora::secrets::short_digest("Xk9#mPq2vL"));
-            }
-            note.created = note.modified = start + int64_t(i) * 60'000;
-            if (!store->put_note(note)) std::abort();
-        }
-    }
-    ~BenchStore()
-    {
-        store.reset();
-        fs::remove_all(dir);
-    }
-};
-
-BenchStore& bench_store()
-{
-    static BenchStore instance;
+    static BenchData instance(tesmora::bench::scale());
     return instance;
 }
 
-void tools_call(benchmark::State& state, const char* tool, const char* arguments)
+const std::string initialize =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})"
+    "\n";
+
+// One server for all the tool calls, past its start.
+McpChild& server()
 {
-    auto& bench = bench_store();
-    const Json request = Json::parse(fmt::format(
-        R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})", tool,
-        arguments));
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        auto reply = tesmora::mcp::handle_mcp_request(*bench.store, request);
-        bytes = tesmora::mcp::compact_json(*reply).size();
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["reply_bytes"] = static_cast<double>(bytes);
+    static std::unique_ptr<McpChild> child = [] {
+        auto started = std::make_unique<McpChild>(TESMORA_BINARY, data().dir().string());
+        started->send(initialize);
+        if (!started->read_line(std::chrono::seconds(60))) {
+            std::fprintf(stderr, "bench: no reply to initialize\n");
+            std::exit(1);
+        }
+        return started;
+    }();
+    return *child;
 }
 
-void BM_chercher_notes(benchmark::State& state)
+void tools_call(benchmark::State& state, const char* tool, const std::string& arguments,
+                const std::string& name, double target_ms)
 {
-    tools_call(state, "chercher_notes", R"({"requete":"livraison"})");
+    McpChild& child = server();
+    const std::string request = fmt::format(
+        R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})"
+        "\n",
+        tool, arguments);
+    Samples samples;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        child.send(request);
+        auto reply = child.read_line(std::chrono::seconds(60));
+        samples.add(ms_since(start));
+        if (!reply) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        bytes = reply->size();
+    }
+    figures.add_ms(fmt::format("{} ({} bytes of reply)", name, bytes), samples, target_ms);
+}
+
+void BM_chercher_rare(benchmark::State& state)
+{
+    tools_call(state, "chercher_notes", fmt::format(R"({{"requete":"{}"}})", tesmora::bench::rare_word),
+               "chercher_notes, rare word", 50);
+}
+void BM_chercher_common(benchmark::State& state)
+{
+    tools_call(state, "chercher_notes", R"({"requete":"réunion"})", "chercher_notes, common word", 50);
+}
+void BM_chercher_short(benchmark::State& state)
+{
+    tools_call(state, "chercher_notes", R"({"requete":"zé"})", "chercher_notes, two letters", 50);
 }
 void BM_lister_notes(benchmark::State& state)
 {
-    tools_call(state, "lister_notes", R"({"hashtag":"santé"})");
+    tools_call(state, "lister_notes", R"({"limite":50})", "lister_notes, limit 50", 10);
+}
+void BM_lister_notes_hashtag(benchmark::State& state)
+{
+    tools_call(state, "lister_notes", R"({"hashtag":"santé","limite":50})",
+               "lister_notes, hashtag santé, limit 50", 10);
 }
 void BM_statistiques(benchmark::State& state)
 {
-    tools_call(state, "statistiques", "{}");
+    tools_call(state, "statistiques", "{}", "statistiques", 0);
 }
 
 void BM_initialize_after_start(benchmark::State& state)
 {
-    auto& bench = bench_store();
     std::signal(SIGPIPE, SIG_IGN);
-    const std::string request =
-        R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})"
-        "\n";
+    Samples samples;
     for (auto _ : state) {
-        tesmora::testing::McpChild child(TESMORA_BINARY, bench.dir.string());
-        child.send(request);
+        McpChild child(TESMORA_BINARY, data().dir().string());
+        child.send(initialize);
         auto line = child.read_line();
-        auto took = std::chrono::steady_clock::now() - child.started();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - child.started())
+                .count();
         if (!line) state.SkipWithError("no reply to initialize");
-        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        samples.add(ms);
+        state.SetIterationTime(ms / 1000.0);
         child.close_input();
         child.wait();
     }
+    figures.add_ms("initialize, from the spawn to the reply", samples, 50);
 }
 
-BENCHMARK(BM_chercher_notes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_lister_notes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_statistiques)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_initialize_after_start)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_chercher_rare)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_chercher_common)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_chercher_short)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lister_notes)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lister_notes_hashtag)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_statistiques)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_initialize_after_start)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    tesmora::bench::read_scale(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    data();
+    benchmark::RunSpecifiedBenchmarks();
+    figures.print("the MCP server over stdio");
+    benchmark::Shutdown();
+    return 0;
+}

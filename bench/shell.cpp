@@ -1,75 +1,45 @@
-// The window over a store of 10,000 notes: a whole start of the program up to its first painted
-// frame, Tesmora::reload, and the one-second tick when nothing changed.
-#include "platform/child_process.h"
+// The window over a whole store (the size and kind from --notes=N --store=synthetic|enex, or from
+// TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic notes by default):
+// - a whole start of the program up to its first painted frame, on every screen (target: under
+//   1.5 s), and the program's peak memory on the Notes screen against the database's size (target:
+//   within twice);
+// - an outside write (another connection saves one note) taken in by the one-second tick and drawn:
+//   the time the window is busy with it (target: under 50 ms; the tick itself comes within a
+//   second, so the write is shown that long after the tick at most);
+// - Tesmora::reload, and the tick when nothing changed.
+// Run: bench_shell [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
+
+#include "support/scale.h"
+
 #include "store/store.h"
 #include "sync/sync_handle.h"
 #include "ui/app/tesmora.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
+#include <optional>
 #include <string>
 
 namespace {
 
+using tesmora::bench::BenchData;
+using tesmora::bench::ms_since;
+using tesmora::bench::Samples;
 using tesmora::ui::app::Tesmora;
 
-constexpr int note_count = 10000;
+tesmora::bench::Figures figures;
 
-// About 1 KB of body each, with hashtags, task lines and some folders.
-std::string body_of(int i, std::mt19937& random)
+BenchData& data()
 {
-    static const char* words[] = {"projet", "réunion", "courses", "idée",    "voyage", "lecture",
-                                  "budget", "jardin",  "travail", "famille", "note",   "appel"};
-    std::string body = "#" + std::string(words[i % 12]) + " #tag" + std::to_string(i % 97) + "\n";
-    for (int t = 0; t < 3; ++t)
-        body += (t == i % 3 ? "- [x] " : "- [ ] ") + std::string(words[random() % 12]) + "\n";
-    while (body.size() < 1000) {
-        body += words[random() % 12];
-        body += random() % 9 == 0 ? "\n" : " ";
-    }
-    return body;
-}
-
-struct BenchStore
-{
-    QTemporaryDir dir;
-    BenchStore()
-    {
-        setenv("TESMORA_DATA", dir.path().toLocal8Bit().constData(), 1);
-        setenv("TESMORA_NO_LINK", "1", 1);
-        auto store = tesmora::store::Store::open(dir.path().toStdString());
-        if (!store) {
-            std::fprintf(stderr, "store: %s\n", store.error().message().c_str());
-            std::exit(1);
-        }
-        std::mt19937 random(7);
-        const int64_t now = tesmora::store::now_millis();
-        for (int i = 0; i < note_count; ++i) {
-            auto note =
-                tesmora::store::Note::create("Note " + std::to_string(i), body_of(i, random),
-                                             i % 5 == 0 ? "travail/projet" + std::to_string(i % 7) : "");
-            note.modified = now - int64_t(i) * 60000;
-            note.pinned = i % 500 == 0;
-            if (auto put = store->put_note(note); !put) {
-                std::fprintf(stderr, "put_note: %s\n", put.error().message().c_str());
-                std::exit(1);
-            }
-        }
-    }
-};
-
-BenchStore& bench_store()
-{
-    static BenchStore store;
-    return store;
+    static BenchData instance(tesmora::bench::scale());
+    return instance;
 }
 
 tesmora::sync::SyncOptions loopback()
@@ -82,68 +52,136 @@ tesmora::sync::SyncOptions loopback()
     return options;
 }
 
-std::unique_ptr<Tesmora> open_view()
+struct OpenView
 {
-    auto created = Tesmora::create(loopback());
-    if (!created) {
-        std::fprintf(stderr, "view: %s\n", created.error().message().c_str());
-        std::exit(1);
+    std::unique_ptr<Tesmora> view;
+    OpenView()
+    {
+        setenv("TESMORA_DATA", data().dir().c_str(), 1);
+        auto created = Tesmora::create(loopback());
+        if (!created) {
+            std::fprintf(stderr, "view: %s\n", created.error().message().c_str());
+            std::exit(1);
+        }
+        view = std::move(*created);
+        view->resize(1320, 840);
+        view->show();
+        view->render();
+        QApplication::processEvents();
     }
-    return std::move(*created);
-}
+    ~OpenView()
+    {
+        if (view->sync) view->sync->stop();
+        view.reset();
+    }
+};
 
-void close_view(std::unique_ptr<Tesmora>& view)
+struct Screen
 {
-    if (view->sync) view->sync->stop();
-    view.reset();
-}
+    const char* name;
+    const char* view; // TESMORA_VIEW, empty for the timeline
+    bool due_tab;
+};
+
+constexpr Screen screens[] = {{"timeline", "", false},        {"notes", "notes", false},
+                              {"due tab", "notes", true},     {"tasks", "tasks", false},
+                              {"photos", "photos", false},    {"trash", "trash", false},
+                              {"settings", "settings", false}};
 
 // From exec to the first painted frame of the real program, offscreen.
 void BM_StartToFirstFrame(benchmark::State& state)
 {
-    bench_store();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("TESMORA_EXIT_AFTER_FIRST_FRAME", "1", 1);
+    const Screen& screen = screens[state.range(0)];
+    Samples samples;
+    std::size_t peak = 0;
     for (auto _ : state) {
-        auto outcome = tesmora::platform::run_child_process(TESMORA_BINARY, {}, std::chrono::seconds(30));
-        if (!outcome || !outcome->succeeded()) {
+        std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "TESMORA_NO_LINK=1",
+                                     "TESMORA_EXIT_AFTER_FIRST_FRAME=1",
+                                     "TESMORA_DATA=" + data().dir().string()};
+        env.push_back(std::string("TESMORA_VIEW=") + screen.view);
+        env.push_back(screen.due_tab ? "TESMORA_TAB=due" : "TESMORA_TAB=");
+        auto run = tesmora::bench::run_child(TESMORA_BINARY, {}, env, std::chrono::seconds(120));
+        if (!run || run->status != 0) {
             state.SkipWithError("the program did not start");
             break;
         }
+        samples.add(run->wall_ms);
+        peak = std::max(peak, run->peak_rss_bytes);
     }
-    unsetenv("TESMORA_EXIT_AFTER_FIRST_FRAME");
+    figures.add_ms(fmt::format("start to first frame, {}", screen.name), samples, 1500);
+    if (std::string_view(screen.name) == "notes") {
+        const double db = double(data().database_bytes());
+        figures.add("peak memory of the program, Notes screen",
+                    fmt::format("{:.0f} MB (database {:.0f} MB, {:.2f}x)", double(peak) / 1e6, db / 1e6,
+                                double(peak) / db),
+                    "within 2x the database", double(peak) <= 2 * db);
+    }
 }
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_StartToFirstFrame)
+    ->DenseRange(0, std::size(screens) - 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_Reload(benchmark::State& state)
+// Another process saves one note; the tick that sees it reloads, and the frame draws the lists.
+void BM_OutsideWrite(benchmark::State& state)
 {
-    bench_store();
-    auto view = open_view();
-    for (auto _ : state)
-        view->reload();
-    state.counters["notes"] = static_cast<double>(view->notes.size());
-    close_view(view);
+    OpenView open;
+    Tesmora& view = *open.view;
+    view.on_show_all_notes();
+    view.render();
+    auto other = tesmora::store::Store::open(data().dir()).value();
+    auto notes = other.live_notes().value();
+    Samples busy, reload_only;
+    std::size_t edit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tesmora::store::Note note = notes[(edit * 7919) % notes.size()];
+        note.body += fmt::format("\nvu de dehors {}", edit++);
+        if (!other.save_note(note)) state.SkipWithError("outside write");
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        view.poll_tick();
+        view.render();
+        QApplication::processEvents();
+        busy.add(ms_since(start));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        view.reload();
+        reload_only.add(ms_since(start));
+    }
+    figures.add_ms("outside write: tick, reload and frame (window busy)", busy, 50);
+    figures.add_ms("Tesmora::reload, nothing changed since the last", reload_only);
 }
-BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OutsideWrite)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_TickWhenNothingChanged(benchmark::State& state)
 {
-    bench_store();
-    auto view = open_view();
-    for (auto _ : state)
-        view->poll_tick();
-    close_view(view);
+    OpenView open;
+    Samples tick;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        open.view->poll_tick();
+        open.view->render();
+        tick.add(ms_since(start));
+    }
+    figures.add_ms("tick and frame when nothing changed, timeline", tick);
 }
-BENCHMARK(BM_TickWhenNothingChanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWhenNothingChanged)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    tesmora::bench::read_scale(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("TESMORA_NO_LINK", "1", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    data();
     benchmark::RunSpecifiedBenchmarks();
+    figures.print("the window");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,12 +1,14 @@
-// The store on a generated data set of 10,000 notes (about 1 KB of body each, with hashtags, task
-// lines and folders) and 1,000 images:
+// The store over a whole store (the size and kind from --notes=N --store=synthetic|enex, or from
+// TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic notes by default):
 // - Store::live_notes against a bare sqlite3_step loop reading the same columns (target: within 3x);
 // - hashtag_counts plus the folder counts of the notes list (target: under 30 ms);
 // - Store::save_note, the median of single saves (target: under 2 ms).
-// Run: bench_store [--benchmark_min_time=...]; the figures and the targets are printed at the end.
+// Run: bench_store [--notes=N] [--store=synthetic|enex]; the figures and the targets are printed at
+// the end.
+
+#include "support/scale.h"
 
 #include "store/store.h"
-#include "records/uuid.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -18,78 +20,24 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 
 namespace {
 
-namespace fs = std::filesystem;
-using tesmora::store::ImageInfo;
+using tesmora::bench::BenchData;
 using tesmora::store::Note;
 using tesmora::store::Store;
 
-constexpr int note_count = 10'000;
-constexpr int image_count = 1'000;
-
-const char* const words[] = {"réunion", "projet",  "budget", "appeler", "livraison", "client", "semaine",
-                             "demain",  "rapport", "idée",   "courses", "jardin",    "voyage", "lecture"};
-const char* const tags[] = {"#travail", "#perso", "#urgent",  "#idées",
-                            "#maison",  "#santé", "#lecture", "#projet-x"};
-const char* const folders[] = {
-    "", "", "", "travail", "travail/clients", "travail/clients/acme", "perso", "perso/maison"};
-
-std::string generated_body(std::mt19937& rng)
-{
-    std::string body;
-    while (body.size() < 1000) {
-        switch (rng() % 6) {
-        case 0:
-            body +=
-                fmt::format("- [{}] {} {}\n", rng() % 2 ? "x" : " ", words[rng() % 14], words[rng() % 14]);
-            break;
-        case 1:
-            body += fmt::format("{} {} {}\n", tags[rng() % 8], words[rng() % 14], tags[rng() % 8]);
-            break;
-        default:
-            for (int i = 0; i < 10; ++i) {
-                body += words[rng() % 14];
-                body += ' ';
-            }
-            body += '\n';
-        }
-    }
-    return body;
-}
-
 struct DataSet
 {
-    fs::path dir;
+    BenchData data{tesmora::bench::scale()};
     std::optional<Store> store;
     std::vector<Note> notes;
 
     DataSet()
     {
-        dir = fs::temp_directory_path() / fmt::format("tesmora-bench-store-{}", ::getpid());
-        fs::remove_all(dir);
-        store.emplace(Store::open(dir).value());
-        std::mt19937 rng(42);
-        sqlite3_exec(store->connection(), "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = 0; i < note_count; ++i) {
-            Note note = Note::create(fmt::format("Note {} {}", i, words[rng() % 14]), generated_body(rng),
-                                     folders[rng() % 8]);
-            note.modified = 1'700'000'000'000 + i * 1000;
-            note.pinned = i % 50 == 0;
-            if (!store->put_note(note)) std::abort();
-            if (i < image_count) {
-                ImageInfo info{
-                    tesmora::store::new_uuid(), note.id, note.modified, note.modified, false, {}, {}};
-                info.words = {"plage", "soleil"};
-                if (!store->put_image(info)) std::abort();
-            }
-        }
-        sqlite3_exec(store->connection(), "COMMIT", nullptr, nullptr, nullptr);
+        store.emplace(Store::open(data.dir()).value());
         notes = store->live_notes().value();
     }
-    ~DataSet() { fs::remove_all(dir); }
 };
 
 DataSet& data()
@@ -167,7 +115,7 @@ std::vector<double> save_micros;
 void BM_SaveNote(benchmark::State& state)
 {
     Store& store = *data().store;
-    Note note = data().notes[static_cast<std::size_t>(note_count / 2)];
+    Note note = data().notes[data().notes.size() / 2];
     int edit = 0;
     for (auto _ : state) {
         note.body += fmt::format(" mot{}", edit++ % 10);
@@ -185,6 +133,30 @@ BENCHMARK(BM_LiveNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashtagAndFolderCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNote)->Unit(benchmark::kMicrosecond);
 
+// The first open of a store made before the search index existed: the index is built then.
+double migration_ms = 0;
+void BM_OpenAStoreWithoutTheSearchIndex(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchData copy(tesmora::bench::scale());
+        {
+            Store opened = Store::open(copy.dir()).value();
+            sqlite3_exec(
+                opened.connection(),
+                "DROP TRIGGER IF EXISTS notes_search_insert; DROP TRIGGER IF EXISTS notes_search_delete; "
+                "DROP TRIGGER IF EXISTS notes_search_update; DROP TABLE IF EXISTS notes_search;",
+                nullptr, nullptr, nullptr);
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto reopened = Store::open(copy.dir());
+        migration_ms = tesmora::bench::ms_since(start);
+        if (!reopened) state.SkipWithError(reopened.error().message().c_str());
+    }
+}
+BENCHMARK(BM_OpenAStoreWithoutTheSearchIndex)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Keeps each benchmark's mean time per iteration so that the targets can be checked at the end.
 class TargetReporter : public benchmark::ConsoleReporter
 {
@@ -197,15 +169,21 @@ public:
                     run.real_accumulated_time * 1000.0 / static_cast<double>(run.iterations);
             }
         }
+        load = tesmora::bench::load_average();
         ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            loads[run.benchmark_name()] = load;
     }
     std::map<std::string, double> millis;
+    std::map<std::string, std::string> loads;
+    std::string load;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    tesmora::bench::read_scale(argc, argv);
     benchmark::Initialize(&argc, argv);
     data(); // the data set is built before any timing starts
     TargetReporter reporter;
@@ -216,13 +194,20 @@ int main(int argc, char** argv)
     std::sort(save_micros.begin(), save_micros.end());
     double median_save = save_micros.empty() ? 0.0 : save_micros[save_micros.size() / 2] / 1000.0;
 
-    fmt::print("\n{} notes, {} images\n", note_count, image_count);
-    fmt::print("live_notes {:.2f} ms, bare step loop {:.2f} ms: {:.2f}x (target within 3x) {}\n", live, bare,
-               bare > 0 ? live / bare : 0.0, bare > 0 && live <= 3 * bare ? "ok" : "MISSED");
-    fmt::print("hashtag_counts + folder counts {:.2f} ms (target under 30 ms) {}\n", counts,
-               counts < 30 ? "ok" : "MISSED");
-    fmt::print("save_note median {:.3f} ms over {} saves (target under 2 ms) {}\n", median_save,
-               save_micros.size(), median_save < 2 ? "ok" : "MISSED");
+    auto load = [&](const char* name) {
+        return reporter.loads.count(name) ? reporter.loads[name] : std::string();
+    };
+    fmt::print("\n{}\n", tesmora::bench::describe(tesmora::bench::scale()));
+    fmt::print("  live_notes {:.2f} ms, bare step loop {:.2f} ms: {:.2f}x (target within 3x) {}  load {}\n",
+               live, bare, bare > 0 ? live / bare : 0.0, bare > 0 && live <= 3 * bare ? "ok" : "MISSED",
+               load("BM_LiveNotes"));
+    fmt::print("  hashtag_counts + folder counts {:.2f} ms (target under 30 ms) {}  load {}\n", counts,
+               counts < 30 ? "ok" : "MISSED", load("BM_HashtagAndFolderCounts"));
+    fmt::print("  save_note median {:.3f} ms over {} saves (target under 2 ms) {}  load {}\n", median_save,
+               save_micros.size(), median_save < 2 ? "ok" : "MISSED", load("BM_SaveNote"));
+    fmt::print("  opening a store made before the search index (it is built then) {:.0f} ms  load {}\n",
+               migration_ms, load("BM_OpenAStoreWithoutTheSearchIndex/iterations:1/real_time"));
+    std::fflush(stdout);
     benchmark::Shutdown();
     return 0;
 }

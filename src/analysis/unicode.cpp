@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace tesmora::analysis {
 
@@ -237,6 +238,92 @@ std::size_t lower_case_size(std::string_view text)
     UErrorCode status = U_ZERO_ERROR;
     lower_into(text, sink, status);
     return U_SUCCESS(status) ? sink.size : text.size();
+}
+
+namespace {
+
+bool is_valid_utf8(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        const DecodedChar c = decode_at(text, pos);
+        if (c.cp == replacement_char && c.len == 1 && static_cast<unsigned char>(text[pos]) >= 0x80)
+            return false;
+        pos += c.len;
+    }
+    return true;
+}
+
+bool folded_equal(const char* text, std::string_view needle)
+{
+    for (std::size_t i = 0; i < needle.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != needle[i]) return false;
+    }
+    return true;
+}
+
+// Whether the text, its ASCII capitals read as small letters and every other byte as it is, holds
+// the needle.
+bool ascii_folded_contains(std::string_view text, std::string_view needle)
+{
+    if (needle.size() > text.size()) return false;
+    const char first = needle.front();
+    const bool letter = first >= 'a' && first <= 'z';
+    const char capital = letter ? static_cast<char>(first - 'a' + 'A') : first;
+    const char* end = text.data() + (text.size() - needle.size() + 1); // one past the last start
+    auto find = [end](const char* from, char c) {
+        return from < end
+                   ? static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)))
+                   : nullptr;
+    };
+    const char* small_at = find(text.data(), first);
+    const char* capital_at = letter ? find(text.data(), capital) : nullptr;
+    while (small_at || capital_at) {
+        const bool small_first = small_at && (!capital_at || small_at < capital_at);
+        const char* at = small_first ? small_at : capital_at;
+        if (folded_equal(at + 1, needle.substr(1))) return true;
+        if (small_first)
+            small_at = find(at + 1, first);
+        else
+            capital_at = find(at + 1, capital);
+    }
+    return false;
+}
+
+// Whether lower-casing turns some non-ASCII character of the text into something else; for an
+// ASCII needle only the two characters whose lower case holds ASCII letters count (İ gives "i̇",
+// the Kelvin sign "k").
+bool lowering_changes_non_ascii(std::string_view text, bool ascii_needle)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            ++pos;
+            continue;
+        }
+        const DecodedChar c = decode_at(text, pos);
+        pos += c.len;
+        if (c.cp == replacement_char && c.len == 1) continue; // an ill-formed byte stays as it is
+        if (ascii_needle ? (c.cp == 0x130 || c.cp == 0x212A)
+                         : u_hasBinaryProperty(static_cast<UChar32>(c.cp), UCHAR_CHANGES_WHEN_LOWERCASED))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool lowered_contains(std::string_view text, std::string_view lowered_needle)
+{
+    if (lowered_needle.empty()) return true;
+    // Lower-casing maps every character by itself except a capital sigma, whose form depends on its
+    // neighbours; a lower-cased needle holds none. So a place where the text, read with small ASCII
+    // letters, holds the needle is a place where the lower-cased text holds it too.
+    if (!is_valid_utf8(lowered_needle)) return to_lower(text).find(lowered_needle) != std::string::npos;
+    if (ascii_folded_contains(text, lowered_needle)) return true;
+    if (!lowering_changes_non_ascii(text, is_ascii(lowered_needle))) return false;
+    return to_lower(text).find(lowered_needle) != std::string::npos;
 }
 
 } // namespace tesmora::analysis

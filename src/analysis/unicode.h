@@ -63,5 +63,9 @@ std::string_view trim_end(std::string_view text);
 std::string to_lower(std::string_view text);
 // The byte length of to_lower of the text, without building it.
 std::size_t lower_case_size(std::string_view text);
+// Whether to_lower(text) holds `lowered_needle` (a text already lower-cased), without lower-casing
+// the text unless a character in it could make the answer differ from reading its ASCII capitals
+// as small letters: searching many notes then costs little more than reading them.
+bool lowered_contains(std::string_view text, std::string_view lowered_needle);
 
 } // namespace tesmora::analysis

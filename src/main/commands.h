@@ -10,13 +10,22 @@ namespace tesmora::cli {
 using Args = std::vector<std::string>;
 
 int run_version(const Args& args);
+int run_mcp(const Args& args);
+
+// The program library beside the executable: every other command, run there.
+inline constexpr const char* program_library_name = "libtesmora-program.so";
+inline constexpr const char* program_entry_name = "tesmora_program_main";
+using ProgramEntry = int (*)(int argc, char** argv);
+// Loads the library and runs the command of argv (the whole argument vector) in it.
+int run_program(int argc, char** argv);
+
+// In the program library:
 // The window, for any other first argument or none.
 int run_gui(const Args& args);
 int run_sync(const Args& args);
 int run_mode(const Args& args);
 int run_code(const Args& args);
 int run_rejoindre(const Args& args);
-int run_mcp(const Args& args);
 
 // Imports every following path; 1 when any of them failed.
 int run_import(const Args& args);

@@ -1,10 +1,15 @@
 // Process entry: a known first argument runs one sub-command, which ends the process with 0 on
 // success or 1 on failure; anything else starts the window.
+//
+// The executable is a small launcher. `tesmora mcp`, which every assistant starts and then waits
+// on for its first answer, and `--version` run here, with only the libraries they need; every
+// other command, the window included, lives in the program library beside the executable, which is
+// loaded for it (program.cpp): loading Qt's widgets, the picture codecs, sync and import is most of
+// what a start costs before main.
 #include "main/commands.h"
 
 #include <cstdio>
 #include <string_view>
-#include <utility>
 
 namespace tesmora::cli {
 
@@ -14,28 +19,16 @@ int run_version(const Args&)
     return 0;
 }
 
-namespace {
-
-using Command = int (*)(const Args&);
-
-// Matched exactly and case-sensitively on the whole first argument.
-constexpr std::pair<std::string_view, Command> commands[] = {
-    {"mcp", run_mcp},       {"sync", run_sync},           {"mode", run_mode},
-    {"code", run_code},     {"rejoindre", run_rejoindre}, {"import", run_import},
-    {"export", run_export}, {"exporter", run_export},     {"--version", run_version},
-};
-
-} // namespace
 } // namespace tesmora::cli
 
 int main(int argc, char** argv)
 {
     using namespace tesmora::cli;
-    Args args(argv + 1, argv + argc);
-    if (!args.empty()) {
-        for (const auto& [name, run] : commands) {
-            if (args[0] == name) return run(args);
-        }
+    if (argc > 1) {
+        const std::string_view command = argv[1];
+        // Matched exactly and case-sensitively on the whole first argument.
+        if (command == "mcp") return run_mcp(Args(argv + 1, argv + argc));
+        if (command == "--version") return run_version(Args(argv + 1, argv + argc));
     }
-    return run_gui(args);
+    return run_program(argc, argv);
 }

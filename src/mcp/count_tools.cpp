@@ -5,8 +5,6 @@
 #include "analysis/words.h"
 #include "store/store.h"
 
-#include <map>
-
 namespace tesmora::mcp {
 
 Result<Json> lister_hashtags(store::Store& store)
@@ -25,14 +23,10 @@ Result<Json> lister_hashtags(store::Store& store)
 
 Result<Json> lister_dossiers(store::Store& store)
 {
-    auto notes = store.live_notes();
-    if (!notes) return std::unexpected(notes.error());
-    // std::string compares bytes as unsigned values: "" first, upper case before lower case.
-    std::map<std::string, std::size_t> counts;
-    for (const auto& note : *notes)
-        ++counts[note.folder];
+    auto counts = store.live_folder_counts();
+    if (!counts) return std::unexpected(counts.error());
     Json list = Json::array();
-    for (const auto& [folder, count] : counts) {
+    for (const auto& [folder, count] : *counts) {
         Json entry = Json::object();
         entry["dossier"] = folder;
         entry["notes"] = count;

@@ -51,9 +51,13 @@ std::string hashtag_filter(std::string_view text)
 
 bool note_has_hashtag(const std::optional<std::string>& filter, const store::Note& note)
 {
-    if (!filter) return true;
-    const auto tags = analysis::note_hashtags(note.body);
-    return std::find(tags.begin(), tags.end(), *filter) != tags.end();
+    return !filter || body_has_hashtag(note.body, *filter);
+}
+
+bool body_has_hashtag(std::string_view body, std::string_view tag)
+{
+    const auto tags = analysis::note_hashtags(body);
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
 } // namespace tesmora::mcp

@@ -9,17 +9,14 @@
 #include "secrets/redact.h"
 #include "store/store.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tesmora::mcp {
 namespace {
 
 constexpr uint64_t default_list_limit = 50;
 constexpr uint64_t default_search_limit = 30;
-
-bool in_folder(const std::string& folder, const std::string& filter)
-{
-    return folder == filter ||
-           (folder.size() > filter.size() && folder.starts_with(filter) && folder[filter.size()] == '/');
-}
 
 Json id_ok(const std::string& id)
 {
@@ -37,29 +34,37 @@ Result<Json> lister_notes(store::Store& store, const ToolArgs& args)
     std::optional<std::string> tag;
     if (auto given = args.text("hashtag")) tag = hashtag_filter(*given);
     const uint64_t limit = args.whole_number("limite").value_or(default_list_limit);
+    // No note has an empty hashtag.
+    if (tag && tag->empty()) return Json::array();
 
-    auto notes = store.live_notes();
+    // The folder, the order and the limit are the store's to apply; a hashtag is looked for where
+    // the search index says the body holds "#" and the tag.
+    store::LiveNoteQuery query;
+    query.folder = folder;
+    query.limit =
+        static_cast<std::size_t>(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max()));
+    if (tag) {
+        query.body_text = "#" + *tag;
+        query.keep = [&tag](std::string_view, std::string_view body) { return body_has_hashtag(body, *tag); };
+    }
+    auto notes = store.find_live_notes(query);
     if (!notes) return std::unexpected(notes.error());
     Json list = Json::array();
-    for (const auto& note : *notes) {
-        if (list.size() >= limit) break;
-        if (folder && !in_folder(note.folder, *folder)) continue;
-        if (!note_has_hashtag(tag, note)) continue;
+    for (const auto& note : *notes)
         list.push_back(note_summary_json(note));
-    }
     return list;
 }
 
 Result<Json> chercher_notes(store::Store& store, const ToolArgs& args)
 {
     const uint64_t limit = args.whole_number("limite").value_or(default_search_limit);
-    auto notes = store.search_notes(args.text_or_empty("requete"));
+    auto notes = store.search_notes(
+        args.text_or_empty("requete"),
+        static_cast<std::size_t>(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max())));
     if (!notes) return std::unexpected(notes.error());
     Json list = Json::array();
-    for (const auto& note : *notes) {
-        if (list.size() >= limit) break;
+    for (const auto& note : *notes)
         list.push_back(note_summary_json(note));
-    }
     return list;
 }
 

@@ -1,5 +1,6 @@
 #include "mcp/tasks_note.h"
 
+#include "analysis/unicode.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -13,11 +14,14 @@ void move_modified_forward(store::Note& note)
 
 Result<store::Note> find_or_create_tasks_note(store::Store& store)
 {
-    auto notes = store.live_notes();
-    if (!notes) return std::unexpected(notes.error());
-    for (auto& note : *notes) {
-        if (note.title == tasks_note_title) return std::move(note);
-    }
+    // Its title, lower-cased, is what the search index looks for; the title itself decides.
+    store::LiveNoteQuery query;
+    query.text = analysis::to_lower(tasks_note_title);
+    query.keep = [](std::string_view title, std::string_view) { return title == tasks_note_title; };
+    query.limit = 1;
+    auto found = store.find_live_notes(query);
+    if (!found) return std::unexpected(found.error());
+    if (!found->empty()) return std::move(found->front());
     auto note = store::Note::create(tasks_note_title, "", "");
     move_modified_forward(note);
     if (auto written = store.put_note(note); !written) return std::unexpected(written.error());

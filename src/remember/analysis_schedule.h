@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tesmora::store {
@@ -29,7 +30,7 @@ class Store;
 
 namespace tesmora::remember {
 
-using PointsByNote = std::map<std::string, std::vector<store::Point>>;
+using PointsByNote = std::unordered_map<std::string, std::vector<store::Point>>;
 using AiInFlight = std::set<std::string>;
 
 // The in-flight key of the search of recent notes.

@@ -4,6 +4,7 @@
 #include "analysis/unicode.h"
 #include "remember/decimal.h"
 
+#include <algorithm>
 #include <array>
 #include <fmt/format.h>
 #include <vector>
@@ -193,10 +194,51 @@ std::optional<TimeOfDay> time_near(const std::vector<std::string_view>& words, s
     return std::nullopt;
 }
 
+// What every rule needs: a digit, or a keyword. A keyword's letters are ASCII letters of the text,
+// in either case, standing together between other characters (in "après-demain" and
+// "aujourd'hui" the pieces "demain" and "aujourd"), unless the text holds İ, which lower-cases to an
+// i and a combining dot, or the Kelvin sign. Most task lines hold neither and are passed over
+// without being lower-cased and cut into words.
+constexpr std::array<std::string_view, 19> keyword_letters{
+    "today",  "tonight", "aujourd",  "demain",    "tomorrow", "lundi",    "monday",
+    "mardi",  "tuesday", "mercredi", "wednesday", "jeudi",    "thursday", "vendredi",
+    "friday", "samedi",  "saturday", "dimanche",  "sunday"};
+
+bool may_name_a_date(std::string_view text)
+{
+    if (text.find("\xC4\xB0") != std::string_view::npos ||
+        text.find("\xE2\x84\xAA") != std::string_view::npos)
+        return true;
+    char run[16];
+    std::size_t length = 0;
+    bool too_long = false;
+    auto run_is_keyword = [&] {
+        const std::string_view letters(run, length);
+        return !too_long && length > 0 &&
+               std::find(keyword_letters.begin(), keyword_letters.end(), letters) != keyword_letters.end();
+    };
+    for (char c : text) {
+        if (c >= '0' && c <= '9') return true;
+        const bool capital = c >= 'A' && c <= 'Z';
+        if (capital || (c >= 'a' && c <= 'z')) {
+            if (length < sizeof run)
+                run[length++] = capital ? static_cast<char>(c - 'A' + 'a') : c;
+            else
+                too_long = true;
+            continue;
+        }
+        if (run_is_keyword()) return true;
+        length = 0;
+        too_long = false;
+    }
+    return run_is_keyword();
+}
+
 } // namespace
 
 std::optional<std::string> find_date_in_text(std::string_view text, Date today)
 {
+    if (!may_name_a_date(text)) return std::nullopt;
     const std::string lower = analysis::to_lower(text);
     const auto pieces = analysis::split_date_words(lower);
     const std::vector<std::string_view> words(pieces.begin(), pieces.end());

@@ -53,10 +53,24 @@ std::size_t bucket_row_limit(DeadlineBucket bucket)
     return bucket == DeadlineBucket::Done ? 30 : 500;
 }
 
+std::string deadline_heading(DeadlineBucket bucket, bool english)
+{
+    std::string heading(bucket_heading(bucket, english));
+    // The headings are ASCII in both languages.
+    std::ranges::transform(heading, heading.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return heading;
+}
+
 DeadlineBucket deadline_bucket(const DeadlineItem& item, Date today, LocalTime now)
 {
-    if (item.done) return DeadlineBucket::Done;
-    const auto due = item.due ? parse_due_date(*item.due) : std::nullopt;
+    return deadline_bucket(item.done, item.due ? parse_due_date(*item.due) : std::nullopt, today, now);
+}
+
+DeadlineBucket deadline_bucket(bool done, const std::optional<DueDate>& due, Date today, LocalTime now)
+{
+    if (done) return DeadlineBucket::Done;
     if (!due) return DeadlineBucket::NoDate;
     if (due->moment() < now) return DeadlineBucket::Overdue;
     const int64_t ahead = days_between(today, due->date());
@@ -80,11 +94,7 @@ std::vector<DeadlineGroup> group_deadlines(const std::vector<DeadlineItem>& item
     for (DeadlineBucket bucket : all_deadline_buckets) {
         const auto& rows = members[static_cast<std::size_t>(bucket)];
         if (rows.empty()) continue;
-        DeadlineGroup group{bucket, std::string(bucket_heading(bucket, english)), rows.size(), {}};
-        // The headings are ASCII in both languages.
-        std::ranges::transform(group.heading, group.heading.begin(), [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        });
+        DeadlineGroup group{bucket, deadline_heading(bucket, english), rows.size(), {}};
         const std::size_t shown = std::min(rows.size(), bucket_row_limit(bucket));
         for (std::size_t i = 0; i < shown; ++i) {
             const DeadlineItem& item = *rows[i];

@@ -36,6 +36,10 @@ std::size_t bucket_row_limit(DeadlineBucket bucket);
 
 // The first group whose test the row passes; `now` is the local time, today its date.
 DeadlineBucket deadline_bucket(const DeadlineItem& item, Date today, LocalTime now);
+// The same for a row already read: done or not, and its due text as parse_due_date reads it.
+DeadlineBucket deadline_bucket(bool done, const std::optional<DueDate>& due, Date today, LocalTime now);
+// The group's heading as drawn: its text in the language, in capitals ("EN RETARD").
+std::string deadline_heading(DeadlineBucket bucket, bool english);
 
 struct DeadlineRow
 {

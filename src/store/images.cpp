@@ -191,8 +191,19 @@ Result<std::vector<ImageInfo>> Store::images_of_note(std::string_view note_id) c
 
 Result<std::vector<ImageInfo>> Store::live_images() const
 {
-    auto stmt = conn_->prepare("SELECT " IMAGE_COLUMNS " FROM images WHERE deleted=0 ORDER BY created");
+    // Pictures of the same creation time come in the order they were first stored.
+    auto stmt =
+        conn_->prepare("SELECT " IMAGE_COLUMNS " FROM images WHERE deleted=0 ORDER BY created, rowid");
     if (!stmt) return fail(stmt.error());
+    return all_images(*stmt);
+}
+
+Result<std::vector<ImageInfo>> Store::live_images_of_note(std::string_view note_id) const
+{
+    auto stmt = conn_->prepare("SELECT " IMAGE_COLUMNS
+                               " FROM images WHERE note_id=?1 AND deleted=0 ORDER BY created, rowid");
+    if (!stmt) return fail(stmt.error());
+    if (auto bound = stmt->bind(1, note_id); !bound) return fail(bound.error());
     return all_images(*stmt);
 }
 

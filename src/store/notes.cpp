@@ -1,6 +1,6 @@
 #include "analysis/hashtags.h"
-#include "analysis/unicode.h"
 #include "records/records_json.h"
+#include "store/note_rows.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -11,8 +11,6 @@
 namespace tesmora::store {
 
 namespace {
-
-#define NOTE_COLUMNS "id,title,body,folder,created,modified,deleted,pinned,source,secrets"
 
 constexpr const char* upsert_note_sql =
     "INSERT INTO notes(id,title,body,folder,created,modified,deleted,pinned,source,secrets)\n"
@@ -25,51 +23,6 @@ constexpr const char* upsert_note_sql =
 int64_t deleted_code(const Note& note)
 {
     return note.purged ? 2 : note.deleted ? 1 : 0;
-}
-
-// Almost every note carries no marks; those two texts need no JSON parser.
-SecretMarks read_secrets(std::string_view text)
-{
-    if (text == "{}" || text == R"({"yes":[],"no":[]})") return {};
-    auto marks = parse_secrets_column(text);
-    return marks ? std::move(*marks) : SecretMarks{};
-}
-
-Result<Note> note_from_row(const Statement& row, int first)
-{
-    Note note;
-    auto id = row.text(first);
-    if (!id) return fail(id.error());
-    note.id = std::move(*id);
-    auto title = row.text(first + 1);
-    if (!title) return fail(title.error());
-    note.title = std::move(*title);
-    auto body = row.text(first + 2);
-    if (!body) return fail(body.error());
-    note.body = std::move(*body);
-    auto folder = row.text(first + 3);
-    if (!folder) return fail(folder.error());
-    note.folder = std::move(*folder);
-    auto created = row.integer(first + 4);
-    if (!created) return fail(created.error());
-    note.created = *created;
-    auto modified = row.integer(first + 5);
-    if (!modified) return fail(modified.error());
-    note.modified = *modified;
-    auto deleted = row.integer(first + 6);
-    if (!deleted) return fail(deleted.error());
-    note.deleted = *deleted != 0;
-    note.purged = *deleted == 2;
-    auto pinned = row.integer(first + 7);
-    if (!pinned) return fail(pinned.error());
-    note.pinned = *pinned != 0;
-    auto source = row.text(first + 8);
-    if (!source) return fail(source.error());
-    note.source = std::move(*source);
-    auto secrets = row.text_view(first + 9);
-    if (!secrets) return fail(secrets.error());
-    note.secrets = read_secrets(*secrets);
-    return note;
 }
 
 Result<std::optional<Note>> first_note(Statement& stmt)
@@ -160,29 +113,20 @@ Result<std::optional<Note>> Store::note_by_source(std::string_view source) const
 
 Result<std::vector<Note>> Store::live_notes() const
 {
-    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=0 ORDER BY modified DESC");
+    // Notes of the same modified time come newest row first, in every list of notes: that is the
+    // order of the modified index read backwards, so no sort is needed for it.
+    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS
+                               " FROM notes WHERE deleted=0 ORDER BY modified DESC, rowid DESC");
     if (!stmt) return fail(stmt.error());
     return all_notes(*stmt);
 }
 
 Result<std::vector<Note>> Store::trashed_notes() const
 {
-    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=1 ORDER BY modified DESC");
+    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS
+                               " FROM notes WHERE deleted=1 ORDER BY modified DESC, rowid DESC");
     if (!stmt) return fail(stmt.error());
     return all_notes(*stmt);
-}
-
-Result<std::vector<Note>> Store::search_notes(std::string_view query) const
-{
-    auto notes = live_notes();
-    if (!notes) return notes;
-    std::string needle = analysis::to_lower(query);
-    if (needle.empty()) return notes;
-    std::erase_if(*notes, [&](const Note& note) {
-        return analysis::to_lower(note.title).find(needle) == std::string::npos &&
-               analysis::to_lower(note.body).find(needle) == std::string::npos;
-    });
-    return notes;
 }
 
 // The read-modify-write operations below run in one write transaction: an edit that another
@@ -334,6 +278,25 @@ Result<std::vector<TagCount>> Store::hashtag_counts() const
         out.push_back(TagCount{tag, count});
     sort_tag_counts(out);
     return out;
+}
+
+Result<std::vector<std::pair<std::string, std::size_t>>> Store::live_folder_counts() const
+{
+    // BINARY collation compares bytes: the empty text first, capitals before small letters.
+    auto stmt =
+        conn_->prepare("SELECT folder, count(*) FROM notes WHERE deleted=0 GROUP BY folder ORDER BY folder");
+    if (!stmt) return fail(stmt.error());
+    std::vector<std::pair<std::string, std::size_t>> out;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) return out;
+        auto folder = stmt->text(0);
+        if (!folder) return fail(folder.error());
+        auto count = stmt->integer(1);
+        if (!count) return fail(count.error());
+        out.emplace_back(std::move(*folder), static_cast<std::size_t>(*count));
+    }
 }
 
 void sort_tag_counts(std::vector<TagCount>& counts)

@@ -1,6 +1,9 @@
 #include "store/schema.h"
 
+#include "store/search_index.h"
 #include "store/sqlite.h"
+
+#include <fmt/format.h>
 
 #include <iterator>
 #include <string>
@@ -58,9 +61,10 @@ constexpr Migration migrations[] = {
     {"images", "rev", "ALTER TABLE images ADD COLUMN rev INTEGER NOT NULL DEFAULT 0"},
 };
 
-// What the schema batch makes: tables and indexes.
-constexpr const char* schema_objects[] = {"notes",       "notes_modified", "notes_source", "images",
-                                          "images_note", "meta",           "ai_points",    "point_marks"};
+// What the schema batch, the revision indexes and the search index make: tables and indexes.
+constexpr const char* schema_objects[] = {"notes",       "notes_modified", "notes_source",    "images",
+                                          "images_note", "meta",           "ai_points",       "point_marks",
+                                          "notes_rev",   "images_rev",     search_index_table};
 
 Result<bool> has_column(Connection& conn, const Migration& migration)
 {
@@ -97,6 +101,51 @@ Result<bool> schema_is_current(Connection& conn)
     return true;
 }
 
+// What changed since a revision (the window's reload, the batches of sync) is found without reading
+// the whole tables.
+constexpr const char* revision_indexes = "CREATE INDEX IF NOT EXISTS notes_rev ON notes(rev);\n"
+                                         "CREATE INDEX IF NOT EXISTS images_rev ON images(rev);\n";
+
+// The search index over the notes table's own text (an external-content FTS5 table: it holds the
+// trigrams, not a second copy of the notes), kept in step by triggers whatever connection writes a
+// note. A write that leaves title and body as they were (trash, restore, pin) leaves it alone.
+// 'rebuild' indexes the notes that were there before the index.
+constexpr const char* search_index_batch = R"(
+CREATE VIRTUAL TABLE {0} USING fts5(title, body, content='notes', content_rowid='rowid', tokenize='trigram');
+CREATE TRIGGER {0}_insert AFTER INSERT ON notes BEGIN
+  INSERT INTO {0}(rowid, title, body) VALUES (new.rowid, new.title, new.body);
+END;
+CREATE TRIGGER {0}_delete AFTER DELETE ON notes BEGIN
+  INSERT INTO {0}({0}, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body);
+END;
+CREATE TRIGGER {0}_update AFTER UPDATE OF title, body ON notes
+WHEN old.title IS NOT new.title OR old.body IS NOT new.body BEGIN
+  INSERT INTO {0}({0}, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body);
+  INSERT INTO {0}(rowid, title, body) VALUES (new.rowid, new.title, new.body);
+END;
+INSERT INTO {0}({0}) VALUES ('rebuild');
+)";
+
+Result<bool> has_search_index(Connection& conn)
+{
+    auto stmt = conn.prepare_uncached("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
+    if (!stmt) return fail(stmt.error());
+    if (auto bound = stmt->bind(1, search_index_table); !bound) return fail(bound.error());
+    return stmt->step();
+}
+
+// Made once, by the first connection that opens the store after an update, inside the schema's
+// write transaction. A store whose SQLite has no FTS5 opens without it: searches then read every
+// note, and the next open tries again.
+void add_search_index(Connection& conn)
+{
+    if (auto present = has_search_index(conn); !present || *present) return;
+    if (!conn.exec("SAVEPOINT search_index")) return;
+    const std::string batch = fmt::format(search_index_batch, search_index_table);
+    if (!conn.exec(batch.c_str())) (void)conn.exec("ROLLBACK TO search_index");
+    (void)conn.exec("RELEASE search_index");
+}
+
 } // namespace
 
 Result<void> apply_schema(Connection& conn)
@@ -119,6 +168,8 @@ Result<void> apply_schema(Connection& conn)
                                              migration.column));
         }
     }
+    if (auto done = conn.exec(revision_indexes); !done) return done;
+    add_search_index(conn);
     return tx->commit();
 }
 

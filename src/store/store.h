@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,30 @@ Error explain_open_failure(const std::filesystem::path& dir, Error error);
 // The data directory: TESMORA_DATA when set and not empty, else the per-user data folder joined with
 // "tesmora", else "tesmora" under the current directory.
 std::filesystem::path data_dir();
+
+// One note row as the window's lists take it: its place among the rows (the rowid orders notes of
+// the same modified time: the newest row first), the revision of its last write, and its
+// remembered points when it has a row of them.
+struct ListedNote
+{
+    int64_t rowid = 0;
+    int64_t rev = 0;
+    Note note;
+    std::optional<std::vector<Point>> points;
+};
+
+// A selection of live notes for Store::find_live_notes. `text` and `body_text` are lower-cased
+// texts that a note's lower-cased title or body (or its body alone) must hold: the search index
+// narrows the notes to those that may, and `keep`, the caller's own rule on the title and the body,
+// decides; without `keep` every note of the folder is kept.
+struct LiveNoteQuery
+{
+    std::optional<std::string> folder; // the note's folder is this path or lies below it
+    std::optional<std::string> text;
+    std::optional<std::string> body_text;
+    std::function<bool(std::string_view title, std::string_view body)> keep;
+    std::size_t limit = std::numeric_limits<std::size_t>::max();
+};
 
 class Store
 {
@@ -76,7 +101,16 @@ public:
     Result<std::optional<Note>> note_by_source(std::string_view source) const;
     Result<std::vector<Note>> live_notes() const;
     Result<std::vector<Note>> trashed_notes() const;
-    Result<std::vector<Note>> search_notes(std::string_view query) const;
+    // The live notes whose lower-cased title or body holds the lower-cased query, in the order of
+    // live_notes, at most `limit` of them.
+    Result<std::vector<Note>> search_notes(std::string_view query,
+                                           std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
+    // The live notes the query selects, newest modified first, at most its limit.
+    Result<std::vector<Note>> find_live_notes(const LiveNoteQuery& query) const;
+    // The ids of the live notes whose title or body may hold `lowered` (lower-cased), as the search
+    // index tells; none when it cannot tell (a text too short for it, a store without it), and then
+    // every live note may.
+    Result<std::optional<std::vector<std::string>>> search_candidates(std::string_view lowered) const;
     Result<void> trash_note(std::string_view id);
     Result<void> restore_note(std::string_view id);
     Result<void> purge_note(std::string_view id);
@@ -84,6 +118,18 @@ public:
     Result<bool> merge_note(const Note& note);
     Result<std::vector<std::pair<int64_t, Note>>> notes_since(int64_t since, int64_t limit) const;
     Result<std::vector<TagCount>> hashtag_counts() const;
+    // With `since` below 0: every live or trashed note, newest modified first (newest row first
+    // among equals), each with its points, in one query. Otherwise every note written since that
+    // revision, purged ones included, by revision.
+    Result<std::vector<ListedNote>> listed_notes(int64_t since) const;
+    // The highest revision a note row, or an image row, holds (0 for none).
+    Result<int64_t> highest_note_rev() const;
+    Result<int64_t> highest_image_rev() const;
+    // (note id, time of the last write) of every row of remembered points.
+    Result<std::vector<std::pair<std::string, int64_t>>> ai_points_written() const;
+    // Every folder text of the live notes (exactly as stored, the empty text included) with its
+    // number of notes, in byte order.
+    Result<std::vector<std::pair<std::string, std::size_t>>> live_folder_counts() const;
     // Calls `visit` with the title and body of every live note, in no particular order, without
     // copying them: the views last only for the call.
     Result<void>
@@ -97,6 +143,8 @@ public:
     Result<std::optional<ImageInfo>> get_image(std::string_view id) const;
     Result<std::vector<ImageInfo>> images_of_note(std::string_view note_id) const;
     Result<std::vector<ImageInfo>> live_images() const;
+    // The live images of one note, in the order of live_images.
+    Result<std::vector<ImageInfo>> live_images_of_note(std::string_view note_id) const;
     Result<std::vector<std::pair<int64_t, ImageInfo>>> images_since(int64_t since, int64_t limit) const;
     Result<void> trash_image(std::string_view id);
     Result<void> set_image_strokes(std::string_view id, std::vector<Stroke> strokes);

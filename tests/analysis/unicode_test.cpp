@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace a = tesmora::analysis;
 
@@ -106,6 +109,108 @@ TEST(CharCount, CountsScalarValues)
 {
     EXPECT_EQ(a::char_count("a\u00e9\u20ac\U0001F600"), 4u);
     EXPECT_EQ(a::char_count("\xff\xfe"), 2u);
+}
+
+std::string utf8(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+bool reference_contains(const std::string& text, const std::string& lowered_needle)
+{
+    return a::to_lower(text).find(lowered_needle) != std::string::npos;
+}
+
+TEST(LoweredContains, AnswersAsLowerCasingTheWholeText)
+{
+    struct Case
+    {
+        std::string text, needle;
+    };
+    const std::vector<Case> cases = {
+        {"Réunion de projet", "réu"},
+        {"RÉUNION", "réunion"},
+        {"RÉUNION", "union"},
+        {"\u00c9t\u00e9", "\u00e9t\u00e9"},
+        {"abc", ""},
+        {"", "a"},
+        {"A", "ab"},
+        {"xX", "xx"},
+        {"Mot \u0130stanbul", "i"},
+        {"\u0130x", "ix"},
+        {"\u0130x", "i\u0307x"},
+        {"\u212a", "k"},
+        {"\u212a\u212a", "kk"},
+        {"\u03a3\u039f\u03a3 ", "\u03c3\u03bf\u03c2"},
+        {"\u03a3\u039f\u03a3 ", "\u03bf\u03c3"},
+        {"\u2126mega", "\u03c9m"},
+        {"caf\xc3X", "\xc3x"},
+        {"\xff\xfeZ", "\xfez"},
+        {"ǅemal", "ǆe"},
+        {"#Plage et mer", "#plage"},
+        {"la plage", "#plage"},
+        {"aaaaab", "aab"},
+        {"ÉCOLE", "cole"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(a::lowered_contains(c.text, c.needle), reference_contains(c.text, c.needle))
+            << c.text << " / " << c.needle;
+    }
+}
+
+TEST(LoweredContains, AgreesWithLowerCasingOnMixedTexts)
+{
+    // Pieces that lower-casing treats in every way: ASCII capitals, accented capitals, a character
+    // that becomes two, one whose small form is ASCII, the sigma and its neighbours, ill-formed bytes.
+    const std::vector<std::string> pieces = {"a",      "A",      "b",      "K",      "i", "I",      "\u00e9",
+                                             "\u00c9", "\u0130", "\u0307", "\u212a", "k", "\u03a3", "\u03c3",
+                                             "\u03c2", " ",      "\xc3",   "\xff",   "ß", "ẞ"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text, needle_source;
+        for (int n = int(rng() % 12); n > 0; --n)
+            text += pieces[rng() % pieces.size()];
+        for (int n = 1 + int(rng() % 3); n > 0; --n)
+            needle_source += pieces[rng() % pieces.size()];
+        const std::string needle = a::to_lower(needle_source);
+        ASSERT_EQ(a::lowered_contains(text, needle), reference_contains(text, needle))
+            << text << " / " << needle;
+    }
+}
+
+TEST(LoweredContains, KnowsEveryCharacterThatLowerCasingChanges)
+{
+    // What the search relies on: a non-ASCII character of the text can make the lower-cased text
+    // hold ASCII only through two characters, and any other change is seen.
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string lowered = a::to_lower(utf8(c));
+        const bool has_ascii = std::any_of(lowered.begin(), lowered.end(),
+                                           [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+        if (has_ascii) {
+            EXPECT_TRUE(c == 0x130 || c == 0x212A) << std::hex << uint32_t(c);
+        }
+        // And every character that lower-casing changes is known to change.
+        if (lowered != utf8(c)) {
+            EXPECT_TRUE(a::lowered_contains(utf8(c), lowered)) << std::hex << uint32_t(c);
+        }
+    }
 }
 
 } // namespace

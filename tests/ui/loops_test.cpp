@@ -1,10 +1,9 @@
+#include "../mcp/mcp_child.h"
 #include "view_fixture.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
-#include <sqlite3.h>
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
@@ -15,17 +14,11 @@ using Loops = ViewTest;
 
 namespace {
 
-// Writes through a plain SQLite connection, as the sqlite3 command-line tool would.
-void sql(const QString& dir, const std::string& statement)
+// One tools/call line of JSON-RPC for a `tesmora mcp` child.
+std::string tools_call(const std::string& tool, const std::string& arguments)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.toStdString() + "/tesmora.db").c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool +
+           R"(","arguments":)" + arguments + "}}\n";
 }
 
 } // namespace
@@ -37,7 +30,13 @@ TEST_F(Loops, TheTickFollowsAWriteFromAnotherProcessWithinASecond)
     view.open_note(note.id);
     settle();
 
-    sql(dir_.path(), "UPDATE notes SET title = 'Après' WHERE id = '" + note.id + "'");
+    // Another process: the MCP server an assistant runs, renaming the note.
+    tesmora::testing::McpChild mcp(TESMORA_BINARY, dir_.path().toStdString());
+    ASSERT_TRUE(mcp.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})"
+                         "\n"));
+    ASSERT_TRUE(mcp.read_line());
+    ASSERT_TRUE(mcp.send(tools_call("modifier_note", R"({"id":")" + note.id + R"(","titre":"Après"})")));
+    ASSERT_TRUE(mcp.read_line());
     QElapsedTimer clock;
     clock.start();
     while (view.notes.empty() || view.notes[0].title != "Après") {
@@ -208,11 +207,15 @@ TEST_F(Loops, ReloadRecountsANoteRewrittenInPlace)
     Tesmora& view = open_view();
     const uint64_t words = view.word_count;
     ASSERT_EQ(view.tasks_total, 1u);
-    // Same length, same modified time: only the text tells.
-    sql(dir_.path(), "UPDATE notes SET body = 'un deux-trois\n- [ ] tâche' WHERE id = '" + note.id + "'");
+    // Same length, same modified time (a note put as it came, as sync and import put them): only
+    // the text tells.
+    store::Note rewritten = note;
+    rewritten.body = "un deux-trois\n- [ ] tâche";
+    ASSERT_TRUE(other().put_note(rewritten));
     view.poll_tick();
     EXPECT_EQ(view.word_count, words - 1);
-    sql(dir_.path(), "UPDATE notes SET body = 'un deux-trois\n- [x] tâche' WHERE id = '" + note.id + "'");
+    rewritten.body = "un deux-trois\n- [x] tâche";
+    ASSERT_TRUE(other().put_note(rewritten));
     view.poll_tick();
     EXPECT_EQ(view.tasks_done, 1u);
     // A note that leaves the list leaves the totals.

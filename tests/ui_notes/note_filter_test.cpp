@@ -15,9 +15,8 @@ store::Note note(std::string title, std::string body, std::string folder = "")
 
 std::vector<std::string> folders_shown(const std::vector<store::Note>& notes, const app::ListFilter& filter)
 {
-    notes::NoteSearchCache cache;
     std::vector<std::string> out;
-    for (std::size_t i : notes::filter_note_list(notes, filter, "", cache))
+    for (std::size_t i : notes::filter_note_list(notes, filter, ""))
         out.push_back(notes[i].folder);
     return out;
 }
@@ -47,8 +46,7 @@ TEST(NoteFilter, AHashtagFilterReadsTitleAndBody)
     const std::vector<store::Note> notes = {note("#projet", "rien"), note("", "#projet au début"),
                                             note("t", "#projets"), note("t", "mot#projet")};
     const app::ListFilter filter{app::ListFilter::Hashtag{"projet"}};
-    notes::NoteSearchCache cache;
-    EXPECT_EQ(notes::filter_note_list(notes, filter, "", cache), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(notes::filter_note_list(notes, filter, ""), (std::vector<std::size_t>{0, 1}));
     for (std::size_t i = 0; i < notes.size(); ++i) {
         EXPECT_EQ(notes::note_passes_filter(filter, notes[i]), i < 2) << i;
     }
@@ -60,27 +58,24 @@ TEST(NoteFilter, SearchIsATrimmedLowerCaseSubstring)
                                             note("x", "plag e")};
     EXPECT_EQ(notes::search_query("  Plage "), "plage");
     EXPECT_EQ(notes::search_query("  ÉTÉ "), "été");
-    notes::NoteSearchCache cache;
-    EXPECT_EQ(notes::filter_note_list(notes, {}, notes::search_query("  Plage "), cache),
+    EXPECT_EQ(notes::filter_note_list(notes, {}, notes::search_query("  Plage ")),
               (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(notes::filter_note_list(notes, {}, notes::search_query("#plage"), cache),
+    EXPECT_EQ(notes::filter_note_list(notes, {}, notes::search_query("#plage")),
               (std::vector<std::size_t>{1}));
-    EXPECT_EQ(notes::filter_note_list(notes, {}, notes::search_query("à la"), cache),
-              (std::vector<std::size_t>{0}));
+    EXPECT_EQ(notes::filter_note_list(notes, {}, notes::search_query("à la")), (std::vector<std::size_t>{0}));
     for (const auto& n : notes) {
         EXPECT_EQ(notes::note_matches_query("plage", n), n.title != "x");
     }
 }
 
-TEST(NoteFilter, TheCacheFollowsEditedNotes)
+TEST(NoteFilter, EditedNotesAreSearchedAsTheyNowRead)
 {
     std::vector<store::Note> notes = {note("a", "ancien")};
-    notes::NoteSearchCache cache;
-    EXPECT_EQ(notes::filter_note_list(notes, {}, "nouveau", cache).size(), 0u);
+    EXPECT_EQ(notes::filter_note_list(notes, {}, "nouveau").size(), 0u);
     notes[0].body = "nouveau";
     notes[0].modified += 1;
-    EXPECT_EQ(notes::filter_note_list(notes, {}, "nouveau", cache).size(), 1u);
+    EXPECT_EQ(notes::filter_note_list(notes, {}, "nouveau").size(), 1u);
     // Same modified time, different text: still noticed.
     notes[0].body = "autre chose";
-    EXPECT_EQ(notes::filter_note_list(notes, {}, "nouveau", cache).size(), 0u);
+    EXPECT_EQ(notes::filter_note_list(notes, {}, "nouveau").size(), 0u);
 }

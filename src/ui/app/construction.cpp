@@ -2,6 +2,7 @@
 // the first reload, the welcome note, the start-up variables, the first-run link, the tick, the sync.
 #include "ui/app/tesmora.h"
 
+#include "remember/deadline_index.h"
 #include "sync/sync_handle.h"
 #include "ui/app/frame.h"
 #include "ui/app/key_bindings.h"

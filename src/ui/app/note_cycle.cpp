@@ -113,8 +113,10 @@ bool Tesmora::save_open_note()
     auto listed =
         std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == note.id; });
     if (listed != notes.end()) {
-        adjust_tag_counts(*known_tags, &*listed, &note);
+        list_index_.replace_live(*listed, note);
+        list_index_.record(note.id);
         *listed = note;
+        *known_tags = list_index_.tag_counts();
     } else {
         auto tags = store.hashtag_counts();
         *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};

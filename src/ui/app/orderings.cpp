@@ -117,8 +117,8 @@ std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note, const std
             }
             if (!keep) {
                 if (!note_matches) {
-                    note_matches = analysis::to_lower(note.title).find(query) != std::string::npos ||
-                                   analysis::to_lower(note.body).find(query) != std::string::npos;
+                    note_matches = analysis::lowered_contains(note.title, query) ||
+                                   analysis::lowered_contains(note.body, query);
                 }
                 keep = *note_matches;
             }

@@ -20,6 +20,7 @@ void Tesmora::mark_point(const std::string& key, std::optional<std::string_view>
     // A failed write leaves the old mark in the store, and every reader reads the marks from there,
     // so the point is never shown with a mark it does not have.
     (void)remember::mark_point(store, key, state, store::now_millis());
+    ++marks_written_;
     notify();
 }
 

@@ -1,8 +1,10 @@
-// Refilling the root view's lists from the store, and the counters computed from them.
+// Refilling the root view's lists from the store, and the counters computed from them. The first
+// reload reads every listed note; later ones read only the rows written since the revision they
+// last saw (every write of a note or a photo takes the next revision, whatever connection makes
+// it), and the points written since, and fold those into the lists and their counts. A store whose
+// revisions went back (another database in its place), or a change of most of the notes, is read
+// whole again.
 #include "ui/app/tesmora.h"
-
-#include "analysis/tasks.h"
-#include "analysis/words.h"
 
 #include <fmt/format.h>
 
@@ -10,39 +12,53 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <optional>
-#include <string_view>
+#include <iterator>
+#include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tesmora::ui::app {
 
+namespace {
+
+// Up to this many notes are placed one by one; more are sorted and merged with the list.
+constexpr std::size_t placed_one_by_one = 32;
+
+template <typename Before>
+void place(std::vector<store::Note>& list, std::vector<store::Note> come, const Before& before)
+{
+    if (come.size() <= placed_one_by_one) {
+        for (auto& note : come)
+            list.insert(std::upper_bound(list.begin(), list.end(), note, before), std::move(note));
+        return;
+    }
+    std::sort(come.begin(), come.end(), before);
+    std::vector<store::Note> merged;
+    merged.reserve(list.size() + come.size());
+    std::merge(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()),
+               std::make_move_iterator(come.begin()), std::make_move_iterator(come.end()),
+               std::back_inserter(merged), before);
+    list = std::move(merged);
+}
+
+// Takes the notes named in `ids` out of the list, each also out of the index.
+void take_out(std::vector<store::Note>& list, const std::unordered_set<std::string>& ids, ListIndex& index)
+{
+    if (ids.empty()) return;
+    std::erase_if(list, [&](const store::Note& note) {
+        if (!ids.contains(note.id)) return false;
+        index.remove(note);
+        return true;
+    });
+}
+
+} // namespace
+
 void Tesmora::reload()
 {
     const auto start = std::chrono::steady_clock::now();
-
-    auto live = store.live_notes();
-    notes = live ? std::move(*live) : std::vector<store::Note>{};
-    sort_notes(notes);
-
-    images_by_note.clear();
-    if (auto images = store.live_images()) {
-        for (auto& image : *images)
-            images_by_note[image.note_id].push_back(std::move(image));
-    }
-
-    auto tags = store.hashtag_counts();
-    *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
-
-    folder_counts = count_folders(notes);
-    ai_points_by_note = load_points_by_note(notes, store);
-
-    auto trashed = store.trashed_notes();
-    trashed_notes = trashed ? std::move(*trashed) : std::vector<store::Note>{};
-
+    if (!reload_changes()) reload_everything();
     data_version = store.data_version();
-    ++lists_generation_;
-    compute_rail_counts();
 
     if (std::getenv("TESMORA_DEBUG_RENDERS")) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -51,39 +67,143 @@ void Tesmora::reload()
     update_counters();
 }
 
-void Tesmora::reload_note(const std::string& id)
+void Tesmora::reload_note(const std::string&)
 {
-    // Commits of other connections (another process, the sync service) move data_version, and only
-    // a whole reload sees what they changed; this view's own writes leave it where it was.
-    if (store.data_version() != data_version) return reload();
-    auto loaded = store.get_note(id);
-    if (!loaded) return reload();
+    // The rows this view wrote carry new revisions like anyone else's: the reload reads them, and
+    // whatever another connection wrote meanwhile.
+    reload();
+}
 
-    std::optional<store::Note> before;
-    if (auto at = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
-        at != notes.end()) {
-        before = std::move(*at);
-        notes.erase(at);
-    }
-    const store::Note* after = nullptr;
-    if (*loaded && !(*loaded)->deleted) {
-        // Where a reload's sort would put it: after the notes it does not come before.
-        auto at = std::upper_bound(notes.begin(), notes.end(), **loaded, note_comes_before);
-        after = &*notes.insert(at, std::move(**loaded));
+void Tesmora::reload_everything()
+{
+    // The revisions first: a write that comes between them and the lists is read again next time.
+    note_rev_seen_ = store.highest_note_rev().value_or(-1);
+    image_rev_seen_ = store.highest_image_rev().value_or(-1);
+    points_written_.clear();
+    if (auto written = store.ai_points_written()) {
+        for (auto& [id, at] : *written)
+            points_written_.insert_or_assign(std::move(id), at);
     }
 
-    adjust_tag_counts(*known_tags, before ? &*before : nullptr, after);
-    folder_counts = count_folders(notes);
-    if (!after) {
-        ai_points_by_note.erase(id);
-    } else if (!before) {
+    list_index_.clear();
+    notes.clear();
+    trashed_notes.clear();
+    ai_points_by_note.clear();
+    if (auto listed = store.listed_notes(-1)) {
+        // Newest modified first, the newer row first among equals: the pinned ones taken to the
+        // front keep that order on both sides.
+        std::vector<int64_t> rowids;
+        rowids.reserve(listed->size());
+        notes.reserve(listed->size());
+        for (auto& row : *listed) {
+            if (row.note.deleted) {
+                list_index_.add_trashed(row.note, row.rowid);
+                trashed_notes.push_back(std::move(row.note));
+            } else {
+                ai_points_by_note.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
+                                                                           : std::vector<store::Point>{});
+                rowids.push_back(row.rowid);
+                notes.push_back(std::move(row.note));
+            }
+        }
+        list_index_.add_all_live(notes, rowids);
+        std::stable_partition(notes.begin(), notes.end(), [](const store::Note& n) { return n.pinned; });
+    } else {
+        note_rev_seen_ = -1;
+    }
+
+    images_by_note.clear();
+    if (auto images = store.live_images()) {
+        for (auto& image : *images)
+            images_by_note[image.note_id].push_back(std::move(image));
+    }
+
+    *known_tags = list_index_.tag_counts();
+    folder_counts = list_index_.folder_counts();
+    compute_rail_counts();
+}
+
+bool Tesmora::reload_changes()
+{
+    if (note_rev_seen_ < 0 || image_rev_seen_ < 0) return false;
+    // Revisions only grow: a store whose highest one went back is another store.
+    auto highest = store.highest_note_rev();
+    if (!highest || *highest < note_rev_seen_) return false;
+    auto changed = store.listed_notes(note_rev_seen_);
+    if (!changed) return false;
+    // Most of the notes changed (an import into an empty store): reading them all costs no more.
+    if (changed->size() > std::max<std::size_t>(1024, notes.size() / 2)) return false;
+    auto images = store.images_since(image_rev_seen_, std::numeric_limits<int64_t>::max());
+    if (!images) return false;
+    auto written = store.ai_points_written();
+    if (!written) return false;
+
+    bool lists_changed = false;
+
+    // Notes: out of the lists as they were, back in where they now belong.
+    std::unordered_set<std::string> ids;
+    for (const auto& row : *changed) {
+        ids.insert(row.note.id);
+        note_rev_seen_ = std::max(note_rev_seen_, row.rev);
+    }
+    take_out(notes, ids, list_index_);
+    take_out(trashed_notes, ids, list_index_);
+    std::vector<store::Note> live, trashed;
+    for (auto& row : *changed) {
+        list_index_.record(row.note.id);
+        lists_changed = true;
+        if (row.note.purged) {
+            ai_points_by_note.erase(row.note.id);
+        } else if (row.note.deleted) {
+            ai_points_by_note.erase(row.note.id);
+            list_index_.add_trashed(row.note, row.rowid);
+            trashed.push_back(std::move(row.note));
+        } else {
+            list_index_.add_live(row.note, row.rowid);
+            ai_points_by_note.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
+                                                                       : std::vector<store::Point>{});
+            live.push_back(std::move(row.note));
+        }
+    }
+    place(notes, std::move(live),
+          [this](const store::Note& a, const store::Note& b) { return list_index_.comes_before(a, b); });
+    place(trashed_notes, std::move(trashed),
+          [this](const store::Note& a, const store::Note& b) { return list_index_.trashed_before(a, b); });
+
+    // Points written without their note (an analysis): read again for the live notes.
+    for (auto& [id, at] : *written) {
+        auto known = points_written_.find(id);
+        if (known != points_written_.end() && known->second == at) continue;
+        points_written_.insert_or_assign(id, at);
+        if (ids.contains(id) || !ai_points_by_note.contains(id)) continue;
         auto points = store.ai_points(id);
         ai_points_by_note.insert_or_assign(id, points ? std::move(*points) : std::vector<store::Point>{});
+        list_index_.record(id);
+        lists_changed = true;
     }
-    ++lists_generation_;
-    // The rail counts notes and the photos of live notes: they move only when a note came or went.
-    if (!before || !after) compute_rail_counts();
-    update_counters();
+
+    // Photos: the lists of the notes whose photos were written, read again.
+    std::unordered_set<std::string> with_images;
+    for (const auto& [rev, image] : *images) {
+        image_rev_seen_ = std::max(image_rev_seen_, rev);
+        with_images.insert(image.note_id);
+    }
+    for (const auto& note_id : with_images) {
+        auto listed = store.live_images_of_note(note_id);
+        if (listed && !listed->empty())
+            images_by_note.insert_or_assign(note_id, std::move(*listed));
+        else
+            images_by_note.erase(note_id);
+        list_index_.record(note_id);
+        lists_changed = true;
+    }
+
+    if (lists_changed) {
+        *known_tags = list_index_.tag_counts();
+        folder_counts = list_index_.folder_counts();
+        compute_rail_counts();
+    }
+    return true;
 }
 
 void Tesmora::compute_rail_counts()
@@ -91,59 +211,18 @@ void Tesmora::compute_rail_counts()
     rail_counts_.notes = notes.size();
     rail_counts_.trash = trashed_notes.size();
     // Pictures of notes in the trash are not counted.
-    std::unordered_set<std::string_view> live_ids;
-    live_ids.reserve(notes.size());
-    for (const auto& note : notes)
-        live_ids.insert(note.id);
     rail_counts_.photos = 0;
     for (const auto& [note_id, images] : images_by_note) {
-        if (live_ids.contains(note_id)) rail_counts_.photos += images.size();
+        if (list_index_.is_live(note_id)) rail_counts_.photos += images.size();
     }
 }
-
-namespace {
-
-// Tells whether a note's title or body changed since it was counted (a copy of every text would
-// double the memory of the lists).
-uint64_t text_fingerprint(const store::Note& note)
-{
-    const std::hash<std::string_view> hash;
-    const uint64_t title = hash(note.title), body = hash(note.body);
-    return title ^ (body + 0x9E3779B97F4A7C15ULL + (title << 6) + (title >> 2)) ^ (note.body.size() << 32);
-}
-
-} // namespace
 
 void Tesmora::update_counters()
 {
-    // Counting words reads every character of every note; a note whose title and body are what
-    // they were at the last count keeps its figures.
-    ++count_pass_;
-    uint64_t words = 0, done = 0, total = 0;
-    for (const auto& note : notes) {
-        NoteCounts& counts = note_counts_[note.id];
-        const uint64_t text = text_fingerprint(note);
-        if (counts.pass == 0 || counts.text != text) {
-            counts.text = text;
-            counts.words = analysis::word_count(note.title) + analysis::word_count(note.body);
-            counts.tasks = counts.done = 0;
-            for (const auto& task : analysis::task_lines(note.body)) {
-                ++counts.tasks;
-                if (task.done) ++counts.done;
-            }
-        }
-        counts.pass = count_pass_;
-        words += counts.words;
-        total += counts.tasks;
-        done += counts.done;
-    }
-    // Notes that left the list leave the cache.
-    if (note_counts_.size() > notes.size()) {
-        std::erase_if(note_counts_, [this](const auto& entry) { return entry.second.pass != count_pass_; });
-    }
-
-    tasks_done = done;
-    tasks_total = total;
+    // The index keeps each note's words and task lines: the totals are sums it keeps up to date.
+    const uint64_t words = list_index_.words();
+    tasks_done = list_index_.tasks_done();
+    tasks_total = list_index_.tasks();
     if (words == word_count) return;
     if (word_count != 0 && words > word_count)
         word_gain = {{words - word_count, std::chrono::steady_clock::now()}};

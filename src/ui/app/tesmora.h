@@ -10,6 +10,7 @@
 #include "remember/messages_endpoint.h"
 #include "secrets/detect.h"
 #include "store/store.h"
+#include "ui/app/list_index.h"
 #include "ui/app/orderings.h"
 #include "ui/app/screen.h"
 #include "ui/app/view_state.h"
@@ -42,6 +43,7 @@ class QVBoxLayout;
 
 namespace tesmora::remember {
 struct DeadlineItem;
+class DeadlineIndex;
 } // namespace tesmora::remember
 
 namespace tesmora::sync {
@@ -109,9 +111,10 @@ public:
     Screen* screen(Panel panel) const;
 
     // --- lists (reload.cpp)
+    // Reads what changed in the store since the last reload into the lists (everything the first
+    // time); the lists are then what reading the whole store gives.
     void reload();
-    // The lists after this view wrote the one note `id`: only that note is read again, unless
-    // another connection wrote meanwhile (then a whole reload). The lists are those reload() gives.
+    // The lists after this view wrote the one note `id`.
     void reload_note(const std::string& id);
     void update_counters();
 
@@ -214,6 +217,9 @@ public:
     void on_close_ai_panel();
     void on_toggle_ai_panel(const std::string& signature);
     void on_check_due_item(const remember::DeadlineItem& item);
+    // The deadline list of the listed notes (deadline_list.cpp), brought up to date with the lists,
+    // the marks and the clock. The deadlines tab and its badge read it.
+    remember::DeadlineIndex& deadline_list();
     void on_open_due_item(const std::string& note_id);
     void on_find_deadlines();
     void request_note_analysis();
@@ -377,8 +383,25 @@ public:
         std::size_t trash = 0;
     };
     const RailCounts& rail_counts() const { return rail_counts_; }
-    // Increases at every reload, so that widgets rebuild their rows only when the lists changed.
-    uint64_t lists_generation() const { return lists_generation_; }
+    // Increases whenever the lists change (a reload that read a change, a save), so that widgets
+    // rebuild their rows only when the lists changed.
+    uint64_t lists_generation() const { return list_index_.generation(); }
+    // The notes changed (written, gone, their points or photos changed) since a generation; none
+    // when every note is to be taken as changed.
+    std::optional<std::vector<std::string>> notes_changed_since(uint64_t generation) const
+    {
+        return list_index_.changed_since(generation);
+    }
+    // The hashtags of a live note's title and body, as worked out when it was listed.
+    const std::vector<std::string>* listed_hashtags(const std::string& id) const
+    {
+        return list_index_.tags(id);
+    }
+    // The number of task lines of a live note, as counted when it was listed.
+    std::optional<uint64_t> listed_task_count(const std::string& id) const
+    {
+        return list_index_.task_count(id);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -413,26 +436,28 @@ private:
     std::string secrets_text_;
     std::vector<secrets::SecretHit> secrets_hits_;
 
-    // The word and task figures of each note as last counted, with a fingerprint of the texts they
-    // were counted on.
-    struct NoteCounts
-    {
-        uint64_t text = 0;
-        uint64_t words = 0;
-        uint64_t tasks = 0;
-        uint64_t done = 0;
-        uint64_t pass = 0; // the count that last saw the note
-    };
-    std::unordered_map<std::string, NoteCounts> note_counts_;
-    uint64_t count_pass_ = 0;
-
+    // reload.cpp: the first (or a whole) reading of the lists, and the reading of what changed
+    // since; false when the store's history does not allow it.
+    void reload_everything();
+    bool reload_changes();
     void compute_rail_counts();
+    ListIndex list_index_;
+    // deadline_list.cpp: the list, the lists' generation it was brought to, and the marks' writes
+    // (this view's, and other connections' through data_version) it was read after.
+    std::unique_ptr<remember::DeadlineIndex> deadline_index_;
+    std::optional<uint64_t> deadline_generation_;
+    uint64_t marks_written_ = 0;
+    std::optional<std::pair<uint64_t, int64_t>> marks_read_;
+    // The highest revisions of notes and photos read so far (-1: nothing read yet), and when the
+    // points of each note were last written.
+    int64_t note_rev_seen_ = -1;
+    int64_t image_rev_seen_ = -1;
+    std::unordered_map<std::string, int64_t> points_written_;
 
     std::array<QPointer<Screen>, PANEL_COUNT> screens_{};
     // What the sync service was started with, for a restart after pairing when none runs.
     std::shared_ptr<const sync::SyncOptions> sync_options_;
     RailCounts rail_counts_;
-    uint64_t lists_generation_ = 0;
     bool render_pending_ = false;
     bool poll_loop_started_ = false;
 

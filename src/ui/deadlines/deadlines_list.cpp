@@ -1,5 +1,6 @@
 #include "ui/deadlines/deadlines_list.h"
 
+#include "remember/deadline_index.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/deadlines/deadline_row.h"
@@ -78,6 +79,10 @@ kit::Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& butt
     return box;
 }
 
+// Rows made at first and at each step further down: enough to fill the column and more.
+constexpr std::size_t rows_per_batch = 80;
+
+
 } // namespace
 
 DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
@@ -94,36 +99,103 @@ DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), 
     list_layout->setSpacing(2);
     kit::set_column_content(*scroll_, list_);
     layout->addWidget(scroll_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { on_scrolled(value); });
 }
 
 void DeadlinesList::refresh()
 {
+    remember::DeadlineIndex& deadlines = view_.deadline_list();
+    const bool english = theme::is_english();
+    auto button = remember::find_deadlines_button(view_.store, view_.ai_in_flight, english);
+    // Nothing moved since the last frame: nothing to do.
+    if (shown_ && shown_arrangement_ == deadlines.arrangement() && shown_english_ == english &&
+        shown_->button == button)
+        return;
+    const auto& groups = deadlines.groups(view_.notes, english);
+    shown_arrangement_ = deadlines.arrangement();
+    shown_english_ = english;
+    if (shown_ && shown_->groups == groups && shown_->button == button) return;
+    shown_ = remember::DeadlinesTab{groups, std::move(button)};
     const remember::LocalTime now = remember::local_now();
-    remember::DeadlinesTab tab =
-        remember::deadlines_tab(view_.store, view_.notes, view_.ai_in_flight, now, theme::is_english());
-    if (shown_ == tab) return;
-    rebuild(tab, remember::date_of(now), now);
-    shown_ = std::move(tab);
+    rebuild(remember::date_of(now), now);
 }
 
-void DeadlinesList::rebuild(const remember::DeadlinesTab& tab, remember::Date today, remember::LocalTime now)
+void DeadlinesList::on_scrolled(int value)
 {
-    // The old rows may hold the click being handled: they are deleted later.
-    QWidget* list = list_;
-    auto* layout = static_cast<QVBoxLayout*>(list->layout());
-    kit::clear_layout(layout);
-    for (const remember::DeadlineGroup& group : tab.groups) {
-        layout->addWidget(group_heading(group, list));
-        for (const remember::DeadlineRow& row : group.rows)
-            layout->addWidget(deadline_row(view_, row, today, now, list));
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // Near the end of the rows made: the next ones, before the user reaches them.
+    if (!shown_ || rows_shown_ < rows_wanted_ || value < bar->maximum() - 2 * scroll_->viewport()->height())
+        return;
+    std::size_t total = 0;
+    for (const auto& group : shown_->groups)
+        total += group.rows.size();
+    if (rows_shown_ >= total) return;
+    rows_wanted_ += rows_per_batch;
+    const remember::LocalTime now = remember::local_now();
+    rebuild(remember::date_of(now), now);
+}
+
+void DeadlinesList::rebuild(remember::Date today, remember::LocalTime now)
+{
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    auto* layout = static_cast<QVBoxLayout*>(list_->layout());
+    while (QLayoutItem* item = layout->takeAt(0))
+        delete item;
+    for (QWidget* other : others_)
+        kit::discard(other);
+    others_.clear();
+
+    rows_wanted_ = std::max(rows_wanted_, rows_per_batch);
+    std::vector<BuiltRow> kept = std::move(built_);
+    built_.clear();
+    rows_shown_ = 0;
+    bool all_shown = true;
+    for (const remember::DeadlineGroup& group : shown_->groups) {
+        if (rows_shown_ >= rows_wanted_) {
+            all_shown = false;
+            break;
+        }
+        QWidget* heading = group_heading(group, list_);
+        others_.push_back(heading);
+        layout->addWidget(heading);
+        for (const remember::DeadlineRow& row : group.rows) {
+            if (rows_shown_ >= rows_wanted_) {
+                all_shown = false;
+                break;
+            }
+            // A row that shows what it showed keeps its widget (its hover, its place).
+            QWidget* widget = nullptr;
+            if (row.number < kept.size() && kept[row.number].widget && kept[row.number].row == row)
+                widget = std::exchange(kept[row.number].widget, nullptr);
+            else
+                widget = deadline_row(view_, row, today, now, list_);
+            layout->addWidget(widget);
+            widget->show();
+            built_.push_back({row, widget});
+            ++rows_shown_;
+        }
     }
-    if (tab.groups.empty()) layout->addWidget(empty_text(list));
-    if (tab.button) {
+    for (const BuiltRow& unused : kept) {
+        if (unused.widget) kit::discard(unused.widget);
+    }
+    if (shown_->groups.empty()) {
+        QWidget* empty = empty_text(list_);
+        others_.push_back(empty);
+        layout->addWidget(empty);
+    }
+    if (shown_->button && all_shown) {
         layout->addSpacing(8);
-        layout->addWidget(search_button(view_, *tab.button, list), 0, Qt::AlignLeft);
+        kit::Box* button = search_button(view_, *shown_->button, list_);
+        others_.push_back(button);
+        layout->addWidget(button, 0, Qt::AlignLeft);
     }
     layout->addStretch(1);
-    kit::show_widgets(layout);
+    for (QWidget* other : others_)
+        other->show();
+    // The list as tall as its rows now, so that the place it was scrolled to can be kept.
+    list_->adjustSize();
+    scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace tesmora::ui::deadlines

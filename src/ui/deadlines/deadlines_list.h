@@ -1,16 +1,20 @@
 #pragma once
 // The deadlines tab of the notes column ("echeances"): every deadline row in its group (overdue,
 // today, tomorrow, this week, later, no date, done) under the group's heading and count, and the
-// button that asks the model for the deadlines of the recent notes. What it shows is worked out
-// from the store on every refresh; its widgets are made again only when that changed, so a frame
-// that changes nothing keeps them (and their hover and scroll).
+// button that asks the model for the deadlines of the recent notes. What it shows comes from the
+// root view's deadline list, which works out again only what changed; a frame that changes
+// nothing does nothing, and a change makes again only the rows that now show something else. Rows
+// are made as far down as the list has been scrolled, a batch ahead.
 
 #include "remember/calendar.h"
 #include "remember/deadline_groups.h"
 
 #include <QWidget>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 
@@ -25,16 +29,29 @@ class DeadlinesList : public QWidget
 public:
     explicit DeadlinesList(app::Tesmora& view, QWidget* parent = nullptr);
 
-    // Reads the store, the view's notes and its requests in flight at the current time.
+    // Reads the view's deadline list and its requests in flight at the current time.
     void refresh();
 
 private:
-    void rebuild(const remember::DeadlinesTab& tab, remember::Date today, remember::LocalTime now);
+    void rebuild(remember::Date today, remember::LocalTime now);
+    void on_scrolled(int value);
 
     app::Tesmora& view_;
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;
     std::optional<remember::DeadlinesTab> shown_;
+    std::optional<bool> shown_english_;
+    uint64_t shown_arrangement_ = 0;
+    // The rows made, by running number, with what each shows; headings and the end of the list.
+    struct BuiltRow
+    {
+        remember::DeadlineRow row;
+        QWidget* widget = nullptr;
+    };
+    std::vector<BuiltRow> built_;
+    std::vector<QWidget*> others_;
+    std::size_t rows_wanted_ = 0;
+    std::size_t rows_shown_ = 0;
 };
 
 } // namespace tesmora::ui::deadlines

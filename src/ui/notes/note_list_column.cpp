@@ -1,5 +1,6 @@
 #include "ui/notes/note_list_column.h"
 
+#include "remember/deadline_index.h"
 #include "store/store.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
@@ -23,6 +24,9 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <iterator>
+#include <unordered_set>
 
 namespace tesmora::ui::notes {
 
@@ -145,7 +149,7 @@ void NoteListColumn::refresh()
         updateGeometry();
     }
 
-    const std::size_t badge = badge_.count(v.store, v.notes, v.lists_generation());
+    const std::size_t badge = v.deadline_list().badge();
     notes_tab_->set_state(!v.due_tab, QStringLiteral("Notes"), 0);
     due_tab_->set_state(v.due_tab, qtr("Échéances", "Due"), badge);
 
@@ -173,18 +177,30 @@ void NoteListColumn::refresh_list()
 {
     Tesmora& v = view();
     const std::string query = search_query(v.search_input->text().toStdString());
-    uint64_t print = v.notes.size();
-    for (const auto& note : v.notes)
-        print = print * 31 + static_cast<uint64_t>(note.modified);
-    ListInputs inputs{v.lists_generation(), print, v.list_filter, query};
-    if (list_inputs_ == inputs) {
+    if (ListInputs inputs{v.lists_generation(), v.list_filter, query}; list_inputs_ != inputs) {
+        list_inputs_ = std::move(inputs);
+        // The search index answers from the store: it names the notes to look at only while the
+        // lists hold what the store holds, that is until another connection writes and the tick
+        // reloads. Meanwhile every listed note is looked at.
+        std::optional<std::unordered_set<std::string>> candidates;
+        if (!query.empty() && v.store.data_version() == v.data_version) {
+            if (auto ids = v.store.search_candidates(query); ids && *ids)
+                candidates.emplace(std::make_move_iterator((*ids)->begin()),
+                                   std::make_move_iterator((*ids)->end()));
+        }
+        NoteListHelp help;
+        help.tags = [&v](const store::Note& note) { return v.listed_hashtags(note.id); };
+        help.candidates = candidates ? &*candidates : nullptr;
+        show_rows(filter_note_list(v.notes, v.list_filter, query, help));
+    } else {
         // The open note's row may have changed its look.
         list_->viewport()->update();
-        return;
     }
-    list_inputs_ = std::move(inputs);
+}
 
-    std::vector<std::size_t> positions = filter_note_list(v.notes, v.list_filter, query, search_cache_);
+void NoteListColumn::show_rows(std::vector<std::size_t> positions)
+{
+    Tesmora& v = view();
 
     SipHasher13 hasher;
     hasher.write_u64_le(positions.size());

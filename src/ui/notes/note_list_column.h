@@ -5,13 +5,13 @@
 
 #include "ui/app/screen.h"
 #include "ui/app/view_state.h"
-#include "ui/notes/deadline_badge.h"
 #include "ui/notes/note_filter.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 class QLabel;
 class QStackedWidget;
@@ -47,6 +47,8 @@ protected:
 
 private:
     void refresh_list();
+    // The rows of the notes at these positions of the view's notes.
+    void show_rows(std::vector<std::size_t> positions);
 
     NoteListTab* notes_tab_ = nullptr;
     NoteListTab* due_tab_ = nullptr;
@@ -58,14 +60,11 @@ private:
     NoteListView* list_ = nullptr;
     NoteListModel* model_ = nullptr;
     QLabel* empty_ = nullptr;
-    NoteSearchCache search_cache_;
-    DeadlineBadge badge_;
     // What the rows were last made from; a frame that changes none of it (a keystroke in the
     // editor, the tick) only repaints them.
     struct ListInputs
     {
         uint64_t generation = 0;
-        uint64_t notes_fingerprint = 0;
         app::ListFilter filter;
         std::string query;
         bool operator==(const ListInputs&) const = default;

@@ -91,6 +91,8 @@ bool NoteListModel::is_last(int row) const
 bool NoteListModel::has_meta(const store::Note& note) const
 {
     if (!note.folder.empty()) return true;
+    // The lists counted the note's task lines when they took it in; a note they do not hold is read.
+    if (auto tasks = view_.listed_task_count(note.id)) return *tasks > 0;
     MetaEntry& entry = tasks_cache_[note.id];
     if (entry.modified != note.modified || entry.body_size != note.body.size() || entry.modified == 0) {
         entry.modified = note.modified;

@@ -105,6 +105,11 @@ void PhotosScreen::refresh()
     Tesmora& v = view();
     v.photo_search_input->setPlaceholderText(theme::qtr("Chercher (mots, note…)", "Search (words, note…)"));
     const std::string query = app::photo_query(v.photo_search_input->text().toStdString());
+    // The items are worked out again only when the lists, the query, the language or the day moved.
+    const auto inputs = std::make_tuple(v.lists_generation(), query, theme::is_english(),
+                                        timeline::local_day(store::now_millis()));
+    if (built_ && inputs == shown_inputs_) return;
+    shown_inputs_ = inputs;
     std::vector<app::PhotoItem> items = app::photo_items(v.images_by_note, v.notes, query);
     app::sort_photo_items(items);
 

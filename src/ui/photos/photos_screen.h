@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class QLabel;
@@ -39,6 +40,7 @@ private:
     QLabel* count_ = nullptr;
     QScrollArea* grid_ = nullptr;
     uint64_t shown_key_ = 0;
+    std::tuple<uint64_t, std::string, bool, int64_t> shown_inputs_;
     bool built_ = false;
     int cells_ = 0;
 };

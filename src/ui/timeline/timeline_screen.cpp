@@ -56,24 +56,20 @@ TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, pa
 void TimelineScreen::refresh()
 {
     Tesmora& v = view();
-    std::vector<std::size_t> order(v.notes.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    app::sort_timeline_indices(order, v.notes);
-    const uint64_t hash = timeline_hash(v.notes, order);
-
-    const bool rebuilt = hash != v.timeline_hash || (v.timeline_rows->empty() != v.notes.empty());
-    if (rebuilt) {
-        auto rows = std::make_shared<std::vector<app::TimelineRow>>(build_timeline_rows(v.notes, order));
-        v.timeline_rows = rows;
-        v.timeline_hash = hash;
-        v.timeline_list = app::VirtualListState{};
-        v.timeline_list.item_count = rows->size();
-        list_->restart_layout();
-        model_->reset_rows(rows);
-        list_->scrollToTop();
+    // The order and its hash are worked out again only when the lists changed, not on every frame.
+    bool rebuilt = false;
+    if (built_generation_ != v.lists_generation()) {
+        built_generation_ = v.lists_generation();
+        std::vector<std::size_t> order(v.notes.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        app::sort_timeline_indices(order, v.notes);
+        const uint64_t hash = timeline_hash(v.notes, order);
+        rebuilt = hash != v.timeline_hash || (v.timeline_rows->empty() != v.notes.empty());
+        if (rebuilt) rebuild_rows(order, hash);
     }
 
     const bool english = theme::is_english();
+
     if (rebuilt || english != months_english_) {
         months_->rebuild(*v.timeline_rows);
         months_english_ = english;
@@ -89,6 +85,19 @@ void TimelineScreen::refresh()
     if (delegate_->set_layout(v.narrow ? 14 : 36, v.narrow)) list_->doItemsLayout();
     // Texts that follow the language or the clock are drawn again; the rows stay.
     list_->viewport()->update();
+}
+
+void TimelineScreen::rebuild_rows(const std::vector<std::size_t>& order, uint64_t hash)
+{
+    Tesmora& v = view();
+    auto rows = std::make_shared<std::vector<app::TimelineRow>>(build_timeline_rows(v.notes, order));
+    v.timeline_rows = rows;
+    v.timeline_hash = hash;
+    v.timeline_list = app::VirtualListState{};
+    v.timeline_list.item_count = rows->size();
+    list_->restart_layout();
+    model_->reset_rows(rows);
+    list_->scrollToTop();
 }
 
 void TimelineScreen::scroll_to_row(int row)

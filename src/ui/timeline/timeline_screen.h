@@ -1,10 +1,14 @@
 #pragma once
 // The timeline: every live note, most recently modified first, as a virtual list of month
 // headings, day labels and cards, with the month chips on the right in the wide layout. The rows
-// are built again only when the notes' order or modified times changed; otherwise the list keeps
-// its rows, their measurements and its scroll position.
+// are built again only when the notes' order or modified times changed (looked at only when the
+// lists changed); otherwise the list keeps its rows, their measurements and its scroll position.
 
 #include "ui/app/screen.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 class QLabel;
 
@@ -27,12 +31,16 @@ public:
     TimelineDelegate* delegate() const { return delegate_; }
 
 private:
+    void rebuild_rows(const std::vector<std::size_t>& order, uint64_t hash);
+
     TimelineListView* list_ = nullptr;
     TimelineModel* model_ = nullptr;
     TimelineDelegate* delegate_ = nullptr;
     MonthColumn* months_ = nullptr;
     QLabel* empty_ = nullptr;
     bool months_english_ = false;
+    // The lists' generation the rows were last checked against.
+    std::optional<uint64_t> built_generation_;
 };
 
 } // namespace tesmora::ui::timeline

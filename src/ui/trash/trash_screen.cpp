@@ -70,17 +70,11 @@ QSize TrashScreen::minimumSizeHint() const
 void TrashScreen::refresh()
 {
     Tesmora& v = view();
-    auto trashed = v.store.trashed_notes();
-    const std::vector<store::Note> notes = trashed ? std::move(*trashed) : std::vector<store::Note>{};
-
-    // Rebuilding on every refresh would drop the pointer's hover and a pressed button each second.
-    std::string shown =
-        fmt::format("{}|{}|{}|", theme::is_english(), v.confirm_empty_trash, v.pending_purge_id.value_or(""));
-    for (const auto& note : notes) {
-        shown +=
-            fmt::format("{}:{}:{}:{}:{}:{};", note.id, note.modified, note.title.size(), note.body.size(),
-                        note.secrets.yes.size(), std::hash<std::string>{}(note.title + '\n' + note.body));
-    }
+    // The trash as of the last reload, which every change of it is followed by. Rebuilding on
+    // every refresh would drop the pointer's hover and a pressed button each second.
+    const std::vector<store::Note>& notes = v.trashed_notes;
+    std::string shown = fmt::format("{}|{}|{}|{}", v.lists_generation(), theme::is_english(),
+                                    v.confirm_empty_trash, v.pending_purge_id.value_or(""));
     if (shown == shown_) return;
     shown_ = std::move(shown);
     rebuild_header(notes.size());

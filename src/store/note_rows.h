@@ -1,0 +1,19 @@
+#pragma once
+// Reading notes from query rows: the column list every note query selects, and the reader that
+// turns those columns into a Note.
+
+#include "error/result.h"
+#include "records/records.h"
+
+namespace tesmora::store {
+
+class Statement;
+
+// id, title, body, folder, created, modified, deleted, pinned, source, secrets.
+#define NOTE_COLUMNS "id,title,body,folder,created,modified,deleted,pinned,source,secrets"
+inline constexpr int note_column_count = 10;
+
+// The note of the ten columns that begin at `first`; a column of another type is an error.
+Result<Note> note_from_row(const Statement& row, int first);
+
+} // namespace tesmora::store

@@ -1,0 +1,190 @@
+// Finding live notes by their folder and their text. The search index names the notes that may hold
+// a text; the caller's rule, run on each of them, decides. Without the index (a text too short for
+// it, a store without it) the notes are read in list order, and reading stops at the limit.
+#include "analysis/unicode.h"
+#include "store/note_rows.h"
+#include "store/search_index.h"
+#include "store/sqlite.h"
+#include "store/store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tesmora::store {
+
+namespace {
+
+bool folder_holds(std::string_view path, std::string_view folder)
+{
+    return folder == path ||
+           (folder.size() > path.size() && folder.starts_with(path) && folder[path.size()] == '/');
+}
+
+// Up to this many candidates are read one by one and sorted; more are met by walking the
+// modified index, which gives them in list order and stops at the limit.
+constexpr std::size_t few_candidates = 4096;
+
+std::optional<std::string> match_expression(const LiveNoteQuery& query)
+{
+    std::optional<std::string> text, body;
+    if (query.text) text = search_match_expression(*query.text);
+    if (query.body_text) body = search_match_expression(*query.body_text, true);
+    if (text && body) return *text + " AND " + *body;
+    return text ? text : body;
+}
+
+struct Found
+{
+    int64_t rowid = 0;
+    Note note;
+};
+
+bool list_order(const Found& a, const Found& b)
+{
+    return a.note.modified != b.note.modified ? a.note.modified > b.note.modified : a.rowid > b.rowid;
+}
+
+} // namespace
+
+Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::string_view lowered) const
+{
+    const auto expression = search_match_expression(lowered);
+    if (!expression) return std::optional<std::vector<std::string>>();
+    auto stmt =
+        conn_->prepare(std::string("SELECT id FROM notes WHERE deleted=0 AND rowid IN (SELECT rowid FROM ") +
+                       search_index_table + " WHERE " + search_index_table + " MATCH ?1)");
+    // A store without the index (or an index that cannot read the expression): every note may.
+    if (!stmt) return std::optional<std::vector<std::string>>();
+    if (auto bound = stmt->bind(1, *expression); !bound) return fail(bound.error());
+    std::vector<std::string> ids;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return std::optional<std::vector<std::string>>();
+        if (!*row) return std::optional<std::vector<std::string>>(std::move(ids));
+        auto id = stmt->text(0);
+        if (!id) return fail(id.error());
+        ids.push_back(std::move(*id));
+    }
+}
+
+Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) const
+{
+    std::vector<Note> out;
+    if (query.limit == 0) return out;
+    auto passes = [&](const Note& note) {
+        if (note.deleted) return false;
+        if (query.folder && !folder_holds(*query.folder, note.folder)) return false;
+        return !query.keep || query.keep(note.title, note.body);
+    };
+
+    // The candidates of the index, by row.
+    std::optional<std::vector<int64_t>> candidates;
+    if (const auto expression = match_expression(query)) {
+        auto stmt = conn_->prepare(std::string("SELECT rowid FROM ") + search_index_table + " WHERE " +
+                                   search_index_table + " MATCH ?1");
+        if (stmt && stmt->bind(1, *expression)) {
+            std::vector<int64_t> rowids;
+            for (;;) {
+                auto row = stmt->step();
+                if (!row || !*row) {
+                    if (row) candidates = std::move(rowids);
+                    break;
+                }
+                rowids.push_back(sqlite3_column_int64(stmt->handle(), 0));
+            }
+        }
+    }
+
+    if (candidates) {
+        auto read = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
+        if (!read) return fail(read.error());
+        auto load = [&](int64_t rowid) -> Result<std::optional<Note>> {
+            if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
+            auto row = read->step();
+            if (!row) return fail(row.error());
+            std::optional<Note> note;
+            if (*row) {
+                auto read_note = note_from_row(*read, 0);
+                if (!read_note) return fail(read_note.error());
+                note = std::move(*read_note);
+            }
+            (void)sqlite3_reset(read->handle());
+            return note;
+        };
+        if (candidates->size() <= few_candidates) {
+            std::vector<Found> found;
+            for (int64_t rowid : *candidates) {
+                auto note = load(rowid);
+                if (!note) return fail(note.error());
+                if (*note && passes(**note)) found.push_back({rowid, std::move(**note)});
+            }
+            std::sort(found.begin(), found.end(), list_order);
+            for (auto& f : found) {
+                if (out.size() == query.limit) break;
+                out.push_back(std::move(f.note));
+            }
+            return out;
+        }
+        const std::unordered_set<int64_t> wanted(candidates->begin(), candidates->end());
+        auto walk = conn_->prepare("SELECT rowid FROM notes ORDER BY modified DESC, rowid DESC");
+        if (!walk) return fail(walk.error());
+        while (out.size() < query.limit) {
+            auto row = walk->step();
+            if (!row) return fail(row.error());
+            if (!*row) break;
+            const int64_t rowid = sqlite3_column_int64(walk->handle(), 0);
+            if (!wanted.contains(rowid)) continue;
+            auto note = load(rowid);
+            if (!note) return fail(note.error());
+            if (*note && passes(**note)) out.push_back(std::move(**note));
+        }
+        return out;
+    }
+
+    // No index to ask: the live notes in list order, each tested on the texts SQLite holds, only
+    // the kept ones copied.
+    std::string sql = "SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=0";
+    if (query.folder)
+        sql += " AND (folder=?1 OR substr(CAST(folder AS BLOB),1,length(CAST(?1 AS BLOB))+1)=CAST(?1||'/' AS "
+               "BLOB))";
+    sql += " ORDER BY modified DESC, rowid DESC";
+    auto stmt = conn_->prepare(sql);
+    if (!stmt) return fail(stmt.error());
+    if (query.folder) {
+        if (auto bound = stmt->bind(1, *query.folder); !bound) return fail(bound.error());
+    }
+    while (out.size() < query.limit) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        if (query.keep) {
+            auto title = stmt->text_view(1);
+            if (!title) return fail(title.error());
+            auto body = stmt->text_view(2);
+            if (!body) return fail(body.error());
+            if (!query.keep(*title, *body)) continue;
+        }
+        auto note = note_from_row(*stmt, 0);
+        if (!note) return fail(note.error());
+        out.push_back(std::move(*note));
+    }
+    return out;
+}
+
+Result<std::vector<Note>> Store::search_notes(std::string_view query, std::size_t limit) const
+{
+    const std::string needle = analysis::to_lower(query);
+    LiveNoteQuery selection;
+    selection.limit = limit;
+    if (!needle.empty()) {
+        selection.text = needle;
+        selection.keep = [&needle](std::string_view title, std::string_view body) {
+            return analysis::lowered_contains(title, needle) || analysis::lowered_contains(body, needle);
+        };
+    }
+    return find_live_notes(selection);
+}
+
+} // namespace tesmora::store

@@ -1,0 +1,214 @@
+#include "ui/app/list_index.h"
+
+#include "analysis/hashtags.h"
+#include "analysis/tasks.h"
+#include "analysis/words.h"
+#include "store/store.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tesmora::ui::app {
+
+namespace {
+
+// Beyond this many recorded changes the oldest are dropped: a cache that old counts everything as
+// changed, which costs it no more than a whole reload costs the view.
+constexpr std::size_t journal_capacity = 8192;
+
+} // namespace
+
+void ListIndex::clear()
+{
+    entries_.clear();
+    words_ = tasks_ = done_ = 0;
+    tag_counts_.clear();
+    folder_counts_.clear();
+    record_all();
+}
+
+ListIndex::Entry ListIndex::live_entry(const store::Note& note, int64_t rowid)
+{
+    Entry entry;
+    entry.rowid = rowid;
+    entry.live = true;
+    entry.folder = note.folder;
+    entry.tags = analysis::title_and_body_hashtags(note.title, note.body);
+    entry.words = analysis::word_count(note.title) + analysis::word_count(note.body);
+    for (const auto& task : analysis::task_lines(note.body)) {
+        ++entry.tasks;
+        if (task.done) ++entry.done;
+    }
+    return entry;
+}
+
+void ListIndex::count(const Entry& entry, int sign)
+{
+    if (!entry.live) return;
+    const auto apply = [sign](uint64_t& total, uint64_t n) { total = sign > 0 ? total + n : total - n; };
+    apply(words_, entry.words);
+    apply(tasks_, entry.tasks);
+    apply(done_, entry.done);
+    for (const auto& tag : entry.tags) {
+        if (sign > 0) {
+            ++tag_counts_[tag];
+        } else if (auto it = tag_counts_.find(tag); it != tag_counts_.end() && --it->second == 0) {
+            tag_counts_.erase(it);
+        }
+    }
+    // Every ancestor path counts the note, down to the folder itself; no folder is the empty path.
+    std::size_t from = 0;
+    while (true) {
+        const auto slash = entry.folder.find('/', from);
+        const std::string path = entry.folder.substr(0, slash);
+        if (sign > 0) {
+            ++folder_counts_[path];
+        } else if (auto it = folder_counts_.find(path); it != folder_counts_.end() && --it->second == 0) {
+            folder_counts_.erase(it);
+        }
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+}
+
+void ListIndex::add_live(const store::Note& note, int64_t rowid)
+{
+    Entry entry = live_entry(note, rowid);
+    count(entry, +1);
+    entries_.insert_or_assign(note.id, std::move(entry));
+}
+
+void ListIndex::add_all_live(const std::vector<store::Note>& notes, const std::vector<int64_t>& rowids)
+{
+    // Counting words and task lines reads every character of every note: the notes are shared out
+    // between the threads of the pool, the counts added up here.
+    std::vector<Entry> made(notes.size());
+    constexpr std::size_t chunk = 512;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < notes.size(); at += chunk)
+        starts.push_back(at);
+    QtConcurrent::blockingMap(starts, [&](std::size_t from) {
+        const std::size_t to = std::min(notes.size(), from + chunk);
+        for (std::size_t i = from; i < to; ++i)
+            made[i] = live_entry(notes[i], rowids[i]);
+    });
+    entries_.reserve(entries_.size() + notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        count(made[i], +1);
+        entries_.insert_or_assign(notes[i].id, std::move(made[i]));
+    }
+}
+
+void ListIndex::add_trashed(const store::Note& note, int64_t rowid)
+{
+    Entry entry;
+    entry.rowid = rowid;
+    entries_.insert_or_assign(note.id, std::move(entry));
+}
+
+void ListIndex::remove(const store::Note& note)
+{
+    auto it = entries_.find(note.id);
+    if (it == entries_.end()) return;
+    count(it->second, -1);
+    entries_.erase(it);
+}
+
+void ListIndex::replace_live(const store::Note& before, const store::Note& after)
+{
+    const int64_t row = rowid(before.id);
+    remove(before);
+    add_live(after, row);
+}
+
+int64_t ListIndex::rowid(const std::string& id) const
+{
+    auto it = entries_.find(id);
+    return it == entries_.end() ? 0 : it->second.rowid;
+}
+
+bool ListIndex::is_live(const std::string& id) const
+{
+    auto it = entries_.find(id);
+    return it != entries_.end() && it->second.live;
+}
+
+bool ListIndex::comes_before(const store::Note& a, const store::Note& b) const
+{
+    if (a.pinned != b.pinned) return a.pinned;
+    if (a.modified != b.modified) return a.modified > b.modified;
+    return rowid(a.id) > rowid(b.id);
+}
+
+bool ListIndex::trashed_before(const store::Note& a, const store::Note& b) const
+{
+    if (a.modified != b.modified) return a.modified > b.modified;
+    return rowid(a.id) > rowid(b.id);
+}
+
+const std::vector<std::string>* ListIndex::tags(const std::string& id) const
+{
+    auto it = entries_.find(id);
+    return it == entries_.end() || !it->second.live ? nullptr : &it->second.tags;
+}
+
+std::optional<uint64_t> ListIndex::task_count(const std::string& id) const
+{
+    auto it = entries_.find(id);
+    if (it == entries_.end() || !it->second.live) return std::nullopt;
+    return it->second.tasks;
+}
+
+std::vector<store::TagCount> ListIndex::tag_counts() const
+{
+    std::vector<store::TagCount> out;
+    out.reserve(tag_counts_.size());
+    for (const auto& [tag, n] : tag_counts_)
+        out.push_back(store::TagCount{tag, n});
+    store::sort_tag_counts(out);
+    return out;
+}
+
+std::vector<FolderCount> ListIndex::folder_counts() const
+{
+    std::vector<FolderCount> out;
+    out.reserve(folder_counts_.size());
+    for (const auto& [path, n] : folder_counts_)
+        out.push_back(FolderCount{path, n});
+    return out;
+}
+
+void ListIndex::record(const std::string& id)
+{
+    ++generation_;
+    if (journal_.size() == journal_capacity) {
+        const std::size_t dropped = journal_capacity / 2;
+        journal_floor_ = journal_[dropped - 1].first;
+        journal_.erase(journal_.begin(), journal_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+    journal_.emplace_back(generation_, id);
+}
+
+void ListIndex::record_all()
+{
+    ++generation_;
+    journal_.clear();
+    journal_floor_ = generation_;
+}
+
+std::optional<std::vector<std::string>> ListIndex::changed_since(uint64_t generation) const
+{
+    if (generation < journal_floor_) return std::nullopt;
+    std::vector<std::string> ids;
+    std::unordered_set<std::string_view> seen;
+    for (auto it = std::upper_bound(journal_.begin(), journal_.end(), generation,
+                                    [](uint64_t g, const auto&entry) { return g < entry.first; });
+         it != journal_.end(); ++it) {
+        if (seen.insert(it->second).second) ids.push_back(it->second);
+    }
+    return ids;
+}
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,264 @@
+// The search index narrows searches to candidates; these tests hold the results to what reading
+// every note and lower-casing it finds.
+#include "analysis/unicode.h"
+#include "sql_probe.h"
+#include "store/search_index.h"
+#include "store/store.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tesmora::store::LiveNoteQuery;
+using tesmora::store::Note;
+using tesmora::store::Store;
+using tesmora::testing::sql_exec;
+using tesmora::testing::TempDir;
+namespace analysis = tesmora::analysis;
+
+std::string utf8(char32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::vector<std::string> ids(const std::vector<Note>& notes)
+{
+    std::vector<std::string> out;
+    for (const auto& n : notes)
+        out.push_back(n.id);
+    return out;
+}
+
+class SearchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto opened = Store::open(tmp.path());
+        ASSERT_TRUE(opened.has_value()) << opened.error().full();
+        store.emplace(std::move(*opened));
+    }
+
+    Note add(std::string title, std::string body, int64_t modified, std::string folder = "")
+    {
+        Note note = Note::create(std::move(title), std::move(body), std::move(folder));
+        note.modified = modified;
+        EXPECT_TRUE(store->put_note(note).has_value());
+        return note;
+    }
+
+    // What the search rule finds by reading every live note.
+    std::vector<std::string> read_every_note(const std::string& query)
+    {
+        const std::string needle = analysis::to_lower(query);
+        std::vector<std::string> out;
+        const std::vector<Note> notes = store->live_notes().value();
+        for (const auto& note : notes) {
+            if (analysis::to_lower(note.title).find(needle) != std::string::npos ||
+                analysis::to_lower(note.body).find(needle) != std::string::npos)
+                out.push_back(note.id);
+        }
+        return out;
+    }
+
+    TempDir tmp;
+    std::optional<Store> store;
+};
+
+TEST_F(SearchTest, FindsWhatReadingEveryNoteFinds)
+{
+    add("Réunion de l'équipe", "Ordre du jour\n- [ ] budget", 1000);
+    add("Été", "À la PLAGE avec \"Paul\"", 1001);
+    add("", "ΣΟΦΟΣ σοφός\nMot \u0130stanbul, \u212aelvin", 1002);
+    add("Courses", "lait, pain, œufs — 12,50 €", 1003);
+    add("Notes AND NOT", "a*b -c :d ^e NEAR(f g) {title} \"quoted\"", 1004);
+    add("Même heure", "deux notes au même instant", 1005);
+    add("Même heure bis", "deux notes au même instant", 1005);
+    Note gone = add("Poubelle", "réunion jetée", 1006);
+    ASSERT_TRUE(store->trash_note(gone.id));
+    add("日本語のノート", "東京で会議", 1007);
+
+    const std::vector<std::string> queries = {
+        "",        "r",     "ré",    "réu",       "RÉUNION",  "union de l",  "plage",  "\"paul\"",
+        "σοφ",     "σοφός", "ΣΟΦΟΣ", "ός",        "istanbul", "i\u0307stan", "kelvin", "œufs",
+        "12,50 €", "a*b",   "-c :d", "near(f g)", "and not",  "{title}",     "même",   "au même instant",
+        "jetée",   "東京",  "会議",  "のノート",  "zzz",      "\"",          "\"\"\"", " ",
+    };
+    for (const auto& query : queries) {
+        EXPECT_EQ(ids(store->search_notes(query).value()), read_every_note(query)) << query;
+    }
+    // The limit keeps the first notes of the list.
+    auto first = store->search_notes("même", 1).value();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.front().id, read_every_note("même").front());
+}
+
+TEST_F(SearchTest, EveryCharacterTheIndexLooksForIsFoundWhateverItWasWritten)
+{
+    // Each character whose small form the index looks for, written between other letters; the
+    // search for the small form of the whole text must find it.
+    std::vector<std::pair<std::string, std::string>> written; // (id, lower-cased text)
+    ASSERT_TRUE(sql_exec(*store, "BEGIN"));
+    for (char32_t c = 0x20; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string text = "qx" + utf8(c) + "wz";
+        const std::string needle = analysis::to_lower(text);
+        if (!tesmora::store::search_match_expression(needle)) continue;
+        Note note = Note::create("", text, "");
+        ASSERT_TRUE(store->put_note(note));
+        written.emplace_back(note.id, needle);
+    }
+    ASSERT_TRUE(sql_exec(*store, "COMMIT"));
+    ASSERT_GT(written.size(), 300u);
+    for (const auto& [id, needle] : written) {
+        auto candidates = store->search_candidates(needle).value();
+        ASSERT_TRUE(candidates.has_value()) << needle;
+        EXPECT_NE(std::find(candidates->begin(), candidates->end(), id), candidates->end()) << needle;
+    }
+}
+
+TEST_F(SearchTest, TextsTooShortOrUnknownToTheIndexAreSearchedByReading)
+{
+    EXPECT_FALSE(tesmora::store::search_match_expression("ré"));
+    EXPECT_FALSE(tesmora::store::search_match_expression("σοφός"));
+    EXPECT_FALSE(tesmora::store::search_match_expression("東京で"));
+    EXPECT_EQ(tesmora::store::search_match_expression("la plage"), "\"la plage\"");
+    EXPECT_EQ(tesmora::store::search_match_expression("abc σ def", true),
+              "body : \"abc \" AND body : \" def\"");
+    EXPECT_EQ(tesmora::store::search_match_expression("say \"ho\""), "\"say \"\"ho\"\"\"");
+    // An "i" may have been written "İ", which the index keeps apart: either is looked for, or with
+    // many of them the pieces between.
+    EXPECT_EQ(tesmora::store::search_match_expression("abi"), "(\"abi\" OR \"ab\u0130\")");
+    EXPECT_EQ(tesmora::store::search_match_expression("ini", true),
+              "body : (\"ini\" OR \"\u0130ni\" OR \"in\u0130\" OR \"\u0130n\u0130\")");
+    EXPECT_EQ(tesmora::store::search_match_expression("initialisation"), "(\"sat\")");
+    EXPECT_FALSE(tesmora::store::search_match_expression("iiiiiiii"));
+}
+
+TEST_F(SearchTest, ADottedCapitalIIsFoundByItsSmallForm)
+{
+    // Lower-cased, "KADİ" reads "kadi" and a combining dot.
+    Note dotted = add("KAD\u0130", "DEN\u0130Z \u0130stanbul", 1000);
+    add("kadi", "deniz istanbul", 1001);
+    for (const std::string query : {"kadi", "deni", "z i", "istanbul", "kadin"}) {
+        EXPECT_EQ(ids(store->search_notes(query).value()), read_every_note(query)) << query;
+    }
+    EXPECT_EQ(read_every_note("z i").size(), 2u);
+    EXPECT_EQ(ids(store->search_notes("kadi").value()).back(), dotted.id);
+}
+
+TEST_F(SearchTest, TheIndexFollowsWritesOfAnyConnection)
+{
+    Note note = add("Titre", "ancien texte", 1000);
+    EXPECT_EQ(ids(store->search_notes("ancien").value()), std::vector<std::string>{note.id});
+    // Another connection, without the store's code, rewrites the body.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((tmp.path() / "tesmora.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           ("UPDATE notes SET body='nouveau texte' WHERE id='" + note.id + "'").c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store->search_notes("ancien").value().empty());
+    EXPECT_EQ(ids(store->search_notes("nouveau").value()), std::vector<std::string>{note.id});
+    ASSERT_TRUE(store->purge_note(note.id));
+    EXPECT_TRUE(store->search_notes("texte").value().empty());
+}
+
+TEST_F(SearchTest, AStoreMadeBeforeTheIndexGetsItWhenOpened)
+{
+    Note first = add("Premier", "réunion du lundi", 1000);
+    Note second = add("Second", "rien", 1001);
+    ASSERT_TRUE(sql_exec(*store, "DROP TRIGGER notes_search_insert; DROP TRIGGER notes_search_delete; "
+                                 "DROP TRIGGER notes_search_update; DROP TABLE notes_search;"));
+    store.reset();
+    store.emplace(Store::open(tmp.path()).value());
+    EXPECT_EQ(ids(store->search_notes("réunion").value()), std::vector<std::string>{first.id});
+    auto candidates = store->search_candidates("rien").value();
+    ASSERT_TRUE(candidates.has_value());
+    EXPECT_EQ(*candidates, std::vector<std::string>{second.id});
+}
+
+TEST_F(SearchTest, ManyCandidatesAreTakenInListOrderUpToTheLimit)
+{
+    ASSERT_TRUE(sql_exec(*store, "BEGIN"));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5000; ++i) {
+        Note note = Note::create("n", i % 3 == 0 ? "mot commun ici" : "autre", i % 2 ? "a" : "a/b");
+        note.modified = 1000 + i / 2; // pairs of equal times: the newer row first
+        ASSERT_TRUE(store->put_note(note));
+    }
+    ASSERT_TRUE(sql_exec(*store, "COMMIT"));
+    const auto all = read_every_note("commun");
+    EXPECT_EQ(ids(store->search_notes("commun").value()), all);
+    EXPECT_EQ(ids(store->search_notes("commun", 7).value()),
+              std::vector<std::string>(all.begin(), all.begin() + 7));
+
+    LiveNoteQuery query;
+    query.folder = "a";
+    query.body_text = "commun";
+    query.keep = [](std::string_view, std::string_view body) {
+        return body.find("commun") != std::string_view::npos;
+    };
+    query.limit = 3;
+    EXPECT_EQ(ids(store->find_live_notes(query).value()),
+              std::vector<std::string>(all.begin(), all.begin() + 3));
+    query.folder = "a/b";
+    const std::vector<Note> below = store->find_live_notes(query).value();
+    for (const auto& note : below)
+        EXPECT_EQ(note.folder, "a/b");
+}
+
+TEST_F(SearchTest, ListedNotesCarryTheirRowRevisionAndPoints)
+{
+    Note a = add("A", "un", 1000);
+    Note b = add("B", "deux", 1000);
+    Note c = add("C", "trois", 2000);
+    ASSERT_TRUE(store->save_ai_points(a.id, "f", {{"appeler", "2026-03-15", "a_faire"}}));
+    ASSERT_TRUE(store->trash_note(c.id));
+    auto all = store->listed_notes(-1).value();
+    ASSERT_EQ(all.size(), 3u);
+    // Newest modified first (the trashed note was just touched), the newer row first among equals.
+    EXPECT_EQ(all[0].note.id, c.id);
+    EXPECT_TRUE(all[0].note.deleted);
+    EXPECT_EQ(all[1].note.id, b.id);
+    EXPECT_EQ(all[2].note.id, a.id);
+    EXPECT_GT(all[2].rowid, 0);
+    EXPECT_LT(all[2].rowid, all[1].rowid);
+    ASSERT_TRUE(all[2].points.has_value());
+    EXPECT_EQ(all[2].points->front().texte, "appeler");
+    EXPECT_FALSE(all[1].points.has_value());
+
+    const int64_t seen = store->highest_note_rev().value();
+    EXPECT_TRUE(store->listed_notes(seen).value().empty());
+    ASSERT_TRUE(store->purge_note(c.id));
+    auto since = store->listed_notes(seen).value();
+    ASSERT_EQ(since.size(), 1u);
+    EXPECT_TRUE(since.front().note.purged);
+    EXPECT_GT(since.front().rev, seen);
+}
+
+} // namespace

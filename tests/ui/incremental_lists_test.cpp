@@ -1,0 +1,268 @@
+// The lists a long-running window keeps by reading only what changed, held after every step of a
+// sequence of writes (its own, another connection's, a `tesmora mcp` child's, a `tesmora import`
+// child's, a sync round's) to those of a window opened afresh on the same store.
+#include "../mcp/mcp_child.h"
+#include "view_fixture.h"
+
+#include "platform/child_process.h"
+#include "records/uuid.h"
+#include "remember/deadline_index.h"
+#include "remember/point_marks.h"
+#include "sync/changes.h"
+#include "ui/notes/note_filter.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unordered_set>
+
+using namespace tesmora;
+using namespace tesmora::ui::app;
+using namespace tesmora::ui::app::testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string tools_call(const std::string& tool, const std::string& arguments)
+{
+    return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool +
+           R"(","arguments":)" + arguments + "}}\n";
+}
+
+// The ids the notes list shows for a query and a filter, found as the list finds them (with the
+// search index and the listed hashtags) or by reading every note.
+std::vector<std::string> shown(Tesmora& view, const std::string& query, const ListFilter& filter,
+                               bool indexed)
+{
+    std::optional<std::unordered_set<std::string>> candidates;
+    ui::notes::NoteListHelp help;
+    if (indexed) {
+        if (auto ids = view.store.search_candidates(query); ids && *ids)
+            candidates.emplace((*ids)->begin(), (*ids)->end());
+        help.candidates = candidates ? &*candidates : nullptr;
+        help.tags = [&view](const store::Note& note) { return view.listed_hashtags(note.id); };
+    }
+    std::vector<std::string> out;
+    for (std::size_t at : ui::notes::filter_note_list(view.notes, filter, query, help))
+        out.push_back(view.notes[at].id);
+    return out;
+}
+
+class IncrementalLists : public ViewTest
+{
+protected:
+    // Everything the screens read, the long-running view's against a fresh one's.
+    void expect_same_as_a_fresh_view(Tesmora& kept, const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        auto created = Tesmora::create(loopback_sync());
+        ASSERT_TRUE(created);
+        std::unique_ptr<Tesmora> fresh = std::move(*created);
+        EXPECT_EQ(kept.notes, fresh->notes);
+        EXPECT_EQ(kept.trashed_notes, fresh->trashed_notes);
+        EXPECT_EQ(kept.folder_counts, fresh->folder_counts);
+        EXPECT_EQ(*kept.known_tags, *fresh->known_tags);
+        EXPECT_EQ(kept.images_by_note, fresh->images_by_note);
+        EXPECT_EQ(kept.ai_points_by_note, fresh->ai_points_by_note);
+        EXPECT_EQ(kept.word_count, fresh->word_count);
+        EXPECT_EQ(kept.tasks_done, fresh->tasks_done);
+        EXPECT_EQ(kept.tasks_total, fresh->tasks_total);
+        EXPECT_EQ(kept.rail_counts().notes, fresh->rail_counts().notes);
+        EXPECT_EQ(kept.rail_counts().photos, fresh->rail_counts().photos);
+        EXPECT_EQ(kept.rail_counts().trash, fresh->rail_counts().trash);
+
+        auto& kept_deadlines = kept.deadline_list();
+        auto& fresh_deadlines = fresh->deadline_list();
+        EXPECT_EQ(kept_deadlines.items(kept.notes), fresh_deadlines.items(fresh->notes));
+        EXPECT_EQ(kept_deadlines.badge(), fresh_deadlines.badge());
+        for (bool english : {false, true})
+            EXPECT_EQ(kept_deadlines.groups(kept.notes, english),
+                      fresh_deadlines.groups(fresh->notes, english));
+
+        for (const std::string query : {"", "r", "ré", "réunion", "tâche", "zzz", "#projet", "demain"}) {
+            EXPECT_EQ(shown(kept, query, {}, true), shown(*fresh, query, {}, false)) << query;
+        }
+        for (const std::string tag : {"projet", "maison"}) {
+            const ListFilter filter{ListFilter::Hashtag{tag}};
+            EXPECT_EQ(shown(kept, "", filter, true), shown(*fresh, "", filter, false)) << tag;
+        }
+        if (fresh->sync) fresh->sync->stop();
+    }
+
+    void tick(Tesmora& view) { view.poll_tick(); }
+
+    std::vector<store::Note> seeded;
+};
+
+TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
+{
+    for (int i = 0; i < 12; ++i) {
+        store::Note note = store::Note::create(
+            fmt::format("Note {}", i),
+            fmt::format("#projet réunion {}\n- [ ] tâche demain {}\n- [x] faite\n#maison", i, i),
+            i % 3 ? "a/b" : "");
+        note.modified = 1'700'000'000'000 + (i / 2) * 1000; // pairs of equal modified times
+        note.pinned = i == 4;
+        ASSERT_TRUE(other().put_note(note));
+        seeded.push_back(note);
+    }
+    Tesmora& view = open_view();
+    expect_same_as_a_fresh_view(view, "the first load");
+
+    tesmora::testing::McpChild mcp(TESMORA_BINARY, dir_.path().toStdString());
+    ASSERT_TRUE(mcp.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})"
+                         "\n"));
+    ASSERT_TRUE(mcp.read_line());
+    auto call = [&](const std::string& tool, const std::string& arguments) {
+        ASSERT_TRUE(mcp.send(tools_call(tool, arguments)));
+        auto reply = mcp.read_line();
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->find("isError\":true"), std::string::npos) << *reply;
+    };
+
+    const fs::path import_dir = fs::path(dir_.path().toStdString()) / "to-import";
+    const fs::path peer_dir = fs::path(dir_.path().toStdString()) / "peer";
+    const sync::SyncCode code = [] {
+        sync::SyncCode c;
+        for (std::size_t i = 0; i < c.bytes.size(); ++i)
+            c.bytes[i] = static_cast<uint8_t>(7 + i);
+        return c;
+    }();
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> write;
+    };
+    const std::vector<Step> steps = {
+        {"an edit by another connection",
+         [&] {
+             store::Note note = other().get_note(seeded[3].id).value().value();
+             note.body += "\n- [ ] appeler lundi #nouveau";
+             ASSERT_TRUE(other().save_note(note));
+             tick(view);
+         }},
+        {"a note made by the MCP server",
+         [&] {
+             call(
+                 "creer_note",
+                 R"({"titre":"Réunion MCP","corps":"- [ ] préparer vendredi 17h\n#projet","dossier":"a/c"})");
+             tick(view);
+         }},
+        {"a note trashed by the MCP server",
+         [&] {
+             call("supprimer_note", R"({"id":")" + seeded[5].id + R"("})");
+             tick(view);
+         }},
+        {"a task ticked by the MCP server",
+         [&] {
+             call("cocher_tache", R"({"note_id":")" + seeded[6].id + R"(","ligne":1})");
+             tick(view);
+         }},
+        {"a restore in the window", [&] { view.on_restore_note(seeded[5].id); }},
+        {"a purge by another connection",
+         [&] {
+             ASSERT_TRUE(other().trash_note(seeded[7].id));
+             ASSERT_TRUE(other().purge_note(seeded[7].id));
+             tick(view);
+         }},
+        {"notes imported by `tesmora import`",
+         [&] {
+             fs::create_directories(import_dir);
+             for (int i = 0; i < 3; ++i)
+                 std::ofstream(import_dir / fmt::format("importée {}.md", i))
+                     << "---\ntitle: Importée " << i << "\ntags: [projet]\n---\n- [ ] relire demain\n";
+             auto ran = platform::run_child_process(TESMORA_BINARY, {"import", import_dir.string()},
+                                                    std::chrono::seconds(60));
+             ASSERT_TRUE(ran && ran->succeeded()) << (ran ? ran->err : ran.error().message());
+             tick(view);
+         }},
+        {"a sync round with a peer",
+         [&] {
+             auto peer = store::Store::open(peer_dir).value();
+             store::Note newer = other().get_note(seeded[8].id).value().value();
+             newer.title = "Changée sur l'autre appareil";
+             newer.modified += 10'000;
+             ASSERT_TRUE(peer.put_note(newer));
+             ASSERT_TRUE(peer.put_note(store::Note::create("Du pair", "- [ ] rappeler demain #maison", "")));
+             store::Note gone = other().get_note(seeded[9].id).value().value();
+             gone.deleted = true;
+             gone.modified += 10'000;
+             ASSERT_TRUE(peer.put_note(gone));
+             auto batch = sync::collect_changes_since(peer, code, 0).value();
+             auto applied = sync::apply_records(other(), code, batch.records);
+             ASSERT_TRUE(applied) << applied.error().message();
+             EXPECT_EQ(applied->written, 3u);
+             tick(view);
+         }},
+        {"points written by an analysis",
+         [&] {
+             ASSERT_TRUE(other().save_ai_points(
+                 seeded[10].id, "empreinte",
+                 {{"appeler Paul", "2026-03-15", "a_faire"}, {"idée", "", "a_retenir"}}));
+             tick(view);
+         }},
+        {"a point marked done in the window",
+         [&] {
+             view.mark_point(remember::point_mark_key(seeded[10].id, "appeler Paul"), remember::mark_done);
+         }},
+        {"a photo added by another connection",
+         [&] {
+             store::ImageInfo info{store::new_uuid(), seeded[11].id, 5, 5, false, {}, {"plage"}};
+             ASSERT_TRUE(other().put_image(info));
+             tick(view);
+         }},
+        {"the window's own save",
+         [&] {
+             view.open_note(seeded[2].id);
+             view.body_editor->setPlainText("texte changé #projet\n- [ ] nouvelle tâche demain");
+             ASSERT_TRUE(view.save_open_note());
+             view.reload();
+         }},
+        {"a pin in the window",
+         [&] {
+             view.open_note(seeded[0].id);
+             view.on_toggle_pin();
+         }},
+        {"many notes at once",
+         [&] {
+             ASSERT_TRUE(other().write_transaction([&]() -> Result<void> {
+                 for (int i = 0; i < 60; ++i) {
+                     store::Note note =
+                         store::Note::create(fmt::format("Lot {}", i), "- [ ] lot demain #projet", "");
+                     note.modified = 1'700'000'000'000 + 500; // all at one time, among the others
+                     if (auto put = other().put_note(note); !put) return put;
+                 }
+                 return {};
+             }));
+             tick(view);
+         }},
+        {"a store whose revisions went back",
+         [&] {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open((dir_.path().toStdString() + "/tesmora.db").c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db,
+                                    ("UPDATE notes SET rev=0, title='Réécrite' WHERE id='" + seeded[1].id +
+                                     "'; UPDATE notes SET rev=0; UPDATE meta SET value='0' WHERE key='rev';")
+                                        .c_str(),
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+             tick(view);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.write();
+        settle();
+        expect_same_as_a_fresh_view(view, step.name);
+    }
+}
+
+} // namespace
