@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layering and the format, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors) and runs every test.
+# UndefinedBehaviorSanitizer (warnings are errors), runs clang-tidy over the core modules and runs
+# every test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/check-layering.sh"
 "$root/scripts/check-format.sh"
 "$root/scripts/build.sh" "$root/build/test" -DTESMORA_SANITIZE=ON -DTESMORA_TESTS=ON -DTESMORA_WERROR=ON
+"$root/scripts/check-tidy.sh" "$root/build/test"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
