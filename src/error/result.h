@@ -27,7 +27,18 @@ struct Error
     Error context(std::string outer) &&;
 };
 
-template <typename T> using Result = std::expected<T, Error>;
+// `std::expected` with an error that cannot be dropped by accident: a result that is ignored is a
+// compiler warning (an error in the CI build). A drop that is right says so with `(void)` and a
+// comment.
+template <typename T> class [[nodiscard]] Result : public std::expected<T, Error>
+{
+public:
+    using Base = std::expected<T, Error>;
+    using Base::Base;
+    Result() = default;
+    // What the monadic operations of `std::expected` give back.
+    Result(Base value) : Base(std::move(value)) {}
+};
 
 // Shorthand for returning an error: `return fail("unknown image");`
 inline std::unexpected<Error> fail(std::string message)

@@ -27,7 +27,11 @@ int nesting_depth(std::string_view text, int limit)
         if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > deepest && (deepest = depth) > limit) return deepest;
+            ++depth;
+            if (depth > deepest) {
+                deepest = depth;
+                if (deepest > limit) return deepest;
+            }
         } else if (c == ']' || c == '}') {
             --depth;
         }

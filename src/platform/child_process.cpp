@@ -162,6 +162,7 @@ Result<ChildOutcome> run_child_process(const std::filesystem::path& program,
     argv_text.push_back(program.string());
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argv_text.size() + 1);
     for (auto& arg : argv_text)
         argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -53,8 +53,10 @@ Result<std::string> base64_decode(std::string_view text)
     }
     if (padding > 0) {
         // The bits of the last symbol that fall beyond the last byte must be zero.
-        int last = symbol_values[static_cast<unsigned char>(text[symbols - 1])];
-        int spare_mask = padding == 2 ? 0x0f : 0x03;
+        // Every symbol was checked above: its value is within 0..63.
+        const unsigned last =
+            static_cast<unsigned char>(symbol_values[static_cast<unsigned char>(text[symbols - 1])]);
+        const unsigned spare_mask = padding == 2 ? 0x0f : 0x03;
         if ((last & spare_mask) != 0)
             return fail(fmt::format("invalid base64 last symbol at offset {}", symbols - 1));
     }

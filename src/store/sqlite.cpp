@@ -308,11 +308,13 @@ Result<void> WriteTransaction::commit()
 WriteTransaction::~WriteTransaction()
 {
     if (!conn_) return;
+    // A rollback that fails leaves nothing to undo and nobody to tell: the caller has its own
+    // error already, and SQLite rolls the transaction back when the connection closes.
     if (nested_) {
-        conn_->exec("ROLLBACK TO tesmora_write; RELEASE tesmora_write");
+        (void)conn_->exec("ROLLBACK TO tesmora_write; RELEASE tesmora_write");
     } else if (conn_->in_transaction()) {
         // SQLite may already have rolled back on its own after certain errors.
-        conn_->exec("ROLLBACK");
+        (void)conn_->exec("ROLLBACK");
     }
 }
 

@@ -31,11 +31,13 @@ std::unique_ptr<BeaconSocket> BeaconSocket::bind(const std::string& host, uint16
     asio::error_code ec;
     auto address = asio::ip::make_address_v4(host, ec);
     if (ec) return nullptr;
-    impl->socket.open(asio::ip::udp::v4(), ec);
+    // asio hands each error back twice, in `ec` and as the result: `ec` is the one read.
+    (void)impl->socket.open(asio::ip::udp::v4(), ec);
     if (ec) return nullptr;
-    impl->socket.bind(asio::ip::udp::endpoint(address, port), ec);
+    (void)impl->socket.bind(asio::ip::udp::endpoint(address, port), ec);
     if (ec) return nullptr;
-    if (broadcast) impl->socket.set_option(asio::socket_base::broadcast(true), ec); // failure: no broadcast
+    if (broadcast)
+        (void)impl->socket.set_option(asio::socket_base::broadcast(true), ec); // failure: no broadcast
     return std::unique_ptr<BeaconSocket>(new BeaconSocket(std::move(impl)));
 }
 

@@ -50,7 +50,7 @@ Result<std::string> encrypt_blob(const SyncCode& code, std::string_view plaintex
         EVP_EncryptUpdate(ctx.get(), bytes_of(sealed) + nonce_size, &written, bytes_of(plaintext),
                           static_cast<int>(plaintext.size())) == 1 &&
         EVP_EncryptFinal_ex(ctx.get(), bytes_of(sealed) + nonce_size + written, &final_written) == 1 &&
-        static_cast<std::size_t>(written + final_written) == plaintext.size() &&
+        static_cast<std::size_t>(written) + static_cast<std::size_t>(final_written) == plaintext.size() &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_size),
                             bytes_of(sealed) + nonce_size + plaintext.size()) == 1;
     if (!ok) return fail("encrypt");
@@ -84,7 +84,7 @@ Result<std::string> decrypt_blob(const SyncCode& code, std::string_view blob)
     // The final step checks the tag; before it the plaintext is not to be trusted.
     if (EVP_DecryptFinal_ex(ctx.get(), bytes_of(plaintext) + written, &final_written) != 1)
         return fail("mauvais code");
-    plaintext.resize(static_cast<std::size_t>(written + final_written));
+    plaintext.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(final_written));
     return plaintext;
 }
 

@@ -141,7 +141,9 @@ Result<HttpReply> HttpClient::post_json(const std::string& url, std::string_view
     if (!impl_->curl) return fail("curl");
     struct curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(impl_->curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(impl_->curl, CURLOPT_POSTFIELDS, body.data());
+    // Not a C string: curl reads the size given just below, never up to a terminator.
+    curl_easy_setopt(impl_->curl, CURLOPT_POSTFIELDS,
+                     body.data()); // NOLINT(bugprone-suspicious-stringview-data-usage)
     curl_easy_setopt(impl_->curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(impl_->curl, CURLOPT_HTTPHEADER, headers);
     auto reply = impl_->perform(url, reply_limit);

@@ -109,8 +109,10 @@ SyncReply handle_pair_request(store::Store& store, const SyncRequest& request,
                             json{{"coffre", format_sync_code(*code)}, {"appareil", ensure_device_id(store)}});
     }
     int64_t tries = read_i64(store.meta_get("pair_tries")).value_or(0) + 1;
-    (void)store.meta_set("pair_tries", std::to_string(tries));
-    if (tries > 4) (void)store.meta_set("pair_code", "");
+    // A try that cannot be counted ends the offer, so a failing store never lets guesses go
+    // uncounted; the refusal stands either way.
+    if (!store.meta_set("pair_tries", std::to_string(tries)) || tries > 4)
+        (void)store.meta_set("pair_code", "");
     return refused_code(delay);
 }
 

@@ -181,6 +181,7 @@ std::string ensure_device_id(store::Store& store)
         if (c != '-') id += c;
         if (id.size() == 12) break;
     }
+    // An id that cannot be stored still names this answer; the next one tries to store a new id.
     (void)store.meta_set("device_id", id);
     return id;
 }

@@ -184,7 +184,9 @@ TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
         QTest::qWait(200);
     }
     const std::string while_typing = stored_body();
-    if (!paused_too_long && since_edit.elapsed() < 450) EXPECT_EQ(while_typing, ""); // still typing
+    if (!paused_too_long && since_edit.elapsed() < 450) {
+        EXPECT_EQ(while_typing, ""); // still typing
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored_body() == "abc"; }, 5000));
     EXPECT_FALSE(view.dirty);
 }

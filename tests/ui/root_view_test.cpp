@@ -148,7 +148,9 @@ TEST_F(RootView, KeyBindingsMakeANoteAndGoToTheSearch)
     EXPECT_EQ(view.view, View::Notes);
     EXPECT_EQ(view.open_note_id, opened);
     // The caret goes to the search input once a notes list shows it.
-    if (view.screen(Panel::NoteList)) EXPECT_TRUE(view.search_input->hasFocus());
+    if (view.screen(Panel::NoteList)) {
+        EXPECT_TRUE(view.search_input->hasFocus());
+    }
 }
 
 TEST_F(RootView, TypingInTheSearchGoesToTheNotes)

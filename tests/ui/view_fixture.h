@@ -162,8 +162,9 @@ protected:
 
     void click(const char* id)
     {
-        // A loaded machine may still be building the element: give it a moment before failing.
-        QTest::qWaitFor(
+        // A loaded machine may still be building the element: give it a moment; the checks below
+        // say what is missing.
+        (void)QTest::qWaitFor(
             [&] {
                 QWidget* found = element(id);
                 return found && found->isVisible();

@@ -377,8 +377,9 @@ TEST_F(AiCornerTest, FewPointsMakeAPanelJustTallEnough)
     ASSERT_TRUE(scroll);
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
     for (QLabel* label : panel->findChildren<QLabel*>()) {
-        if (label->wordWrap())
+        if (label->wordWrap()) {
             EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
     }
     // The rows are all inside the box.
     QWidget* last = element("contexte-tard-3");

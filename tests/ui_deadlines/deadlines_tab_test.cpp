@@ -176,7 +176,8 @@ TEST_F(DeadlinesTabTest, AFrameThatChangesNothingKeepsTheRowsAndAChangeRebuildsT
 
     // A note written by another process shows up after the tick notices it.
     add_note("Banque", "- [ ] virement 2020-01-01");
-    QTest::qWaitFor(
+    // The check below says what the row shows when the wait runs out.
+    (void)QTest::qWaitFor(
         [&] {
             v.poll_tick();
             return row_text(0) == "virement 2020-01-01";

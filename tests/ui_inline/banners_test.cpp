@@ -76,7 +76,9 @@ TEST_F(Banners, AllFourInTheirOrderInBothLanguagesAndLayouts)
         for (int i = 0; i < 4; ++i) {
             EXPECT_TRUE(texts(ids[i]).contains(QString::fromUtf8(c.messages[static_cast<std::size_t>(i)])))
                 << ids[i];
-            if (i > 0) EXPECT_GT(top_of(ids[i]), top_of(ids[i - 1]));
+            if (i > 0) {
+                EXPECT_GT(top_of(ids[i]), top_of(ids[i - 1]));
+            }
         }
         // Under the title, above the text.
         EXPECT_GT(top_of("b-image"), top_of("titre"));

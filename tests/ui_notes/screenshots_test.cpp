@@ -76,7 +76,9 @@ TEST_F(NotesScreenshots, Trash)
     const auto live = other().live_notes();
     ASSERT_TRUE(live);
     for (const auto& note : *live) {
-        if (note.id != id) ASSERT_TRUE(other().trash_note(note.id));
+        if (note.id != id) {
+            ASSERT_TRUE(other().trash_note(note.id));
+        }
     }
     app::Tesmora& view = open_view(1320, 840);
     view.on_show_trash();

@@ -97,7 +97,9 @@ TEST_F(PairingTest, ARefusalShowsTheServersTextAndStoresNothing)
     type_into("code-jumelage", "111111");
     click("rejoindre");
     // The refusal comes back at once (no delay on this server): wait for it unless it is there.
-    if (toast() == "Pairing…") ASSERT_TRUE(wait_for_toast_other_than("Pairing…"));
+    if (toast() == "Pairing…") {
+        ASSERT_TRUE(wait_for_toast_other_than("Pairing…"));
+    }
     EXPECT_EQ(toast(), "code de jumelage invalide ou expiré");
     EXPECT_FALSE(sync::load_sync_code(other()));
 }

@@ -196,7 +196,7 @@ void Tesmora::create_actions()
 void Tesmora::write_welcome_note()
 {
     store::Note note = store::Note::create("Tesmora", theme::is_english() ? welcome_en : welcome_fr, "");
-    (void)store.save_note(note);
+    if (!written(store.save_note(note))) return;
     reload();
     open_note(note.id);
     view = View::Notes;

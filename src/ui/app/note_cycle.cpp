@@ -141,7 +141,11 @@ void Tesmora::new_note()
     else if (const std::string* tag = list_filter.hashtag())
         body = "\n\n#" + *tag;
     store::Note note = store::Note::create("", body, folder);
-    (void)store.save_note(note);
+    // A note that could not be written is not opened: typing into it would be lost.
+    if (!written(store.save_note(note))) {
+        notify();
+        return;
+    }
     reload();
     open_note(note.id);
     render(); // only a shown editor takes the focus

@@ -82,7 +82,11 @@ void Tesmora::on_toggle_pin()
         note.pinned = !note.pinned;
         return store.save_note(note);
     });
-    if (!saved || gone) return;
+    if (gone) return;
+    if (!written(saved)) {
+        notify();
+        return;
+    }
     reload();
     announce_change();
     notify();
@@ -106,12 +110,13 @@ void Tesmora::on_trash_note()
     // What was typed since the last autosave goes to the trash with the note, so a restore gives
     // back the note as the user last saw it.
     save_open_note();
-    const std::optional<std::string> id = std::exchange(open_note_id, std::nullopt);
-    if (!id) {
+    const std::optional<std::string> id = open_note_id;
+    // A note that could not be moved stays open, with the reason in the toast.
+    if (!id || !written(store.trash_note(*id))) {
         notify();
         return;
     }
-    (void)store.trash_note(*id);
+    open_note_id.reset();
     reload();
     show_note_in_editor("", "");
     dirty = false;

@@ -22,14 +22,15 @@ using theme::qtr;
 void Tesmora::on_set_language(const std::string& value)
 {
     lang = value;
-    (void)store.meta_set("lang", value);
+    // The window speaks the chosen language even when it cannot be remembered for the next start.
+    written(store.meta_set("lang", value));
     theme::set_language(value);
     notify();
 }
 
 void Tesmora::on_set_icon(const std::string& value)
 {
-    (void)store.meta_set("icone", value);
+    written(store.meta_set("icone", value));
     notify();
 }
 
@@ -72,8 +73,7 @@ void Tesmora::on_sync_now()
 
 void Tesmora::on_unpair()
 {
-    (void)sync::clear_sync_code(store);
-    (void)sync::save_sync_peers(store, {});
+    if (written(sync::clear_sync_code(store))) written(sync::save_sync_peers(store, {}));
     notify();
 }
 

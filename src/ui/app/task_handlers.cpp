@@ -61,8 +61,9 @@ template <typename F> std::optional<ChangeFailure> change_body(Tesmora& v, const
 
 void Tesmora::toggle_task(const std::string& note_id, std::size_t line)
 {
-    (void)change_body(*this, note_id,
-                      [line](const std::string& body) { return analysis::toggle_task_line(body, line); });
+    const auto failure = change_body(
+        *this, note_id, [line](const std::string& body) { return analysis::toggle_task_line(body, line); });
+    if (failure && !failure->shown) show_toast(failure->message);
     reload_note(note_id);
     notify();
 }

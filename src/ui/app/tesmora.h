@@ -105,6 +105,14 @@ public:
     void render();
     // Sets the one transient message; the caller asks for the frame.
     void show_toast(std::string text);
+    // Whether a write went through; when it did not, its error is the toast, as every handler that
+    // cannot go on shows a failed write. The handler then stops or goes on as it needs.
+    template <typename T> bool written(const Result<T>& result)
+    {
+        if (result) return true;
+        show_toast(result.error().message());
+        return false;
+    }
 
     // Puts a screen into the content area; the view owns it from then on.
     void install_screen(Panel panel, Screen* screen);

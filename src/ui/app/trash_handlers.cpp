@@ -37,8 +37,11 @@ void Tesmora::on_ask_purge_note(const std::string& id)
 
 void Tesmora::on_purge_note(const std::string& id)
 {
-    (void)store.purge_note(id);
     pending_purge_id.reset();
+    if (!written(store.purge_note(id))) {
+        notify();
+        return;
+    }
     reload();
     announce_change();
     notify();

@@ -72,7 +72,7 @@ CompletionMenu::CompletionMenu(QWidget* editor)
     palette.setColor(QPalette::Text, PALETTE.text());
     popup->setPalette(palette);
     connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-            [this](const QModelIndex& index) { emit chosen(index.data(ITEM_ROLE).toInt()); });
+            [this](const QModelIndex& index) { Q_EMIT chosen(index.data(ITEM_ROLE).toInt()); });
 }
 
 void CompletionMenu::show_items(std::vector<CompletionItem> items, const QRect& cursor_rect)

@@ -28,7 +28,7 @@ public:
     const std::vector<CompletionItem>& items() const { return items_; }
     QCompleter* completer() const { return completer_; }
 
-signals:
+Q_SIGNALS:
     // The item at that index of items() was chosen.
     void chosen(int index);
 

@@ -52,7 +52,7 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& action) override
     {
-        if (action == pressAction()) emit static_cast<Box*>(widget())->clicked();
+        if (action == pressAction()) Q_EMIT static_cast<Box*>(widget())->clicked();
     }
 };
 
@@ -202,7 +202,7 @@ void Box::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = false;
     update_opacity();
     event->accept();
-    if (was_pressed && rect().contains(event->position().toPoint())) emit clicked();
+    if (was_pressed && rect().contains(event->position().toPoint())) Q_EMIT clicked();
 }
 
 void Box::keyPressEvent(QKeyEvent* event)
@@ -211,7 +211,7 @@ void Box::keyPressEvent(QKeyEvent* event)
     if (!clickable_ || (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter))
         return QWidget::keyPressEvent(event);
     event->accept();
-    if (!event->isAutoRepeat()) emit clicked();
+    if (!event->isAutoRepeat()) Q_EMIT clicked();
 }
 
 void Box::focusInEvent(QFocusEvent* event)

@@ -41,7 +41,7 @@ public:
     bool hovered() const { return hovered_; }
     const std::optional<QColor>& background() const { return background_; }
 
-signals:
+Q_SIGNALS:
     void clicked();
 
 protected:

@@ -176,7 +176,7 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
         cell->setObjectName(kit::indexed_id("vignette", i));
         cell->setFixedSize(int(std::lround(photo_cell_width(size.first, size.second))), PHOTO_CELL_HEIGHT);
         connect(cell, &kit::Box::clicked, this,
-                [this, id = QString::fromStdString(item.image.id)]() { emit photo_opened(id); });
+                [this, id = QString::fromStdString(item.image.id)]() { Q_EMIT photo_opened(id); });
         day_flow->addWidget(cell);
         ++cells_;
     }

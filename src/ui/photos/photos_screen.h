@@ -30,7 +30,7 @@ public:
     // The number of cells of the last build.
     int cell_count() const { return cells_; }
 
-signals:
+Q_SIGNALS:
     // A click on a cell: the photo viewer opens on that image.
     void photo_opened(const QString& image_id);
 

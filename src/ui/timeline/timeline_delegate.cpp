@@ -360,7 +360,7 @@ bool TimelineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
             card_rect(option.rect, index).contains(mouse->position().toPoint())) {
-            emit card_clicked(index.data(TimelineModel::NoteIdRole).toString());
+            Q_EMIT card_clicked(index.data(TimelineModel::NoteIdRole).toString());
             return true;
         }
     }

@@ -34,7 +34,7 @@ public:
     // Where the card of a note row lies within the row's rectangle; empty for a month heading.
     QRect card_rect(const QRect& row_rect, const QModelIndex& index) const;
 
-signals:
+Q_SIGNALS:
     void card_clicked(const QString& note_id);
 
 private:
