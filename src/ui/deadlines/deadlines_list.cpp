@@ -82,7 +82,6 @@ kit::Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& butt
 // Rows made at first and at each step further down: enough to fill the column and more.
 constexpr std::size_t rows_per_batch = 80;
 
-
 } // namespace
 
 DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
