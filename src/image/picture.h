@@ -3,10 +3,11 @@
 
 #include "error/result.h"
 
+// The pictures are Qt's: the modules above hold and pass them on through this interface.
+#include <QImage>
+
 #include <string>
 #include <string_view>
-
-class QImage;
 
 namespace tesmora::image {
 

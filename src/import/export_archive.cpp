@@ -1,10 +1,10 @@
 #include "import/export_archive.h"
 
 #include "import/zip_writer.h"
+#include "records/base64.h"
 #include "records/exchanged_records.h"
 #include "records/records_json.h"
 #include "store/store.h"
-#include "sync/base64.h"
 #include "sync/image_record.h"
 
 #include <fcntl.h>
@@ -75,7 +75,7 @@ Result<ExportCounts> read_export(store::Store& store, std::string_view document,
     }
     for (const auto& info : parsed->images) {
         const std::optional<std::string> picture = images ? images(info.id) : std::nullopt;
-        const std::string png = picture ? sync::base64_encode(*picture) : std::string();
+        const std::string png = picture ? base64_encode(*picture) : std::string();
         if (auto applied = sync::apply_image_record(store, info, png); !applied) return fail(applied.error());
     }
     return counts;

@@ -1,11 +1,11 @@
 #include "remember/photo_words_request.h"
 
 #include "image/photo_picture.h"
+#include "records/base64.h"
 #include "records/records_json.h"
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <variant>
 
 namespace tesmora::remember {
@@ -13,16 +13,6 @@ namespace tesmora::remember {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-std::string base64(std::string_view bytes)
-{
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
 
 std::string photo_prompt(std::string_view note_title, std::string_view language)
 {
@@ -55,8 +45,9 @@ Result<std::vector<std::string>> request_photo_words(std::string_view api_key, s
     auto png = tesmora::image::photo_png_for_model(image);
     if (!png) return fail(png.error());
 
-    json picture = {{"type", "image"},
-                    {"source", {{"type", "base64"}, {"media_type", "image/png"}, {"data", base64(*png)}}}};
+    json picture = {
+        {"type", "image"},
+        {"source", {{"type", "base64"}, {"media_type", "image/png"}, {"data", base64_encode(*png)}}}};
     png->clear();
     json prompt = {{"type", "text"}, {"text", photo_prompt(note_title, language)}};
 

@@ -7,8 +7,6 @@
 #include "store/store.h"
 #include "store/store_files.h"
 
-#include <QImage>
-
 #include <cmath>
 
 namespace tesmora::store {

@@ -1,6 +1,6 @@
 #include "sync/blob.h"
 
-#include "sync/base64.h"
+#include "records/base64.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

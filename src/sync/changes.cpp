@@ -1,10 +1,10 @@
 #include "sync/changes.h"
 
+#include "records/base64.h"
 #include "records/records_json.h"
 #include "secrets/digest.h"
 #include "store/store.h"
 #include "store/store_files.h"
-#include "sync/base64.h"
 #include "sync/blob.h"
 #include "sync/image_record.h"
 

@@ -2,13 +2,11 @@
 
 #include "image/flatten.h"
 #include "image/picture.h"
+#include "records/base64.h"
 #include "records/records.h"
 #include "records/uuid.h"
 #include "store/store.h"
 #include "store/store_files.h"
-#include "sync/base64.h"
-
-#include <QImage>
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "sync/base64.h"
+#include "records/base64.h"
 #include "sync/blob.h"
 #include "sync/sync_code.h"
 

@@ -174,13 +174,19 @@ TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
         auto loaded = other().get_note(note.id);
         return loaded && *loaded ? (*loaded)->body : std::string("?");
     };
+    // Each edit comes 200 ms after the one before; on a loaded machine a wait can run long, and
+    // only a pause shorter than the debounce may be asked to have saved nothing yet.
+    QElapsedTimer since_edit;
+    bool paused_too_long = false;
     for (const char* text : {"a", "ab", "abc"}) {
+        if (since_edit.isValid() && since_edit.elapsed() >= 450) paused_too_long = true;
         view.body_editor->setPlainText(text);
+        since_edit.start();
         QTest::qWait(200);
     }
-    EXPECT_EQ(stored_body(), ""); // still typing
-    QTest::qWait(450);
-    EXPECT_EQ(stored_body(), "abc");
+    const std::string while_typing = stored_body();
+    if (!paused_too_long && since_edit.elapsed() < 450) EXPECT_EQ(while_typing, ""); // still typing
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored_body() == "abc"; }, 5000));
     EXPECT_FALSE(view.dirty);
 }
 

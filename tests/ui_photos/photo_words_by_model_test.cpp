@@ -31,10 +31,14 @@ protected:
         return v;
     }
 
-    // The text of the pill on screen (a pill of the frame before may still await its deletion).
+    // The text of the pill on screen (a pill of the frame before may still await its deletion): the
+    // idle pill by its element id, the running one by its sparkle.
     std::string pill_text()
     {
-        for (QWidget* pill : view_->findChildren<QWidget*>(QStringLiteral("photo-ia"))) {
+        QList<QWidget*> pills = view_->findChildren<QWidget*>(QStringLiteral("photo-ia"));
+        for (QWidget* sparkle : view_->findChildren<QWidget*>(QStringLiteral("photo-ia-anim")))
+            pills.push_back(sparkle->parentWidget());
+        for (QWidget* pill : pills) {
             if (!pill->isVisible()) continue;
             QLabel* label = pill->findChild<QLabel*>();
             return label ? label->text().toStdString() : std::string();
@@ -93,8 +97,11 @@ TEST_F(PhotoWordsByModel, TheWordsComeAfterTheStoredOnesWhileThePillPulsesOnce)
     auto* pulse = sparkle->findChild<QVariantAnimation*>();
     ASSERT_NE(pulse, nullptr);
     EXPECT_EQ(pulse->state(), QAbstractAnimation::Running);
-    // While it runs the pill takes no click: a second click starts nothing.
-    click("photo-ia");
+    // While it runs the pill takes no click (it is no longer the element "photo-ia"), and asking
+    // again starts nothing.
+    for (QWidget* idle : view_->findChildren<QWidget*>(QStringLiteral("photo-ia")))
+        EXPECT_FALSE(idle->isVisible());
+    QTest::mouseClick(sparkle->parentWidget(), Qt::LeftButton);
     v.ask_photo_words(photo.id);
 
     ASSERT_TRUE(finished(v, photo));

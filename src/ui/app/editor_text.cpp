@@ -8,6 +8,7 @@
 #include "ui/editor/body_editor.h"
 #include "ui/editor/body_highlighter.h"
 #include "ui/editor/image_lines.h"
+#include "ui/inline/editor_secrets.h"
 #include "ui/tags/hashtag_highlights.h"
 #include "ui/theme/language.h"
 
@@ -53,6 +54,11 @@ void Tesmora::analyse_editor_text()
     const std::string stored = editor::strip_placeholder_lines(text);
     editor_analysis = EditorAnalysis{analysis::bullet_runs(stored), secrets::detect_secrets(stored),
                                      analysis::suggest_topic_split(stored)};
+    // The inline blocks want the same secrets at their places in the editor text.
+    if (auto moved = inline_blocks::secrets_in_editor_text(text, stored, editor_analysis.secret_hits)) {
+        secrets_text_ = text;
+        secrets_hits_ = std::move(*moved);
+    }
     body.set_highlights(text, tags::editor_highlights(text));
     editor_highlights = body.highlighter();
 }

@@ -49,6 +49,14 @@ class SyncHandle;
 struct SyncOptions;
 } // namespace tesmora::sync
 
+namespace tesmora::ui::editor {
+struct Banner;
+} // namespace tesmora::ui::editor
+
+namespace tesmora::ui::inline_blocks {
+struct InlineBlock;
+} // namespace tesmora::ui::inline_blocks
+
 namespace tesmora::ui::scribble {
 class Scribble;
 } // namespace tesmora::ui::scribble
@@ -66,6 +74,10 @@ class StatusBar;
 struct SavedStrokes;
 
 using Instant = std::chrono::steady_clock::time_point;
+
+// Whether the topic split is offered: 180 whole seconds have passed since the note was opened (an
+// instant in the future counts as none).
+bool split_offer_due(Instant opened_at, Instant now);
 
 // What the last analysis of the body editor's text found (line numbers of the stored body).
 struct EditorAnalysis
@@ -156,6 +168,27 @@ public:
     void copy_with_toast(const std::string& text, const std::string& label);
     bool paste_image();
     void refresh_placeholder_lines();
+
+    // --- the editor's suggestion banners and inline blocks (banners.cpp, banner_handlers.cpp,
+    // inline_blocks.cpp, secret_handlers.cpp)
+    // The banners the editor pane shows for the open note, in their order.
+    std::vector<editor::Banner> render_banners() const;
+    // The photo blocks, secret overlays, copy buttons and split markers over the body editor,
+    // placed in the coordinates of the editor box from the editor's current layout.
+    std::vector<inline_blocks::InlineBlock> render_inline_blocks();
+    // Records the user's answer about a detected value: hidden (a password) or not secret.
+    void answer_password_banner(const std::string& value, bool hide);
+    void on_dismiss_image_banner();
+    void on_password_banner_yes(const std::string& value);
+    void on_password_banner_no(const std::string& value);
+    void on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line);
+    // `first_line` and `end_line` are the run the banner showed, in lines of the stored body.
+    void on_bullets_to_tasks(std::size_t first_line, std::size_t end_line);
+    void on_dismiss_split_banner(const std::string& note_id);
+    void on_split_topics();
+    void on_copy_password(const std::string& value);
+    void on_copy_secret_field(const std::string& value, const std::string& label);
+    void on_secret_hover(const std::string& digest, bool hovered);
 
     // --- notes and trash (note_handlers.cpp, trash_handlers.cpp)
     void on_open_note(const std::string& id);
@@ -399,6 +432,10 @@ private:
     void show_content();
 
     void start_counter_easing();
+
+    // The secrets found in the editor text the inline blocks were last built over.
+    std::string secrets_text_;
+    std::vector<secrets::SecretHit> secrets_hits_;
 
     // The word and task figures of each note as last counted, with a fingerprint of the texts they
     // were counted on.

@@ -15,7 +15,10 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tesmora::ui::editor {
 
@@ -82,6 +85,46 @@ QRect BodyEditor::byte_rect(std::size_t byte) const
     QTextCursor cursor(document());
     cursor.setPosition(utf16_position(text(), byte));
     return cursorRect(cursor);
+}
+
+BodyEditor::LaidOutBlocks BodyEditor::laid_out_blocks(qreal reach) const
+{
+    LaidOutBlocks laid;
+    const QTextBlock first = firstVisibleBlock();
+    if (!first.isValid()) return laid;
+    const QPointF offset = contentOffset();
+    laid.left = offset.x();
+    const qreal bottom = viewport()->height() + reach;
+    std::vector<qreal> above;
+    qreal y = offset.y();
+    for (QTextBlock block = first.previous(); block.isValid() && y > -reach; block = block.previous()) {
+        if (block.isVisible()) y -= blockBoundingRect(block).height();
+        above.push_back(y);
+    }
+    laid.first = first.blockNumber() - static_cast<int>(above.size());
+    laid.tops.assign(above.rbegin(), above.rend());
+    y = offset.y();
+    for (QTextBlock block = first; block.isValid() && y < bottom; block = block.next()) {
+        laid.tops.push_back(y);
+        if (block.isVisible()) y += blockBoundingRect(block).height();
+    }
+    return laid;
+}
+
+std::optional<QPointF> BodyEditor::slot_point(const LaidOutBlocks& laid, int block_number,
+                                              int position_in_block) const
+{
+    if (!laid.contains(block_number)) return std::nullopt;
+    const QTextBlock block = document()->findBlockByNumber(block_number);
+    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+    if (!layout || layout->lineCount() == 0) return std::nullopt;
+    const int column = std::clamp(position_in_block, 0, std::max(block.length() - 1, 0));
+    QTextLine line = layout->lineForTextPosition(column);
+    if (!line.isValid()) line = layout->lineAt(layout->lineCount() - 1);
+    const qreal x = laid.left + layout->position().x() + line.cursorToX(column);
+    const qreal y = laid.tops[static_cast<std::size_t>(block_number - laid.first)] + layout->position().y() +
+                    line.lineNumber() * LINE_HEIGHT;
+    return QPointF(x, y);
 }
 
 void BodyEditor::set_highlights(const std::vector<EditorHighlight>& highlights)

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,24 @@ public:
     // The cursor rectangle a byte offset would have, in viewport coordinates.
     QRect byte_rect(std::size_t byte) const;
     static constexpr int line_height() { return LINE_HEIGHT; }
+
+    // The blocks laid out for display: those that lie within `reach` pixels above or below the
+    // viewport, with the top of each in viewport coordinates. Each line of text() is one block.
+    struct LaidOutBlocks
+    {
+        int first = 0;
+        std::vector<qreal> tops;
+        qreal left = 0;
+        bool contains(int number) const
+        {
+            return number >= first && number - first < static_cast<int>(tops.size());
+        }
+    };
+    LaidOutBlocks laid_out_blocks(qreal reach) const;
+    // The top-left of the line slot that holds a document position of a laid-out block, in viewport
+    // coordinates (x at the position, y at the top of its visual line); none outside `laid`.
+    std::optional<QPointF> slot_point(const LaidOutBlocks& laid, int block_number,
+                                      int position_in_block) const;
 
     // Replaces the highlight set; the ranges are byte offsets of text().
     void set_highlights(const std::vector<EditorHighlight>& highlights);

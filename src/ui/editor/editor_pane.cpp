@@ -6,6 +6,9 @@
 #include "ui/editor/ai_corner.h"
 #include "ui/editor/body_editor.h"
 #include "ui/editor/editor_labels.h"
+#include "ui/editor/suggestion_banners.h"
+#include "ui/inline/inline_block.h"
+#include "ui/inline/inline_layer.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
@@ -153,6 +156,8 @@ QWidget* EditorPane::build_note_page()
     title->setFixedHeight(36);
     title->show();
     column_->addWidget(title);
+    banners_ = new SuggestionBanners(view(), note_page_);
+    column_->addWidget(banners_);
 
     // The editor box: the body editor fills it; its bounds are what the photos are counted against.
     editor_box_ = new QWidget(note_page_);
@@ -171,6 +176,7 @@ QWidget* EditorPane::build_note_page()
     body.setPalette(palette);
     body.show();
     box_layout->addWidget(&body);
+    inline_layer_ = new inline_blocks::InlineLayer(view(), body, editor_box_);
     editor_box_->installEventFilter(this);
     note_tasks_ = new tasks::NoteTaskList(view(), note_page_);
     column_->addWidget(note_tasks_->switch_row());
@@ -189,6 +195,7 @@ bool EditorPane::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == editor_box_ &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
+        if (event->type() == QEvent::Resize) inline_layer_->fit_to_box();
         measure_editor_box();
     }
     return Screen::eventFilter(watched, event);
@@ -224,6 +231,8 @@ void EditorPane::refresh()
         new_note_label_->setText(qtr("Nouvelle note", "New note"));
         pages_->setCurrentWidget(empty_);
         ai_corner_->clear();
+        banners_->show_banners({});
+        inline_layer_->show_blocks({});
         return;
     }
     pages_->setCurrentWidget(note_page_);
@@ -231,6 +240,9 @@ void EditorPane::refresh()
     const bool tasks_replace_text = note_tasks_->refresh();
     editor_box_->setVisible(!tasks_replace_text);
     column_->setStretchFactor(note_tasks_->container(), tasks_replace_text ? 1 : 0);
+    banners_->show_banners(v.render_banners());
+    inline_layer_->show_blocks(tasks_replace_text ? std::vector<inline_blocks::InlineBlock>{}
+                                                  : v.render_inline_blocks());
 
     if (v.editor_width_changed) {
         v.editor_width_changed = false;

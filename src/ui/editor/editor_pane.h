@@ -1,8 +1,8 @@
 #pragma once
 // The editor pane of the notes screen: the open note's header line (folder, last edit, pin, move to
-// trash with its confirmation), the title input, the body editor and the note's task list, with the
-// AI corner floating in the top right; or, with no note open, the empty state with its new-note
-// button.
+// trash with its confirmation), the title input, the suggestion banners, the body editor with the
+// layer of inline blocks over it and the note's task list, with the AI corner floating in the top
+// right; or, with no note open, the empty state with its new-note button.
 
 #include "ui/app/screen.h"
 
@@ -24,9 +24,14 @@ namespace tesmora::ui::tasks {
 class NoteTaskList;
 }
 
+namespace tesmora::ui::inline_blocks {
+class InlineLayer;
+}
+
 namespace tesmora::ui::editor {
 
 class AiCorner;
+class SuggestionBanners;
 
 class EditorPane : public app::Screen
 {
@@ -34,6 +39,8 @@ public:
     explicit EditorPane(app::Tesmora& view, QWidget* parent = nullptr);
 
     void refresh() override;
+
+    inline_blocks::InlineLayer* inline_layer() const { return inline_layer_; }
     // The pane gives way to the window: narrower than its content, it clips it.
     QSize minimumSizeHint() const override;
 
@@ -65,7 +72,9 @@ private:
     kit::ElidedLabel* question_ = nullptr;
     kit::Box* confirm_yes_ = nullptr;
     kit::Box* confirm_no_ = nullptr;
+    SuggestionBanners* banners_ = nullptr;
     QWidget* editor_box_ = nullptr;
+    inline_blocks::InlineLayer* inline_layer_ = nullptr;
     tasks::NoteTaskList* note_tasks_ = nullptr;
     AiCorner* ai_corner_ = nullptr;
 };

@@ -1,6 +1,13 @@
 #include "ui/kit/box.h"
 
+#include "ui/kit/labels.h"
+#include "ui/theme/palette.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +35,66 @@ QPainterPath rounded_rect_path(const QRectF& rect, const qreal radii[4])
     return path;
 }
 
-Box::Box(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+// A clickable box as assistive technology sees it: a button whose name is its label and whose
+// press action is a click.
+class ClickableBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit ClickableBoxAccessible(Box* box) : QAccessibleWidget(box, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) return static_cast<const Box*>(widget())->spoken_label();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction()) emit static_cast<Box*>(widget())->clicked();
+    }
+};
+
+QAccessibleInterface* clickable_box_accessible(const QString&, QObject* object)
+{
+    auto* box = qobject_cast<Box*>(object);
+    if (!box || !box->clickable()) return nullptr;
+    return new ClickableBoxAccessible(box);
+}
+
+void install_accessible_factory_once()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(clickable_box_accessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
+Box::Box(QWidget* parent) : QWidget(parent)
+{
+    install_accessible_factory_once();
+}
+
+QString Box::spoken_label() const
+{
+    if (!accessibleName().isEmpty()) return accessibleName();
+    QStringList parts;
+    for (const QWidget* child : findChildren<const QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(child))
+            text = label->text();
+        else if (const auto* elided = dynamic_cast<const ElidedLabel*>(child))
+            text = elided->text();
+        if (!text.trimmed().isEmpty()) parts << text.trimmed();
+    }
+    // An icon alone has no text: its element id ("epingler", "corbeille"...) names it.
+    if (parts.isEmpty()) return objectName();
+    return parts.join(' ');
+}
 
 void Box::set_background(std::optional<QColor> color)
 {
@@ -84,12 +150,16 @@ void Box::set_clickable(bool clickable)
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
+    // Tab reaches it; a mouse click leaves the focus where it was (in the editor, say), so that
+    // clicking a button does not change what typing goes into.
+    setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void Box::paintEvent(QPaintEvent*)
 {
     const std::optional<QColor>& fill = hovered_ && hover_background_ ? hover_background_ : background_;
-    if (!fill && !border_) return;
+    const bool ring = keyboard_focus_ && hasFocus();
+    if (!fill && !border_ && !ring) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal inset = border_ ? border_width_ / 2 : 0;
@@ -97,6 +167,10 @@ void Box::paintEvent(QPaintEvent*)
         rounded_rect_path(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radii_);
     if (fill) painter.fillPath(path, *fill);
     if (border_) painter.strokePath(path, QPen(*border_, border_width_));
+    if (keyboard_focus_ && hasFocus()) {
+        painter.strokePath(rounded_rect_path(QRectF(rect()).adjusted(1, 1, -1, -1), radii_),
+                           QPen(theme::PALETTE.accent(), 2));
+    }
 }
 
 void Box::enterEvent(QEnterEvent*)
@@ -129,6 +203,29 @@ void Box::mouseReleaseEvent(QMouseEvent* event)
     update_opacity();
     event->accept();
     if (was_pressed && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+void Box::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (!clickable_ || (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    if (!event->isAutoRepeat()) emit clicked();
+}
+
+void Box::focusInEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void Box::focusOutEvent(QFocusEvent* event)
+{
+    keyboard_focus_ = false;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void Box::update_opacity()

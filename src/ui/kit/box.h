@@ -1,6 +1,8 @@
 #pragma once
 // The painted box most elements of the screens are made of: a background, an optional hover
-// background, rounded corners, a border, an opacity while hovered or pressed, and a click.
+// background, rounded corners, a border, an opacity while hovered or pressed, and a click. A
+// clickable box is a button for the keyboard and for assistive technology too: Tab reaches it,
+// Space or Enter activates it, and it is announced as a button named by its label.
 
 #include <QColor>
 #include <QPainterPath>
@@ -26,8 +28,13 @@ public:
     void set_hover_opacity(std::optional<qreal> opacity);
     void set_pressed_opacity(std::optional<qreal> opacity);
     // A clickable box shows the pointing hand and emits clicked() when a press and release of the
-    // left button both land on it.
+    // left button both land on it, or when it has the keyboard focus and Space or Enter is pressed.
     void set_clickable(bool clickable);
+    bool clickable() const { return clickable_; }
+
+    // What assistive technology calls the box: its accessible name when one was set, else the
+    // texts of the labels inside it, in order, else its element id.
+    QString spoken_label() const;
 
     bool hovered() const { return hovered_; }
     const std::optional<QColor>& background() const { return background_; }
@@ -41,6 +48,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void update_opacity();
@@ -55,6 +65,8 @@ private:
     bool clickable_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
+    // The focus came from the keyboard: the ring is drawn, as for Qt's own buttons, only then.
+    bool keyboard_focus_ = false;
 };
 
 // The outline of a rectangle with four corner radii.

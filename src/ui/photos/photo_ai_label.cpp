@@ -70,7 +70,9 @@ QWidget* photo_ai_label(const QString& element_id, bool in_flight, std::function
                         QWidget* parent)
 {
     auto* pill = new kit::Box(parent);
-    pill->setObjectName(element_id);
+    // The element id names what the user can click: the running form, which takes no click, goes
+    // by its sparkle's "photo-ia-anim" alone.
+    if (!in_flight) pill->setObjectName(element_id);
     pill->set_radius(999);
     pill->set_background(grey(0.16f, 0.85f));
     pill->set_hover_background(grey(0.26f, 0.9f));

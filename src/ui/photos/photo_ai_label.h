@@ -10,7 +10,8 @@
 namespace tesmora::ui::photos {
 
 // The words pill of a photo ("Mots par Claude" / "Words by Claude", or the pulsing
-// "Claude regarde…" while a request runs, which takes no click).
+// "Claude regarde…" while a request runs, which takes no click and carries no element id: its
+// pulsing sparkle is "photo-ia-anim").
 QWidget* photo_ai_label(const QString& element_id, bool in_flight, std::function<void()> on_click,
                         QWidget* parent = nullptr);
 

@@ -1,4 +1,4 @@
-#include "sync/base64.h"
+#include "records/base64.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tesmora::sync {
+namespace tesmora {
 
 namespace {
 
@@ -68,4 +68,4 @@ Result<std::string> base64_decode(std::string_view text)
     return out;
 }
 
-} // namespace tesmora::sync
+} // namespace tesmora

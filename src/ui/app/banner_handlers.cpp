@@ -1,0 +1,191 @@
+// The answers to the suggestion banners: draw on the pasted picture or not, hide a password or
+// declare it not secret, turn a list into tasks, split a note by topic. What the user answers is
+// written before anything shows it as done, and a write that fails says so and changes nothing on
+// screen.
+#include "ui/app/tesmora.h"
+
+#include "analysis/bullets.h"
+#include "analysis/folders.h"
+#include "analysis/topics.h"
+#include "analysis/unicode.h"
+#include "secrets/digest.h"
+#include "ui/theme/language.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace tesmora::ui::app {
+
+using theme::tr_owned;
+
+namespace {
+
+void remove_all(std::vector<std::string>& list, const std::string& digest)
+{
+    list.erase(std::remove(list.begin(), list.end(), digest), list.end());
+}
+
+// The lines of the ranges joined with "\n", in order, trimmed: the body that keeps those parts.
+std::string kept_lines(std::string_view body, const std::vector<analysis::LineRange>& ranges)
+{
+    std::string kept;
+    std::size_t number = 0;
+    bool first = true;
+    analysis::for_each_line(body, [&](const analysis::Line& line) {
+        const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const analysis::LineRange& range) {
+            return number >= range.first && number < range.end;
+        });
+        if (inside) {
+            if (!first) kept.push_back('\n');
+            kept.append(line.text);
+            first = false;
+        }
+        ++number;
+    });
+    return std::string(analysis::trim(kept));
+}
+
+} // namespace
+
+void Tesmora::on_dismiss_image_banner()
+{
+    pasted_image_id.reset();
+    notify();
+}
+
+void Tesmora::on_password_banner_yes(const std::string& value)
+{
+    answer_password_banner(value, true);
+}
+
+void Tesmora::on_password_banner_no(const std::string& value)
+{
+    answer_password_banner(value, false);
+}
+
+void Tesmora::answer_password_banner(const std::string& value, bool hide)
+{
+    // The answer is written into the stored note: the typing in the editor goes first, or it would
+    // be left behind the answer.
+    if (!save_open_note() || !open_note_id) {
+        notify();
+        return;
+    }
+    const std::string id = *open_note_id;
+    const std::string digest = secrets::short_digest(value);
+    bool written = false;
+    auto answered = store.write_transaction([&]() -> Result<void> {
+        auto loaded = store.get_note(id);
+        if (!loaded) return fail(std::move(loaded.error()));
+        if (!*loaded || (*loaded)->deleted || (*loaded)->purged) return {};
+        store::Note note = std::move(**loaded);
+        remove_all(note.secrets.yes, digest);
+        remove_all(note.secrets.no, digest);
+        (hide ? note.secrets.yes : note.secrets.no).push_back(digest);
+        if (auto saved = store.save_note(note); !saved) return fail(std::move(saved.error()));
+        written = true;
+        return {};
+    });
+    if (!answered) {
+        // The note keeps its old marks: nothing shows the value as hidden while the store says not.
+        const std::string reason = answered.error().message();
+        show_toast(tr_owned(fmt::format("Réponse non enregistrée : {}", reason),
+                            fmt::format("Answer not saved: {}", reason)));
+        notify();
+        return;
+    }
+    if (written) {
+        reload_note(id);
+        announce_change();
+    }
+    analyse_editor_text();
+    notify();
+}
+
+void Tesmora::on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line)
+{
+    dismissed_bullets.emplace(note_id, first_line);
+    notify();
+}
+
+void Tesmora::on_bullets_to_tasks(std::size_t first_line, std::size_t)
+{
+    // The banner was drawn from an earlier text: the list is converted only while a run still starts
+    // on that line, and as far as it reaches now.
+    const std::string body = editor_body();
+    const auto runs = analysis::bullet_runs(body);
+    const auto run = std::find_if(runs.begin(), runs.end(), [first_line](const analysis::LineRange& r) {
+        return r.first == first_line;
+    });
+    if (run == runs.end()) {
+        notify();
+        return;
+    }
+    set_editor_body(analysis::bullets_to_tasks(body, *run));
+    // A failed save has shown why and kept the edit in the editor, to be written again.
+    if (!dirty) show_toast(tr_owned("Transformé en tâches", "Turned into tasks"));
+    notify();
+}
+
+void Tesmora::on_dismiss_split_banner(const std::string& note_id)
+{
+    dismissed_splits.insert(note_id);
+    notify();
+}
+
+void Tesmora::on_split_topics()
+{
+    if (!editor_analysis.topics) return;
+    const std::vector<analysis::TopicSegment> segments = *editor_analysis.topics;
+    if (!save_open_note() || !open_note_id) {
+        notify();
+        return;
+    }
+    auto open =
+        std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
+    if (open == notes.end() || segments.empty()) return;
+    const store::Note source = *open;
+    const std::string body = editor_body();
+    const auto votes = folder_tag_entries(notes, source.id);
+
+    // Every new note is written before the open note lets its part go: a part whose note could not
+    // be written stays where it was.
+    std::vector<analysis::LineRange> kept{{segments.front().first_line, segments.front().end_line}};
+    std::size_t created = 0;
+    std::optional<std::string> failure;
+    std::size_t failed = 0;
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        const analysis::TopicSegment& segment = segments[i];
+        const analysis::LineRange range{segment.first_line, segment.end_line};
+        store::Note part =
+            store::Note::create(segment.title, analysis::lines_text(body, range),
+                                analysis::suggest_folder(votes, segment.tags).value_or(source.folder));
+        part.secrets = source.secrets;
+        if (auto saved = store.save_note(part); !saved) {
+            if (!failure) failure = saved.error().message();
+            ++failed;
+            kept.push_back(range);
+            continue;
+        }
+        ++created;
+    }
+    if (created > 0) {
+        dismissed_splits.insert(source.id);
+        set_editor_body(kept_lines(body, kept));
+        reload();
+        announce_change();
+    }
+    if (failure) {
+        show_toast(tr_owned(
+            fmt::format("{} nouvelle(s) note(s) créée(s) et classée(s), {} non créée(s) : {}", created,
+                        failed, *failure),
+            fmt::format("{} new note(s) created and filed, {} not created: {}", created, failed, *failure)));
+    } else if (!dirty) {
+        show_toast(tr_owned(fmt::format("{} nouvelle(s) note(s) créée(s) et classée(s)", created),
+                            fmt::format("{} new note(s) created and filed", created)));
+    }
+    notify();
+}
+
+} // namespace tesmora::ui::app

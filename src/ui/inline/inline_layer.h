@@ -1,0 +1,71 @@
+#pragma once
+// The inline-block layer: one widget over the body editor, as large as the editor box less 14 px on
+// the right, that holds the blocks of the last render as child widgets and clips them. It lets the
+// pointer through to the editor wherever no block stands, and hands the editor what lands on a
+// block that takes no click (a split marker) or no wheel.
+//
+// A block keeps its widget across renders while what it shows is unchanged; only its place moves.
+// Between renders each block follows its text: when the editor scrolls or its text changes, every
+// block whose anchored line is still laid out moves by as much as its text moved, before anything
+// is painted.
+
+#include "ui/inline/inline_block.h"
+
+#include <QPointer>
+#include <QTextCursor>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tesmora::ui::app {
+class Tesmora;
+}
+
+namespace tesmora::ui::editor {
+class BodyEditor;
+}
+
+namespace tesmora::ui::inline_blocks {
+
+class InlineLayer : public QWidget
+{
+    Q_OBJECT
+public:
+    InlineLayer(app::Tesmora& view, editor::BodyEditor& editor, QWidget* box);
+
+    void show_blocks(std::vector<InlineBlock> blocks);
+    // Covers the editor box it lies in, less the right margin.
+    void fit_to_box();
+
+    // Block widgets made since the layer was created: a render that changes nothing makes none.
+    uint64_t widgets_built() const { return built_; }
+    std::size_t block_count() const { return entries_.size(); }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    struct Entry
+    {
+        std::string key;
+        std::string content;
+        QPointer<QWidget> widget;
+        QRect rect; // as the render placed it
+        std::optional<TextAnchor> anchor;
+        QTextCursor cursor; // the anchor's start, moving with edits of the text
+    };
+
+    QWidget* build(const InlineBlock& block);
+    // Moves every anchored block by the distance its text moved since the render.
+    void follow_editor();
+    void update_mask();
+
+    app::Tesmora& view_;
+    editor::BodyEditor& editor_;
+    std::vector<Entry> entries_;
+    uint64_t built_ = 0;
+};
+
+} // namespace tesmora::ui::inline_blocks

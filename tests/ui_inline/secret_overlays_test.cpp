@@ -1,0 +1,225 @@
+// Passwords in the window: offered for hiding by the banner, masked once confirmed, in the editor
+// (the overlays and their dots), in what `tesmora mcp` answers and in what is sent to the model;
+// shown in clear while pointed at, copied on a click; a failed write of the answer says so and
+// hides nothing.
+#include "inline_fixture.h"
+
+#include "mcp/mcp_child.h"
+#include "remember/fake_messages_api.h"
+#include "secrets/digest.h"
+#include "ui/inline/secret_views.h"
+#include "ui/notes/row_texts.h"
+#include "ui_notes/language_guard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <csignal>
+
+using namespace tesmora;
+using namespace tesmora::ui;
+using tesmora::ui::testing::GENEROUS_MS;
+
+namespace {
+
+constexpr const char* PASSWORD = "Xy7#kq9Lm2!";
+constexpr const char* MASK = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+
+class SecretOverlays : public tesmora::ui::testing::InlineTest
+{
+protected:
+    std::string open_note_with_password(int width = 1320, int height = 840)
+    {
+        store::Note note =
+            add_note("Wifi", fmt::format("Maison\nmdp : {}\nencore {} ici\nlogin: bob", PASSWORD, PASSWORD));
+        app::Tesmora& view = open_view(width, height);
+        view.open_note(note.id);
+        settle();
+        return note.id;
+    }
+
+    store::SecretMarks stored_marks(const std::string& id)
+    {
+        auto note = other().get_note(id);
+        EXPECT_TRUE(note && *note);
+        return note && *note ? (*note)->secrets : store::SecretMarks{};
+    }
+
+    // The text `tesmora mcp` gives for the note, read by the shipped executable from the store.
+    std::string mcp_body(const std::string& id)
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        tesmora::testing::McpChild child(TESMORA_BINARY, dir_.path().toStdString());
+        EXPECT_TRUE(child.running());
+        child.send(
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"lire_note","arguments":{"id":")" +
+            id + "\"}}}\n");
+        const auto line = child.read_line(std::chrono::seconds(30));
+        child.close_input();
+        EXPECT_TRUE(line);
+        return line.value_or("");
+    }
+};
+
+TEST_F(SecretOverlays, ConfirmingHidesThePasswordInTheEditorInMcpAndForTheModel)
+{
+    const std::string id = open_note_with_password();
+    app::Tesmora& view = *view_;
+    ASSERT_TRUE(shows("b-mdp"));
+    EXPECT_TRUE(texts("b-mdp").contains("« Xy7••• » ressemble à un mot de passe. Est-ce un mot de passe?"));
+    EXPECT_FALSE(shown_now("secret-0"));
+    // Before any answer the store gives the password in clear.
+    EXPECT_NE(mcp_body(id).find(PASSWORD), std::string::npos);
+
+    click("b-mdp-oui");
+    EXPECT_EQ(stored_marks(id).yes, std::vector<std::string>{secrets::short_digest(PASSWORD)});
+    ASSERT_TRUE(shows("secret-0"));
+    EXPECT_TRUE(shown_now("secret-1"));
+    EXPECT_TRUE(shown_now("secret-flou-0"));
+    EXPECT_TRUE(shown_now("secret-flou-1"));
+    EXPECT_TRUE(shown_now("copier-0"));
+    EXPECT_TRUE(shown_now("copier-1"));
+    EXPECT_TRUE(shown_now("copier-2"));
+    EXPECT_FALSE(shown_now("b-mdp"));
+
+    // The notes list draws the row from the note as the view now holds it: masked.
+    const QModelIndex row = row_index("note-0");
+    ASSERT_TRUE(row.isValid());
+    const store::Note* listed = column().model()->note_at(row.row());
+    ASSERT_TRUE(listed);
+    const std::string preview = notes::note_row_values(*listed, false, store::now_millis()).preview;
+    EXPECT_EQ(preview.find(PASSWORD), std::string::npos) << preview;
+    EXPECT_NE(preview.find(MASK), std::string::npos) << preview;
+
+    const std::string answer = mcp_body(id);
+    EXPECT_EQ(answer.find(PASSWORD), std::string::npos) << answer;
+    EXPECT_NE(answer.find(MASK), std::string::npos) << answer;
+
+    // The note's next analysis sends the masked text to the model.
+    remember_test::FakeMessagesApi api;
+    api.reply_text("[]");
+    view.messages_endpoint = api.endpoint();
+    view.analysis_delay = std::chrono::milliseconds(10);
+    ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
+    body().moveCursor(QTextCursor::End);
+    type_in_body(" ok");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return api.request_count() > 0; }, GENEROUS_MS));
+    const std::string sent = api.requests().back().body;
+    EXPECT_EQ(sent.find(PASSWORD), std::string::npos);
+    EXPECT_NE(sent.find(MASK), std::string::npos);
+}
+
+TEST_F(SecretOverlays, PointingRevealsEveryOccurrenceAndClicksCopy)
+{
+    const std::string id = open_note_with_password();
+    app::Tesmora& view = *view_;
+    ASSERT_TRUE(shows("b-mdp-oui"));
+    click("b-mdp-oui");
+    ASSERT_TRUE(shows("secret-1"));
+
+    QTest::mouseMove(widget("secret-1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.revealed_secret.has_value(); }, GENEROUS_MS));
+    settle();
+    EXPECT_FALSE(shown_now("secret-flou-0"));
+    EXPECT_FALSE(shown_now("secret-flou-1"));
+    QTest::mouseMove(view.title_input);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.revealed_secret; }, GENEROUS_MS));
+    settle();
+    EXPECT_TRUE(shown_now("secret-flou-0"));
+
+    click("secret-0");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), PASSWORD);
+    EXPECT_EQ(toast_text(), "Mot de passe copié");
+    click("copier-2");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "bob");
+    EXPECT_EQ(toast_text(), "Utilisateur copié");
+    {
+        tesmora::ui::testing::LanguageGuard english("en");
+        view.render();
+        settle();
+        click("copier-2");
+        EXPECT_EQ(toast_text(), "Username copied");
+    }
+    (void)id;
+}
+
+TEST_F(SecretOverlays, DeclaredNotSecretGetsNeitherMaskNorButton)
+{
+    store::Note note = add_note("Wifi", fmt::format("mdp : {}", PASSWORD));
+    app::Tesmora& view = open_view(600, 800);
+    view.open_note(note.id);
+    ASSERT_TRUE(shows("b-mdp-non"));
+    click("b-mdp-non");
+    EXPECT_EQ(stored_marks(note.id).no, std::vector<std::string>{secrets::short_digest(PASSWORD)});
+    view.render();
+    settle();
+    EXPECT_FALSE(widget("b-mdp"));
+    EXPECT_FALSE(widget("secret-0"));
+    EXPECT_FALSE(widget("copier-0"));
+
+    // Changing one's mind moves the digest from one list to the other, once.
+    view.answer_password_banner(PASSWORD, true);
+    view.answer_password_banner(PASSWORD, true);
+    const store::SecretMarks marks = stored_marks(note.id);
+    EXPECT_TRUE(marks.no.empty());
+    EXPECT_EQ(marks.yes, std::vector<std::string>{secrets::short_digest(PASSWORD)});
+    ASSERT_TRUE(shows("secret-0"));
+}
+
+TEST_F(SecretOverlays, AFailedWriteShowsTheErrorAndHidesNothing)
+{
+    const std::string id = open_note_with_password();
+    app::Tesmora& view = *view_;
+    ASSERT_TRUE(shows("b-mdp-oui"));
+    refuse_note_updates();
+    click("b-mdp-oui");
+    EXPECT_NE(toast_text().find("disque plein"), std::string::npos) << toast_text();
+    auto listed =
+        std::find_if(view.notes.begin(), view.notes.end(), [&](const store::Note& n) { return n.id == id; });
+    ASSERT_NE(listed, view.notes.end());
+    EXPECT_TRUE(listed->secrets.yes.empty());
+    EXPECT_TRUE(stored_marks(id).yes.empty());
+    view.render();
+    settle();
+    EXPECT_FALSE(widget("secret-0"));
+    EXPECT_TRUE(shown_now("b-mdp"));
+
+    accept_note_updates();
+    click("b-mdp-oui");
+    EXPECT_TRUE(shows("secret-0"));
+}
+
+TEST_F(SecretOverlays, IdleMaskedPasswordAnimatesItsDotsWithoutRedrawingTheWindow)
+{
+    open_note_with_password();
+    ASSERT_TRUE(shows("b-mdp-oui"));
+    click("b-mdp-oui");
+    ASSERT_TRUE(shows("secret-flou-0"));
+    QTest::mouseMove(view_->title_input);
+    settle();
+    auto* dots = view_->findChild<inline_blocks::SecretDots*>("secret-flou-0");
+    ASSERT_TRUE(dots);
+    EXPECT_TRUE(dots->animating());
+
+    app::testing::ScopedEnv trace("TESMORA_DEBUG_RENDERS", "");
+    app::testing::StderrCapture capture;
+    const uint64_t frames = dots->frames_painted();
+    QTest::qWait(2500);
+    const std::string out = capture.finish();
+    const uint64_t painted = dots->frames_painted() - frames;
+    int renders = 0;
+    for (std::size_t at = out.find("render "); at != std::string::npos; at = out.find("render ", at + 1)) {
+        if (out.compare(at, 13, "render Notes ") == 0) ++renders;
+    }
+    // The dots move many times a second; the window is drawn only by the one-second tick.
+    EXPECT_GE(painted, 10u);
+    EXPECT_LE(renders, 4);
+
+    // Hidden, the dots stop.
+    view_->on_show_tasks();
+    settle();
+    EXPECT_FALSE(dots->isVisible());
+    EXPECT_FALSE(dots->animating());
+}
+
+} // namespace
