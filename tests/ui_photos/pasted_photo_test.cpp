@@ -65,7 +65,8 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
         settle();
         body().moveCursor(QTextCursor::End);
         auto* data = new QMimeData;
-        data->setData(QStringLiteral("image/png"), QByteArray::fromStdString(ui::testing::png_bytes(400, 300)));
+        data->setData(QStringLiteral("image/png"),
+                      QByteArray::fromStdString(ui::testing::png_bytes(400, 300)));
         QGuiApplication::clipboard()->setMimeData(data);
         body().paste();
         settle();
