@@ -58,6 +58,40 @@ TEST_F(ImageCacheTest, AnotherRecordVersionReadsAgainAndReplacesTheOldOne)
     EXPECT_EQ(cache.size(), 1u);
 }
 
+TEST_F(ImageCacheTest, PicturesDecodedElsewhereAreServedWithoutReadingTheFile)
+{
+    ASSERT_TRUE(write_png(file("a.png"), 400, 300, Qt::red));
+    ImageCache cache;
+    EXPECT_EQ(cache.find("a", 1, QSize(40, 30)), nullptr);
+    auto small = cache.get("a", 1, file("a.png"), QSize(40, 30));
+    auto large = cache.get("a", 1, file("a.png"), QSize(200, 150));
+    EXPECT_EQ(cache.largest("a", 1).get(), large.get());
+    EXPECT_EQ(cache.largest("a", 2), nullptr);
+    EXPECT_EQ(cache.sizes("a").size(), 2u);
+
+    // A newer record's picture, decoded away from the cache, replaces every size of the older one.
+    QImage green(100, 75, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    const auto reads = cache.file_reads();
+    ASSERT_NE(cache.put("a", 2, QSize(100, 75), green), nullptr);
+    EXPECT_EQ(cache.find("a", 2, QSize(100, 75))->pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(cache.find("a", 1, QSize(40, 30)), nullptr);
+    EXPECT_EQ(cache.sizes("a"), std::vector<QSize>{QSize(100, 75)});
+    EXPECT_EQ(cache.get("a", 2, file("a.png"), QSize(100, 75))->pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(cache.file_reads(), reads);
+    EXPECT_EQ(cache.put("a", 3, QSize(1, 1), QImage()), nullptr);
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST_F(ImageCacheTest, ScalingToCoverKeepsProportionsAndNeverEnlarges)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    EXPECT_EQ(scaled_to_cover(picture, QSize(100, 100)).size(), QSize(134, 100));
+    EXPECT_EQ(scaled_to_cover(picture, QSize(800, 600)).size(), QSize(400, 300));
+    EXPECT_EQ(scaled_to_cover(picture, QSize()).size(), QSize(400, 300));
+}
+
 TEST_F(ImageCacheTest, AMissingFileGivesNothingUntilItExists)
 {
     ImageCache cache;

@@ -47,7 +47,7 @@ void Tesmora::on_photo_search_changed()
 
 void Tesmora::on_photo_word_enter()
 {
-    // The photo viewer adds the typed words to the open picture (add_photo_words) when it lands.
+    add_photo_words();
 }
 
 void Tesmora::on_editor_scroll()

@@ -6,6 +6,7 @@
 #include "ui/app/narrow_layout.h"
 #include "ui/app/nav_rail.h"
 #include "ui/app/status_bar.h"
+#include "ui/scribble/scribble.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -150,6 +151,8 @@ void Tesmora::show_content()
     if (scribble) {
         if (scribble->parentWidget() != this) scribble->setParent(this);
         scribble->setGeometry(rect());
+        // The view covers the status bar: the toast shows over the drawing.
+        scribble->show_message(toast ? std::optional(QString::fromStdString(*toast)) : std::nullopt);
         scribble->show();
         scribble->raise();
     }

@@ -3,8 +3,10 @@
 // the empty content frame.
 #include "ui/app/tesmora.h"
 
+#include "ui/app/weak_view.h"
 #include "ui/editor/editor_pane.h"
 #include "ui/notes/note_list_column.h"
+#include "ui/photos/photo_viewer.h"
 #include "ui/photos/photos_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/tasks/tasks_screen.h"
@@ -20,7 +22,12 @@ void Tesmora::create_screens()
     install_screen(Panel::Trash, new trash::TrashScreen(*this));
     install_screen(Panel::Tasks, new tasks::TasksScreen(*this));
     install_screen(Panel::Timeline, new timeline::TimelineScreen(*this));
-    install_screen(Panel::Photos, new photos::PhotosScreen(*this));
+    auto* photos = new photos::PhotosScreen(*this);
+    connect(photos, &photos::PhotosScreen::photo_opened, this, [weak = WeakView(this)](const QString& id) {
+        (void)update_view(weak, [&id](Tesmora& v) { v.on_open_photo(id.toStdString()); });
+    });
+    install_screen(Panel::Photos, photos);
+    install_screen(Panel::PhotoViewer, new photos::PhotoViewer(*this));
     install_screen(Panel::Settings, new settings::SettingsScreen(*this));
 }
 

@@ -59,6 +59,10 @@ namespace tesmora::ui::inline_blocks {
 struct InlineBlock;
 } // namespace tesmora::ui::inline_blocks
 
+namespace tesmora::ui::scribble {
+class Scribble;
+} // namespace tesmora::ui::scribble
+
 namespace tesmora::ui::app {
 
 class Body;
@@ -69,6 +73,7 @@ class HeaderBar;
 class NavRail;
 class NewNoteGlassButton;
 class StatusBar;
+struct SavedStrokes;
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -146,6 +151,27 @@ public:
     std::shared_ptr<const QImage> cached_image(const store::ImageInfo& image, QSize shown = QSize());
     // Scrolls the timeline so that the row at `row` stands at the top.
     void on_jump_to_month(std::size_t row);
+
+    // --- photos: the viewer, photo words and the drawing view
+    void on_open_photo(const std::string& image_id);
+    void on_scribble_image(const std::string& image_id);
+    void ask_photo_words(const std::string& image_id);
+    // The viewer (photo_handlers.cpp): opening it empties the word input and gives it the focus.
+    void open_photo(const std::string& image_id);
+    void on_close_photo();
+    void on_open_photo_note(const std::string& note_id);
+    void on_remove_photo_word(const std::string& image_id, const std::string& word);
+    void add_photo_words();
+    // The model's words for a photo (photo_words_task.cpp); the key leaves ai_in_flight first.
+    void finish_photo_words(const std::string& key, const std::string& image_id,
+                            const Result<std::vector<std::string>>& result);
+    // The drawing view (scribble_handlers.cpp). An open drawing view is never replaced: its
+    // strokes stay until it is done or closed. Its strokes are saved away from the UI thread; the
+    // view stays open, busy, until finish_strokes_save says how it went.
+    void open_scribble(const std::string& image_id);
+    void on_scribble_event(scribble::Scribble& view, const std::optional<std::vector<store::Stroke>>& event);
+    void finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result);
+
     // The editor box's measured width, none before its first measurement.
     std::optional<float> editor_width() const;
     void analyse_editor_text();
@@ -174,11 +200,6 @@ public:
     void on_copy_password(const std::string& value);
     void on_copy_secret_field(const std::string& value, const std::string& label);
     void on_secret_hover(const std::string& digest, bool hovered);
-
-    // --- photos: the viewer, photo words and the drawing view
-    void on_open_photo(const std::string& image_id);
-    void on_scribble_image(const std::string& image_id);
-    void ask_photo_words(const std::string& image_id);
 
     // --- notes and trash (note_handlers.cpp, trash_handlers.cpp)
     void on_open_note(const std::string& id);
@@ -314,7 +335,7 @@ public:
     std::optional<std::string> pasted_image_id;
     std::optional<std::string> revealed_secret;
     // The drawing view while it is open; it covers the whole window.
-    QPointer<QWidget> scribble;
+    QPointer<scribble::Scribble> scribble;
 
     // Flags
     bool loading_inputs = false;
@@ -418,6 +439,9 @@ protected:
 
 private:
     Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent);
+
+    // scribble_handlers.cpp
+    void close_scribble();
 
     // construction.cpp
     void create_inputs();

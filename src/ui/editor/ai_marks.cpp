@@ -18,9 +18,12 @@ constexpr int SPARKLE_SIZE = 22;
 
 } // namespace
 
-SparkleIcon::SparkleIcon(qreal opacity, QWidget* parent) : QWidget(parent), opacity_(opacity)
+SparkleIcon::SparkleIcon(qreal opacity, QWidget* parent) : SparkleIcon(opacity, SPARKLE_SIZE, parent) {}
+
+SparkleIcon::SparkleIcon(qreal opacity, int size, QWidget* parent)
+    : QWidget(parent), opacity_(opacity), size_(size)
 {
-    setFixedSize(SPARKLE_SIZE, SPARKLE_SIZE);
+    setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -35,8 +38,7 @@ void SparkleIcon::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setOpacity(opacity_);
-    painter.drawPixmap(
-        0, 0, theme::icon_pixmap("tesmora-etincelles", SPARKLE_SIZE, Qt::white, devicePixelRatioF()));
+    painter.drawPixmap(0, 0, theme::icon_pixmap("tesmora-etincelles", size_, Qt::white, devicePixelRatioF()));
 }
 
 SparkleIcon* sparkle_icon(float opacity, QWidget* parent)

@@ -13,12 +13,13 @@ class Box;
 
 namespace tesmora::ui::editor {
 
-// The white "tesmora-etincelles" icon at 22 px, drawn at an opacity that the button's animations
-// change on every frame.
+// The white "tesmora-etincelles" icon, 22 px unless told, drawn at an opacity that the button's
+// animations change on every frame.
 class SparkleIcon : public QWidget
 {
 public:
     explicit SparkleIcon(qreal opacity, QWidget* parent = nullptr);
+    SparkleIcon(qreal opacity, int size, QWidget* parent);
 
     void set_opacity(qreal opacity);
     qreal opacity() const { return opacity_; }
@@ -28,6 +29,7 @@ protected:
 
 private:
     qreal opacity_;
+    int size_;
 };
 
 SparkleIcon* sparkle_icon(float opacity, QWidget* parent = nullptr);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tesmora::ui::photos {
 
@@ -36,6 +37,15 @@ public:
     // picture of the older record.
     std::shared_ptr<const QImage> get(const std::string& id, int64_t modified, const QString& path,
                                       QSize shown = QSize());
+
+    // For views that decode away from the UI thread: the picture held for exactly this record and
+    // size, without touching the file (null when none is held); the largest picture held for the
+    // record at any size, to stand in while the right size is decoded; the sizes held for the
+    // photo at any record; and a picture decoded elsewhere, stored as get() stores what it read.
+    std::shared_ptr<const QImage> find(const std::string& id, int64_t modified, QSize shown);
+    std::shared_ptr<const QImage> largest(const std::string& id, int64_t modified) const;
+    std::vector<QSize> sizes(const std::string& id) const;
+    std::shared_ptr<const QImage> put(const std::string& id, int64_t modified, QSize shown, QImage picture);
 
     // Bytes of pixels held, and the bound they are kept under. One picture larger than the whole
     // budget is still held while it is the most recent one.
@@ -67,6 +77,7 @@ private:
     };
     using Order = std::list<Entry>; // most recently used first
 
+    static Key key_of(const std::string& id, QSize shown);
     void drop_id(const std::string& id);
     void erase(Order::iterator at);
     void trim();
@@ -79,7 +90,10 @@ private:
     std::unordered_multimap<std::string, Key> keys_by_id_;
 };
 
-// Reads a picture file, scaled down to cover `shown` when given, under the bounded decode limit.
-QImage decode_picture_file(const QString& path, QSize shown);
+// Reads a picture file, scaled down to cover `shown` when given, under the bounded decode limit. On
+// failure `error` (when given) receives the decoder's message.
+QImage decode_picture_file(const QString& path, QSize shown, QString* error = nullptr);
+// A decoded picture scaled down (proportions kept, smoothly) to cover `shown`; never scaled up.
+QImage scaled_to_cover(const QImage& picture, QSize shown);
 
 } // namespace tesmora::ui::photos

@@ -1,0 +1,123 @@
+// The model's words for a photo: the request started from the words pill, and the view's
+// continuation that stores them.
+#include "ui/app/photo_words_task.h"
+
+#include "remember/analysis_schedule.h"
+#include "remember/photo_words_request.h"
+#include "store/store_files.h"
+#include "ui/theme/language.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace tesmora::ui::app {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (const auto& word : words) {
+        if (!out.empty()) out += ", ";
+        out += word;
+    }
+    return out;
+}
+
+} // namespace
+
+Result<std::vector<std::string>> photo_words_job(const PhotoWordsInput& input)
+{
+    auto picture = store::read_whole_file(input.picture);
+    if (!picture) return fail(picture.error());
+    return remember::request_photo_words(input.api_key, *picture, input.note_title, input.language,
+                                         input.endpoint);
+}
+
+void photo_words_task(WeakView view, PhotoWordsInput input, std::string key, std::string image_id)
+{
+    QFuture<Result<std::vector<std::string>>> job =
+        QtConcurrent::run([input = std::move(input)]() { return photo_words_job(input); });
+    job.then(QCoreApplication::instance(),
+             [view = std::move(view), key = std::move(key),
+              image_id = std::move(image_id)](Result<std::vector<std::string>> result) {
+                 (void)update_view(view, [&](Tesmora& v) { v.finish_photo_words(key, image_id, result); });
+             });
+}
+
+void Tesmora::ask_photo_words(const std::string& image_id)
+{
+    auto api_key = remember::stored_api_key(store);
+    if (!api_key) {
+        show_toast(std::string(
+            theme::tr("Ajoute ta clé API Claude dans Réglages", "Add your Claude API key in Settings")));
+        notify();
+        return;
+    }
+    const std::string key = fmt::format("photo:{}", image_id);
+    if (ai_in_flight.contains(key)) return;
+    auto picture = store.original_image_path(image_id);
+    if (!picture) {
+        show_toast(picture.error().message());
+        notify();
+        return;
+    }
+
+    PhotoWordsInput input;
+    input.api_key = std::move(*api_key);
+    input.picture = std::move(*picture);
+    // A note in the trash, or a record that cannot be read, sends the picture without a title.
+    if (auto info = store.get_image(image_id); info && *info) {
+        const auto note = std::find_if(notes.begin(), notes.end(),
+                                       [&](const store::Note& n) { return n.id == (*info)->note_id; });
+        if (note != notes.end()) input.note_title = store::Note::display_title(*note);
+    }
+    input.language = theme::is_english() ? "en" : "fr";
+    input.endpoint = messages_endpoint;
+
+    ai_in_flight.insert(key);
+    notify();
+    photo_words_task(WeakView(this), std::move(input), key, image_id);
+}
+
+void Tesmora::finish_photo_words(const std::string& key, const std::string& image_id,
+                                 const Result<std::vector<std::string>>& result)
+{
+    ai_in_flight.erase(key);
+    if (!result) {
+        show_toast(result.error().message());
+    } else if (result->empty()) {
+        show_toast(std::string(theme::tr("Claude n'a rien trouvé à dire", "Claude found nothing to add")));
+    } else {
+        bool gone = false;
+        auto stored = store.write_transaction([&]() -> Result<void> {
+            auto info = store.get_image(image_id);
+            if (!info) return fail(info.error());
+            if (!*info) {
+                gone = true;
+                return {};
+            }
+            std::vector<std::string> words = (*info)->words;
+            words.insert(words.end(), result->begin(), result->end());
+            return store.set_image_words(image_id, words);
+        });
+        if (!stored) {
+            // The words must not vanish: the user sees which ones were not kept, and why.
+            const std::string reason = stored.error().message();
+            show_toast(theme::tr_owned(fmt::format("Mots non enregistrés ({}) : {}", joined(*result), reason),
+                                       fmt::format("Words not saved ({}): {}", joined(*result), reason)));
+        } else if (!gone) {
+            reload();
+            announce_change();
+        }
+    }
+    notify();
+}
+
+} // namespace tesmora::ui::app

@@ -1,0 +1,48 @@
+#include "ui/app/save_strokes_task.h"
+
+#include "store/store.h"
+#include "ui/photos/image_cache.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tesmora::ui::app {
+
+Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, const std::string& image_id,
+                                      std::vector<store::Stroke> strokes, const std::vector<QSize>& sizes)
+{
+    auto store = store::Store::open(data_dir);
+    if (!store) return fail(std::move(store.error()));
+    if (auto saved = store->set_image_strokes(image_id, std::move(strokes)); !saved)
+        return fail(saved.error());
+
+    // The strokes are stored: what follows only spares the window a decode, and may fail quietly.
+    SavedStrokes out;
+    auto info = store->get_image(image_id);
+    auto path = store->image_path(image_id);
+    if (!info || !*info || !path || sizes.empty()) return out;
+    out.modified = (*info)->modified;
+    const QImage whole = photos::decode_picture_file(QString::fromStdString(path->string()), QSize());
+    if (whole.isNull()) return out;
+    for (const QSize& size : sizes)
+        out.pictures.emplace_back(size, photos::scaled_to_cover(whole, size));
+    return out;
+}
+
+void save_strokes_task(WeakView view, std::filesystem::path data_dir, std::string image_id,
+                       std::vector<store::Stroke> strokes, std::vector<QSize> sizes)
+{
+    QFuture<Result<SavedStrokes>> job =
+        QtConcurrent::run([data_dir = std::move(data_dir), image_id, strokes = std::move(strokes),
+                           sizes = std::move(sizes)]() mutable {
+            return save_strokes_job(data_dir, image_id, std::move(strokes), sizes);
+        });
+    job.then(QCoreApplication::instance(),
+             [view = std::move(view), image_id = std::move(image_id)](Result<SavedStrokes> result) {
+                 (void)update_view(view, [&](Tesmora& v) { v.finish_strokes_save(image_id, result); });
+             });
+}
+
+} // namespace tesmora::ui::app

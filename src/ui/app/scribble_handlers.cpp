@@ -1,0 +1,116 @@
+// The root view's side of the drawing view: opening it over a stored photo, and saving or dropping
+// its strokes when it is done.
+#include "ui/app/tesmora.h"
+
+#include "ui/app/save_strokes_task.h"
+#include "ui/app/weak_view.h"
+#include "ui/scribble/scribble.h"
+#include "ui/theme/language.h"
+
+#include <fmt/format.h>
+
+namespace tesmora::ui::app {
+
+using scribble::Scribble;
+using scribble::ScribbleEvent;
+
+namespace {
+
+std::string unreadable_picture(const std::string& reason)
+{
+    return theme::tr_owned(fmt::format("Image illisible : {}", reason),
+                           fmt::format("Unreadable image: {}", reason));
+}
+
+} // namespace
+
+void Tesmora::on_scribble_image(const std::string& image_id)
+{
+    open_scribble(image_id);
+}
+
+void Tesmora::open_scribble(const std::string& image_id)
+{
+    // A drawing under way is never thrown away by another request to draw.
+    if (scribble) return;
+    auto info = store.get_image(image_id);
+    if (!info || !*info) return;
+    auto original = store.original_image_path(image_id);
+    if (!original) return;
+
+    // The user draws over the untouched picture; the saved strokes come back as editable strokes.
+    const QString path = QString::fromStdString(original->string());
+    bool missing = false;
+    auto size = Scribble::picture_size(path, &missing);
+    if (!size) {
+        // A picture that is gone says nothing, as before; one that is there but no picture would
+        // open a view with nothing to draw on, so the user is told instead.
+        if (!missing) {
+            show_toast(unreadable_picture(size.error().message()));
+            notify();
+        }
+        return;
+    }
+
+    auto* view = new Scribble(image_id, path, *size, (*info)->strokes, this);
+    view->hide();
+    const WeakView weak(this);
+    connect(view, &Scribble::emitted, this, [weak, view](const ScribbleEvent& event) {
+        (void)update_view(weak, [&](Tesmora& v) { v.on_scribble_event(*view, event); });
+    });
+    connect(view, &Scribble::picture_failed, this, [weak, view](const QString& reason) {
+        (void)update_view(weak, [&](Tesmora& v) {
+            if (v.scribble != view) return;
+            v.close_scribble();
+            v.show_toast(unreadable_picture(reason.toStdString()));
+        });
+    });
+    scribble = view;
+    notify();
+}
+
+void Tesmora::on_scribble_event(Scribble& view, const ScribbleEvent& event)
+{
+    if (scribble != &view) return;
+    if (!event) {
+        close_scribble();
+        return;
+    }
+    if (view.saving()) return;
+    // The view stays open, busy, until the save is done: if it fails, the strokes are still there
+    // to save again or to drop.
+    view.set_saving(true);
+    save_strokes_task(WeakView(this), store.dir(), view.image_id(), *event,
+                      image_cache.sizes(view.image_id()));
+    notify();
+}
+
+void Tesmora::finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result)
+{
+    const bool open_here = scribble && scribble->image_id() == image_id;
+    if (!result) {
+        show_toast(result.error().message());
+        if (open_here) scribble->set_saving(false);
+    } else {
+        for (const auto& [size, picture] : result->pictures)
+            (void)image_cache.put(image_id, result->modified, size, picture);
+    }
+    // A failed save may still have written part of what it changes: the lists follow the store.
+    reload();
+    announce_change();
+    if (result && open_here) close_scribble();
+    notify();
+}
+
+void Tesmora::close_scribble()
+{
+    if (scribble) {
+        scribble->hide();
+        scribble->deleteLater();
+    }
+    scribble = nullptr;
+    pasted_image_id.reset();
+    notify();
+}
+
+} // namespace tesmora::ui::app

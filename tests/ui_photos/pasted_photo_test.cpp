@@ -1,0 +1,130 @@
+// A picture pasted into a note, drawn on from its block in the editor: "Gribouiller" opens the
+// drawing view over it, "Terminé" stores the strokes, and the block, the photo grid and the
+// timeline show them at once, in both languages and both layouts.
+#include "photos_fixture.h"
+
+#include "ui/editor/body_editor.h"
+#include "ui/inline/photo_block_view.h"
+#include "ui/scribble/scribble_geometry.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace tesmora::ui::app::testing {
+namespace {
+
+class PastedPhoto : public PhotosTest
+{
+protected:
+    editor::BodyEditor& body() { return *editor::as_body_editor(view_->body_editor); }
+
+    bool shows(const std::string& id)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                view_->render();
+                QCoreApplication::processEvents();
+                QWidget* found = element(id.c_str());
+                return found && found->isVisible();
+            },
+            GENEROUS_MS);
+    }
+
+    // How many pixels of the element, as it paints itself now, are the red of the first swatch.
+    int red_pixels(const std::string& id)
+    {
+        QWidget* found = element(id.c_str());
+        if (!found) return -1;
+        const QImage shot = found->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 230 && c.green() < 100 && c.blue() < 90) ++count;
+            }
+        }
+        return count;
+    }
+};
+
+TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTimeline)
+{
+    struct Case
+    {
+        int width, height;
+        const char* lang;
+        const char* done;
+    };
+    for (const Case& c : {Case{1320, 840, "fr_FR.UTF-8", "Terminé"}, Case{600, 800, "en_US.UTF-8", "Done"}}) {
+        SCOPED_TRACE(c.width);
+        lang_.emplace("LANG", c.lang);
+        const store::Note note = add_note("Chantier", "avant");
+        Tesmora& v = open_view(c.width, c.height);
+        v.open_note(note.id);
+        settle();
+        body().moveCursor(QTextCursor::End);
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"),
+                      QByteArray::fromStdString(ui::testing::png_bytes(400, 300)));
+        QGuiApplication::clipboard()->setMimeData(data);
+        body().paste();
+        settle();
+        ASSERT_TRUE(v.pasted_image_id);
+        const std::string id = *v.pasted_image_id;
+        const std::string block = "photo-" + id;
+        ASSERT_TRUE(shows(block));
+        EXPECT_EQ(red_pixels(block), 0);
+
+        // The block's buttons show under the pointer; its drawing button opens the drawing view.
+        auto* view = static_cast<inline_blocks::PhotoBlockView*>(element(block.c_str()));
+        QTest::mouseMove(view, QPoint(20, view->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->buttons_shown(); }, GENEROUS_MS));
+        click(("g-" + id).c_str());
+        ASSERT_TRUE(drawing_shown());
+        scribble::Scribble* pad = drawing();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pad->picture().isNull(); }, GENEROUS_MS));
+        EXPECT_EQ(pad->geometry(), v.rect());
+        QLabel* done_label = nullptr;
+        for (QLabel* label : element("termine")->findChildren<QLabel*>())
+            if (label->text() == QString::fromUtf8(c.done)) done_label = label;
+        EXPECT_NE(done_label, nullptr);
+
+        click("epais");
+        const QRectF box = scribble::picture_box(pad->bounds().size(), pad->canvas_size());
+        // A red band across the middle, wide enough to show even in the timeline's small thumbnails.
+        const int lines = 13;
+        for (int i = 0; i < lines; ++i) {
+            const int y = int(box.center().y()) - 48 + 8 * i;
+            draw({QPoint(int(box.left()) + 2, y), QPoint(int(box.center().x()), y),
+                  QPoint(int(box.right()) - 2, y)});
+        }
+        click("termine");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawing() == nullptr; }, GENEROUS_MS));
+        ASSERT_EQ(stored(id).strokes.size(), std::size_t(lines));
+        // Drawing from the pasted picture ends the banner's offer.
+        EXPECT_FALSE(v.pasted_image_id);
+
+        // The block shows the new picture without reading the file again.
+        const auto reads = v.image_cache.file_reads();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                v.render();
+                QCoreApplication::processEvents();
+                return red_pixels(block) > 0;
+            },
+            GENEROUS_MS));
+        EXPECT_EQ(v.image_cache.file_reads(), reads);
+
+        v.on_show_photos();
+        ASSERT_TRUE(shows("vignette-0"));
+        EXPECT_GT(red_pixels("vignette-0"), 0);
+        v.on_show_timeline();
+        ASSERT_TRUE(shows("fil"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return red_pixels("fil") > 0; }, GENEROUS_MS));
+        close_view();
+    }
+}
+
+} // namespace
+} // namespace tesmora::ui::app::testing
