@@ -331,13 +331,13 @@ void Scribble::strokes_changed()
 
 void Scribble::close()
 {
-    emit emitted(std::nullopt);
+    Q_EMIT emitted(std::nullopt);
 }
 
 void Scribble::done()
 {
     if (saving_) return;
-    emit emitted(strokes_);
+    Q_EMIT emitted(strokes_);
 }
 
 QPointF Scribble::to_canvas(QPointF position) const
@@ -427,7 +427,7 @@ void Scribble::want_picture()
         decoding_ = QSize();
         if (picture.isNull()) {
             decode_failed_ = true;
-            emit picture_failed(error);
+            Q_EMIT picture_failed(error);
             return;
         }
         picture_ = std::move(picture);

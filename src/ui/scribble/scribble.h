@@ -87,7 +87,7 @@ public:
     // The window's transient message, shown over the drawing (the view covers the status bar).
     void show_message(const std::optional<QString>& message);
 
-signals:
+Q_SIGNALS:
     void emitted(const tesmora::ui::scribble::ScribbleEvent& event);
     // The picture could not be decoded after all (a file cut short): the view is of no use.
     void picture_failed(const QString& reason);
