@@ -240,18 +240,42 @@ std::size_t lower_case_size(std::string_view text)
     return U_SUCCESS(status) ? sink.size : text.size();
 }
 
-namespace {
-
-bool is_valid_utf8(std::string_view text)
+bool is_valid_utf8(std::string_view bytes)
 {
-    for (std::size_t pos = 0; pos < text.size();) {
-        const DecodedChar c = decode_at(text, pos);
-        if (c.cp == replacement_char && c.len == 1 && static_cast<unsigned char>(text[pos]) >= 0x80)
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
             return false;
-        pos += c.len;
+        }
+        if (static_cast<std::size_t>(end - p) < len) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (std::size_t i = 2; i < len; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+        }
+        p += len;
     }
     return true;
 }
+
+namespace {
 
 bool folded_equal(const char* text, std::string_view needle)
 {

@@ -38,6 +38,9 @@ DecodedChar decode_before(std::string_view text, std::size_t pos);
 bool is_char_boundary(std::string_view text, std::size_t pos);
 // Number of characters (Unicode scalar values) of the text.
 std::size_t char_count(std::string_view text);
+// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
+// U+10FFFF. The one check of the tree, for text from outside that must be refused when it is not.
+bool is_valid_utf8(std::string_view bytes);
 
 // Unicode White_Space.
 inline bool is_white_space(char32_t c)

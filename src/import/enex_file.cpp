@@ -284,7 +284,7 @@ Result<void> import_enex_file(const ImportFile& file, ImportReport& report, cons
     // replaced first so that they never stop it.
     std::string repaired;
     std::string_view bytes = file.bytes;
-    if (!is_utf8(bytes)) {
+    if (!analysis::is_valid_utf8(bytes)) {
         repaired = utf8_text(bytes);
         bytes = repaired;
     }

@@ -7,22 +7,6 @@
 
 namespace tesmora::import {
 
-bool is_utf8(std::string_view bytes)
-{
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        // An ill-formed byte decodes as U+FFFD of length 1; a real U+FFFD takes three bytes.
-        const auto c = analysis::decode_at(bytes, pos);
-        if (c.cp == analysis::replacement_char && c.len == 1) return false;
-        pos += c.len;
-    }
-    return true;
-}
-
 void append_utf8(std::string& out, char32_t c)
 {
     const auto v = static_cast<uint32_t>(c);
@@ -45,7 +29,7 @@ void append_utf8(std::string& out, char32_t c)
 
 std::string utf8_text(std::string_view bytes)
 {
-    if (is_utf8(bytes)) return std::string(bytes);
+    if (analysis::is_valid_utf8(bytes)) return std::string(bytes);
     return platform::utf8_lossy(bytes);
 }
 

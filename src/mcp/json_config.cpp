@@ -1,6 +1,6 @@
 #include "mcp/json_config.h"
 
-#include "mcp/line_reader.h"
+#include "analysis/unicode.h"
 
 #include <cerrno>
 #include <cstring>
@@ -88,7 +88,7 @@ Result<std::optional<Json>> read_json_config(const fs::path& path)
     auto text = read_whole_file(path);
     if (!text) return std::unexpected(text.error());
     if (!*text) return std::optional<Json>();
-    if (!is_valid_utf8(**text)) {
+    if (!analysis::is_valid_utf8(**text)) {
         return fail(path.filename().string() + " : pas de l'UTF-8 / not UTF-8");
     }
     Json value = Json::parse(**text, nullptr, false);

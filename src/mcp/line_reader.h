@@ -43,7 +43,4 @@ private:
     std::size_t max_bytes_;
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view bytes);
-
 } // namespace tesmora::mcp

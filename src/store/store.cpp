@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include "analysis/unicode.h"
 #include "platform/known_folders.h"
 #include "store/database_files.h"
 #include "store/schema.h"
@@ -23,26 +24,6 @@ namespace tesmora::store {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_valid_utf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        char32_t cp = len == 1 ? c : c & (0x7f >> len);
-        for (std::size_t k = 1; k < len; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < min_for_len[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
-    }
-    return true;
-}
 
 // An environment variable that holds an absolute path, as the XDG rules require.
 std::optional<fs::path> absolute_env_path(const char* name)
@@ -128,7 +109,7 @@ void keep_freed_heap_for_reuse()
 
 fs::path data_dir()
 {
-    if (const char* value = std::getenv("TESMORA_DATA"); value && *value && is_valid_utf8(value)) {
+    if (const char* value = std::getenv("TESMORA_DATA"); value && *value && analysis::is_valid_utf8(value)) {
         return fs::path(value);
     }
     if (auto xdg = absolute_env_path("XDG_DATA_HOME")) return *xdg / "tesmora";

@@ -1,3 +1,4 @@
+#include "analysis/unicode.h"
 #include "mcp/line_reader.h"
 #include "mcp/server.h"
 
@@ -149,7 +150,7 @@ TEST_F(LineLoop, StopsWhenTheRepliesCannotBeWritten)
 
 TEST(Utf8, AcceptsWellFormedTextOnly)
 {
-    using tesmora::mcp::is_valid_utf8;
+    using tesmora::analysis::is_valid_utf8;
     EXPECT_TRUE(is_valid_utf8(""));
     EXPECT_TRUE(is_valid_utf8("Tâches « é » \u2022 \U0001F600 \uFFFD"));
     EXPECT_TRUE(is_valid_utf8(std::string("\0", 1)));

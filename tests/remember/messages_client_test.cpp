@@ -79,7 +79,10 @@ TEST(MessagesClient, TextThatIsNotUtf8IsSentAsReplacementCharacters)
     json body = {{"content", std::string("caf\xC3") + "\xFF!"}};
     ASSERT_TRUE(call_messages_api(key, body, api.endpoint()).has_value());
     EXPECT_EQ(api.requests().at(0).body, "{\"content\":\"caf\uFFFD\uFFFD!\"}");
-    EXPECT_NO_THROW((void)json::parse(api.requests().at(0).body));
+    EXPECT_NO_THROW({
+        const json sent = json::parse(api.requests().at(0).body);
+        EXPECT_TRUE(sent.is_object());
+    });
 }
 
 struct ErrorCase
