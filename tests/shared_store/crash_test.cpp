@@ -114,9 +114,10 @@ TEST(Crash, AKilledWindowLosesAtMostItsLastAutosaveDelay)
         for (int n = 1; n <= saved; ++n)
             EXPECT_NE(body.find(typed_word(n)), std::string::npos) << n << " saved, in " << body;
         for (const auto& [n, when] : typed) {
-            if (killed - when > std::chrono::seconds(3))
+            if (killed - when > std::chrono::seconds(3)) {
                 EXPECT_NE(body.find(typed_word(n)), std::string::npos)
                     << n << " typed long before, in " << body;
+            }
         }
     }
 }
