@@ -58,7 +58,7 @@ Result<std::vector<ImportFile>> collect_zip(const fs::path& path, ReadBudget& bu
         files.push_back(ImportFile{.mtime = std::nullopt,
                                    .name = name,
                                    .bytes = std::move(*bytes),
-                                   .location = archive_location + "/" + name});
+                                   .location = fmt::format("{}/{}", archive_location, name)});
     }
     return files;
 }

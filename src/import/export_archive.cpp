@@ -98,18 +98,18 @@ Result<void> write_archive(store::Store& store, const store::Export& document, c
 
 Result<std::size_t> write_export(store::Store& store, const std::filesystem::path& path)
 {
-    // The archive replaces the file at the path: the database or its log would be destroyed, and
-    // opening them here would drop this process's own locks on them. A hard link to them may lie
-    // outside the data folder.
-    if (store::is_database_file(store.dir(), path)) {
-        return fail("le chemin est un fichier de la base de notes / the path is one of the store's files");
-    }
     // The database lives there: an archive written over it, or beside its files, would destroy
     // or mix with the data it holds.
     if (is_inside(path, store.dir())) {
         return fail(fmt::format("refusé : {} est dans le dossier des données {} / refused: {} is inside the "
                                 "data folder",
                                 path.string(), store.dir().string(), path.string()));
+    }
+    // The archive replaces the file at the path: the database or its log would be destroyed, and
+    // opening them here would drop this process's own locks on them. A hard link to them may lie
+    // outside the data folder too.
+    if (store::is_database_file(store.dir(), path)) {
+        return fail("le chemin est un fichier de la base de notes / the path is one of the store's files");
     }
     store::Export document{.tesmora_export = export_version, .notes = {}, .images = {}};
     auto live = store.live_notes();

@@ -106,8 +106,14 @@ TEST_F(ExportArchive, NeverWritesOverTheStoresOwnFiles)
         SCOPED_TRACE(target.string());
         const auto written = write_export(a, target);
         ASSERT_FALSE(written);
-        EXPECT_EQ(written.error().message(),
-                  "le chemin est un fichier de la base de notes / the path is one of the store's files");
+        // Inside the data folder the path is refused as such; elsewhere, as another name of the
+        // database.
+        if (target == out / "other name.db") {
+            EXPECT_EQ(written.error().message(),
+                      "le chemin est un fichier de la base de notes / the path is one of the store's files");
+        } else {
+            EXPECT_TRUE(written.error().message().starts_with("refusé : ")) << written.error().message();
+        }
     }
     ASSERT_TRUE(a.put_note(note("après", 6000)));
     auto reopened = store::Store::open(a_dir.path());
