@@ -6,6 +6,7 @@
 # - Qt stays out of the core but for src/image (QtGui) and src/platform (QtCore); nothing outside
 #   src/ui and src/main includes a Qt Widgets header.
 # - In src/ui, the theme includes no other folder of the window and the kit only the theme.
+# - SQL stays in the store: no other folder includes SQLite's header.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root/src"
@@ -51,8 +52,9 @@ for dir in */; do
             esac
         done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+<(Q[A-Za-z]+)>.*/\1/p' "$file")
     done
-    grep -lE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"ui/' $files 2>/dev/null |
-        while read -r file; do complain "$file includes a header of the window"; done
+    while read -r file; do
+        complain "$file includes a header of the window"
+    done < <(grep -lE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"ui/' $files 2>/dev/null)
 done
 
 for folder in theme kit; do
@@ -64,5 +66,9 @@ for folder in theme kit; do
         done
     done < <(find "ui/$folder" -name '*.cpp' -o -name '*.h')
 done
+
+while read -r file; do
+    complain "${file#./} includes <sqlite3.h>: SQL stays in src/store"
+done < <(grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]+<sqlite3\.h>' --include='*.cpp' --include='*.h' . | grep -v '^\./store/')
 
 exit $status

@@ -10,7 +10,6 @@
 #include <optional>
 #include <unordered_set>
 
-#include <sqlite3.h>
 #include <unordered_map>
 
 namespace tesmora::ui::app {
@@ -150,20 +149,12 @@ namespace {
 // every live note one by one is what made a reload slow. None when the listing fails.
 std::optional<std::unordered_set<std::string>> notes_with_points(const store::Store& store)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(store.connection(), "SELECT note_id FROM ai_points", -1, &stmt, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return std::nullopt;
-    }
+    auto written = store.ai_points_written();
+    if (!written) return std::nullopt;
     std::unordered_set<std::string> ids;
-    int step;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        if (text) ids.emplace(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
-    }
-    sqlite3_finalize(stmt);
-    if (step != SQLITE_DONE) return std::nullopt;
+    ids.reserve(written->size());
+    for (auto& [id, when] : *written)
+        ids.insert(std::move(id));
     return ids;
 }
 
