@@ -2,6 +2,7 @@
 
 #include "support/corpus.h"
 
+#include "platform/heap_tuning.h"
 #include "store/store.h"
 
 #include <fmt/format.h>
@@ -113,6 +114,8 @@ fs::path cached_store(const Scale& scale)
 
 Scale read_scale(int& argc, char** argv)
 {
+    // What is measured is what the program does, with its allocator tuned as its main tunes it.
+    platform::keep_freed_heap_for_reuse();
     Scale scale;
     if (const char* notes = std::getenv("TESMORA_BENCH_NOTES")) {
         auto n = read_count(notes);

@@ -27,7 +27,8 @@ struct Scale
 };
 
 // Reads the scale and removes its two flags from argv, so that the benchmark library sees only its
-// own. Exits with a message on a value it cannot read.
+// own. Exits with a message on a value it cannot read. Also tunes the allocator as the program's
+// main does.
 Scale read_scale(int& argc, char** argv);
 // The scale read last (10,000 synthetic notes before any).
 const Scale& scale();

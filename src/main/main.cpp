@@ -7,6 +7,7 @@
 // loaded for it (program.cpp): loading Qt's widgets, the picture codecs, sync and import is most of
 // what a start costs before main.
 #include "main/commands.h"
+#include "platform/heap_tuning.h"
 
 #include <cstdio>
 #include <string_view>
@@ -24,6 +25,7 @@ int run_version(const Args&)
 int main(int argc, char** argv)
 {
     using namespace tesmora::cli;
+    tesmora::platform::keep_freed_heap_for_reuse();
     if (argc > 1) {
         const std::string_view command = argv[1];
         // Matched exactly and case-sensitively on the whole first argument.

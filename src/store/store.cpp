@@ -12,10 +12,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,22 +85,6 @@ Result<void> use_write_ahead_log(Connection& conn)
     return {};
 }
 
-// Every reload, search and tool call builds the full list of notes (megabytes of text) and drops
-// the previous one. With glibc's defaults the freed heap is handed back to the system at once and
-// faulted in again page by page on the next list, which costs more than reading the database.
-// Keeping that memory for reuse makes repeated lists cost what copying the text costs.
-void keep_freed_heap_for_reuse()
-{
-#if defined(__GLIBC__)
-    static const bool tuned = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 128 << 20);
-        return true;
-    }();
-    (void)tuned;
-#endif
-}
-
 } // namespace
 
 fs::path data_dir()
@@ -154,7 +134,6 @@ Result<Store> Store::open(const fs::path& dir)
     // page into the heap: the first list of the lists at start-up costs half as much. Writes still
     // go through the write-ahead log.
     if (auto done = (*conn)->exec("PRAGMA mmap_size=268435456"); !done) return fail(done.error());
-    keep_freed_heap_for_reuse();
     if (auto done = retry_while_locked(**conn, [&] { return apply_schema(**conn); }); !done) {
         return fail(done.error());
     }
