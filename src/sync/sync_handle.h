@@ -6,6 +6,7 @@
 #include "sync/beacon_socket.h"
 #include "sync/discovery.h"
 #include "sync/sync_server.h"
+#include "sync/sync_status.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,9 +46,7 @@ struct SyncOptions
 
 struct SyncState
 {
-    // "" (no sync code), "searching", "err {message}" or "ok {reached} {tried} {HH:MM}", the last
-    // followed by " · {n} ignoré(s)" once records that could not be applied were skipped.
-    std::string status;
+    SyncStatus status;
     DiscoveryTable peers;
     uint64_t received = 0; // records written by the worker's pulls
     uint16_t http_port = 0;
@@ -65,6 +64,8 @@ public:
 
     // Records written by this device's pulls plus those written by peers' pushes; only grows.
     uint64_t changes_seen() const;
+    SyncStatus status() const;
+    // status().text()
     std::string status_text() const;
     // The worker runs a round at its next tick.
     void request_sync() const;

@@ -5,8 +5,6 @@
 #include "sync/sync_code.h"
 #include "sync/sync_round.h"
 
-#include <fmt/format.h>
-
 #include <condition_variable>
 #include <ctime>
 
@@ -45,11 +43,16 @@ uint64_t SyncHandle::changes_seen() const
     return received + shared_->server_counters.applied.load();
 }
 
-std::string SyncHandle::status_text() const
+SyncStatus SyncHandle::status() const
 {
-    std::string status;
+    SyncStatus status;
     with_state([&](SyncState& state) { status = state.status; });
     return status;
+}
+
+std::string SyncHandle::status_text() const
+{
+    return status().text();
 }
 
 void SyncHandle::request_sync() const
@@ -120,18 +123,6 @@ bool SyncHandle::sleep_for(std::chrono::milliseconds duration) const
     return !shared_->stopping.load();
 }
 
-std::string round_status(std::size_t reached, std::size_t tried, uint64_t skipped, std::time_t when)
-{
-    if (tried == 0) return "searching";
-    std::tm local{};
-    localtime_r(&when, &local);
-    char clock[8] = {};
-    std::strftime(clock, sizeof clock, "%H:%M", &local);
-    std::string status = fmt::format("ok {} {} {}", reached, tried, clock);
-    if (skipped > 0) status += fmt::format(" · {} ignoré(s)", skipped);
-    return status;
-}
-
 void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& handle, uint16_t http_port)
 {
     auto opened = store::Store::open(data_dir);
@@ -153,7 +144,7 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
 
     while (handle.sleep_for(options.tick)) {
         if (!load_sync_code(store)) {
-            handle.with_state([](SyncState& state) { state.status.clear(); });
+            handle.with_state([](SyncState& state) { state.status = SyncStatus{}; });
             continue;
         }
         auto now = Clock::now();
@@ -177,7 +168,8 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
         std::size_t skipped = handle.server_counters().skipped.count();
         handle.with_state([&](SyncState& state) {
             if (!report) {
-                state.status = "err " + report.error().message();
+                state.status =
+                    SyncStatus{.phase = SyncStatus::Phase::failed, .error = report.error().message()};
                 return;
             }
             state.received += report->received;

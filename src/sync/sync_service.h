@@ -6,7 +6,6 @@
 
 #include "sync/sync_handle.h"
 
-#include <ctime>
 #include <filesystem>
 
 namespace tesmora::sync {
@@ -17,9 +16,5 @@ SyncHandle start_sync_service(const std::filesystem::path& data_dir, const SyncO
 
 // The body of the worker thread.
 void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& handle, uint16_t http_port);
-
-// The status text after a round: "searching" when there was nobody to try, else
-// "ok {reached} {tried} {HH:MM}" in local time, then " · {n} ignoré(s)" when `skipped` is not 0.
-std::string round_status(std::size_t reached, std::size_t tried, uint64_t skipped, std::time_t when);
 
 } // namespace tesmora::sync

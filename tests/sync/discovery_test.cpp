@@ -1,5 +1,5 @@
 #include "sync/discovery.h"
-#include "sync/sync_service.h"
+#include "sync/sync_status.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +62,9 @@ TEST(Status, OkLineWithTheLocalTimeAndSkippedRecords)
     local.tm_min = 5;
     local.tm_isdst = -1;
     std::time_t when = std::mktime(&local);
-    EXPECT_EQ(round_status(2, 3, 0, when), "ok 2 3 09:05");
-    EXPECT_EQ(round_status(1, 1, 4, when), "ok 1 1 09:05 · 4 ignoré(s)");
-    EXPECT_EQ(round_status(0, 0, 4, when), "searching");
+    EXPECT_EQ(round_status(2, 3, 0, when).text(), "ok 2 3 09:05");
+    EXPECT_EQ(round_status(1, 1, 4, when).text(), "ok 1 1 09:05 · 4 ignoré(s)");
+    EXPECT_EQ(round_status(0, 0, 4, when).text(), "searching");
 }
 
 } // namespace

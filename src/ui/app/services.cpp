@@ -65,25 +65,17 @@ std::string Tesmora::stored_peer_addresses() const
 std::string Tesmora::render_sync_status() const
 {
     if (!sync || !sync::load_sync_code(store)) return {};
-    const std::string status = sync->status_text();
-    // First word, second, third, and the remainder after the third blank.
-    std::string_view rest(status);
-    std::string_view words[3];
-    for (auto& word : words) {
-        const auto blank = rest.find(' ');
-        word = rest.substr(0, blank);
-        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-        if (blank == std::string_view::npos) break;
+    const sync::SyncStatus status = sync->status();
+    using Phase = sync::SyncStatus::Phase;
+    if (status.phase == Phase::failed) {
+        return theme::tr_owned(fmt::format("Synchro : {}", status.error),
+                               fmt::format("Sync: {}", status.error));
     }
-    if (words[0] == "err") {
-        const std::string message = status.size() > 4 ? status.substr(4) : std::string();
-        return theme::tr_owned(fmt::format("Synchro : {}", message), fmt::format("Sync: {}", message));
-    }
-    if (words[0] == "ok") {
-        const std::string_view reached = words[1].empty() ? "0" : words[1];
-        const std::string_view tried = words[2].empty() ? "0" : words[2];
-        return theme::tr_owned(fmt::format("Synchro {} · {}/{} appareil(s)", rest, reached, tried),
-                               fmt::format("Synced {} · {}/{} device(s)", rest, reached, tried));
+    if (status.phase == Phase::synced) {
+        const std::string when = status.round_time();
+        return theme::tr_owned(
+            fmt::format("Synchro {} · {}/{} appareil(s)", when, status.reached, status.tried),
+            fmt::format("Synced {} · {}/{} device(s)", when, status.reached, status.tried));
     }
     return std::string(theme::tr("Synchro : cherche tes appareils…", "Sync: looking for your devices…"));
 }

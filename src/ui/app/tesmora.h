@@ -293,6 +293,8 @@ public:
     // --- sync service and MCP link (services.cpp)
     void announce_change();
     std::string render_sync_status() const;
+    // The peer addresses saved for the server mode, joined by ", ".
+    std::string stored_peer_addresses() const;
 
     // --- settings (settings_handlers.cpp) and their continuations (background_jobs.cpp)
     void on_set_language(const std::string& value);
@@ -456,7 +458,6 @@ private:
     void refresh_claude_link_status();
     void link_claude_on_first_run();
     void start_sync_service(const sync::SyncOptions& options);
-    std::string stored_peer_addresses() const;
     uint64_t sync_changes_seen() const;
     // render.cpp
     void apply_layout();

@@ -2,7 +2,6 @@
 
 #include "remember/analysis_schedule.h"
 #include "store/store.h"
-#include "sync/peers.h"
 #include "sync/sync_code.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
@@ -348,11 +347,7 @@ void SettingsScreen::refresh()
     paired_form_->setVisible(paired);
     unpaired_form_->setVisible(!paired);
     if (paired) {
-        std::string joined;
-        for (const auto& peer : sync::load_sync_peers(v.store)) {
-            if (!joined.empty()) joined += ", ";
-            joined += peer;
-        }
+        const std::string joined = v.stored_peer_addresses();
         paired_line_->setText(
             joined.empty() ? theme::qtr("Jumelé · sur le même Wi-Fi seulement", "Paired · same Wi-Fi only")
                            : qs(theme::tr_owned(fmt::format("Jumelé au serveur {}", joined),
