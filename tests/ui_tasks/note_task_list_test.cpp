@@ -91,6 +91,36 @@ TEST_F(NoteTaskListTest, NewTaskLineTypedShowsBeforeTheSave)
     EXPECT_TRUE(shown("tache-note-1"));
 }
 
+TEST_F(NoteTaskListTest, TypingRemakesOnlyTheRowsThatChanged)
+{
+    store::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
+    Tesmora& v = open_note_view(note);
+    QWidget* first = element("tache-note-0");
+    QWidget* third = element("tache-note-2");
+    ASSERT_TRUE(first && third);
+
+    // A letter typed in the second task: the other rows stay the widgets they were.
+    editor::as_body(v.body_editor).set_text("- [ ] un\n- [ ] deuxx\n- [ ] trois");
+    settle();
+    EXPECT_EQ(element("tache-note-0"), first);
+    EXPECT_EQ(element("tache-note-2"), third);
+    ASSERT_TRUE(element("tache-note-1"));
+    EXPECT_EQ(element("tache-note-1")->findChild<QLabel*>(QStringLiteral("texte-tache"))->text(),
+              QStringLiteral("deuxx"));
+
+    // A line typed above every task moves them down: same rows, new ids, and a click ticks the
+    // line the row stands for now.
+    editor::as_body(v.body_editor).set_text("titre\n- [ ] un\n- [ ] deuxx\n- [ ] trois");
+    settle();
+    EXPECT_EQ(element("tache-note-1"), first);
+    EXPECT_EQ(element("tache-note-3"), third);
+    EXPECT_FALSE(element("tache-note-0"));
+    click("tache-note-3");
+    EXPECT_EQ(v.editor_body(), "titre\n- [ ] un\n- [ ] deuxx\n- [x] trois");
+    EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 1/3"));
+    EXPECT_TRUE(shown("tache-note-3"));
+}
+
 TEST_F(NoteTaskListTest, NarrowLayoutSwitchesBetweenTextAndTasks)
 {
     store::Note note = add_note("Liste", "- [ ] un\n- [x] deux");

@@ -133,14 +133,25 @@ bool NoteTaskList::refresh()
     }
 
     const remember::Date today = remember::local_today();
-    std::string key = fmt::format("{}|{}|{}|{}|{}|", theme::is_english(), v.narrow, v.note_tasks_shown,
-                                  remember::format_date(today), v.open_note_id.value_or(""));
-    for (const auto& task : lines)
-        key += fmt::format("{}:{}:{}\n", task.line, task.done, task.text);
-    if (key == shown_) return replace;
-    shown_ = std::move(key);
-
-    rebuild_switch(done, total);
+    const std::string switch_key =
+        fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown, done, total);
+    if (switch_key != switch_shown_) {
+        switch_shown_ = switch_key;
+        rebuild_switch(done, total);
+    }
+    // What the rows are made for; within it, typing changes a row or two, and only those are made
+    // again (a note of a few hundred tasks would otherwise rebuild every row on every keystroke).
+    std::string layout_key =
+        fmt::format("{}|{}|{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown,
+                    remember::format_date(today), v.open_note_id.value_or(""), total, open >= 2);
+    if (layout_key == layout_shown_ && lines.size() == rows_.size()) {
+        if (update_rows(lines, done, today)) {
+            kit::show_widgets(list_layout_);
+            fit_height();
+        }
+        return replace;
+    }
+    layout_shown_ = std::move(layout_key);
     kit::clear_layout(list_layout_);
     rebuild_list(lines, done, open);
     kit::show_widgets(list_layout_);
@@ -148,23 +159,64 @@ bool NoteTaskList::refresh()
     return replace;
 }
 
+QString NoteTaskList::heading_text(std::size_t done, std::size_t total)
+{
+    return QString::fromStdString(theme::tr_owned(fmt::format("Tâches de la note · {}/{}", done, total),
+                                                  fmt::format("Tasks in this note · {}/{}", done, total)));
+}
+
+kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date today)
+{
+    kit::Box* row =
+        task_row(kit::indexed_id("tache-note", task.line), task, today, remember::local_now(), list_);
+    // The row's line is read at the click: typing above it moves it without making it again.
+    app::on_click(row, view_, [this, row](Tesmora& t) {
+        for (const ShownRow& shown : rows_) {
+            if (shown.widget == row) t.on_toggle_note_task(shown.task.line);
+        }
+    });
+    return row;
+}
+
+bool NoteTaskList::update_rows(const std::vector<analysis::TaskLine>& lines, std::size_t done,
+                               remember::Date today)
+{
+    bool changed = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ShownRow& shown = rows_[i];
+        const analysis::TaskLine& task = lines[i];
+        if (shown.task == task) continue;
+        changed = true;
+        if (shown.task.text == task.text && shown.task.done == task.done) {
+            shown.task.line = task.line;
+            shown.widget->setObjectName(kit::indexed_id("tache-note", task.line));
+            continue;
+        }
+        // The heading is the layout's first item, then the rows in order.
+        const int index = list_layout_->indexOf(shown.widget);
+        kit::discard(shown.widget);
+        shown = ShownRow{task, make_row(task, today)};
+        list_layout_->insertWidget(index, shown.widget);
+    }
+    if (changed) heading_->setText(heading_text(done, lines.size()));
+    return changed;
+}
+
 void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, std::size_t done,
                                 std::size_t open)
 {
     Tesmora& v = view_;
+    rows_.clear();
+    heading_ = nullptr;
     const std::size_t total = lines.size();
     if (total == 0) return;
     const remember::Date today = remember::local_today();
-    list_layout_->addWidget(kit::text_label(
-        QString::fromStdString(theme::tr_owned(fmt::format("Tâches de la note · {}/{}", done, total),
-                                               fmt::format("Tasks in this note · {}/{}", done, total))),
-        12, PALETTE.muted_text(), 400, list_));
-    const remember::LocalTime now = remember::local_now();
+    heading_ = kit::text_label(heading_text(done, total), 12, PALETTE.muted_text(), 400, list_);
+    list_layout_->addWidget(heading_);
+    rows_.reserve(total);
     for (const auto& task : lines) {
-        kit::Box* row = task_row(kit::indexed_id("tache-note", task.line), task, today, now, list_);
-        const std::size_t line = task.line;
-        app::on_click(row, v, [line](Tesmora& t) { t.on_toggle_note_task(line); });
-        list_layout_->addWidget(row);
+        rows_.push_back(ShownRow{task, make_row(task, today)});
+        list_layout_->addWidget(rows_.back().widget);
     }
     if (open >= 2) {
         kit::Box* all = mark_all_button(QStringLiteral("tout-cocher-note"), list_);

@@ -4,18 +4,19 @@
 // mark-all button; and, in the narrow layout, the switch between the note's text and this list. The
 // pane places the two widgets; the list decides which of them shows.
 
+#include "analysis/tasks.h"
+#include "remember/calendar.h"
+
 #include <QObject>
+#include <QString>
 
 #include <string>
 #include <vector>
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
-
-namespace tesmora::analysis {
-struct TaskLine;
-} // namespace tesmora::analysis
 
 namespace tesmora::ui::kit {
 class Box;
@@ -50,6 +51,11 @@ protected:
 private:
     void rebuild_switch(std::size_t done, std::size_t total);
     void rebuild_list(const std::vector<analysis::TaskLine>& lines, std::size_t done, std::size_t open);
+    // Makes again only the rows whose task changed, for the same number of rows; answers whether
+    // anything changed.
+    bool update_rows(const std::vector<analysis::TaskLine>& lines, std::size_t done, remember::Date today);
+    kit::Box* make_row(const analysis::TaskLine& task, remember::Date today);
+    static QString heading_text(std::size_t done, std::size_t total);
     // Under the editor: as tall as the rows at the container's width, at most MAX_HEIGHT.
     void fit_height();
 
@@ -58,7 +64,16 @@ private:
     QScrollArea* container_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
-    std::string shown_;
+    struct ShownRow
+    {
+        analysis::TaskLine task;
+        kit::Box* widget = nullptr;
+    };
+    // The heading and the rows on screen, in order, as they were made.
+    QLabel* heading_ = nullptr;
+    std::vector<ShownRow> rows_;
+    std::string layout_shown_;
+    std::string switch_shown_;
     bool replacing_ = false;
 };
 
