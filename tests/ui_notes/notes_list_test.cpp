@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include <algorithm>
+
 using namespace tesmora;
 using namespace tesmora::ui;
 using tesmora::ui::testing::NotesTest;
@@ -57,6 +59,41 @@ TEST_F(NotesList, SearchNarrowsTheListAndSaysWhenNothingIsLeft)
     EXPECT_EQ(text_at.x(), 14 + 20);
     EXPECT_EQ(text_at.y() - element("liste-notes")->parentWidget()->mapTo(column_widget, QPoint(0, 0)).y(),
               20);
+}
+
+TEST_F(NotesList, TypingOnLooksOnlyAtWhatTheLastQueryFoundUntilTheListsChange)
+{
+    add_note("Projet", "budget");
+    add_note("Prochain", "rendez-vous");
+    add_note("Autre", "rien");
+    app::Tesmora& view = open_view();
+    view.on_show_all_notes();
+    settle();
+    view.search_input->setText(QStringLiteral("pro"));
+    settle();
+    EXPECT_EQ(visible_ids().size(), 2u);
+    view.search_input->setText(QStringLiteral("proj"));
+    settle();
+    EXPECT_EQ(visible_ids().size(), 1u);
+
+    // A note written elsewhere that the longer query finds: once the tick has read it, typing on
+    // looks at every note again.
+    const store::Note written = add_note("Projection", "film");
+    view.poll_tick();
+    settle();
+    view.search_input->setText(QStringLiteral("proje"));
+    settle();
+    const std::vector<std::string> found = visible_ids();
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_NE(std::find(found.begin(), found.end(), written.id), found.end());
+
+    // Taking letters back widens the search again.
+    view.search_input->setText(QStringLiteral("pro"));
+    settle();
+    EXPECT_EQ(visible_ids().size(), 3u);
+    view.search_input->setText(QStringLiteral("probleme"));
+    settle();
+    EXPECT_TRUE(visible_ids().empty());
 }
 
 TEST_F(NotesList, TypingInTheSearchFieldShowsTheNotes)

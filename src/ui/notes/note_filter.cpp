@@ -48,16 +48,24 @@ std::vector<std::size_t> filter_note_list(const std::vector<store::Note>& notes,
     std::vector<std::size_t> visible;
     const std::string* tag = filter.hashtag();
     const std::string* path = filter.folder();
-    for (std::size_t i = 0; i < notes.size(); ++i) {
+    auto consider = [&](std::size_t i) {
         const store::Note& note = notes[i];
-        if (help.candidates && !help.candidates->contains(note.id)) continue;
+        if (help.candidates && !help.candidates->contains(note.id)) return;
         if (tag) {
             const std::vector<std::string>* known = help.tags ? help.tags(note) : nullptr;
-            if (!(known ? has_tag(*known, *tag) : note_passes_filter(filter, note))) continue;
+            if (!(known ? has_tag(*known, *tag) : note_passes_filter(filter, note))) return;
         }
-        if (path && !folder_passes(*path, note.folder)) continue;
-        if (!note_matches_query(query, note)) continue;
+        if (path && !folder_passes(*path, note.folder)) return;
+        if (!note_matches_query(query, note)) return;
         visible.push_back(i);
+    };
+    if (help.within) {
+        for (std::size_t i : *help.within) {
+            if (i < notes.size()) consider(i);
+        }
+    } else {
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            consider(i);
     }
     return visible;
 }

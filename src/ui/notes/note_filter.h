@@ -30,6 +30,8 @@ struct NoteListHelp
     std::function<const std::vector<std::string>*(const store::Note&)> tags;
     // The ids of every note that may pass the query, as the search index tells (null: any may).
     const std::unordered_set<std::string>* candidates = nullptr;
+    // The only positions that may pass, in list order (null: any may).
+    const std::vector<std::size_t>* within = nullptr;
 };
 
 // The positions in `notes` of the notes that pass the filter and the query (already normalised by

@@ -178,12 +178,17 @@ void NoteListColumn::refresh_list()
     Tesmora& v = view();
     const std::string query = search_query(v.search_input->text().toStdString());
     if (ListInputs inputs{v.lists_generation(), v.list_filter, query}; list_inputs_ != inputs) {
+        // A query that holds the last one (typing on) over the same lists matches only notes the
+        // last one matched: those alone are looked at, without asking the index again.
+        const bool narrowing =
+            list_inputs_ && !list_inputs_->query.empty() && list_inputs_->generation == inputs.generation &&
+            list_inputs_->filter == inputs.filter && query.find(list_inputs_->query) != std::string::npos;
         list_inputs_ = std::move(inputs);
         // The search index answers from the store: it names the notes to look at only while the
         // lists hold what the store holds, that is until another connection writes and the tick
         // reloads. Meanwhile every listed note is looked at.
         std::optional<std::unordered_set<std::string>> candidates;
-        if (!query.empty() && v.store.data_version() == v.data_version) {
+        if (!narrowing && !query.empty() && v.store.data_version() == v.data_version) {
             if (auto ids = v.store.search_candidates(query); ids && *ids)
                 candidates.emplace(std::make_move_iterator((*ids)->begin()),
                                    std::make_move_iterator((*ids)->end()));
@@ -191,7 +196,9 @@ void NoteListColumn::refresh_list()
         NoteListHelp help;
         help.tags = [&v](const store::Note& note) { return v.listed_hashtags(note.id); };
         help.candidates = candidates ? &*candidates : nullptr;
-        show_rows(filter_note_list(v.notes, v.list_filter, query, help));
+        help.within = narrowing ? &listed_positions_ : nullptr;
+        listed_positions_ = filter_note_list(v.notes, v.list_filter, query, help);
+        show_rows(listed_positions_);
     } else {
         // The open note's row may have changed its look.
         list_->viewport()->update();

@@ -70,6 +70,9 @@ private:
         bool operator==(const ListInputs&) const = default;
     };
     std::optional<ListInputs> list_inputs_;
+    // The positions the last filtering found, for those inputs: a query typed further only finds
+    // notes among them.
+    std::vector<std::size_t> listed_positions_;
     std::optional<bool> narrow_;
 };
 
