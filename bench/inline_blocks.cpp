@@ -8,6 +8,7 @@
 //   renders of the whole window (target: the one-second tick's alone).
 // Run: bench_inline_blocks [--benchmark_min_time=...]; the figures are printed at the end.
 
+#include "image/picture.h"
 #include "secrets/digest.h"
 #include "store/store.h"
 #include "sync/sync_handle.h"
@@ -72,8 +73,10 @@ struct Fixture
             int photos = 0, passwords = 0;
             while (body.size() < 100'000) {
                 if (photos < 20 && body.size() > std::size_t(photos) * 4800 + 1000) {
-                    auto image =
-                        store.add_image(note.id, std::string_view(png.constData(), png.size())).value();
+                    auto image = store
+                                     .add_image(note.id, std::string_view(png.constData(), png.size()),
+                                                tesmora::image::picture_as_png)
+                                     .value();
                     (void)store.set_image_words(image.id, {"plage", "été", words[rng() % 14]});
                     body += fmt::format("![capture](tesmora:{})\n", image.id);
                     ++photos;

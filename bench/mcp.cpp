@@ -6,7 +6,9 @@
 // - lister_notes with a limit of 50, and with a hashtag filter (target: under 10 ms);
 // - statistiques;
 // - initialize answered by a freshly started `tesmora mcp`, from the spawn to the reply line
-//   (target: under 50 ms).
+//   (target: under 50 ms), the median of many starts;
+// - beside it, `tesmora --version` from the spawn to the line it prints: the same launcher and libraries
+//   without the store, so that the share of the start that is loading shows.
 // Run: bench_mcp [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
 #include "support/scale.h"
@@ -127,13 +129,29 @@ void BM_initialize_after_start(benchmark::State& state)
     figures.add_ms("initialize, from the spawn to the reply", samples, 50);
 }
 
+void BM_version_after_start(benchmark::State& state)
+{
+    Samples samples;
+    for (auto _ : state) {
+        McpChild child(TESMORA_BINARY, data().dir().string(), {"--version"});
+        auto line = child.read_line();
+        const double ms = ms_since(child.started());
+        if (!line) state.SkipWithError("no version line");
+        samples.add(ms);
+        state.SetIterationTime(ms / 1000.0);
+        child.wait();
+    }
+    figures.add_ms("--version, from the spawn to its line (no store)", samples);
+}
+
 BENCHMARK(BM_chercher_rare)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_common)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_short)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes_hashtag)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_statistiques)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_initialize_after_start)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_initialize_after_start)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_version_after_start)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,8 @@
 //   whole save, away from the UI thread, is printed as well.
 // Run: bench_photos [--benchmark_min_time=...]; the figures and the targets are printed at the end.
 
+#include "image/flatten.h"
+#include "image/picture.h"
 #include "store/store.h"
 #include "sync/sync_handle.h"
 #include "ui/app/tesmora.h"
@@ -101,7 +103,7 @@ struct Fixture
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             picture.save(&buffer, "PNG");
-            auto added = store.add_image(note.id, bytes.toStdString());
+            auto added = store.add_image(note.id, bytes.toStdString(), tesmora::image::picture_as_png);
             if (!added) {
                 std::fprintf(stderr, "add_image: %s\n", added.error().message().c_str());
                 std::exit(1);
@@ -114,7 +116,7 @@ struct Fixture
                     stroke.points.emplace_back(float(rng() % photo_width), float(rng() % photo_height));
                 strokes.push_back(std::move(stroke));
             }
-            (void)store.set_image_strokes(photo_id, std::move(strokes));
+            (void)store.set_image_strokes(photo_id, std::move(strokes), tesmora::image::flatten_strokes);
         }
         tesmora::sync::SyncOptions options;
         options.bind_host = "127.0.0.1";

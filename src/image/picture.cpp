@@ -70,4 +70,11 @@ Result<std::string> encode_png(const QImage& picture)
     return std::string(out.constData(), static_cast<std::size_t>(out.size()));
 }
 
+Result<std::string> picture_as_png(std::string_view bytes)
+{
+    auto picture = decode_image(bytes);
+    if (!picture) return fail(picture.error().context("unreadable image"));
+    return encode_png(*picture);
+}
+
 } // namespace tesmora::image

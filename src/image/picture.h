@@ -22,4 +22,8 @@ Result<QImage> decode_png(std::string_view bytes);
 // The PNG file of the picture, pixel format kept as far as PNG can hold it.
 Result<std::string> encode_png(const QImage& picture);
 
+// The PNG file of a picture in any format decode_image reads, as a pasted photo's original is
+// kept. Errors: "unreadable image" over the decoder's message, or the encoder's.
+Result<std::string> picture_as_png(std::string_view bytes);
+
 } // namespace tesmora::image

@@ -1,5 +1,9 @@
 #include "mcp/tool_table.h"
 
+#include "mcp/count_tools.h"
+#include "mcp/note_tools.h"
+#include "mcp/task_tools.h"
+
 #include <optional>
 
 namespace tesmora::mcp {
@@ -29,7 +33,116 @@ Json properties(std::initializer_list<std::pair<const char*, Json>> members)
     return object;
 }
 
+template <Result<Json> (*counting)(store::Store&)>
+Result<Json> without_arguments(store::Store& store, const ToolArgs&)
+{
+    return counting(store);
+}
+
+std::vector<McpTool> make_tools()
+{
+    using enum ToolAccess;
+    std::vector<McpTool> tools;
+    tools.push_back({.name = "lister_notes",
+                     .description = "List notes (most recent first) with id, title, folder, hashtags, dates "
+                                    "and a short preview. Filter by folder or hashtag.",
+                     .properties = properties({{"dossier", string_property("Folder path")},
+                                               {"hashtag", string_property("Without #")},
+                                               {"limite", property("integer", 50)}}),
+                     .required = {},
+                     .run = lister_notes,
+                     .access = Reads});
+    tools.push_back(
+        {.name = "chercher_notes",
+         .description = "Full-text search in titles and bodies.",
+         .properties = properties({{"requete", string_property()}, {"limite", property("integer", 30)}}),
+         .required = {"requete"},
+         .run = chercher_notes,
+         .access = Reads});
+    tools.push_back(
+        {.name = "lire_note",
+         .description = "Read a whole note by id.",
+         .properties = properties(
+             {{"id", string_property()},
+              {"reveal_secrets", property("boolean", false, "Include confirmed passwords in clear")}}),
+         .required = {"id"},
+         .run = lire_note,
+         .access = Reads});
+    tools.push_back(
+        {.name = "creer_note",
+         .description = "Create a note. Use #hashtags in the body and `- [ ] ` lines for tasks.",
+         .properties = properties(
+             {{"titre", string_property()}, {"corps", string_property()}, {"dossier", string_property()}}),
+         .required = {"corps"},
+         .run = creer_note,
+         .access = Writes});
+    tools.push_back({.name = "modifier_note",
+                     .description = "Edit a note: replace title/body/folder, or append text at the end.",
+                     .properties = properties({{"id", string_property()},
+                                               {"titre", string_property()},
+                                               {"corps", string_property()},
+                                               {"dossier", string_property()},
+                                               {"ajouter", string_property("Text appended on a new line")}}),
+                     .required = {"id"},
+                     .run = modifier_note,
+                     .access = Writes});
+    tools.push_back({.name = "supprimer_note",
+                     .description = "Move a note to the trash.",
+                     .properties = properties({{"id", string_property()}}),
+                     .required = {"id"},
+                     .run = supprimer_note,
+                     .access = Writes});
+    tools.push_back(
+        {.name = "lister_taches",
+         .description = "List tasks (`- [ ]` lines) across all notes, with note id and line number.",
+         .properties =
+             properties({{"inclure_faites", property("boolean", false)}, {"hashtag", string_property()}}),
+         .required = {},
+         .run = lister_taches,
+         .access = Reads});
+    tools.push_back(
+        {.name = "cocher_tache",
+         .description = "Check or uncheck a task, given its note id and line number (from lister_taches).",
+         .properties = properties({{"note_id", string_property()},
+                                   {"ligne", property("integer")},
+                                   {"faite", property("boolean", true)}}),
+         .required = {"note_id", "ligne"},
+         .run = cocher_tache,
+         .access = Writes});
+    tools.push_back({.name = "ajouter_tache",
+                     .description = "Add a task to a note (default: the « Tâches » note, created if needed).",
+                     .properties = properties({{"texte", string_property()}, {"note_id", string_property()}}),
+                     .required = {"texte"},
+                     .run = ajouter_tache,
+                     .access = Writes});
+    tools.push_back({.name = "lister_hashtags",
+                     .description = "All hashtags with the number of notes using each.",
+                     .properties = Json::object(),
+                     .required = {},
+                     .run = without_arguments<lister_hashtags>,
+                     .access = Reads});
+    tools.push_back({.name = "lister_dossiers",
+                     .description = "All folders with their note counts.",
+                     .properties = Json::object(),
+                     .required = {},
+                     .run = without_arguments<lister_dossiers>,
+                     .access = Reads});
+    tools.push_back({.name = "statistiques",
+                     .description = "Word count, note count and task score.",
+                     .properties = Json::object(),
+                     .required = {},
+                     .run = without_arguments<statistiques>,
+                     .access = Reads});
+    return tools;
+}
+
 } // namespace
+
+const std::vector<McpTool>& mcp_tools()
+{
+    static const std::vector<McpTool> tools = make_tools();
+    return tools;
+}
 
 Json mcp_tool_definition(const std::string& name, const std::string& description, Json props,
                          const std::vector<std::string>& required)
@@ -50,57 +163,11 @@ Json mcp_tool_definition(const std::string& name, const std::string& description
 
 Json mcp_tool_definitions()
 {
-    Json tools = Json::array();
-    tools.push_back(mcp_tool_definition("lister_notes",
-                                        "List notes (most recent first) with id, title, folder, hashtags, "
-                                        "dates and a short preview. Filter by "
-                                        "folder or hashtag.",
-                                        properties({{"dossier", string_property("Folder path")},
-                                                    {"hashtag", string_property("Without #")},
-                                                    {"limite", property("integer", 50)}}),
-                                        {}));
-    tools.push_back(mcp_tool_definition(
-        "chercher_notes", "Full-text search in titles and bodies.",
-        properties({{"requete", string_property()}, {"limite", property("integer", 30)}}), {"requete"}));
-    tools.push_back(mcp_tool_definition(
-        "lire_note", "Read a whole note by id.",
-        properties({{"id", string_property()},
-                    {"reveal_secrets", property("boolean", false, "Include confirmed passwords in clear")}}),
-        {"id"}));
-    tools.push_back(mcp_tool_definition(
-        "creer_note", "Create a note. Use #hashtags in the body and `- [ ] ` lines for tasks.",
-        properties(
-            {{"titre", string_property()}, {"corps", string_property()}, {"dossier", string_property()}}),
-        {"corps"}));
-    tools.push_back(mcp_tool_definition(
-        "modifier_note", "Edit a note: replace title/body/folder, or append text at the end.",
-        properties({{"id", string_property()},
-                    {"titre", string_property()},
-                    {"corps", string_property()},
-                    {"dossier", string_property()},
-                    {"ajouter", string_property("Text appended on a new line")}}),
-        {"id"}));
-    tools.push_back(mcp_tool_definition("supprimer_note", "Move a note to the trash.",
-                                        properties({{"id", string_property()}}), {"id"}));
-    tools.push_back(mcp_tool_definition(
-        "lister_taches", "List tasks (`- [ ]` lines) across all notes, with note id and line number.",
-        properties({{"inclure_faites", property("boolean", false)}, {"hashtag", string_property()}}), {}));
-    tools.push_back(mcp_tool_definition(
-        "cocher_tache", "Check or uncheck a task, given its note id and line number (from lister_taches).",
-        properties({{"note_id", string_property()},
-                    {"ligne", property("integer")},
-                    {"faite", property("boolean", true)}}),
-        {"note_id", "ligne"}));
-    tools.push_back(mcp_tool_definition(
-        "ajouter_tache", "Add a task to a note (default: the « Tâches » note, created if needed).",
-        properties({{"texte", string_property()}, {"note_id", string_property()}}), {"texte"}));
-    tools.push_back(mcp_tool_definition(
-        "lister_hashtags", "All hashtags with the number of notes using each.", Json::object(), {}));
-    tools.push_back(
-        mcp_tool_definition("lister_dossiers", "All folders with their note counts.", Json::object(), {}));
-    tools.push_back(
-        mcp_tool_definition("statistiques", "Word count, note count and task score.", Json::object(), {}));
-    return tools;
+    Json definitions = Json::array();
+    for (const McpTool& tool : mcp_tools())
+        definitions.push_back(
+            mcp_tool_definition(tool.name, tool.description, tool.properties, tool.required));
+    return definitions;
 }
 
 } // namespace tesmora::mcp

@@ -1,6 +1,4 @@
 #include "analysis/splitting.h"
-#include "image/flatten.h"
-#include "image/picture.h"
 #include "records/records_json.h"
 #include "records/uuid.h"
 #include "store/sqlite.h"
@@ -107,11 +105,10 @@ Result<fs::path> Store::original_image_path(std::string_view id) const
     return dir_ / "images" / (std::string(id) + ".orig.png");
 }
 
-Result<ImageInfo> Store::add_image(std::string_view note_id, std::string_view bytes)
+Result<ImageInfo> Store::add_image(std::string_view note_id, std::string_view bytes,
+                                   const PictureToPng& to_png)
 {
-    auto picture = image::decode_image(bytes);
-    if (!picture) return fail(picture.error().context("unreadable image"));
-    auto png = image::encode_png(*picture);
+    auto png = to_png(bytes);
     if (!png) return fail(png.error());
 
     ImageInfo info;
@@ -240,7 +237,8 @@ Result<void> Store::trash_image(std::string_view id)
     return tx->commit();
 }
 
-Result<void> Store::set_image_strokes(std::string_view id, std::vector<Stroke> strokes)
+Result<void> Store::set_image_strokes(std::string_view id, std::vector<Stroke> strokes,
+                                      const DrawStrokes& draw)
 {
     auto info = get_image(id);
     if (!info) return fail(info.error());
@@ -255,7 +253,7 @@ Result<void> Store::set_image_strokes(std::string_view id, std::vector<Stroke> s
     strokes = finite_strokes(std::move(strokes));
     auto png = read_whole_file(*original);
     if (!png) return fail(png.error());
-    auto flat = image::flatten_strokes(*png, strokes);
+    auto flat = draw(*png, strokes);
     if (!flat) return fail(flat.error());
     if (auto done = write_whole_file(*shown, *flat); !done) return done;
 

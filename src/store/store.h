@@ -138,7 +138,18 @@ public:
     // Images. Paths are pure; an id that is not UUID text has no path (error).
     Result<std::filesystem::path> image_path(std::string_view id) const;
     Result<std::filesystem::path> original_image_path(std::string_view id) const;
-    Result<ImageInfo> add_image(std::string_view note_id, std::string_view bytes);
+    // The picture work of the two writes that make a displayed file is the caller's, given as a
+    // function (image::picture_as_png and image::flatten_strokes): the store decodes and draws
+    // nothing itself, so that a process that never writes a picture, as `tesmora mcp`, loads no
+    // picture library.
+    //
+    // Takes any picture's bytes, returns the PNG file of the decoded picture; the error of bytes
+    // that are no picture is "unreadable image" over the decoder's.
+    using PictureToPng = std::function<Result<std::string>(std::string_view bytes)>;
+    // Takes the original PNG and the strokes, returns the PNG of the displayed picture.
+    using DrawStrokes =
+        std::function<Result<std::string>(std::string_view png, const std::vector<Stroke>& strokes)>;
+    Result<ImageInfo> add_image(std::string_view note_id, std::string_view bytes, const PictureToPng& to_png);
     Result<void> put_image(const ImageInfo& info);
     Result<std::optional<ImageInfo>> get_image(std::string_view id) const;
     Result<std::vector<ImageInfo>> images_of_note(std::string_view note_id) const;
@@ -147,7 +158,7 @@ public:
     Result<std::vector<ImageInfo>> live_images_of_note(std::string_view note_id) const;
     Result<std::vector<std::pair<int64_t, ImageInfo>>> images_since(int64_t since, int64_t limit) const;
     Result<void> trash_image(std::string_view id);
-    Result<void> set_image_strokes(std::string_view id, std::vector<Stroke> strokes);
+    Result<void> set_image_strokes(std::string_view id, std::vector<Stroke> strokes, const DrawStrokes& draw);
     Result<void> set_image_words(std::string_view id, const std::vector<std::string>& words);
 
     // Remembered points and their marks.

@@ -1,3 +1,4 @@
+#include "image/picture.h"
 #include "import/export_archive.h"
 #include "import/import_path.h"
 #include "records/records_json.h"
@@ -138,10 +139,10 @@ TEST_F(ExportArchive, RoundTripIntoAnEmptyStoreThenNothingMoreOnASecondImport)
     ASSERT_TRUE(a.purge_note(doomed.id));
 
     const std::string red = testing::read_file(testing::fixture("red.png"));
-    auto photo = a.add_image(live.id, red);
+    auto photo = a.add_image(live.id, red, image::picture_as_png);
     ASSERT_TRUE(photo) << photo.error().message();
     ASSERT_TRUE(a.set_image_words(photo->id, {"rouge", "carré"}));
-    auto gone = a.add_image(live.id, testing::read_file(testing::fixture("blue.png")));
+    auto gone = a.add_image(live.id, testing::read_file(testing::fixture("blue.png")), image::picture_as_png);
     ASSERT_TRUE(gone);
     ASSERT_TRUE(a.trash_image(gone->id));
 
@@ -188,7 +189,8 @@ TEST_F(ExportArchive, RoundTripIntoAnEmptyStoreThenNothingMoreOnASecondImport)
 TEST_F(ExportArchive, SameStoreGivesTheSameBytes)
 {
     ASSERT_TRUE(a.put_note(note("n", 5000)));
-    auto photo = a.add_image(a.live_notes()->front().id, testing::read_file(testing::fixture("red.png")));
+    auto photo = a.add_image(a.live_notes()->front().id, testing::read_file(testing::fixture("red.png")),
+                             image::picture_as_png);
     ASSERT_TRUE(photo);
     ASSERT_TRUE(write_export(a, out / "1.zip"));
     fs::last_write_time(*a.original_image_path(photo->id),
@@ -297,7 +299,7 @@ TEST_F(ExportArchive, FolderAndBareDocumentForms)
 {
     const Note n = note("n", 5000);
     ASSERT_TRUE(a.put_note(n));
-    auto photo = a.add_image(n.id, testing::read_file(testing::fixture("red.png")));
+    auto photo = a.add_image(n.id, testing::read_file(testing::fixture("red.png")), image::picture_as_png);
     ASSERT_TRUE(photo);
     ASSERT_TRUE(write_export(a, out / "e.zip"));
     const auto entries = read_zip(out / "e.zip");

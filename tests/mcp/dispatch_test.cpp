@@ -129,4 +129,20 @@ TEST_F(Dispatch, ListsTheTwelveToolsInOrder)
     EXPECT_EQ(tools, tesmora::mcp::mcp_tool_definitions());
 }
 
+TEST_F(Dispatch, RunsEveryListedToolByItsName)
+{
+    add_note("Une", "corps #tag\n- [ ] tâche");
+    auto listed = handle_mcp_request(store(), Json::parse(R"({"id":1,"method":"tools/list"})"));
+    ASSERT_TRUE(listed);
+    for (const Json& tool : (*listed)["result"]["tools"]) {
+        const std::string name = tool["name"].get<std::string>();
+        Json request = Json::parse(R"({"id":2,"method":"tools/call","params":{"arguments":{}}})");
+        request["params"]["name"] = name;
+        auto answer = handle_mcp_request(store(), request);
+        ASSERT_TRUE(answer) << name;
+        const std::string text = (*answer)["result"]["content"][0]["text"].get<std::string>();
+        EXPECT_FALSE(text.starts_with("Erreur : outil inconnu")) << name << ": " << text;
+    }
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "image/picture.h"
 #include "sql_probe.h"
 #include "store/store.h"
 #include "temp_dir.h"
@@ -108,7 +109,8 @@ TEST(ConcurrentWriters, ReadModifyWriteOperationsKeepEachOthersChanges)
     ASSERT_TRUE(a.has_value() && b.has_value());
     Note note = Note::create("t", "", "");
     ASSERT_TRUE(a->put_note(note).has_value());
-    auto info = a->add_image(note.id, std::string("P6\n1 1\n255\n\xff\x00\x00", 14));
+    auto info =
+        a->add_image(note.id, std::string("P6\n1 1\n255\n\xff\x00\x00", 14), tesmora::image::picture_as_png);
     ASSERT_TRUE(info.has_value()) << info.error().full();
 
     // One thread renames the words while the other trashes and restores the note: each operation

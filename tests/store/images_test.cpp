@@ -62,7 +62,7 @@ protected:
 
     ImageInfo added()
     {
-        auto info = s().add_image(note.id, picture_bytes("png"));
+        auto info = s().add_image(note.id, picture_bytes("png"), tesmora::image::picture_as_png);
         EXPECT_TRUE(info.has_value()) << (info ? "" : info.error().full());
         return info.value_or(ImageInfo{});
     }
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(ImagesTest, PastingAJpegStoresAPngOriginalAndAnIdenticalDisplayedCopy)
 {
-    auto info = s().add_image(note.id, picture_bytes("jpeg"));
+    auto info = s().add_image(note.id, picture_bytes("jpeg"), tesmora::image::picture_as_png);
     ASSERT_TRUE(info.has_value()) << info.error().full();
     EXPECT_TRUE(tesmora::store::is_uuid_text(info->id));
     EXPECT_EQ(info->note_id, note.id);
@@ -104,7 +104,7 @@ TEST_F(ImagesTest, BytesThatAreNoPictureAreRefusedWithoutATrace)
     ASSERT_FALSE(huge.empty());
     for (std::string bytes :
          {std::string("plain text"), std::string(), picture_bytes("png").substr(0, 30), huge}) {
-        auto info = s().add_image(note.id, bytes);
+        auto info = s().add_image(note.id, bytes, tesmora::image::picture_as_png);
         ASSERT_FALSE(info.has_value());
         EXPECT_EQ(info.error().message(), "unreadable image");
         EXPECT_GT(info.error().chain.size(), 1u);
@@ -164,12 +164,12 @@ TEST_F(ImagesTest, StrokesRedrawTheDisplayedFileFromTheOriginal)
     ImageInfo info = added();
     std::string before = file_bytes(original(info.id));
     std::vector<Stroke> strokes = {Stroke{0xff0000ff, 4, false, {{1, 1}, {14, 10}}}};
-    ASSERT_TRUE(s().set_image_strokes(info.id, strokes).has_value());
+    ASSERT_TRUE(s().set_image_strokes(info.id, strokes, tesmora::image::flatten_strokes).has_value());
     EXPECT_EQ(load(info.id).strokes, strokes);
     EXPECT_EQ(file_bytes(original(info.id)), before);
     EXPECT_EQ(file_bytes(shown(info.id)), tesmora::image::flatten_strokes(before, strokes).value());
 
-    ASSERT_TRUE(s().set_image_strokes(info.id, {}).has_value());
+    ASSERT_TRUE(s().set_image_strokes(info.id, {}, tesmora::image::flatten_strokes).has_value());
     EXPECT_EQ(sql_value(s(), "SELECT strokes FROM images"), "[]");
     QImage plain = tesmora::image::decode_png(file_bytes(shown(info.id))).value();
     QImage orig = tesmora::image::decode_png(before).value();
@@ -178,11 +178,35 @@ TEST_F(ImagesTest, StrokesRedrawTheDisplayedFileFromTheOriginal)
 
 TEST_F(ImagesTest, StrokesOnAnUnknownImageTouchNoFile)
 {
-    auto done =
-        s().set_image_strokes("6f1c2a34-0d5e-4b7a-9c3d-2e1f0a9b8c7d", {Stroke{1, 1, false, {{1, 1}}}});
+    auto done = s().set_image_strokes("6f1c2a34-0d5e-4b7a-9c3d-2e1f0a9b8c7d", {Stroke{1, 1, false, {{1, 1}}}},
+                                      tesmora::image::flatten_strokes);
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().message(), "unknown image");
     EXPECT_EQ(files_in(tmp / "images"), 0u);
+}
+
+TEST_F(ImagesTest, ARedrawThatFailsChangesNeitherTheFileNorTheRecord)
+{
+    ImageInfo info = added();
+    const std::vector<Stroke> first = {Stroke{0xff0000ff, 4, false, {{1, 1}, {14, 10}}}};
+    ASSERT_TRUE(s().set_image_strokes(info.id, first, tesmora::image::flatten_strokes).has_value());
+    const std::string shown_before = file_bytes(shown(info.id));
+    const ImageInfo record_before = load(info.id);
+    const int64_t rev = stored_rev(s());
+
+    std::string drawn_from;
+    auto failing = [&](std::string_view png, const std::vector<Stroke>&) -> tesmora::Result<std::string> {
+        drawn_from = std::string(png);
+        return tesmora::fail("decoding PNG");
+    };
+    auto done = s().set_image_strokes(info.id, {Stroke{0x00ff00ff, 2, true, {{3, 3}}}}, failing);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().message(), "decoding PNG");
+    // Drawn from the original, never from the displayed copy that holds the earlier strokes.
+    EXPECT_EQ(drawn_from, file_bytes(original(info.id)));
+    EXPECT_EQ(file_bytes(shown(info.id)), shown_before);
+    EXPECT_EQ(load(info.id), record_before);
+    EXPECT_EQ(stored_rev(s()), rev);
 }
 
 TEST_F(ImagesTest, NonFiniteNumbersInStrokesAreNeverWritten)
@@ -195,7 +219,7 @@ TEST_F(ImagesTest, NonFiniteNumbersInStrokesAreNeverWritten)
         Stroke{0x00ff00ff, nan, false, {{1, 1}, {2, 2}}},
         Stroke{0x0000ffff, -inf, true, {{3, 3}}},
     };
-    ASSERT_TRUE(s().set_image_strokes(info.id, strokes).has_value());
+    ASSERT_TRUE(s().set_image_strokes(info.id, strokes, tesmora::image::flatten_strokes).has_value());
     std::string column = sql_value(s(), "SELECT strokes FROM images").value();
     for (const char* word : {"nan", "inf", "null", "NaN"})
         EXPECT_EQ(column.find(word), std::string::npos) << column;
@@ -235,7 +259,7 @@ TEST_F(ImagesTest, ListsAndTheNoteLifecycle)
     ImageInfo second = added();
     Note other = Note::create("other", "", "");
     ASSERT_TRUE(s().put_note(other).has_value());
-    auto elsewhere = s().add_image(other.id, picture_bytes("bmp")).value();
+    auto elsewhere = s().add_image(other.id, picture_bytes("bmp"), tesmora::image::picture_as_png).value();
 
     // Photos of a note in the trash stay live.
     ASSERT_TRUE(s().trash_note(note.id).has_value());

@@ -4,6 +4,7 @@
 #include "sync/image_record.h"
 
 #include "image/flatten.h"
+#include "image/picture.h"
 #include "records/records_json.h"
 #include "records/uuid.h"
 #include "store/store_files.h"
@@ -62,7 +63,7 @@ TEST_F(Changes, BatchesTakeTheLowestRevisionsOfNotesAndImagesTogether)
     std::string picture = testing::png_picture(4, 4, Qt::red);
     store::Note owner = saved_note(device.store, "photos");
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(device.store.add_image(owner.id, picture));
+        ASSERT_TRUE(device.store.add_image(owner.id, picture, image::picture_as_png));
     for (int i = 0; i < 149; ++i)
         saved_note(device.store, "note " + std::to_string(i));
 
@@ -99,7 +100,7 @@ TEST_F(Changes, BatchesTakeTheLowestRevisionsOfNotesAndImagesTogether)
 TEST_F(Changes, ALargePictureEndsItsBatchAndTravelsAlone)
 {
     store::Note owner = saved_note(device.store, "grande photo");
-    auto info = device.store.add_image(owner.id, testing::png_picture(4, 4, Qt::blue));
+    auto info = device.store.add_image(owner.id, testing::png_picture(4, 4, Qt::blue), image::picture_as_png);
     ASSERT_TRUE(info);
     // The batch reads the file as it is: random bytes make a blob larger than the batch limit.
     std::string large(7 * 1024 * 1024, '\0');
@@ -121,8 +122,10 @@ TEST_F(Changes, ALargePictureEndsItsBatchAndTravelsAlone)
 TEST_F(Changes, DeletedOrMissingPicturesTravelWithoutBytes)
 {
     store::Note owner = saved_note(device.store, "photos");
-    auto deleted = device.store.add_image(owner.id, testing::png_picture(2, 2, Qt::green));
-    auto missing = device.store.add_image(owner.id, testing::png_picture(2, 2, Qt::green));
+    auto deleted =
+        device.store.add_image(owner.id, testing::png_picture(2, 2, Qt::green), image::picture_as_png);
+    auto missing =
+        device.store.add_image(owner.id, testing::png_picture(2, 2, Qt::green), image::picture_as_png);
     ASSERT_TRUE(deleted && missing);
     deleted->deleted = true;
     ASSERT_TRUE(device.store.put_image(*deleted));

@@ -5,6 +5,7 @@
 #include "sync/sync_service.h"
 
 #include "image/flatten.h"
+#include "image/picture.h"
 #include "records/records_json.h"
 #include "store/store_files.h"
 #include "sync_test_support.h"
@@ -150,11 +151,11 @@ TEST_F(TwoDevices, ADeletedNoteAndADrawnOverPhotoTravel)
     store::Note note = store::Note::create("Vacances", "", "");
     ASSERT_TRUE(a.store.save_note(note));
     std::string picture = testing::png_picture(60, 40, Qt::white);
-    auto photo = a.store.add_image(note.id, picture);
+    auto photo = a.store.add_image(note.id, picture, image::picture_as_png);
     ASSERT_TRUE(photo);
     std::vector<store::Stroke> strokes{
         store::Stroke{.color = 0x2f6bffff, .width = 8, .highlighter = true, .points = {{5, 5}, {50, 30}}}};
-    ASSERT_TRUE(a.store.set_image_strokes(photo->id, strokes));
+    ASSERT_TRUE(a.store.set_image_strokes(photo->id, strokes, image::flatten_strokes));
     ASSERT_TRUE(a.store.trash_note(note.id));
     service_a->handle.announce_change(a.store);
 
@@ -173,7 +174,7 @@ TEST_F(TwoDevices, ABadPictureIsSkippedReportedAndDoesNotBlockWhatFollows)
 {
     store::Note owner = store::Note::create("photo abîmée", "", "");
     ASSERT_TRUE(a.store.save_note(owner));
-    auto photo = a.store.add_image(owner.id, testing::png_picture(4, 4, Qt::red));
+    auto photo = a.store.add_image(owner.id, testing::png_picture(4, 4, Qt::red), image::picture_as_png);
     ASSERT_TRUE(photo);
     ASSERT_TRUE(store::write_whole_file(*a.store.original_image_path(photo->id), "ceci n'est pas une image"));
     photo->modified += 1;

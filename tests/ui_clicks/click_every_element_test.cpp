@@ -3,6 +3,7 @@
 // window's end, with the sanitizers silent. The elements are found in the widget tree (every shown
 // element with an id, and every row of a list that carries an element id), so elements added later
 // are clicked too.
+#include "image/picture.h"
 #include "secrets/digest.h"
 #include "sync/sync_code.h"
 #include "ui/kit/scrolling.h"
@@ -67,7 +68,7 @@ Fixture fill(store::Store& store)
     save(store::Note::create("", "Idée d'article sur les jardins #idée\nplan en trois parties", ""));
     store::Note holiday = store::Note::create("Vacances", "", "Maison");
     holiday.id = save(holiday);
-    auto image = store.add_image(holiday.id, ui::testing::png_bytes(400, 300));
+    auto image = store.add_image(holiday.id, ui::testing::png_bytes(400, 300), image::picture_as_png);
     EXPECT_TRUE(image);
     if (image) holiday.body = fmt::format("La plage au matin #plage\n![capture](tesmora:{})\nfin", image->id);
     EXPECT_TRUE(store.save_note(holiday));

@@ -3,6 +3,7 @@
 // stored with pictures of a given size, the layer over the body editor, and a wait for an element
 // to show.
 
+#include "image/picture.h"
 #include "ui_notes/notes_fixture.h"
 
 #include "ui/inline/inline_layer.h"
@@ -30,7 +31,8 @@ protected:
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
-        auto image = other().add_image(note_id, std::string_view(bytes.constData(), bytes.size()));
+        auto image = other().add_image(note_id, std::string_view(bytes.constData(), bytes.size()),
+                                       image::picture_as_png);
         EXPECT_TRUE(image) << (image ? "" : image.error().message());
         return image ? *image : store::ImageInfo{};
     }

@@ -2,6 +2,7 @@
 // API on 127.0.0.1, its running form on the pill, and what comes back stored or told.
 #include "photos_fixture.h"
 
+#include "image/flatten.h"
 #include "ui/photos/photo_ai_label.h"
 
 #include <QVariantAnimation>
@@ -177,7 +178,8 @@ TEST_F(PhotoWordsByModel, ThePictureGoesWithoutItsStrokesAndATrashedNoteWithoutI
 {
     const store::Note note = add_note("Secret de famille", "");
     const store::ImageInfo photo = add_photo(note, 200, 100, {}, QColor(0x30, 0xD1, 0x58));
-    ASSERT_TRUE(other().set_image_strokes(photo.id, {{0xFF453AFF, 40, false, {{0, 50}, {200, 50}}}}));
+    ASSERT_TRUE(other().set_image_strokes(photo.id, {{0xFF453AFF, 40, false, {{0, 50}, {200, 50}}}},
+                                          image::flatten_strokes));
     ASSERT_TRUE(other().trash_note(note.id));
     api.reply_text(R"({"mots":["herbe"]})");
     Tesmora& v = open_with_key(photo, "en");

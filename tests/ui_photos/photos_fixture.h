@@ -3,6 +3,7 @@
 // the drawing view found by element id, the stored record read back on a second connection, and
 // image writes refused on demand, as on a full disk.
 
+#include "image/picture.h"
 #include "remember/fake_messages_api.h"
 #include "ui/photos/photo_viewer.h"
 #include "ui/scribble/scribble.h"
@@ -30,7 +31,8 @@ protected:
     store::ImageInfo add_photo(const store::Note& note, int width = 400, int height = 300,
                                std::vector<std::string> words = {}, QColor color = QColor(0x2F, 0x6B, 0xFF))
     {
-        auto added = other().add_image(note.id, ui::testing::png_bytes(width, height, color));
+        auto added =
+            other().add_image(note.id, ui::testing::png_bytes(width, height, color), image::picture_as_png);
         EXPECT_TRUE(added) << (added ? "" : added.error().message());
         store::ImageInfo info = added ? *added : store::ImageInfo{};
         if (!words.empty()) {

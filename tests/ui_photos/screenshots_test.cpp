@@ -1,6 +1,8 @@
 // Screenshots of the photo viewer and the drawing view in the wide and the narrow layout, in both
 // languages, for a person to compare with the intended look. Written only when
 // TESMORA_SCREENSHOTS names a folder.
+#include "image/flatten.h"
+#include "image/picture.h"
 #include "photos_fixture.h"
 
 #include <QDir>
@@ -38,13 +40,15 @@ protected:
         out_ = QString::fromUtf8(out);
         QDir().mkpath(out_);
         const store::Note note = add_note("Voyage à Lisbonne", "Billets pris #voyage");
-        auto added = other().add_image(note.id, landscape(1600, 1200));
+        auto added = other().add_image(note.id, landscape(1600, 1200), image::picture_as_png);
         ASSERT_TRUE(added);
         photo_ = *added;
         ASSERT_TRUE(other().set_image_words(photo_.id, {"plage", "soleil", "lisbonne", "vacances"}));
         ASSERT_TRUE(other().set_image_strokes(
-            photo_.id, {{0xFF453AFFu, 18, false, {{300, 900}, {500, 820}, {700, 880}, {900, 800}}},
-                        {0xFFD60AFFu, 60, true, {{200, 300}, {700, 300}}}}));
+            photo_.id,
+            {{0xFF453AFFu, 18, false, {{300, 900}, {500, 820}, {700, 880}, {900, 800}}},
+             {0xFFD60AFFu, 60, true, {{200, 300}, {700, 300}}}},
+            image::flatten_strokes));
     }
 
     void save(Tesmora& v, const QString& name)

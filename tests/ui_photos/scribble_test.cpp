@@ -3,6 +3,7 @@
 // shows them at once; a save that fails keeps the drawing; a file that is no picture says so.
 #include "photos_fixture.h"
 
+#include "image/flatten.h"
 #include "ui/scribble/scribble_geometry.h"
 
 #include <QProcess>
@@ -106,7 +107,7 @@ TEST_F(ScribbleTest, SavedStrokesComeBackOneByOneUndoableAndClearingThemStoresNo
 {
     const store::ImageInfo photo = add_photo(add_note("Plan", ""));
     const store::Stroke line{0x30D158FF, 30, false, {{0, 150}, {400, 150}}};
-    ASSERT_TRUE(other().set_image_strokes(photo.id, {line, line}));
+    ASSERT_TRUE(other().set_image_strokes(photo.id, {line, line}, image::flatten_strokes));
     Tesmora& v = open_view();
     scribble::Scribble& view = open_drawing(v, photo);
     EXPECT_EQ(view.strokes().size(), 2u);

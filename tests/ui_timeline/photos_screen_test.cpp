@@ -1,4 +1,5 @@
 #include "../ui/view_fixture.h"
+#include "image/picture.h"
 #include "pictures.h"
 
 #include "ui/photos/photo_cell.h"
@@ -29,7 +30,7 @@ protected:
             return ui::testing::add_photo_created(other(), note.id, png_bytes(width, height), *created,
                                                   std::move(words));
         }
-        auto added = other().add_image(note.id, png_bytes(width, height));
+        auto added = other().add_image(note.id, png_bytes(width, height), image::picture_as_png);
         EXPECT_TRUE(added) << (added ? "" : added.error().message());
         store::ImageInfo info = *added;
         if (!words.empty()) {

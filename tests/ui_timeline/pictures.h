@@ -1,6 +1,7 @@
 #pragma once
 // Picture files for the tests: a solid PNG of a given size, as bytes or written to a path.
 
+#include "image/picture.h"
 #include "store/store.h"
 
 #include <QBuffer>
@@ -42,7 +43,7 @@ inline store::ImageInfo add_photo_created(store::Store& store, const std::string
                                           const std::string& bytes, int64_t created,
                                           std::vector<std::string> words = {})
 {
-    auto pasted = store.add_image(note_id, bytes);
+    auto pasted = store.add_image(note_id, bytes, image::picture_as_png);
     if (!pasted) return {};
     store::ImageInfo info = *pasted;
     info.id = store::Note::create("", "", "").id;

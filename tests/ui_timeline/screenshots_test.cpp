@@ -1,6 +1,7 @@
 // Screenshots of the timeline and the photo grid in the wide and the narrow layout, for a person to
 // compare with the intended look. Written only when TESMORA_SCREENSHOTS names a folder.
 #include "../ui/view_fixture.h"
+#include "image/picture.h"
 #include "pictures.h"
 
 #include <QDir>
@@ -42,8 +43,9 @@ protected:
                                  QColor(0x4C, 0xAF, 0x50)};
         const std::pair<int, int> sizes[] = {{800, 600}, {600, 900}, {1200, 400}};
         for (int i = 0; i < 3; ++i) {
-            auto added = other().add_image(
-                trip.id, ui::testing::png_bytes(sizes[i].first, sizes[i].second, colors[i]));
+            auto added =
+                other().add_image(trip.id, ui::testing::png_bytes(sizes[i].first, sizes[i].second, colors[i]),
+                                  image::picture_as_png);
             ASSERT_TRUE(added);
             store::ImageInfo info = *added;
             info.words = {"plage", "soleil"};

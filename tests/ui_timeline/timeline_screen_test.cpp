@@ -1,4 +1,5 @@
 #include "../ui/view_fixture.h"
+#include "image/picture.h"
 #include "pictures.h"
 
 #include "ui/app/counts.h"
@@ -279,7 +280,7 @@ TEST_F(TimelineTest, ThumbnailsAreReadOnlyForTheCardsOnScreen)
 {
     for (int i = 0; i < 60; ++i) {
         const store::Note note = add_dated("photo " + std::to_string(i), i);
-        ASSERT_TRUE(other().add_image(note.id, ui::testing::png_bytes(400, 300)));
+        ASSERT_TRUE(other().add_image(note.id, ui::testing::png_bytes(400, 300), image::picture_as_png));
     }
     Tesmora& v = show_timeline();
     list()->viewport()->repaint();

@@ -2,6 +2,7 @@
 // placeholder lines that leave the photo its room.
 #include "ui/app/tesmora.h"
 
+#include "image/picture.h"
 #include "ui/editor/body_editor.h"
 #include "ui/editor/clipboard_image.h"
 #include "ui/editor/image_lines.h"
@@ -18,7 +19,7 @@ bool Tesmora::paste_image()
     if (!open_note_id) new_note();
     if (!open_note_id) return false;
 
-    auto image = store.add_image(*open_note_id, *bytes);
+    auto image = store.add_image(*open_note_id, *bytes, image::picture_as_png);
     if (!image) {
         const std::string reason = image.error().message();
         show_toast(theme::tr_owned(fmt::format("Image illisible : {}", reason),

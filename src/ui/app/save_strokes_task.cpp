@@ -1,5 +1,6 @@
 #include "ui/app/save_strokes_task.h"
 
+#include "image/flatten.h"
 #include "store/store.h"
 #include "ui/photos/image_cache.h"
 
@@ -15,7 +16,7 @@ Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, con
 {
     auto store = store::Store::open(data_dir);
     if (!store) return fail(std::move(store.error()));
-    if (auto saved = store->set_image_strokes(image_id, std::move(strokes)); !saved)
+    if (auto saved = store->set_image_strokes(image_id, std::move(strokes), image::flatten_strokes); !saved)
         return fail(saved.error());
 
     // The strokes are stored: what follows only spares the window a decode, and may fail quietly.
