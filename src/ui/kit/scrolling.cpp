@@ -98,11 +98,18 @@ bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event)
 void OverlayScrollBar::follow()
 {
     const QRect port = area_.viewport()->geometry();
-    setGeometry(port.right() + 1 - WIDTH, port.top(), WIDTH, port.height());
+    setGeometry(port.right() + 1 - right_inset_ - WIDTH, port.top(), WIDTH, port.height());
     const bool more = bar_.maximum() > bar_.minimum();
     if (more == isHidden()) setVisible(more);
     if (more) raise();
     update();
+}
+
+void OverlayScrollBar::set_right_inset(int pixels)
+{
+    if (pixels == right_inset_) return;
+    right_inset_ = pixels;
+    follow();
 }
 
 QRect OverlayScrollBar::thumb() const
