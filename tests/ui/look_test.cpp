@@ -179,16 +179,30 @@ TEST_F(LookTest, ScrollBarsLieOverTheContentAndShowOnlyWhenThereIsMoreToSee)
     const QRect thumb = bar->thumb().translated(bar->mapTo(view_.get(), QPoint(0, 0)));
     EXPECT_EQ(rgb(image, thumb.center().x(), thumb.center().y()), entry(6));
 
+    // On a screen of the content frame the thumb keeps clear of the frame's rounded corners, at
+    // either end of its track.
+    view_->on_show_settings();
+    settle();
+    auto* settings = element<QAbstractScrollArea>("reglages");
+    ASSERT_NE(settings, nullptr);
+    auto* settings_bar = settings->findChild<ui::kit::OverlayScrollBar*>();
+    ASSERT_TRUE(settings_bar && settings_bar->isVisible());
+    QWidget* frame = element("contenu");
+    for (const bool at_end : {false, true}) {
+        SCOPED_TRACE(at_end);
+        settings->verticalScrollBar()->setValue(at_end ? settings->verticalScrollBar()->maximum() : 0);
+        settle();
+        const QRect in_frame = settings_bar->thumb().translated(settings_bar->mapTo(frame, QPoint(0, 0)));
+        EXPECT_GE(in_frame.top(), 12);
+        EXPECT_LE(in_frame.bottom(), frame->height() - 1 - 12);
+    }
+
     // Where everything fits there is no bar at all.
     view_->on_show_settings();
     settle();
     view_->resize(1320, 4000);
     settle();
-    auto* settings = element<QAbstractScrollArea>("reglages");
-    ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(settings->verticalScrollBar()->isVisible());
-    auto* settings_bar = settings->findChild<ui::kit::OverlayScrollBar*>();
-    ASSERT_NE(settings_bar, nullptr);
     EXPECT_FALSE(settings_bar->isVisible());
 }
 

@@ -3,8 +3,10 @@
 
 #include "ui/editor/body_editor.h"
 #include "ui/kit/scrolling.h"
+#include "ui/theme/theme.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -194,6 +196,62 @@ TEST_F(NoteTaskListTest, UnderTheEditorTheListIsAsTallAsItsRowsUpTo180Pixels)
         EXPECT_TRUE(text->alignment() & Qt::AlignTop);
         close_view();
     }
+}
+
+TEST_F(NoteTaskListTest, RowsAreOneLineHighWhateverTheirTextsLengthAndBadge)
+{
+    // In the window's own font, as the program starts; the badges' calendar comes from the colour
+    // emoji font.
+    theme::apply_theme(*qobject_cast<QApplication*>(QCoreApplication::instance()), false);
+    std::string wraps;
+    for (int i = 0; i < 40; ++i)
+        wraps += "encore ";
+    store::Note note =
+        add_note("Liste", "- [ ] un\n- [ ] appeler Paul au sujet du devis\n- [ ] payer demain\n"
+                          "- [ ] payer la facture du garage demain\n- [ ] " +
+                              wraps);
+    open_note_view(note);
+    auto* list = element<QScrollArea>("taches-note");
+    ASSERT_TRUE(list && list->isVisible());
+    struct Row
+    {
+        const char* id;
+        bool badge;
+    };
+    QWidget* first = element("tache-note-0");
+    ASSERT_NE(first, nullptr);
+    for (const Row& r : {Row{"tache-note-1", false}, Row{"tache-note-2", true}, Row{"tache-note-3", true}}) {
+        SCOPED_TRACE(r.id);
+        QWidget* row = element(r.id);
+        ASSERT_NE(row, nullptr);
+        QWidget* badge = row->findChild<QWidget*>(QStringLiteral("echeance"));
+        EXPECT_EQ(badge && badge->isVisible(), r.badge);
+        EXPECT_EQ(row->height(), first->height());
+        if (badge) {
+            EXPECT_LE(badge->y() + badge->height(), row->height() - 5);
+        }
+    }
+    // A text longer than the row goes on to further lines, shown whole.
+    QWidget* long_row = element("tache-note-4");
+    ASSERT_NE(long_row, nullptr);
+    auto* text = long_row->findChild<QLabel*>(QStringLiteral("texte-tache"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(long_row->height(), first->height());
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    close_view();
+
+    // Four tasks with their badges, the heading and the mark-all button fit without scrolling.
+    store::Note four =
+        add_note("Quatre", "- [ ] appeler Paul au sujet du devis demain\n- [ ] écrire le rapport\n"
+                           "- [x] réserver la salle\n- [ ] payer la facture demain");
+    open_note_view(four);
+    list = element<QScrollArea>("taches-note");
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_LT(list->height(), 180);
+    QWidget* all = element("tout-cocher-note");
+    ASSERT_TRUE(all && all->isVisible());
+    EXPECT_TRUE(list->rect().contains(QRect(all->mapTo(list, QPoint(0, 0)), all->size())));
 }
 
 } // namespace

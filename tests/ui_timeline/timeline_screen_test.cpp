@@ -3,6 +3,7 @@
 #include "pictures.h"
 
 #include "ui/app/counts.h"
+#include "ui/kit/scrolling.h"
 #include "ui/theme/language.h"
 #include "ui/theme/theme.h"
 #include "ui/timeline/timeline_delegate.h"
@@ -234,6 +235,48 @@ TEST_F(TimelineTest, NarrowLayoutHasNoMonthColumnAndTighterRows)
     EXPECT_FALSE(element("mois")->isVisible());
     EXPECT_EQ(list()->card_delegate()->side_padding(), 14);
     ASSERT_TRUE(list()->isVisible());
+}
+
+TEST_F(TimelineTest, TheScrollBarLiesOverTheCardsRightEdgeAndNeverMovesTheRows)
+{
+    struct Case
+    {
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{1320, 840}, Case{600, 800}}) {
+        SCOPED_TRACE(c.width);
+        // Where the cards are as long as the list there is nothing to scroll: the rows' places then.
+        add_dated("première", 0);
+        show_timeline(c.width, c.height);
+        auto* bar = list()->findChild<kit::OverlayScrollBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->isVisible());
+        const QRect short_card =
+            list()->card_delegate()->card_rect(list()->visualRect(row_of("carte-1")), row_of("carte-1"));
+        close_view();
+
+        for (int i = 1; i < 30; ++i)
+            add_dated("note " + std::to_string(i), i, "une\ndeux\ntrois");
+        show_timeline(c.width, c.height);
+        bar = list()->findChild<kit::OverlayScrollBar*>();
+        ASSERT_TRUE(bar && bar->isVisible());
+        EXPECT_FALSE(list()->verticalScrollBar()->isVisible());
+        const QModelIndex index = row_of("carte-1");
+        const QRect card = list()->card_delegate()->card_rect(list()->visualRect(index), index);
+        EXPECT_EQ(card.left(), short_card.left());
+        EXPECT_EQ(card.right(), short_card.right());
+        // Its right edge is the cards' right edge, inside the list, clear of the month column.
+        const QRect at = bar->geometry().translated(-list()->viewport()->pos());
+        EXPECT_EQ(at.right(), card.right());
+        EXPECT_GT(at.left(), card.left());
+        EXPECT_TRUE(list()->viewport()->rect().contains(at));
+        close_view();
+        const auto live = other().live_notes();
+        ASSERT_TRUE(live);
+        for (const store::Note& note : *live)
+            ASSERT_TRUE(other().trash_note(note.id));
+    }
 }
 
 TEST_F(TimelineTest, NoNotesShowsOnlyTheEmptyText)

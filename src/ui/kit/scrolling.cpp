@@ -17,7 +17,10 @@ namespace tesmora::ui::kit {
 namespace {
 
 constexpr int MIN_THUMB = 24; // a thumb never shorter than this, however long the content
-constexpr int INSET = 2;      // from the viewport's top, bottom and right edges
+constexpr int INSET = 2;      // from the viewport's right edge
+// From its top and bottom: a screen's area ends at the content frame's rounded corners (radius 12),
+// which a thumb at the very end of its track would run through.
+constexpr int END_INSET = 12;
 
 } // namespace
 
@@ -98,32 +101,39 @@ bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event)
 void OverlayScrollBar::follow()
 {
     const QRect port = area_.viewport()->geometry();
-    setGeometry(port.right() + 1 - WIDTH, port.top(), WIDTH, port.height());
+    setGeometry(port.right() + 1 - right_inset_ - WIDTH, port.top(), WIDTH, port.height());
     const bool more = bar_.maximum() > bar_.minimum();
     if (more == isHidden()) setVisible(more);
     if (more) raise();
     update();
 }
 
+void OverlayScrollBar::set_right_inset(int pixels)
+{
+    if (pixels == right_inset_) return;
+    right_inset_ = pixels;
+    follow();
+}
+
 QRect OverlayScrollBar::thumb() const
 {
     const int span = bar_.maximum() - bar_.minimum();
     if (span <= 0) return {};
-    const int track = height() - 2 * INSET;
+    const int track = height() - 2 * END_INSET;
     const int page = std::max(1, bar_.pageStep());
     const int length = std::clamp(static_cast<int>(int64_t(track) * page / (span + page)), MIN_THUMB, track);
     const int room = track - length;
-    const int top = INSET + static_cast<int>(int64_t(room) * (bar_.value() - bar_.minimum()) / span);
+    const int top = END_INSET + static_cast<int>(int64_t(room) * (bar_.value() - bar_.minimum()) / span);
     return QRect(WIDTH - INSET - THUMB, top, THUMB, length);
 }
 
 int OverlayScrollBar::value_at(int thumb_top) const
 {
     const QRect current = thumb();
-    const int room = height() - 2 * INSET - current.height();
+    const int room = height() - 2 * END_INSET - current.height();
     if (room <= 0) return bar_.minimum();
     const int span = bar_.maximum() - bar_.minimum();
-    const int at = std::clamp(thumb_top - INSET, 0, room);
+    const int at = std::clamp(thumb_top - END_INSET, 0, room);
     return bar_.minimum() + static_cast<int>((int64_t(at) * span + room / 2) / room);
 }
 

@@ -41,6 +41,10 @@ public:
     // The thumb's rectangle in the bar's coordinates; empty while there is nothing to scroll.
     QRect thumb() const;
 
+    // How far the bar's right edge lies in from the viewport's: a list whose rows keep a margin
+    // of their own puts the bar over the right edge of what the rows draw, not in the margin.
+    void set_right_inset(int pixels);
+
     static constexpr int WIDTH = 10; // the bar's own width, the thumb is narrower
     static constexpr int THUMB = 6;
 
@@ -59,6 +63,7 @@ private:
 
     QAbstractScrollArea& area_;
     QScrollBar& bar_;
+    int right_inset_ = 0;
     bool hovered_ = false;
     // While the thumb is dragged: where it was grabbed, from the thumb's top.
     int grab_ = -1;

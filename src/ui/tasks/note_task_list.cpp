@@ -87,7 +87,9 @@ void NoteTaskList::fit_height()
 {
     if (replacing_) return;
     // Under the editor the list is as tall as its rows, up to 180 px; only a longer list scrolls.
-    const int width = container_->viewport()->width();
+    // The area's width, not its viewport's: on the area's resize the viewport still has its old
+    // size, and a narrower width wraps the texts onto more lines than they will take.
+    const int width = container_->width() - 2 * container_->frameWidth();
     const int content = list_layout_->hasHeightForWidth() && width > 0
                             ? list_layout_->totalHeightForWidth(width)
                             : list_layout_->totalSizeHint().height();

@@ -78,7 +78,12 @@ kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::
     // Its first line beside the checkbox, however tall the row is laid out.
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setMinimumWidth(0);
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A new size policy drops the height-for-width that word wrap gave the label; without it the
+    // row takes the height of QLabel's own guess, which wraps a longer text onto two lines at a
+    // narrow width, whatever room the row gives it.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    text->setSizePolicy(policy);
     if (task.done) {
         QFont font = text->font();
         font.setStrikeOut(true);

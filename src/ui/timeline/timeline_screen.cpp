@@ -3,6 +3,7 @@
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/scrolling.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 #include "ui/timeline/month_column.h"
@@ -82,7 +83,11 @@ void TimelineScreen::refresh()
     list_->setVisible(!empty);
     months_->setVisible(!empty && !v.narrow);
 
-    if (delegate_->set_layout(v.narrow ? 14 : 36, v.narrow)) list_->doItemsLayout();
+    const int side_padding = v.narrow ? 14 : 36;
+    if (delegate_->set_layout(side_padding, v.narrow)) list_->doItemsLayout();
+    // Over the cards' right edge: in the rows' margin the bar would stand apart from what it
+    // scrolls, between the cards and the month column.
+    kit::add_overlay_scroll_bar(*list_)->set_right_inset(side_padding);
     // Texts that follow the language or the clock are drawn again; the rows stay.
     list_->viewport()->update();
 }
