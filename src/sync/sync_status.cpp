@@ -13,10 +13,14 @@ std::string SyncStatus::round_time() const
 std::string SyncStatus::text() const
 {
     switch (phase) {
-    case Phase::off: return {};
-    case Phase::searching: return "searching";
-    case Phase::failed: return "err " + error;
-    case Phase::synced: return fmt::format("ok {} {} {}", reached, tried, round_time());
+    case Phase::off:
+        return {};
+    case Phase::searching:
+        return "searching";
+    case Phase::failed:
+        return "err " + error;
+    case Phase::synced:
+        return fmt::format("ok {} {} {}", reached, tried, round_time());
     }
     return {};
 }
@@ -28,8 +32,11 @@ SyncStatus round_status(std::size_t reached, std::size_t tried, uint64_t skipped
     localtime_r(&when, &local);
     char clock[8] = {};
     std::strftime(clock, sizeof clock, "%H:%M", &local);
-    return SyncStatus{
-        .phase = SyncStatus::Phase::synced, .reached = reached, .tried = tried, .clock = clock, .ignored = skipped};
+    return SyncStatus{.phase = SyncStatus::Phase::synced,
+                      .reached = reached,
+                      .tried = tried,
+                      .clock = clock,
+                      .ignored = skipped};
 }
 
 } // namespace tesmora::sync

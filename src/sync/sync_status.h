@@ -11,8 +11,7 @@ namespace tesmora::sync {
 
 struct SyncStatus
 {
-    enum class Phase
-    {
+    enum class Phase {
         off,       // no sync code
         searching, // a code, and nobody to try yet
         synced,    // the last round reached `reached` of `tried` peers
@@ -21,7 +20,7 @@ struct SyncStatus
     Phase phase = Phase::off;
     std::size_t reached = 0;
     std::size_t tried = 0;
-    std::string clock; // "HH:MM", local time of the last round
+    std::string clock;    // "HH:MM", local time of the last round
     uint64_t ignored = 0; // records received that could not be applied, since the service started
     std::string error;
 
