@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace tesmora::store {
@@ -65,15 +66,26 @@ Result<std::vector<ListedNote>> Store::listed_notes(int64_t since) const
 
 Result<std::vector<ListedNote>> Store::listed_head(std::size_t limit, bool trashed) const
 {
-    const std::string sql =
-        std::string(listed_columns) +
-        (trashed ? "WHERE n.deleted=1 ORDER BY n.modified DESC, n.rowid DESC LIMIT ?1"
-                 : "WHERE n.deleted=0 ORDER BY n.pinned DESC, n.modified DESC, n.rowid DESC LIMIT ?1");
-    auto stmt = conn_->prepare(sql);
-    if (!stmt) return fail(stmt.error());
-    if (auto bound = stmt->bind(1, static_cast<int64_t>(std::min<std::size_t>(limit, INT64_MAX))); !bound)
-        return fail(bound.error());
-    return listed_rows(*stmt);
+    const auto rows = [&](const char* where) -> Result<std::vector<ListedNote>> {
+        // Newest modified first, the newer row first among equals: the modified index read
+        // backwards, which stops after `limit` rows.
+        auto stmt = conn_->prepare(std::string(listed_columns) + where +
+                                   " ORDER BY n.modified DESC, n.rowid DESC LIMIT ?1");
+        if (!stmt) return fail(stmt.error());
+        if (auto bound = stmt->bind(1, static_cast<int64_t>(std::min<std::size_t>(limit, INT64_MAX))); !bound)
+            return fail(bound.error());
+        return listed_rows(*stmt);
+    };
+    if (trashed) return rows("WHERE n.deleted=1");
+    auto pinned = rows("WHERE n.deleted=0 AND n.pinned<>0");
+    if (!pinned) return pinned;
+    if (pinned->size() >= limit) return pinned;
+    auto others = rows("WHERE n.deleted=0 AND n.pinned=0");
+    if (!others) return others;
+    pinned->insert(pinned->end(), std::make_move_iterator(others->begin()),
+                   std::make_move_iterator(others->end()));
+    pinned->resize(std::min(pinned->size(), limit));
+    return pinned;
 }
 
 Result<std::vector<ListedNote>> Store::listed_with_images() const

@@ -132,7 +132,7 @@ public:
     Result<std::vector<ListedNote>> listed_notes(int64_t since) const;
     // The first `limit` live notes of the notes list (pinned first, then newest modified, then the
     // newer row), or with `trashed` the first of the trash (newest modified, then the newer row),
-    // each with its points, found through the list's index without reading the others.
+    // each with its points.
     Result<std::vector<ListedNote>> listed_head(std::size_t limit, bool trashed) const;
     // The live notes that hold a live picture, with their points, in no particular order.
     Result<std::vector<ListedNote>> listed_with_images() const;

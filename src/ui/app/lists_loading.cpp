@@ -42,7 +42,8 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
     loaded->deadlines = std::make_unique<remember::DeadlineIndex>();
     const remember::PointMarks marks = remember::read_point_marks(*store);
     (void)loaded->deadlines->refresh(loaded->lists.notes, loaded->lists.points, std::nullopt, &marks,
-                                     remember::local_now(), store::now_millis());
+                                     remember::local_now(), store::now_millis(), &stop);
+    if (stop.load()) return nullptr;
     return loaded;
 }
 

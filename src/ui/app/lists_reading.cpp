@@ -88,6 +88,7 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
     rows = {};
     if (stopped()) return std::nullopt;
     lists.index.add_all_live(lists.notes, rowids);
+    if (stopped()) return std::nullopt;
     for (std::size_t i = 0; i < lists.trashed.size(); ++i)
         lists.index.add_trashed(lists.trashed[i], trashed_rowids[i]);
 

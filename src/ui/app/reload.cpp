@@ -46,10 +46,28 @@ void place(std::vector<store::Note>& list, std::vector<store::Note> come, const 
     list = std::move(merged);
 }
 
+// Up to this many notes are looked for by comparing ids, and the search stops once all are found;
+// more are looked up in a set by every note of the list.
+constexpr std::size_t found_one_by_one = 16;
+
 // Takes the notes named in `ids` out of the list, each also out of the index.
 void take_out(std::vector<store::Note>& list, const std::unordered_set<std::string>& ids, ListIndex& index)
 {
     if (ids.empty()) return;
+    if (ids.size() <= found_one_by_one) {
+        // Hashing the id of every note of a long list costs far more than the compares.
+        std::vector<std::size_t> found;
+        for (std::size_t at = 0; at < list.size() && found.size() < ids.size(); ++at) {
+            const std::string& id = list[at].id;
+            if (std::any_of(ids.begin(), ids.end(), [&](const std::string& wanted) { return wanted == id; }))
+                found.push_back(at);
+        }
+        for (auto at = found.rbegin(); at != found.rend(); ++at) {
+            index.remove(list[*at]);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
+        }
+        return;
+    }
     std::erase_if(list, [&](const store::Note& note) {
         if (!ids.contains(note.id)) return false;
         index.remove(note);
