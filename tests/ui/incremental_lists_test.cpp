@@ -98,21 +98,29 @@ protected:
 
     void tick(Tesmora& view) { view.poll_tick(); }
 
+    // Twelve notes with hashtags, task lines and folders, in pairs of equal modified times, the
+    // fifth pinned, the one at `trashed` (if any) in the trash.
+    void seed(int trashed)
+    {
+        for (int i = 0; i < 12; ++i) {
+            store::Note note = store::Note::create(
+                fmt::format("Note {}", i),
+                fmt::format("#projet réunion {}\n- [ ] tâche demain {}\n- [x] faite\n#maison", i, i),
+                i % 3 ? "a/b" : "");
+            note.modified = 1'700'000'000'000 + (i / 2) * 1000;
+            note.pinned = i == 4;
+            note.deleted = i == trashed;
+            ASSERT_TRUE(other().put_note(note));
+            seeded.push_back(note);
+        }
+    }
+
     std::vector<store::Note> seeded;
 };
 
 TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
 {
-    for (int i = 0; i < 12; ++i) {
-        store::Note note = store::Note::create(
-            fmt::format("Note {}", i),
-            fmt::format("#projet réunion {}\n- [ ] tâche demain {}\n- [x] faite\n#maison", i, i),
-            i % 3 ? "a/b" : "");
-        note.modified = 1'700'000'000'000 + (i / 2) * 1000; // pairs of equal modified times
-        note.pinned = i == 4;
-        ASSERT_TRUE(other().put_note(note));
-        seeded.push_back(note);
-    }
+    seed(-1);
     Tesmora& view = open_view();
     expect_same_as_a_fresh_view(view, "the first load");
 
@@ -271,17 +279,7 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
 // those of a fresh load.
 TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad)
 {
-    for (int i = 0; i < 12; ++i) {
-        store::Note note = store::Note::create(
-            fmt::format("Note {}", i),
-            fmt::format("#projet réunion {}\n- [ ] tâche demain {}\n- [x] faite\n#maison", i, i),
-            i % 3 ? "a/b" : "");
-        note.modified = 1'700'000'000'000 + (i / 2) * 1000;
-        note.pinned = i == 4;
-        note.deleted = i == 9;
-        ASSERT_TRUE(other().put_note(note));
-        seeded.push_back(note);
-    }
+    seed(9);
     ASSERT_TRUE(
         other().save_ai_points(seeded[10].id, "empreinte", {{"appeler Paul", "2026-03-15", "a_faire"}}));
     ASSERT_TRUE(
