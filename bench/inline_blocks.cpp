@@ -11,6 +11,7 @@
 #include "image/picture.h"
 #include "secrets/digest.h"
 #include "store/store.h"
+#include "support/whole_lists.h"
 #include "sync/sync_handle.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/body_editor.h"
@@ -104,6 +105,7 @@ struct Fixture
         view = Tesmora::create(options).value();
         view->resize(1320, 840);
         view->show();
+        tesmora::bench::wait_for_whole_lists(*view);
         view->open_note(note_id);
         view->render();
         settle();

@@ -14,6 +14,7 @@
 // Run: bench_notes [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
 #include "support/scale.h"
+#include "support/whole_lists.h"
 
 #include "store/store.h"
 #include "sync/sync_handle.h"
@@ -75,6 +76,7 @@ struct Fixture
         view = Tesmora::create(options).value();
         view->resize(1320, 840);
         view->show();
+        tesmora::bench::wait_for_whole_lists(*view);
         view->on_show_all_notes();
         view->render();
         QApplication::processEvents();

@@ -10,6 +10,7 @@
 // Run: bench_shell [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
 #include "support/scale.h"
+#include "support/whole_lists.h"
 
 #include "store/store.h"
 #include "sync/sync_handle.h"
@@ -66,6 +67,7 @@ struct OpenView
         view = std::move(*created);
         view->resize(1320, 840);
         view->show();
+        tesmora::bench::wait_for_whole_lists(*view);
         view->render();
         QApplication::processEvents();
     }

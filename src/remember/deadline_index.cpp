@@ -6,6 +6,7 @@
 #include "secrets/redact.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -15,6 +16,10 @@ namespace {
 
 // Entries of notes no longer listed are dropped once there are this many more than notes.
 constexpr std::size_t spare_entries = 1024;
+
+// Up to this many changed notes, the rows of the others are kept in their groups and only moved
+// to their notes' new places; more are arranged again from the start.
+constexpr std::size_t rearranged_at_most = 256;
 
 } // namespace
 
@@ -28,6 +33,7 @@ DeadlineIndex::Entry& DeadlineIndex::entry_of(const store::Note& note, const Poi
 {
     auto [at, made] = entries_.try_emplace(note.id);
     Entry& entry = at->second;
+    entry.id = &at->first;
     // A note's text only changes with its modified time; a changed note is also named by the caller.
     if (made || entry.modified != note.modified || entry.body_size != note.body.size()) {
         entry.modified = note.modified;
@@ -82,16 +88,18 @@ bool DeadlineIndex::same_points(const std::vector<store::Point>& points, const s
 
 bool DeadlineIndex::refresh(const std::vector<store::Note>& notes, const PointsByNote& points,
                             const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
-                            LocalTime now, int64_t now_ms)
+                            LocalTime now, int64_t now_ms, const std::atomic<bool>* stop)
 {
-    bool stale = !arranged_ || now >= valid_until_ || now_ms >= valid_until_ms_;
+    // Whether the rows kept can move between groups: only then is everything arranged again.
+    bool everything = !arranged_ || now >= valid_until_ || now_ms >= valid_until_ms_;
+    bool stale = everything;
     const Date today = date_of(now);
     if (!has_day_ || today != day_) {
         // The task lines' words ("demain", "vendredi") name other dates from another day.
         entries_.clear();
         day_ = today;
         has_day_ = true;
-        stale = true;
+        stale = everything = true;
     }
     points_unsure_ = !changed;
     if (!changed) {
@@ -99,24 +107,136 @@ bool DeadlineIndex::refresh(const std::vector<store::Note>& notes, const PointsB
         // the kept rows can be trusted.
         entries_.clear();
         stale = true;
-    } else if (!changed->empty()) {
-        for (const auto& id : *changed)
-            entries_.erase(id);
+        everything = true;
+    }
+    // The places of the changed notes in the last arrangement.
+    std::vector<uint32_t> gone;
+    if (changed && !changed->empty()) {
+        for (const auto& id : *changed) {
+            auto it = entries_.find(id);
+            if (it == entries_.end()) continue;
+            const uint32_t at = it->second.position;
+            if (at < by_note_.size() && by_note_[at] == &it->second) gone.push_back(at);
+            entries_.erase(it);
+        }
         stale = true;
+        everything = everything || changed->size() > rearranged_at_most;
     }
     if (marks && *marks != marks_) {
         marks_ = *marks;
-        stale = true;
+        stale = everything = true;
     }
     if (!stale) return false;
     now_ = now;
     now_ms_ = now_ms;
-    arrange(notes, points);
+    if (everything || !rearrange(notes, points, *changed, std::move(gone))) arrange(notes, points, stop);
     points_unsure_ = false;
     return true;
 }
 
-void DeadlineIndex::arrange(const std::vector<store::Note>& notes, const PointsByNote& points)
+void DeadlineIndex::add_rows(uint32_t note, Entry& entry, Buckets& into)
+{
+    entry.position = note;
+    auto add = [&](uint32_t row, bool done, const std::string& due, const std::optional<DueDate>& parsed) {
+        const DeadlineBucket bucket = deadline_bucket(done, parsed, day_, now_);
+        bool badge = false;
+        if (!done && parsed) {
+            badge = days_between(parsed->date(), day_) >= 0;
+            if (badge) ++badge_;
+            // The row turns overdue once its moment has passed.
+            const LocalTime moment = parsed->moment();
+            if (moment >= now_) valid_until_ = std::min(valid_until_, moment + std::chrono::microseconds(1));
+        }
+        into[static_cast<std::size_t>(bucket)].push_back(
+            Member{note, row, due.empty() ? nullptr : &due, done, badge});
+    };
+    for (std::size_t r = 0; r < entry.tasks.size(); ++r) {
+        const TaskRow& task = entry.tasks[r];
+        add(static_cast<uint32_t>(r), task.done, task.due, task.parsed);
+    }
+    for (std::size_t k = 0; k < entry.points.size(); ++k) {
+        const PointRow& point = entry.points[k];
+        const auto mark = marks_.find(point.key);
+        const std::string_view state = mark == marks_.end() ? std::string_view() : mark->second;
+        if (const auto until = snoozed_until(state); until && *until > now_ms_) {
+            valid_until_ms_ = std::min(valid_until_ms_, *until);
+            continue;
+        }
+        add(static_cast<uint32_t>(entry.tasks.size() + k), state == mark_done, point.due, point.parsed);
+    }
+}
+
+bool DeadlineIndex::rearrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+                              const std::vector<std::string>& changed, std::vector<uint32_t> gone)
+{
+    // The notes that did not change keep their order: walking the last arrangement's notes and the
+    // new list side by side gives each its new place, and names the changed notes' places.
+    std::sort(gone.begin(), gone.end());
+    const std::unordered_set<std::string_view> changed_ids(changed.begin(), changed.end());
+    const std::size_t old_size = by_note_.size();
+    constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> new_of_old(old_size, none);
+    std::vector<Entry*> by_note(notes.size(), nullptr);
+    std::vector<uint32_t> came;
+    std::size_t old = 0, skipped = 0;
+    const auto skip_gone = [&] {
+        while (old < old_size && skipped < gone.size() && gone[skipped] == old) {
+            ++old;
+            ++skipped;
+        }
+    };
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        skip_gone();
+        if (old < old_size && by_note_[old] && by_note_[old]->id && notes[at].id == *by_note_[old]->id) {
+            new_of_old[old] = static_cast<uint32_t>(at);
+            by_note[at] = by_note_[old];
+            ++old;
+            continue;
+        }
+        if (!changed_ids.contains(notes[at].id)) return false;
+        came.push_back(static_cast<uint32_t>(at));
+    }
+    skip_gone();
+    if (old != old_size) return false;
+
+    for (auto& members : members_) {
+        std::erase_if(members, [&](const Member& m) { return new_of_old[m.note] == none; });
+        for (Member& m : members)
+            m.note = new_of_old[m.note];
+    }
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        if (by_note[at]) by_note[at]->position = static_cast<uint32_t>(at);
+    }
+    Buckets added;
+    for (uint32_t at : came) {
+        Entry& entry = entry_of(notes[at], points);
+        by_note[at] = &entry;
+        add_rows(at, entry, added);
+    }
+    const auto before = [](const Member& a, const Member& b) {
+        return a.note != b.note ? a.note < b.note : a.row < b.row;
+    };
+    badge_ = 0;
+    for (std::size_t b = 0; b < members_.size(); ++b) {
+        if (!added[b].empty()) {
+            std::vector<Member> merged;
+            merged.reserve(members_[b].size() + added[b].size());
+            std::merge(members_[b].begin(), members_[b].end(), added[b].begin(), added[b].end(),
+                       std::back_inserter(merged), before);
+            members_[b] = std::move(merged);
+        }
+        for (const Member& m : members_[b])
+            badge_ += m.badge ? 1 : 0;
+    }
+    by_note_ = std::move(by_note);
+    grouped_english_.reset();
+    arranged_ = true;
+    ++arrangement_;
+    return true;
+}
+
+void DeadlineIndex::arrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+                            const std::atomic<bool>* stop)
 {
     for (auto& members : members_)
         members.clear();
@@ -127,37 +247,14 @@ void DeadlineIndex::arrange(const std::vector<store::Note>& notes, const PointsB
     valid_until_ = local_time_of(add_days(day_, 1), 0, 0);
     valid_until_ms_ = std::numeric_limits<int64_t>::max();
 
-    auto add = [&](uint32_t note, uint32_t row, bool done, const std::string& due,
-                   const std::optional<DueDate>& parsed) {
-        const DeadlineBucket bucket = deadline_bucket(done, parsed, day_, now_);
-        if (!done && parsed) {
-            if (days_between(parsed->date(), day_) >= 0) ++badge_;
-            // The row turns overdue once its moment has passed.
-            const LocalTime moment = parsed->moment();
-            if (moment >= now_) valid_until_ = std::min(valid_until_, moment + std::chrono::microseconds(1));
-        }
-        members_[static_cast<std::size_t>(bucket)].push_back(
-            Member{note, row, due.empty() ? nullptr : &due, done});
-    };
     for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
+            arranged_ = false;
+            return;
+        }
         Entry& entry = entry_of(notes[i], points);
         by_note_[i] = &entry;
-        const auto note = static_cast<uint32_t>(i);
-        for (std::size_t r = 0; r < entry.tasks.size(); ++r) {
-            const TaskRow& task = entry.tasks[r];
-            add(note, static_cast<uint32_t>(r), task.done, task.due, task.parsed);
-        }
-        for (std::size_t k = 0; k < entry.points.size(); ++k) {
-            const PointRow& point = entry.points[k];
-            const auto mark = marks_.find(point.key);
-            const std::string_view state = mark == marks_.end() ? std::string_view() : mark->second;
-            if (const auto until = snoozed_until(state); until && *until > now_ms_) {
-                valid_until_ms_ = std::min(valid_until_ms_, *until);
-                continue;
-            }
-            add(note, static_cast<uint32_t>(entry.tasks.size() + k), state == mark_done, point.due,
-                point.parsed);
-        }
+        add_rows(static_cast<uint32_t>(i), entry, members_);
     }
     arranged_ = true;
     ++arrangement_;

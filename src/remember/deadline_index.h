@@ -17,6 +17,7 @@
 #include "remember/point_marks.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,10 +37,11 @@ public:
     // Brings the list up to date for the notes (in list order) and their points at the moment
     // `now` (local) / `now_ms` (since the epoch). `changed` names the notes that changed since the
     // last call (none: every note may have); `marks` is given when the marks may have changed.
-    // Answers whether what the list shows may have changed since the last call.
+    // Answers whether what the list shows may have changed since the last call. Once `stop` (when
+    // given) is set, the work is left half done: the index is then only fit to be dropped.
     bool refresh(const std::vector<store::Note>& notes, const PointsByNote& points,
                  const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
-                 LocalTime now, int64_t now_ms);
+                 LocalTime now, int64_t now_ms, const std::atomic<bool>* stop = nullptr);
 
     // Counts the arrangements made: it moves whenever what the list shows may have changed.
     uint64_t arrangement() const { return arrangement_; }
@@ -75,6 +77,9 @@ private:
         // Filled when the note first has a row shown: its display title and its task texts.
         std::optional<std::string> title;
         std::vector<std::string> task_texts;
+        // The note's id (the key of the entry) and its place in the last arrangement.
+        const std::string* id = nullptr;
+        uint32_t position = 0;
     };
     // One row of the list: the note's place, and the row among its tasks, then its points.
     struct Member
@@ -83,11 +88,21 @@ private:
         uint32_t row = 0; // tasks first, then points
         const std::string* due = nullptr;
         bool done = false;
+        bool badge = false; // counted by the tab's badge
     };
+    using Buckets = std::array<std::vector<Member>, all_deadline_buckets.size()>;
 
     static bool same_points(const std::vector<store::Point>& points, const std::vector<PointRow>& rows);
     Entry& entry_of(const store::Note& note, const PointsByNote& points);
-    void arrange(const std::vector<store::Note>& notes, const PointsByNote& points);
+    void arrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+                 const std::atomic<bool>* stop);
+    // The rows of one note, at its place in the list, into their groups.
+    void add_rows(uint32_t note, Entry& entry, Buckets& into);
+    // The last arrangement brought to the notes after the changed ones (whose places in it were
+    // `gone`) moved: false when the list is not the last one with those notes moved, and then
+    // nothing may be taken from what it leaves.
+    bool rearrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+                   const std::vector<std::string>& changed, std::vector<uint32_t> gone);
     DeadlineItem item_of(const store::Note& note, Entry& entry, const Member& member) const;
     std::optional<DueDate> parsed_of(const Entry& entry, const Member& member) const;
 
@@ -104,7 +119,7 @@ private:
     uint64_t arrangement_ = 0;
     LocalTime valid_until_{};
     int64_t valid_until_ms_ = 0;
-    std::array<std::vector<Member>, all_deadline_buckets.size()> members_;
+    Buckets members_;
     std::size_t badge_ = 0;
     std::vector<Entry*> by_note_; // the entry of each note of the last arrangement
     // The groups made from the arrangement, and the language they were made in.

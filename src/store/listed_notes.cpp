@@ -8,46 +8,137 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
 namespace tesmora::store {
 
-Result<std::vector<ListedNote>> Store::listed_notes(int64_t since) const
+namespace {
+
+constexpr const char* listed_columns =
+    "SELECT n.rowid,n.rev,n.id,n.title,n.body,n.folder,n.created,n.modified,n.deleted,n.pinned,"
+    "n.source,n.secrets,p.points FROM notes n LEFT JOIN ai_points p ON p.note_id=n.id ";
+
+Result<std::vector<ListedNote>> listed_rows(Statement& stmt)
 {
-    auto stmt = conn_->prepare(
-        since < 0
-            ? "SELECT n.rowid,n.rev,n.id,n.title,n.body,n.folder,n.created,n.modified,n.deleted,n.pinned,"
-              "n.source,n.secrets,p.points FROM notes n LEFT JOIN ai_points p ON p.note_id=n.id "
-              "WHERE n.deleted<2 ORDER BY n.modified DESC, n.rowid DESC"
-            : "SELECT n.rowid,n.rev,n.id,n.title,n.body,n.folder,n.created,n.modified,n.deleted,n.pinned,"
-              "n.source,n.secrets,p.points FROM notes n LEFT JOIN ai_points p ON p.note_id=n.id "
-              "WHERE n.rev>?1 ORDER BY n.rev");
-    if (!stmt) return fail(stmt.error());
-    if (since >= 0) {
-        if (auto bound = stmt->bind(1, since); !bound) return fail(bound.error());
-    }
     std::vector<ListedNote> out;
     for (;;) {
-        auto row = stmt->step();
+        auto row = stmt.step();
         if (!row) return fail(row.error());
         if (!*row) return out;
         ListedNote listed;
-        auto rowid = stmt->integer(0);
+        auto rowid = stmt.integer(0);
         if (!rowid) return fail(rowid.error());
         listed.rowid = *rowid;
-        auto rev = stmt->integer(1);
+        auto rev = stmt.integer(1);
         if (!rev) return fail(rev.error());
         listed.rev = *rev;
-        auto note = note_from_row(*stmt, 2);
+        auto note = note_from_row(stmt, 2);
         if (!note) return fail(note.error());
         listed.note = std::move(*note);
         constexpr int points_column = 2 + note_column_count;
-        if (sqlite3_column_type(stmt->handle(), points_column) != SQLITE_NULL) {
+        if (sqlite3_column_type(stmt.handle(), points_column) != SQLITE_NULL) {
             // Points that do not read are no points, as Store::ai_points reads them.
-            auto text = stmt->text_view(points_column);
+            auto text = stmt.text_view(points_column);
             auto points = text ? parse_points_column(*text) : Result<std::vector<Point>>();
             listed.points = points ? std::move(*points) : std::vector<Point>();
         }
         out.push_back(std::move(listed));
     }
+}
+
+} // namespace
+
+Result<std::vector<ListedNote>> Store::listed_notes(int64_t since) const
+{
+    const std::string sql =
+        std::string(listed_columns) + (since < 0 ? "WHERE n.deleted<2 ORDER BY n.modified DESC, n.rowid DESC"
+                                                 : "WHERE n.rev>?1 ORDER BY n.rev");
+    auto stmt = conn_->prepare(sql);
+    if (!stmt) return fail(stmt.error());
+    if (since >= 0) {
+        if (auto bound = stmt->bind(1, since); !bound) return fail(bound.error());
+    }
+    return listed_rows(*stmt);
+}
+
+Result<std::vector<ListedNote>> Store::listed_head(std::size_t limit, bool trashed) const
+{
+    const auto rows = [&](const char* where) -> Result<std::vector<ListedNote>> {
+        // Newest modified first, the newer row first among equals: the modified index read
+        // backwards, which stops after `limit` rows.
+        auto stmt = conn_->prepare(std::string(listed_columns) + where +
+                                   " ORDER BY n.modified DESC, n.rowid DESC LIMIT ?1");
+        if (!stmt) return fail(stmt.error());
+        if (auto bound = stmt->bind(1, static_cast<int64_t>(std::min<std::size_t>(limit, INT64_MAX))); !bound)
+            return fail(bound.error());
+        return listed_rows(*stmt);
+    };
+    if (trashed) return rows("WHERE n.deleted=1");
+    auto pinned = rows("WHERE n.deleted=0 AND n.pinned<>0");
+    if (!pinned) return pinned;
+    if (pinned->size() >= limit) return pinned;
+    auto others = rows("WHERE n.deleted=0 AND n.pinned=0");
+    if (!others) return others;
+    pinned->insert(pinned->end(), std::make_move_iterator(others->begin()),
+                   std::make_move_iterator(others->end()));
+    pinned->resize(std::min(pinned->size(), limit));
+    return pinned;
+}
+
+Result<std::vector<ListedNote>> Store::listed_with_images() const
+{
+    // From the pictures to their notes (CROSS JOIN keeps that order): the planner would otherwise
+    // read every live note and look each up among the pictures.
+    auto stmt = conn_->prepare(
+        "SELECT n.rowid,n.rev,n.id,n.title,n.body,n.folder,n.created,n.modified,n.deleted,n.pinned,"
+        "n.source,n.secrets,p.points FROM (SELECT DISTINCT note_id FROM images WHERE deleted=0) i "
+        "CROSS JOIN notes n ON n.id=i.note_id LEFT JOIN ai_points p ON p.note_id=n.id WHERE n.deleted=0");
+    if (!stmt) return fail(stmt.error());
+    return listed_rows(*stmt);
+}
+
+Result<std::vector<ListedNote>> Store::listed_page(int64_t after_rowid, std::size_t limit) const
+{
+    auto stmt = conn_->prepare(std::string(listed_columns) +
+                               "WHERE n.rowid>?1 AND n.deleted<2 ORDER BY n.rowid LIMIT ?2");
+    if (!stmt) return fail(stmt.error());
+    Result<void> bound = stmt->bind(1, after_rowid);
+    if (bound) bound = stmt->bind(2, static_cast<int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+    if (!bound) return fail(bound.error());
+    return listed_rows(*stmt);
+}
+
+Result<ListedCounts> Store::listed_counts() const
+{
+    ListedCounts counts;
+    {
+        auto stmt = conn_->prepare("SELECT deleted, count(*) FROM notes WHERE deleted<2 GROUP BY deleted");
+        if (!stmt) return fail(stmt.error());
+        for (;;) {
+            auto row = stmt->step();
+            if (!row) return fail(row.error());
+            if (!*row) break;
+            auto deleted = stmt->integer(0);
+            if (!deleted) return fail(deleted.error());
+            auto n = stmt->integer(1);
+            if (!n) return fail(n.error());
+            (*deleted == 0 ? counts.live : counts.trashed) = static_cast<std::size_t>(*n);
+        }
+    }
+    auto stmt = conn_->prepare("SELECT count(*) FROM images i CROSS JOIN notes n ON n.id=i.note_id "
+                               "WHERE i.deleted=0 AND n.deleted=0");
+    if (!stmt) return fail(stmt.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (*row) {
+        auto n = stmt->integer(0);
+        if (!n) return fail(n.error());
+        counts.live_images = static_cast<std::size_t>(*n);
+    }
+    return counts;
 }
 
 namespace {

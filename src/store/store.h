@@ -46,6 +46,14 @@ struct ListedNote
     std::optional<std::vector<Point>> points;
 };
 
+// How many notes are live and in the trash, and how many live pictures live notes hold.
+struct ListedCounts
+{
+    std::size_t live = 0;
+    std::size_t trashed = 0;
+    std::size_t live_images = 0;
+};
+
 // A selection of live notes for Store::find_live_notes. `text` and `body_text` are lower-cased
 // texts that a note's lower-cased title or body (or its body alone) must hold: the search index
 // narrows the notes to those that may, and `keep`, the caller's own rule on the title and the body,
@@ -122,6 +130,16 @@ public:
     // among equals), each with its points, in one query. Otherwise every note written since that
     // revision, purged ones included, by revision.
     Result<std::vector<ListedNote>> listed_notes(int64_t since) const;
+    // The first `limit` live notes of the notes list (pinned first, then newest modified, then the
+    // newer row), or with `trashed` the first of the trash (newest modified, then the newer row),
+    // each with its points.
+    Result<std::vector<ListedNote>> listed_head(std::size_t limit, bool trashed) const;
+    // The live notes that hold a live picture, with their points, in no particular order.
+    Result<std::vector<ListedNote>> listed_with_images() const;
+    // Up to `limit` live or trashed notes after the row `after_rowid`, by row: reading the whole
+    // list page by page lets the reader stop between pages.
+    Result<std::vector<ListedNote>> listed_page(int64_t after_rowid, std::size_t limit) const;
+    Result<ListedCounts> listed_counts() const;
     // The highest revision a note row, or an image row, holds (0 for none).
     Result<int64_t> highest_note_rev() const;
     Result<int64_t> highest_image_rev() const;

@@ -116,6 +116,66 @@ TEST_F(DeadlineIndexTest, StaysWhatTheListWorkedOutAfreshIs)
     check(std::nullopt, false, "a whole reload");
 }
 
+// A few changed notes move in the list: the other notes' rows keep their groups and follow their
+// notes to their new places, as a whole arrangement would put them.
+TEST_F(DeadlineIndexTest, RowsFollowTheirNotesWhenAFewNotesMove)
+{
+    for (int i = 0; i < 8; ++i)
+        listed("Note " + std::to_string(i), "- [ ] tâche " + std::to_string(i) +
+                                                (i % 2 ? " demain" : " 12/03") +
+                                                "\n- [ ] sans date\n- [x] faite hier");
+    ASSERT_TRUE(store->save_ai_points(notes[5].id, "f", {{"rappel", "2026-03-10", "a_faire"}}));
+    check(std::nullopt, true, "first");
+
+    const auto edited = [](Note note, const std::string& line) {
+        note.body += "\n- [ ] " + line;
+        note.modified += 1;
+        return note;
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<std::vector<std::string>()> change;
+    };
+    const std::vector<Step> steps = {
+        {"the last note edited and moved to the top",
+         [&] {
+             Note note = edited(notes.back(), "relancer lundi");
+             notes.pop_back();
+             notes.insert(notes.begin(), note);
+             return std::vector<std::string>{note.id};
+         }},
+        {"the top note moved to the bottom",
+         [&] {
+             Note note = notes.front();
+             notes.erase(notes.begin());
+             notes.push_back(note);
+             return std::vector<std::string>{note.id};
+         }},
+        {"two notes swapped",
+         [&] {
+             std::swap(notes[2], notes[5]);
+             return std::vector<std::string>{notes[2].id, notes[5].id};
+         }},
+        {"one note gone from the middle and two new ones at the top",
+         [&] {
+             const std::string gone = notes[3].id;
+             notes.erase(notes.begin() + 3);
+             const Note first = listed("Nouvelle", "- [ ] en haut aujourd'hui");
+             const Note second = listed("Autre", "- [ ] plus haut 20/03");
+             return std::vector<std::string>{gone, first.id, second.id};
+         }},
+        {"a note changed in place",
+         [&] {
+             notes[4] = edited(notes[4], "la veille 10/03");
+             return std::vector<std::string>{notes[4].id};
+         }},
+        {"a note named as changed that did not move", [&] { return std::vector<std::string>{notes[1].id}; }},
+    };
+    for (const Step& step : steps)
+        check(step.change(), false, step.name);
+}
+
 TEST_F(DeadlineIndexTest, AGroupShowsItsFirstRowsOnlyButCountsThemAll)
 {
     std::string body;

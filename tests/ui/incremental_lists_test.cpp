@@ -98,21 +98,29 @@ protected:
 
     void tick(Tesmora& view) { view.poll_tick(); }
 
+    // Twelve notes with hashtags, task lines and folders, in pairs of equal modified times, the
+    // fifth pinned, the one at `trashed` (if any) in the trash.
+    void seed(int trashed)
+    {
+        for (int i = 0; i < 12; ++i) {
+            store::Note note = store::Note::create(
+                fmt::format("Note {}", i),
+                fmt::format("#projet réunion {}\n- [ ] tâche demain {}\n- [x] faite\n#maison", i, i),
+                i % 3 ? "a/b" : "");
+            note.modified = 1'700'000'000'000 + (i / 2) * 1000;
+            note.pinned = i == 4;
+            note.deleted = i == trashed;
+            ASSERT_TRUE(other().put_note(note));
+            seeded.push_back(note);
+        }
+    }
+
     std::vector<store::Note> seeded;
 };
 
 TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
 {
-    for (int i = 0; i < 12; ++i) {
-        store::Note note = store::Note::create(
-            fmt::format("Note {}", i),
-            fmt::format("#projet réunion {}\n- [ ] tâche demain {}\n- [x] faite\n#maison", i, i),
-            i % 3 ? "a/b" : "");
-        note.modified = 1'700'000'000'000 + (i / 2) * 1000; // pairs of equal modified times
-        note.pinned = i == 4;
-        ASSERT_TRUE(other().put_note(note));
-        seeded.push_back(note);
-    }
+    seed(-1);
     Tesmora& view = open_view();
     expect_same_as_a_fresh_view(view, "the first load");
 
@@ -262,6 +270,78 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
         step.write();
         settle();
         expect_same_as_a_fresh_view(view, step.name);
+    }
+}
+
+// A large store is read away from the UI thread at the first load: meanwhile the window shows the
+// head of its lists with the rail's counts of the whole store and no counters yet; once the reading
+// is in, with what was written meanwhile (by the window, by another connection), the lists are
+// those of a fresh load.
+TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad)
+{
+    seed(9);
+    ASSERT_TRUE(
+        other().save_ai_points(seeded[10].id, "empreinte", {{"appeler Paul", "2026-03-15", "a_faire"}}));
+    ASSERT_TRUE(
+        other().put_image(store::ImageInfo{store::new_uuid(), seeded[11].id, 5, 5, false, {}, {"plage"}}));
+    ASSERT_TRUE(other().put_image(store::ImageInfo{store::new_uuid(), seeded[9].id, 6, 6, false, {}, {}}));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(Tesmora&)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"nothing written meanwhile", [](Tesmora&) {}},
+        {"another connection's edit and trash meanwhile",
+         [&](Tesmora& view) {
+             store::Note note = other().get_note(seeded[3].id).value().value();
+             note.body += "\n- [ ] appeler lundi #nouveau";
+             ASSERT_TRUE(other().save_note(note));
+             ASSERT_TRUE(other().trash_note(seeded[6].id));
+             view.poll_tick();
+         }},
+        {"the window's own save meanwhile",
+         [&](Tesmora& view) {
+             view.open_note(seeded[2].id);
+             view.body_editor->setPlainText("texte changé #jardin\n- [ ] nouvelle tâche demain");
+             ASSERT_TRUE(view.save_open_note());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Tesmora> view;
+        {
+            const std::size_t was = Tesmora::read_lists_in_background_from;
+            Tesmora::read_lists_in_background_from = 1;
+            auto created = Tesmora::create(loopback_sync());
+            Tesmora::read_lists_in_background_from = was;
+            ASSERT_TRUE(created);
+            view = std::move(*created);
+        }
+        // No event has run yet: the reading's answer cannot have come in.
+        ASSERT_TRUE(view->lists_loading());
+        {
+            auto fresh = Tesmora::create(loopback_sync());
+            ASSERT_TRUE(fresh);
+            // Every note of so small a store lies in the head.
+            EXPECT_EQ(view->notes, (*fresh)->notes);
+            EXPECT_EQ(view->trashed_notes, (*fresh)->trashed_notes);
+            EXPECT_EQ(view->images_by_note, (*fresh)->images_by_note);
+            EXPECT_EQ(view->rail_counts().notes, (*fresh)->rail_counts().notes);
+            EXPECT_EQ(view->rail_counts().photos, (*fresh)->rail_counts().photos);
+            EXPECT_EQ(view->rail_counts().trash, (*fresh)->rail_counts().trash);
+            EXPECT_EQ(view->word_count, 0u);
+            EXPECT_TRUE(view->known_tags->empty());
+            if ((*fresh)->sync) (*fresh)->sync->stop();
+        }
+        c.meanwhile(*view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->lists_loading(); }, 60000));
+        settle();
+        expect_same_as_a_fresh_view(*view, c.name);
+        if (view->sync) view->sync->stop();
+        // The next case's window reads the store as this one left it.
+        seeded[3] = other().get_note(seeded[3].id).value().value();
     }
 }
 

@@ -97,7 +97,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     create_actions();
     create_screens();
 
-    reload();
+    first_load();
     shown_word_count = static_cast<double>(word_count);
     if (notes.empty()) write_welcome_note();
     editor_shown = false;
@@ -110,6 +110,8 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
 
 Tesmora::~Tesmora()
 {
+    // A first reading still under way stops at its next page; its lists are dropped.
+    if (lists_read_stop_) lists_read_stop_->store(true);
     // Closing the window within the autosave's pause keeps what was just typed; the inputs are
     // children of the view and still alive here.
     save_open_note();

@@ -29,6 +29,18 @@ void ListIndex::clear()
     record_all();
 }
 
+void ListIndex::take(ListIndex&& other)
+{
+    entries_ = std::move(other.entries_);
+    words_ = other.words_;
+    tasks_ = other.tasks_;
+    done_ = other.done_;
+    tag_counts_ = std::move(other.tag_counts_);
+    folder_counts_ = std::move(other.folder_counts_);
+    other.clear();
+    record_all();
+}
+
 ListIndex::Entry ListIndex::live_entry(const store::Note& note, int64_t rowid)
 {
     Entry entry;

@@ -26,6 +26,9 @@ class ListIndex
 public:
     // Forgets every note; the journal starts again (everything counts as changed).
     void clear();
+    // The notes and counts of an index made elsewhere (another thread's whole reading) in place of
+    // these; the journal goes on from this index's generation, with everything counted as changed.
+    void take(ListIndex&& other);
 
     // A live note counted in, or a trashed note noted, at its row. The note must not be indexed.
     void add_live(const store::Note& note, int64_t rowid);

@@ -29,8 +29,9 @@ void Tesmora::poll_tick()
             auto found = std::find_if(notes.begin(), notes.end(),
                                       [&](const store::Note& n) { return n.id == *open_note_id; });
             if (found == notes.end()) {
-                // Moved to the trash or purged elsewhere; the editor shows its empty state.
-                open_note_id.reset();
+                // Moved to the trash or purged elsewhere; the editor shows its empty state. While
+                // the lists hold only their head, a note not in it may just lie beyond it.
+                if (!lists_loading_) open_note_id.reset();
             } else if (editor_body() != found->body || title_input->text().toStdString() != found->title) {
                 show_note_in_editor(found->title, found->body);
             }

@@ -116,8 +116,9 @@ bool Tesmora::save_open_note()
         list_index_.replace_live(*listed, note);
         list_index_.record(note.id);
         *listed = note;
-        *known_tags = list_index_.tag_counts();
-    } else {
+        // While the store is read away from the UI thread, the counts wait for the whole reading.
+        if (!lists_loading_) *known_tags = list_index_.tag_counts();
+    } else if (!lists_loading_) {
         auto tags = store.hashtag_counts();
         *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
     }

@@ -6,6 +6,8 @@
 // whole again.
 #include "ui/app/tesmora.h"
 
+#include "ui/app/lists_reading.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -20,6 +22,9 @@
 namespace tesmora::ui::app {
 
 namespace {
+
+// The notes of the head of each list shown while a large store is read.
+constexpr std::size_t head_size = 200;
 
 // Up to this many notes are placed one by one; more are sorted and merged with the list.
 constexpr std::size_t placed_one_by_one = 32;
@@ -41,10 +46,28 @@ void place(std::vector<store::Note>& list, std::vector<store::Note> come, const 
     list = std::move(merged);
 }
 
+// Up to this many notes are looked for by comparing ids, and the search stops once all are found;
+// more are looked up in a set by every note of the list.
+constexpr std::size_t found_one_by_one = 16;
+
 // Takes the notes named in `ids` out of the list, each also out of the index.
 void take_out(std::vector<store::Note>& list, const std::unordered_set<std::string>& ids, ListIndex& index)
 {
     if (ids.empty()) return;
+    if (ids.size() <= found_one_by_one) {
+        // Hashing the id of every note of a long list costs far more than the compares.
+        std::vector<std::size_t> found;
+        for (std::size_t at = 0; at < list.size() && found.size() < ids.size(); ++at) {
+            const std::string& id = list[at].id;
+            if (std::any_of(ids.begin(), ids.end(), [&](const std::string& wanted) { return wanted == id; }))
+                found.push_back(at);
+        }
+        for (auto at = found.rbegin(); at != found.rend(); ++at) {
+            index.remove(list[*at]);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
+        }
+        return;
+    }
     std::erase_if(list, [&](const store::Note& note) {
         if (!ids.contains(note.id)) return false;
         index.remove(note);
@@ -57,6 +80,12 @@ void take_out(std::vector<store::Note>& list, const std::unordered_set<std::stri
 void Tesmora::reload()
 {
     const auto start = std::chrono::steady_clock::now();
+    if (lists_loading_) {
+        // The whole reading is under way on the thread pool; the head is read again meanwhile.
+        reload_head();
+        data_version = store.data_version();
+        return;
+    }
     if (!reload_changes()) reload_everything();
     data_version = store.data_version();
 
@@ -76,51 +105,69 @@ void Tesmora::reload_note(const std::string&)
 
 void Tesmora::reload_everything()
 {
-    // The revisions first: a write that comes between them and the lists is read again next time.
-    note_rev_seen_ = store.highest_note_rev().value_or(-1);
-    image_rev_seen_ = store.highest_image_rev().value_or(-1);
-    points_written_.clear();
-    if (auto written = store.ai_points_written()) {
-        for (auto& [id, at] : *written)
-            points_written_.insert_or_assign(std::move(id), at);
-    }
+    // Without a stop there is always an answer.
+    take_lists(std::move(*read_lists(store, nullptr)));
+}
 
+void Tesmora::take_lists(ReadLists lists)
+{
+    note_rev_seen_ = lists.note_rev;
+    image_rev_seen_ = lists.image_rev;
+    points_written_ = std::move(lists.points_written);
+    notes = std::move(lists.notes);
+    trashed_notes = std::move(lists.trashed);
+    ai_points_by_note = std::move(lists.points);
+    images_by_note = std::move(lists.images);
+    list_index_.take(std::move(lists.index));
+    *known_tags = list_index_.tag_counts();
+    folder_counts = list_index_.folder_counts();
+    compute_rail_counts();
+}
+
+void Tesmora::reload_head()
+{
     list_index_.clear();
     notes.clear();
     trashed_notes.clear();
     ai_points_by_note.clear();
-    if (auto listed = store.listed_notes(-1)) {
-        // Newest modified first, the newer row first among equals: the pinned ones taken to the
-        // front keep that order on both sides.
-        std::vector<int64_t> rowids;
-        rowids.reserve(listed->size());
-        notes.reserve(listed->size());
-        for (auto& row : *listed) {
-            if (row.note.deleted) {
-                list_index_.add_trashed(row.note, row.rowid);
-                trashed_notes.push_back(std::move(row.note));
-            } else {
-                ai_points_by_note.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
-                                                                           : std::vector<store::Point>{});
-                rowids.push_back(row.rowid);
-                notes.push_back(std::move(row.note));
-            }
-        }
-        list_index_.add_all_live(notes, rowids);
-        std::stable_partition(notes.begin(), notes.end(), [](const store::Note& n) { return n.pinned; });
-    } else {
-        note_rev_seen_ = -1;
+    std::vector<store::Note> owners;
+    const auto add_live = [&](store::ListedNote& row, std::vector<store::Note>& into) {
+        if (list_index_.is_live(row.note.id)) return;
+        list_index_.add_live(row.note, row.rowid);
+        ai_points_by_note.insert_or_assign(row.note.id,
+                                           row.points ? std::move(*row.points) : std::vector<store::Point>{});
+        into.push_back(std::move(row.note));
+    };
+    if (auto head = store.listed_head(head_size, false)) {
+        for (auto& row : *head)
+            add_live(row, notes);
     }
-
+    // The photo grid shows every live picture with its note's title.
+    if (auto with_images = store.listed_with_images()) {
+        for (auto& row : *with_images)
+            add_live(row, owners);
+    }
+    place(notes, std::move(owners),
+          [this](const store::Note& a, const store::Note& b) { return list_index_.comes_before(a, b); });
+    if (auto trash = store.listed_head(head_size, true)) {
+        for (auto& row : *trash) {
+            list_index_.add_trashed(row.note, row.rowid);
+            trashed_notes.push_back(std::move(row.note));
+        }
+    }
     images_by_note.clear();
     if (auto images = store.live_images()) {
         for (auto& image : *images)
             images_by_note[image.note_id].push_back(std::move(image));
     }
-
-    *known_tags = list_index_.tag_counts();
-    folder_counts = list_index_.folder_counts();
-    compute_rail_counts();
+    // Counted over the whole store once it is read: none are shown meanwhile.
+    known_tags->clear();
+    folder_counts.clear();
+    if (auto counts = store.listed_counts()) {
+        rail_counts_ = RailCounts{counts->live, counts->live_images, counts->trashed};
+    } else {
+        compute_rail_counts();
+    }
 }
 
 bool Tesmora::reload_changes()
@@ -219,6 +266,8 @@ void Tesmora::compute_rail_counts()
 
 void Tesmora::update_counters()
 {
+    // The counters ease in from nothing once the whole store is read.
+    if (lists_loading_) return;
     // The index keeps each note's words and task lines: the totals are sums it keeps up to date.
     const uint64_t words = list_index_.words();
     tasks_done = list_index_.tasks_done();

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -73,6 +74,8 @@ class HeaderBar;
 class NavRail;
 class NewNoteGlassButton;
 class StatusBar;
+struct LoadedLists;
+struct ReadLists;
 struct SavedStrokes;
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -414,6 +417,14 @@ public:
         std::size_t trash = 0;
     };
     const RailCounts& rail_counts() const { return rail_counts_; }
+    // Whether the first reading of the store still runs away from the UI thread: the lists then
+    // hold the head of each list, and the counters wait.
+    bool lists_loading() const { return lists_loading_; }
+    // The whole reading of a store's lists at its first load, when the store holds at least this
+    // many notes, runs away from the UI thread, and the window shows the head of its lists meanwhile.
+    static inline std::size_t read_lists_in_background_from = 5000;
+    // The lists read away from the UI thread in place of the head (lists_loading.cpp).
+    void finish_lists_reading(std::shared_ptr<LoadedLists> loaded);
     // Increases whenever the lists change (a reload that read a change, a save), so that widgets
     // rebuild their rows only when the lists changed.
     uint64_t lists_generation() const { return list_index_.generation(); }
@@ -473,6 +484,19 @@ private:
     // since; false when the store's history does not allow it.
     void reload_everything();
     bool reload_changes();
+    // The lists of a whole reading in place of the view's.
+    void take_lists(ReadLists lists);
+    // While the whole reading runs: the head of the notes list, of the trash, the notes with
+    // photos, and the rail's counts.
+    void reload_head();
+    // lists_loading.cpp: the first reading of a large store, away from the UI thread.
+    void start_lists_reading();
+    // The construction's first load: the head first and the rest away from the UI thread for a
+    // large store, the whole store at once otherwise.
+    void first_load();
+    bool lists_loading_ = false;
+    Instant lists_read_started_;
+    std::shared_ptr<std::atomic<bool>> lists_read_stop_;
     void compute_rail_counts();
     ListIndex list_index_;
     // deadline_list.cpp: the list, the lists' generation it was brought to, and the marks' writes

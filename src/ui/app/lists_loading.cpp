@@ -1,0 +1,99 @@
+// The first load of a large store: the window reads the head of its lists (the first notes of the
+// list and of the trash, the notes with photos, the counts of the rail), which the first frame
+// shows, while a job on the thread pool reads the whole store with its own connection and works
+// out what only other screens and later frames need (each note's counts, the deadline rows). The
+// job's lists then take the head's place, and a reload reads what was written meanwhile.
+#include "ui/app/tesmora.h"
+
+#include "remember/deadline_index.h"
+#include "remember/point_marks.h"
+#include "ui/app/lists_reading.h"
+#include "ui/app/weak_view.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tesmora::ui::app {
+
+struct LoadedLists
+{
+    ReadLists lists;
+    // Arranged over lists.notes and lists.points, the marks as the job read them.
+    std::unique_ptr<remember::DeadlineIndex> deadlines;
+};
+
+namespace {
+
+std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const std::atomic<bool>& stop)
+{
+    auto store = store::Store::open(dir);
+    if (!store) return nullptr;
+    auto lists = read_lists(*store, &stop);
+    if (!lists || stop.load()) return nullptr;
+    auto loaded = std::make_shared<LoadedLists>();
+    loaded->lists = std::move(*lists);
+    loaded->deadlines = std::make_unique<remember::DeadlineIndex>();
+    const remember::PointMarks marks = remember::read_point_marks(*store);
+    (void)loaded->deadlines->refresh(loaded->lists.notes, loaded->lists.points, std::nullopt, &marks,
+                                     remember::local_now(), store::now_millis(), &stop);
+    if (stop.load()) return nullptr;
+    return loaded;
+}
+
+} // namespace
+
+void Tesmora::first_load()
+{
+    const auto counts = store.listed_counts();
+    if (!counts || counts->live + counts->trashed < read_lists_in_background_from) {
+        reload();
+        return;
+    }
+    lists_loading_ = true;
+    reload();
+    start_lists_reading();
+}
+
+void Tesmora::start_lists_reading()
+{
+    lists_read_started_ = std::chrono::steady_clock::now();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    lists_read_stop_ = stop;
+    QFuture<std::shared_ptr<LoadedLists>> job =
+        QtConcurrent::run([dir = store.dir(), stop]() { return load_lists(dir, *stop); });
+    job.then(QCoreApplication::instance(), [weak = WeakView(this)](std::shared_ptr<LoadedLists> loaded) {
+        (void)update_view(weak, [&](Tesmora& v) { v.finish_lists_reading(std::move(loaded)); });
+    });
+}
+
+void Tesmora::finish_lists_reading(std::shared_ptr<LoadedLists> loaded)
+{
+    if (!lists_loading_) return;
+    lists_loading_ = false;
+    if (std::getenv("TESMORA_DEBUG_RENDERS")) {
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - lists_read_started_;
+        std::fputs(fmt::format("lists read away from the UI thread in {:.0f}ms\n", took.count()).c_str(),
+                   stderr);
+    }
+    lists_read_stop_.reset();
+    if (loaded) {
+        take_lists(std::move(loaded->lists));
+        deadline_index_ = std::move(loaded->deadlines);
+        deadline_generation_ = lists_generation();
+        // Read again: another connection may have marked a point since the job read the marks.
+        marks_read_.reset();
+    }
+    // What was written since the job read the revisions; without its lists, everything, here.
+    reload();
+    notify();
+}
+
+} // namespace tesmora::ui::app

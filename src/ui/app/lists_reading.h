@@ -1,0 +1,40 @@
+#pragma once
+// The whole reading of the root view's lists from a store, on any thread: the window's first load
+// of a large store runs it on the thread pool with a connection of its own and hands the lists to
+// the UI thread, which shows the head of the lists meanwhile.
+
+#include "ui/app/list_index.h"
+#include "ui/app/orderings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::ui::app {
+
+struct ReadLists
+{
+    std::vector<store::Note> notes;   // the notes list's order: pinned first, newest modified, newer row
+    std::vector<store::Note> trashed; // the trash's order: newest modified, newer row
+    PointsByNote points;              // every live note's points, empty for none
+    ImagesByNote images;
+    ListIndex index;
+    // The highest revisions of notes and photos read (-1: the notes could not be read, and the lists
+    // are empty), and when each note's points were last written.
+    int64_t note_rev = -1;
+    int64_t image_rev = -1;
+    std::unordered_map<std::string, int64_t> points_written;
+};
+
+// Every live and trashed note with its points and counts, and every live photo. Stops between
+// pages of notes once `stop` (when given) is set, and then gives none.
+std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop);
+
+} // namespace tesmora::ui::app
