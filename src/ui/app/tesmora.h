@@ -422,7 +422,9 @@ public:
     bool lists_loading() const { return lists_loading_; }
     // The whole reading of a store's lists at its first load, when the store holds at least this
     // many notes, runs away from the UI thread, and the window shows the head of its lists meanwhile.
-    static inline std::size_t read_lists_in_background_from = 5000;
+    // Below it the whole reading takes less than the head's extra queries save (a store of 10,000
+    // notes starts as quickly read at once).
+    static inline std::size_t read_lists_in_background_from = 20000;
     // The lists read away from the UI thread in place of the head (lists_loading.cpp).
     void finish_lists_reading(std::shared_ptr<LoadedLists> loaded);
     // Increases whenever the lists change (a reload that read a change, a save), so that widgets
