@@ -23,11 +23,13 @@ export QT_QPA_PLATFORM=offscreen
 
 # The click-every-element test once more, optimised and without the sanitizers: only its binary and
 # the libraries it links, without debug information, each library compiled as a few large units.
-TESMORA_BUILD_TARGETS=test_ui_clicks "$root/scripts/build.sh" "$root/build/release-clicks" \
+# The platform tests run there too: the allocator tuning is measurable only with glibc's own
+# allocator, which the sanitizers replace.
+TESMORA_BUILD_TARGETS="test_ui_clicks test_platform" "$root/scripts/build.sh" "$root/build/release-clicks" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DTESMORA_TESTS=ON
 (
     cd "$root/build/release-clicks"
-    ctest --output-on-failure -j "$(nproc)" --timeout 300 -R '^States/ClickEveryElement\.'
+    ctest --output-on-failure -j "$(nproc)" --timeout 300 -R '^States/ClickEveryElement\.|^HeapTuning\.'
 )
 
 "$root/scripts/fuzz.sh" 0

@@ -1,6 +1,8 @@
 #include "platform/heap_tuning.h"
 
-#if defined(__GLIBC__)
+// <malloc.h> also brings the C library's <features.h>, which says whether this is glibc: the test
+// below must come after it, or it never holds and the tuning silently does nothing.
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
