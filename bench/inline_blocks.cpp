@@ -11,8 +11,8 @@
 #include "image/picture.h"
 #include "secrets/digest.h"
 #include "store/store.h"
-#include "support/whole_lists.h"
-#include "sync/sync_handle.h"
+#include "support/own_store_window.h"
+#include "support/scale.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/body_editor.h"
 #include "ui/inline/inline_block.h"
@@ -40,6 +40,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tesmora::bench::ms_since;
 using tesmora::store::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
@@ -49,17 +50,14 @@ const char* const words[] = {"réunion", "projet",  "budget", "appeler", "livrai
 
 struct Fixture
 {
-    fs::path dir;
-    std::unique_ptr<Tesmora> view;
+    tesmora::bench::OwnStoreWindow window{"inline"};
+    Tesmora* view = nullptr;
     std::string note_id;
 
     Fixture()
     {
-        dir = fs::temp_directory_path() / fmt::format("tesmora-bench-inline-{}", ::getpid());
-        fs::remove_all(dir);
-        setenv("TESMORA_DATA", dir.c_str(), 1);
         {
-            Store store = Store::open(dir).value();
+            Store store = Store::open(window.dir()).value();
             Note note = Note::create("Grande note", "", "");
             (void)store.put_note(note);
             note_id = note.id;
@@ -97,25 +95,10 @@ struct Fixture
             note.body = body;
             (void)store.save_note(note);
         }
-        tesmora::sync::SyncOptions options;
-        options.bind_host = "127.0.0.1";
-        options.first_http_port = 43910;
-        options.beacon_port = 43900;
-        options.beacon_destination = tesmora::sync::BeaconDestination{"127.0.0.1", 43901};
-        view = Tesmora::create(options).value();
-        view->resize(1320, 840);
-        view->show();
-        tesmora::bench::wait_for_whole_lists(*view);
+        view = &window.open(43900);
         view->open_note(note_id);
         view->render();
         settle();
-    }
-
-    ~Fixture()
-    {
-        if (view && view->sync) view->sync->stop();
-        view.reset();
-        fs::remove_all(dir);
     }
 
     static void settle()
@@ -140,11 +123,6 @@ Fixture& fixture()
 {
     if (!the_fixture) the_fixture = std::make_unique<Fixture>();
     return *the_fixture;
-}
-
-double ms_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct Figure

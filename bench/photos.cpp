@@ -11,7 +11,8 @@
 #include "image/flatten.h"
 #include "image/picture.h"
 #include "store/store.h"
-#include "sync/sync_handle.h"
+#include "support/own_store_window.h"
+#include "support/scale.h"
 #include "ui/app/tesmora.h"
 #include "ui/photos/photo_viewer.h"
 #include "ui/scribble/scribble.h"
@@ -37,6 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tesmora::bench::ms_since;
 using tesmora::store::Note;
 using tesmora::store::Store;
 using tesmora::store::Stroke;
@@ -45,11 +47,6 @@ using tesmora::ui::app::Tesmora;
 using Clock = std::chrono::steady_clock;
 
 constexpr int photo_width = 4000, photo_height = 3000, stroke_count = 500, points_per_stroke = 40;
-
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // The longest time between two turns of the event loop while it runs until `done` holds: what the
 // user feels as the window being frozen.
@@ -76,17 +73,14 @@ template <typename F> double longest_stall_until(F done, int limit_ms = 120000)
 
 struct Fixture
 {
-    fs::path dir;
-    std::unique_ptr<Tesmora> view;
+    tesmora::bench::OwnStoreWindow window{"photos"};
+    Tesmora* view = nullptr;
     std::string photo_id;
 
     Fixture()
     {
-        dir = fs::temp_directory_path() / fmt::format("tesmora-bench-photos-{}", ::getpid());
-        fs::remove_all(dir);
-        setenv("TESMORA_DATA", dir.c_str(), 1);
         {
-            Store store = Store::open(dir).value();
+            Store store = Store::open(window.dir()).value();
             Note note = Note::create("Chantier", "Le mur du fond", "");
             (void)store.save_note(note);
             QImage picture(photo_width, photo_height, QImage::Format_RGB32);
@@ -118,27 +112,11 @@ struct Fixture
             }
             (void)store.set_image_strokes(photo_id, std::move(strokes), tesmora::image::flatten_strokes);
         }
-        tesmora::sync::SyncOptions options;
-        options.bind_host = "127.0.0.1";
-        options.first_http_port = 42910;
-        options.beacon_port = 42900;
-        options.beacon_destination = tesmora::sync::BeaconDestination{"127.0.0.1", 42901};
-        view = Tesmora::create(options).value();
-        view->resize(1320, 840);
-        view->show();
-        while (!view->windowHandle() || !view->windowHandle()->isExposed())
-            QApplication::processEvents();
+        view = &window.open(42900);
         // A screen without pictures beneath: the figures are the viewer's and the drawing view's.
         view->on_show_trash();
         view->render();
         QApplication::processEvents();
-    }
-
-    ~Fixture()
-    {
-        if (view && view->sync) view->sync->stop();
-        view.reset();
-        fs::remove_all(dir);
     }
 
     tesmora::ui::photos::PhotoViewer& viewer() const

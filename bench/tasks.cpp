@@ -10,7 +10,8 @@
 // printed at the end.
 
 #include "store/store.h"
-#include "sync/sync_handle.h"
+#include "support/own_store_window.h"
+#include "support/scale.h"
 #include "ui/app/tesmora.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tesmora::bench::ms_since;
 using tesmora::store::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
@@ -42,17 +44,14 @@ const char* const words[] = {"réunion", "projet",  "budget", "appeler", "livrai
 
 struct Fixture
 {
-    fs::path dir;
-    std::unique_ptr<Tesmora> view;
+    tesmora::bench::OwnStoreWindow window{"tasks"};
+    Tesmora* view = nullptr;
     std::string ticked_id;
 
     Fixture()
     {
-        dir = fs::temp_directory_path() / fmt::format("tesmora-bench-tasks-{}", ::getpid());
-        fs::remove_all(dir);
-        setenv("TESMORA_DATA", dir.c_str(), 1);
         {
-            Store store = Store::open(dir).value();
+            Store store = Store::open(window.dir()).value();
             std::mt19937 rng(11);
             sqlite3_exec(store.connection(), "BEGIN", nullptr, nullptr, nullptr);
             const int64_t now = tesmora::store::now_millis();
@@ -71,24 +70,10 @@ struct Fixture
             }
             sqlite3_exec(store.connection(), "COMMIT", nullptr, nullptr, nullptr);
         }
-        tesmora::sync::SyncOptions options;
-        options.bind_host = "127.0.0.1";
-        options.first_http_port = 42910;
-        options.beacon_port = 42900;
-        options.beacon_destination = tesmora::sync::BeaconDestination{"127.0.0.1", 42901};
-        view = Tesmora::create(options).value();
-        view->resize(1320, 840);
-        view->show();
+        view = &window.open(42900);
         view->view = View::Notes;
         view->render();
         QApplication::processEvents();
-    }
-
-    ~Fixture()
-    {
-        if (view && view->sync) view->sync->stop();
-        view.reset();
-        fs::remove_all(dir);
     }
 };
 
@@ -98,11 +83,6 @@ Fixture& fixture()
 {
     if (!FIXTURE) FIXTURE = new Fixture;
     return *FIXTURE;
-}
-
-double ms_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Every timed frame, in milliseconds.

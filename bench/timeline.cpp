@@ -8,7 +8,8 @@
 // Run: bench_timeline [--benchmark_min_time=...]; the figures and the targets are printed at the end.
 
 #include "store/store.h"
-#include "sync/sync_handle.h"
+#include "support/own_store_window.h"
+#include "support/scale.h"
 #include "ui/app/tesmora.h"
 #include "ui/photos/photos_screen.h"
 #include "ui/timeline/timeline_list_view.h"
@@ -33,6 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tesmora::bench::ms_since;
 using tesmora::store::ImageInfo;
 using tesmora::store::Note;
 using tesmora::store::Store;
@@ -72,23 +74,20 @@ std::string generated_body(std::mt19937& rng)
 
 struct Fixture
 {
-    fs::path dir;
-    std::unique_ptr<Tesmora> view;
+    tesmora::bench::OwnStoreWindow window{"timeline"};
+    Tesmora* view = nullptr;
 
     Fixture()
     {
-        dir = fs::temp_directory_path() / fmt::format("tesmora-bench-timeline-{}", ::getpid());
-        fs::remove_all(dir);
-        setenv("TESMORA_DATA", dir.c_str(), 1);
         {
-            Store store = Store::open(dir).value();
+            Store store = Store::open(window.dir()).value();
             QImage picture(1600, 1200, QImage::Format_RGB32);
             for (int y = 0; y < picture.height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
                 for (int x = 0; x < picture.width(); ++x)
                     line[x] = qRgb(x % 256, y % 256, (x + y) % 256);
             }
-            const fs::path sample = dir / "sample.png";
+            const fs::path sample = window.dir() / "sample.png";
             picture.save(QString::fromStdString(sample.string()), "png");
 
             std::mt19937 rng(7);
@@ -114,27 +113,10 @@ struct Fixture
             }
             sqlite3_exec(store.connection(), "COMMIT", nullptr, nullptr, nullptr);
         }
-        tesmora::sync::SyncOptions options;
-        options.bind_host = "127.0.0.1";
-        options.first_http_port = 41910;
-        options.beacon_port = 41900;
-        options.beacon_destination = tesmora::sync::BeaconDestination{"127.0.0.1", 41901};
-        view = Tesmora::create(options).value();
-        view->resize(1320, 840);
-        view->show();
-        // Paints reach only an exposed window.
-        while (!view->windowHandle() || !view->windowHandle()->isExposed())
-            QApplication::processEvents();
+        view = &window.open(41900);
         view->view = View::Notes;
         view->render();
         QApplication::processEvents();
-    }
-
-    ~Fixture()
-    {
-        if (view && view->sync) view->sync->stop();
-        view.reset();
-        fs::remove_all(dir);
     }
 
     tesmora::ui::timeline::TimelineListView* list() const
@@ -158,11 +140,6 @@ Fixture& fixture()
 {
     if (!FIXTURE) FIXTURE = std::make_unique<Fixture>();
     return *FIXTURE;
-}
-
-double ms_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 double first_frame_ms = 0, switch_back_ms = 0, scroll_frame_ms = 0;
