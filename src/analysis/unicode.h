@@ -36,6 +36,8 @@ inline DecodedChar decode_at(std::string_view text, std::size_t pos)
 DecodedChar decode_before(std::string_view text, std::size_t pos);
 // Whether `pos` is a character boundary of the text (0 and text.size() are).
 bool is_char_boundary(std::string_view text, std::size_t pos);
+// Appends the UTF-8 form of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t c);
 // Number of characters (Unicode scalar values) of the text.
 std::size_t char_count(std::string_view text);
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above

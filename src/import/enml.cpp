@@ -1,7 +1,6 @@
 #include "import/enml.h"
 
 #include "analysis/unicode.h"
-#include "import/utf8_bytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -171,7 +170,7 @@ std::string decode_html_entities(std::string_view text)
         const std::size_t semi = text.substr(amp, 10).find(';');
         if (semi != std::string_view::npos) {
             if (const auto c = entity_value(text.substr(amp + 1, semi - 1))) {
-                append_utf8(out, *c);
+                analysis::append_utf8(out, *c);
                 pos = amp + semi + 1;
                 continue;
             }

@@ -2,7 +2,6 @@
 
 #include "analysis/hashtags.h"
 #include "analysis/unicode.h"
-#include "import/utf8_bytes.h"
 
 #include <algorithm>
 
@@ -14,7 +13,7 @@ char32_t normalize_tag_chars(char32_t c)
     if (!analysis::is_alphanumeric(c)) return U'-';
     if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
     std::string one;
-    append_utf8(one, c);
+    analysis::append_utf8(one, c);
     const std::string lower = analysis::to_lower(one);
     return lower.empty() ? c : analysis::decode_at(lower, 0).cp;
 }
@@ -29,7 +28,7 @@ std::string tag_slug(std::string_view label)
         pos += c.len;
         const char32_t mapped = normalize_tag_chars(c.cp);
         if (mapped == U'-' && (out.empty() || out.back() == '-')) continue;
-        append_utf8(out, mapped);
+        analysis::append_utf8(out, mapped);
     }
     if (!out.empty() && out.back() == '-') out.pop_back();
     return out;

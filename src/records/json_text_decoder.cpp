@@ -1,5 +1,6 @@
 #include "records/json_text_decoder.h"
 
+#include "analysis/unicode.h"
 #include "records/buffered_value.h"
 #include "records/json_messages.h"
 
@@ -53,25 +54,6 @@ int hex_value(unsigned char c)
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 // Length of the well-formed UTF-8 sequence starting at `pos` (its first byte >= 0x80), or 0.
@@ -245,7 +227,7 @@ Result<std::string> JsonTextDecoder::parse_string()
                     return fail(error_at("lone leading surrogate in hex escape", pos_));
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
             }
-            append_utf8(out, cp);
+            analysis::append_utf8(out, cp);
             break;
         }
         default:

@@ -47,7 +47,7 @@ TEST(ConcurrentProcesses, ACrowdCreatingOneNewStoreAllOpenIt)
 {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        DataDir data;
+        TempDir data;
         expect_all_open_and_write(data.path(), 8);
     }
 }
@@ -56,7 +56,7 @@ TEST(ConcurrentProcesses, ACrowdUpgradingOneOlderStoreAllOpenItAndEveryColumnIsA
 {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        DataDir data;
+        TempDir data;
         fs::create_directories(data.path() / "images");
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((data.path() / "tesmora.db").c_str(), &db), SQLITE_OK);
@@ -76,7 +76,7 @@ TEST(ConcurrentProcesses, ACrowdUpgradingOneOlderStoreAllOpenItAndEveryColumnIsA
 
 TEST(ConcurrentProcesses, AssistantsAppendingToOneNoteAtOnceKeepEveryLine)
 {
-    DataDir data;
+    TempDir data;
     std::string id;
     {
         McpSession first(data.path());
@@ -136,7 +136,7 @@ TEST(ConcurrentProcesses, AssistantsAppendingToOneNoteAtOnceKeepEveryLine)
 
 TEST(ConcurrentProcesses, ImportsOfOneFolderAtOnceMakeOneNoteEach)
 {
-    DataDir data, folder;
+    TempDir data, folder;
     constexpr int files = 120;
     for (int i = 0; i < files; ++i)
         std::ofstream(folder.path() / ("note " + std::to_string(i) + ".md")) << "texte " << i << "\n";

@@ -20,7 +20,7 @@ int kills_wanted()
 
 TEST(Crash, EveryAcknowledgedWriteOfAKilledWriterIsKept)
 {
-    DataDir data;
+    TempDir data;
     std::string shared_id;
     {
         McpSession first(data.path());
@@ -76,7 +76,7 @@ TEST(Crash, EveryAcknowledgedWriteOfAKilledWriterIsKept)
 
 TEST(Crash, AKilledWindowLosesAtMostItsLastAutosaveDelay)
 {
-    DataDir data;
+    TempDir data;
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

@@ -23,7 +23,7 @@ namespace {
 
 TEST(SharedLog, AnotherProcessEndingLeavesTheLogOfAProcessWithTwoConnections)
 {
-    DataDir data;
+    TempDir data;
     WalWatch watch(data.path());
     ASSERT_TRUE(watch.watching());
     auto first = store::Store::open(data.path());
@@ -100,7 +100,7 @@ protected:
 
 TEST_F(ManyProcesses, EveryAcknowledgedWriteOfEveryProcessIsInTheStore)
 {
-    DataDir peer;
+    TempDir peer;
     const sync::SyncCode code = sync::new_sync_code();
     std::string shared_id;
     {

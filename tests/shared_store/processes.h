@@ -4,8 +4,9 @@
 // write-ahead log of a store being deleted.
 
 #include "mcp/json.h"
-
 #include "mcp/mcp_child.h"
+
+#include "../support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -223,28 +224,6 @@ public:
 private:
     int fd_ = -1;
     int removals_ = 0;
-};
-
-// A fresh directory for one test's data, removed with everything in it at the end.
-class DataDir
-{
-public:
-    DataDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tesmora-shared-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-    }
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-    ~DataDir()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
 };
 
 } // namespace tesmora::testing

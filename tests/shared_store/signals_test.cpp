@@ -20,7 +20,7 @@ TEST(TerminationSignals, TheWindowSavesWhatWasJustTypedAndClosesTheStore)
 {
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(::strsignal(signal));
-        DataDir data;
+        TempDir data;
         WindowChild window(data.path());
         auto id = window.next("open");
         ASSERT_TRUE(id) << window.log();
@@ -46,7 +46,7 @@ TEST(TerminationSignals, TheWindowSavesWhatWasJustTypedAndClosesTheStore)
 
 TEST(TerminationSignals, TheShippedWindowEndsCleanlyOnSigterm)
 {
-    DataDir data;
+    TempDir data;
     McpChild window(TESMORA_BINARY, data.path().string(), {},
                     {"QT_QPA_PLATFORM=offscreen", "TESMORA_NO_LINK=1", "TESMORA_SIZE=800x600"});
     // The window has started once its welcome note is stored.
@@ -70,7 +70,7 @@ TEST(TerminationSignals, TheShippedWindowEndsCleanlyOnSigterm)
 
 TEST(TerminationSignals, TheMcpServerAnswersTheRequestUnderWayAndEnds)
 {
-    DataDir data;
+    TempDir data;
     {
         // Waiting for a line: it ends at once.
         McpSession idle(data.path());

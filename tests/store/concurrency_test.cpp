@@ -1,7 +1,7 @@
+#include "../support/temp_dir.h"
 #include "image/picture.h"
 #include "sql_probe.h"
 #include "store/store.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 

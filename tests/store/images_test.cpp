@@ -1,8 +1,8 @@
+#include "../support/temp_dir.h"
 #include "image/flatten.h"
 #include "image/picture.h"
 #include "sql_probe.h"
 #include "store/store.h"
-#include "temp_dir.h"
 
 #include <QBuffer>
 #include <QImage>

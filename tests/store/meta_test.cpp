@@ -1,6 +1,6 @@
+#include "../support/temp_dir.h"
 #include "sql_probe.h"
 #include "store/store.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The search index narrows searches to candidates; these tests hold the results to what reading
 // every note and lower-casing it finds.
+#include "../support/temp_dir.h"
 #include "analysis/unicode.h"
 #include "sql_probe.h"
 #include "store/search_index.h"
 #include "store/store.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -26,21 +26,7 @@ namespace analysis = tesmora::analysis;
 std::string utf8(char32_t c)
 {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    tesmora::analysis::append_utf8(out, c);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Shared pieces of the sync tests: temporary data directories with a store, free loopback ports,
 // small pictures, and sync codes stored in a store.
 
+#include "../support/temp_dir.h"
 #include "image/picture.h"
 #include "store/store.h"
 #include "sync/sync_code.h"
@@ -26,26 +27,7 @@
 
 namespace tesmora::sync::testing {
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tesmora-sync-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data())) path_ = made;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using tesmora::testing::TempDir;
 
 // A data directory of its own with an open store.
 struct Device
