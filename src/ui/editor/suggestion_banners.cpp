@@ -58,35 +58,9 @@ std::string masked_value(std::string_view value)
     return std::string(value.substr(0, end)) + "\u2022\u2022\u2022";
 }
 
-BannerLayout::BannerLayout(QWidget* parent) : QLayout(parent)
+BannerLayout::BannerLayout(QWidget* parent) : kit::PlacingLayout(parent)
 {
     setContentsMargins(PAD_X, PAD_Y, PAD_X, PAD_Y);
-}
-
-BannerLayout::~BannerLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void BannerLayout::addItem(QLayoutItem* item)
-{
-    items_.append(item);
-}
-
-int BannerLayout::count() const
-{
-    return static_cast<int>(items_.size());
-}
-
-QLayoutItem* BannerLayout::itemAt(int index) const
-{
-    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
-}
-
-QLayoutItem* BannerLayout::takeAt(int index)
-{
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
 Qt::Orientations BannerLayout::expandingDirections() const
@@ -94,50 +68,34 @@ Qt::Orientations BannerLayout::expandingDirections() const
     return Qt::Horizontal;
 }
 
-bool BannerLayout::hasHeightForWidth() const
-{
-    return true;
-}
-
-int BannerLayout::heightForWidth(int width) const
-{
-    return place(QRect(0, 0, width, 0), false);
-}
-
 QSize BannerLayout::minimumSize() const
 {
     int buttons = 0;
-    for (int i = 1; i < items_.size(); ++i)
-        buttons = std::max(buttons, items_[i]->sizeHint().width());
+    for (int i = 1; i < items().size(); ++i)
+        buttons = std::max(buttons, items()[i]->sizeHint().width());
     return {PAD_X * 2 + std::max(QUESTION_MIN, buttons), heightForWidth(PAD_X * 2 + QUESTION_MIN)};
 }
 
 QSize BannerLayout::sizeHint() const
 {
     int width = PAD_X * 2;
-    for (int i = 0; i < items_.size(); ++i)
-        width += items_[i]->sizeHint().width() + (i > 0 ? GAP : 0);
+    for (int i = 0; i < items().size(); ++i)
+        width += items()[i]->sizeHint().width() + (i > 0 ? GAP : 0);
     return {width, heightForWidth(width)};
-}
-
-void BannerLayout::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    place(rect, true);
 }
 
 int BannerLayout::place(const QRect& rect, bool apply) const
 {
-    if (items_.isEmpty()) return PAD_Y * 2;
+    if (items().isEmpty()) return PAD_Y * 2;
     const QRect inner = rect.adjusted(PAD_X, PAD_Y, -PAD_X, -PAD_Y);
     const int available = inner.width();
     int buttons_width = 0, buttons_height = 0;
-    for (int i = 1; i < items_.size(); ++i) {
-        const QSize hint = items_[i]->sizeHint();
+    for (int i = 1; i < items().size(); ++i) {
+        const QSize hint = items()[i]->sizeHint();
         buttons_width += hint.width() + (i > 1 ? GAP : 0);
         buttons_height = std::max(buttons_height, hint.height());
     }
-    QLayoutItem* question = items_.front();
+    QLayoutItem* question = items().front();
     const bool one_line = available >= QUESTION_MIN + GAP + buttons_width;
     const int question_width = one_line ? available - GAP - buttons_width : available;
     const int question_height = item_height(question, question_width);
@@ -147,10 +105,10 @@ int BannerLayout::place(const QRect& rect, bool apply) const
         question->setGeometry(QRect(inner.left(), inner.top() + (first_line - question_height) / 2,
                                     question_width, question_height));
         int x = inner.right() + 1 - buttons_width;
-        for (int i = 1; i < items_.size(); ++i) {
-            const QSize hint = items_[i]->sizeHint();
-            items_[i]->setGeometry(QRect(x, inner.top() + buttons_top + (buttons_height - hint.height()) / 2,
-                                         hint.width(), hint.height()));
+        for (int i = 1; i < items().size(); ++i) {
+            const QSize hint = items()[i]->sizeHint();
+            items()[i]->setGeometry(QRect(x, inner.top() + buttons_top + (buttons_height - hint.height()) / 2,
+                                          hint.width(), hint.height()));
             x += hint.width() + GAP;
         }
     }

@@ -5,6 +5,7 @@
 // question when the pane is narrow.
 
 #include "analysis/topics.h"
+#include "ui/kit/placing_layout.h"
 
 #include <QLayout>
 #include <QList>
@@ -70,27 +71,17 @@ private:
 };
 
 // The frame's layout: the question row first, then the buttons.
-class BannerLayout : public QLayout
+class BannerLayout : public kit::PlacingLayout
 {
 public:
     explicit BannerLayout(QWidget* parent);
-    ~BannerLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
 
 private:
-    int place(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> items_;
+    int place(const QRect& rect, bool apply) const override;
 };
 
 } // namespace tesmora::ui::editor
