@@ -1,8 +1,8 @@
 // The window over a whole store (the size and kind from --notes=N --store=synthetic|enex, or from
 // TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic notes by default):
 // - a whole start of the program up to its first painted frame, on every screen (target: under
-//   1.5 s), and the program's peak memory on the Notes screen against the database's size (target:
-//   within twice);
+//   1.5 s), and on to its exit (the reading still under way stops), and the program's peak memory on the
+//   Notes screen against the database's size (target: within twice);
 // - an outside write (another connection saves one note) taken in by the one-second tick and drawn:
 //   the time the window is busy with it (target: under 50 ms; the tick itself comes within a
 //   second, so the write is shown that long after the tick at most);
@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,27 +92,47 @@ constexpr Screen screens[] = {{"timeline", "", false},        {"notes", "notes",
                               {"photos", "photos", false},    {"trash", "trash", false},
                               {"settings", "settings", false}};
 
-// From exec to the first painted frame of the real program, offscreen.
+// The moment the child wrote into its first-frame report, in milliseconds after `started`; none
+// when it wrote none.
+std::optional<double> first_frame_ms(const std::filesystem::path& report,
+                                     std::chrono::steady_clock::time_point started)
+{
+    std::ifstream in(report);
+    long long ns = 0;
+    if (!(in >> ns)) return std::nullopt;
+    const std::chrono::steady_clock::time_point at{std::chrono::nanoseconds(ns)};
+    return std::chrono::duration<double, std::milli>(at - started).count();
+}
+
+// From exec to the first painted frame of the real program, offscreen (the program writes when its
+// frame was done), and on to its exit, which stops the reading of the store still under way.
 void BM_StartToFirstFrame(benchmark::State& state)
 {
     const Screen& screen = screens[state.range(0)];
-    Samples samples;
+    const std::filesystem::path report = data().dir() / "first-frame.txt";
+    Samples frame, exit;
     std::size_t peak = 0;
     for (auto _ : state) {
-        std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "TESMORA_NO_LINK=1",
-                                     "TESMORA_EXIT_AFTER_FIRST_FRAME=1",
-                                     "TESMORA_DATA=" + data().dir().string()};
+        std::filesystem::remove(report);
+        std::vector<std::string> env{
+            "QT_QPA_PLATFORM=offscreen", "TESMORA_NO_LINK=1", "TESMORA_EXIT_AFTER_FIRST_FRAME=1",
+            "TESMORA_FIRST_FRAME_REPORT=" + report.string(), "TESMORA_DATA=" + data().dir().string()};
         env.push_back(std::string("TESMORA_VIEW=") + screen.view);
         env.push_back(screen.due_tab ? "TESMORA_TAB=due" : "TESMORA_TAB=");
         auto run = tesmora::bench::run_child(TESMORA_BINARY, {}, env, std::chrono::seconds(120));
-        if (!run || run->status != 0) {
+        const auto painted = run ? first_frame_ms(report, run->started) : std::nullopt;
+        if (!run || run->status != 0 || !painted) {
             state.SkipWithError("the program did not start");
             break;
         }
-        samples.add(run->wall_ms);
+        frame.add(*painted);
+        exit.add(run->wall_ms);
+        state.SetIterationTime(*painted / 1000);
         peak = std::max(peak, run->peak_rss_bytes);
     }
-    figures.add_ms(fmt::format("start to first frame, {}", screen.name), samples, 1500);
+    std::filesystem::remove(report);
+    figures.add_ms(fmt::format("start to first frame, {}", screen.name), frame, 1500);
+    figures.add_ms(fmt::format("start to the exit after the first frame, {}", screen.name), exit, 1500);
     if (std::string_view(screen.name) == "notes") {
         const double db = double(data().database_bytes());
         figures.add("peak memory of the program, Notes screen",
@@ -123,7 +145,7 @@ BENCHMARK(BM_StartToFirstFrame)
     ->DenseRange(0, std::size(screens) - 1)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 // Another process saves one note; the tick that sees it reloads, and the frame draws the lists.
 void BM_OutsideWrite(benchmark::State& state)

@@ -319,6 +319,7 @@ std::optional<ChildRun> run_child(const std::string& program, const std::vector<
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     ChildRun run;
+    run.started = start;
     run.wall_ms = ms_since(start);
     run.peak_rss_bytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     run.status = status;

@@ -95,6 +95,7 @@ private:
 // this process's environment; none when it could not be run.
 struct ChildRun
 {
+    std::chrono::steady_clock::time_point started; // just before the spawn
     double wall_ms = 0;
     std::size_t peak_rss_bytes = 0;
     int status = -1;

@@ -9,8 +9,10 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace tesmora::cli {
 
@@ -28,21 +30,44 @@ void schedule_screenshot(QWidget& window, const char* path)
 }
 
 // Benchmark hook: with TESMORA_EXIT_AFTER_FIRST_FRAME set, the application quits as soon as the
-// window has painted once (bench/shell.cpp times a whole start that way).
-class FirstFrameExit : public QObject
+// window has painted once; with TESMORA_FIRST_FRAME_REPORT naming a file, the moment that frame was
+// done (the monotonic clock, in nanoseconds, which every process of the machine shares) is written
+// there, so that bench/shell.cpp tells the start to the frame apart from the exit that follows it.
+class FirstFrame : public QObject
 {
 public:
-    using QObject::QObject;
+    FirstFrame(QObject* parent, bool quit, const char* report)
+        : QObject(parent), quit_(quit), report_(report ? report : "")
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            QTimer::singleShot(0, qApp, &QApplication::quit);
             qApp->removeEventFilter(this);
+            // Queued behind the paint: the whole window is painted and flushed in this one pass.
+            QTimer::singleShot(0, qApp, [quit = quit_, report = report_]() {
+                if (!report.empty()) write_report(report);
+                if (quit) QApplication::quit();
+            });
         }
         return false;
     }
+
+private:
+    static void write_report(const std::string& path)
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+        if (std::FILE* out = std::fopen(path.c_str(), "w")) {
+            std::fprintf(out, "%lld\n", static_cast<long long>(ns));
+            std::fclose(out);
+        }
+    }
+
+    bool quit_;
+    std::string report_;
 };
 
 } // namespace
@@ -60,7 +85,10 @@ int run_gui(const Args&)
     // The icons are compiled in (AppAssets); the window draws them from there.
     auto window = ui::app::open_main_window(app);
     if (const char* shot = std::getenv("TESMORA_SCREENSHOT")) schedule_screenshot(*window, shot);
-    if (std::getenv("TESMORA_EXIT_AFTER_FIRST_FRAME")) app.installEventFilter(new FirstFrameExit(&app));
+    const bool exit_after_first_frame = std::getenv("TESMORA_EXIT_AFTER_FIRST_FRAME") != nullptr;
+    const char* first_frame_report = std::getenv("TESMORA_FIRST_FRAME_REPORT");
+    if (exit_after_first_frame || first_frame_report)
+        app.installEventFilter(new FirstFrame(&app, exit_after_first_frame, first_frame_report));
     return app.exec();
 }
 

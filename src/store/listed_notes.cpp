@@ -66,26 +66,32 @@ Result<std::vector<ListedNote>> Store::listed_notes(int64_t since) const
 
 Result<std::vector<ListedNote>> Store::listed_head(std::size_t limit, bool trashed) const
 {
-    const auto rows = [&](const char* where) -> Result<std::vector<ListedNote>> {
-        // Newest modified first, the newer row first among equals: the modified index read
-        // backwards, which stops after `limit` rows.
-        auto stmt = conn_->prepare(std::string(listed_columns) + where +
-                                   " ORDER BY n.modified DESC, n.rowid DESC LIMIT ?1");
+    // Each query is the list index read backwards from one end of its (deleted, pinned) range, in
+    // the list's own order, and stops after `limit` rows.
+    const auto rows = [&](const char* where_order) -> Result<std::vector<ListedNote>> {
+        auto stmt = conn_->prepare(std::string(listed_columns) + where_order + " LIMIT ?1");
         if (!stmt) return fail(stmt.error());
         if (auto bound = stmt->bind(1, static_cast<int64_t>(std::min<std::size_t>(limit, INT64_MAX))); !bound)
             return fail(bound.error());
         return listed_rows(*stmt);
     };
-    if (trashed) return rows("WHERE n.deleted=1");
-    auto pinned = rows("WHERE n.deleted=0 AND n.pinned<>0");
+    if (!trashed) return rows("WHERE n.deleted=0 ORDER BY n.pinned DESC, n.modified DESC, n.rowid DESC");
+    // The trash ignores the pin: its unpinned and its pinned heads are merged by time and row.
+    auto head = rows("WHERE n.deleted=1 AND n.pinned=0 ORDER BY n.modified DESC, n.rowid DESC");
+    if (!head) return head;
+    auto pinned = rows("WHERE n.deleted=1 AND n.pinned<>0 ORDER BY n.modified DESC, n.rowid DESC");
     if (!pinned) return pinned;
-    if (pinned->size() >= limit) return pinned;
-    auto others = rows("WHERE n.deleted=0 AND n.pinned=0");
-    if (!others) return others;
-    pinned->insert(pinned->end(), std::make_move_iterator(others->begin()),
-                   std::make_move_iterator(others->end()));
-    pinned->resize(std::min(pinned->size(), limit));
-    return pinned;
+    if (pinned->empty()) return head;
+    std::vector<ListedNote> merged;
+    merged.reserve(head->size() + pinned->size());
+    std::merge(std::make_move_iterator(head->begin()), std::make_move_iterator(head->end()),
+               std::make_move_iterator(pinned->begin()), std::make_move_iterator(pinned->end()),
+               std::back_inserter(merged), [](const ListedNote& a, const ListedNote& b) {
+                   if (a.note.modified != b.note.modified) return a.note.modified > b.note.modified;
+                   return a.rowid > b.rowid;
+               });
+    merged.resize(std::min(merged.size(), limit));
+    return merged;
 }
 
 Result<std::vector<ListedNote>> Store::listed_with_images() const
@@ -114,29 +120,18 @@ Result<std::vector<ListedNote>> Store::listed_page(int64_t after_rowid, std::siz
 Result<ListedCounts> Store::listed_counts() const
 {
     ListedCounts counts;
-    {
-        auto stmt = conn_->prepare("SELECT deleted, count(*) FROM notes WHERE deleted<2 GROUP BY deleted");
-        if (!stmt) return fail(stmt.error());
-        for (;;) {
-            auto row = stmt->step();
-            if (!row) return fail(row.error());
-            if (!*row) break;
-            auto deleted = stmt->integer(0);
-            if (!deleted) return fail(deleted.error());
-            auto n = stmt->integer(1);
-            if (!n) return fail(n.error());
-            (*deleted == 0 ? counts.live : counts.trashed) = static_cast<std::size_t>(*n);
-        }
-    }
-    auto stmt = conn_->prepare("SELECT count(*) FROM images i CROSS JOIN notes n ON n.id=i.note_id "
-                               "WHERE i.deleted=0 AND n.deleted=0");
+    // The list index alone answers, without reading a note.
+    auto stmt = conn_->prepare("SELECT deleted, count(*) FROM notes WHERE deleted<2 GROUP BY deleted");
     if (!stmt) return fail(stmt.error());
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (*row) {
-        auto n = stmt->integer(0);
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        auto deleted = stmt->integer(0);
+        if (!deleted) return fail(deleted.error());
+        auto n = stmt->integer(1);
         if (!n) return fail(n.error());
-        counts.live_images = static_cast<std::size_t>(*n);
+        (*deleted == 0 ? counts.live : counts.trashed) = static_cast<std::size_t>(*n);
     }
     return counts;
 }

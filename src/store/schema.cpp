@@ -62,9 +62,9 @@ constexpr Migration migrations[] = {
 };
 
 // What the schema batch, the revision indexes and the search index make: tables and indexes.
-constexpr const char* schema_objects[] = {"notes",       "notes_modified", "notes_source",    "images",
-                                          "images_note", "meta",           "ai_points",       "point_marks",
-                                          "notes_rev",   "images_rev",     search_index_table};
+constexpr const char* schema_objects[] = {
+    "notes",     "notes_modified", "notes_source", "images",     "images_note",  "meta",
+    "ai_points", "point_marks",    "notes_rev",    "images_rev", "notes_listed", search_index_table};
 
 Result<bool> has_column(Connection& conn, const Migration& migration)
 {
@@ -105,6 +105,12 @@ Result<bool> schema_is_current(Connection& conn)
 // the whole tables.
 constexpr const char* revision_indexes = "CREATE INDEX IF NOT EXISTS notes_rev ON notes(rev);\n"
                                          "CREATE INDEX IF NOT EXISTS images_rev ON images(rev);\n";
+
+// The head of the notes list (pinned first, then newest, then the newer row), the head of the trash
+// and the number of live and trashed notes are read from this index without reading the other
+// notes: a note's flags lie after its body in its row, so that any scan of them reads every text.
+constexpr const char* list_order_index =
+    "CREATE INDEX IF NOT EXISTS notes_listed ON notes(deleted, pinned, modified);\n";
 
 // The search index over the notes table's own text (an external-content FTS5 table: it holds the
 // trigrams, not a second copy of the notes), kept in step by triggers whatever connection writes a
@@ -169,6 +175,7 @@ Result<void> apply_schema(Connection& conn)
         }
     }
     if (auto done = conn.exec(revision_indexes); !done) return done;
+    if (auto done = conn.exec(list_order_index); !done) return done;
     add_search_index(conn);
     return tx->commit();
 }

@@ -46,12 +46,11 @@ struct ListedNote
     std::optional<std::vector<Point>> points;
 };
 
-// How many notes are live and in the trash, and how many live pictures live notes hold.
+// How many notes are live and in the trash.
 struct ListedCounts
 {
     std::size_t live = 0;
     std::size_t trashed = 0;
-    std::size_t live_images = 0;
 };
 
 // A selection of live notes for Store::find_live_notes. `text` and `body_text` are lower-cased
@@ -132,7 +131,7 @@ public:
     Result<std::vector<ListedNote>> listed_notes(int64_t since) const;
     // The first `limit` live notes of the notes list (pinned first, then newest modified, then the
     // newer row), or with `trashed` the first of the trash (newest modified, then the newer row),
-    // each with its points.
+    // each with its points, found through the list's index without reading the others.
     Result<std::vector<ListedNote>> listed_head(std::size_t limit, bool trashed) const;
     // The live notes that hold a live picture, with their points, in no particular order.
     Result<std::vector<ListedNote>> listed_with_images() const;

@@ -348,3 +348,61 @@ TEST_F(NotesTest, UnreadableColumnsReadAsDefaultsOrFailClearly)
 }
 
 } // namespace
+
+// The heads the window's first frame shows are the first rows of the whole lists, in their order:
+// pinned first for the notes list, the pin ignored in the trash, equal times by the newer row.
+TEST_F(NotesTest, ListHeadsAreTheFirstRowsOfTheWholeLists)
+{
+    struct Seeded
+    {
+        int64_t modified;
+        bool pinned, trashed;
+    };
+    const std::vector<Seeded> seeds = {{50, false, false}, {70, true, false},  {70, false, false},
+                                       {60, true, true},   {60, false, true},  {90, false, true},
+                                       {10, true, false},  {80, false, false}, {75, true, true},
+                                       {70, false, false}, {20, false, true},  {85, false, false}};
+    for (const Seeded& seed : seeds) {
+        Note note = Note::create("t", "b", "");
+        note.modified = seed.modified;
+        note.pinned = seed.pinned;
+        note.deleted = seed.trashed;
+        ASSERT_TRUE(s().put_note(note).has_value());
+    }
+    // A purged note is in neither list.
+    Note purged = stored("gone", "x", 95);
+    ASSERT_TRUE(s().purge_note(purged.id).has_value());
+
+    std::vector<tesmora::store::ListedNote> all = s().listed_notes(-1).value();
+    const auto whole = [&](bool trashed) {
+        std::vector<tesmora::store::ListedNote> list;
+        for (const auto& row : all) {
+            if (row.note.deleted == trashed && !row.note.purged) list.push_back(row);
+        }
+        std::stable_sort(list.begin(), list.end(), [trashed](const auto& a, const auto& b) {
+            if (!trashed && a.note.pinned != b.note.pinned) return a.note.pinned;
+            if (a.note.modified != b.note.modified) return a.note.modified > b.note.modified;
+            return a.rowid > b.rowid;
+        });
+        std::vector<std::string> out;
+        for (const auto& row : list)
+            out.push_back(row.note.id);
+        return out;
+    };
+    for (bool trashed : {false, true}) {
+        const std::vector<std::string> expected = whole(trashed);
+        for (std::size_t limit :
+             {std::size_t{1}, std::size_t{3}, std::size_t{4}, expected.size(), std::size_t{100}}) {
+            SCOPED_TRACE(std::string(trashed ? "trash" : "notes") + ", limit " + std::to_string(limit));
+            const std::vector<tesmora::store::ListedNote> rows = s().listed_head(limit, trashed).value();
+            std::vector<std::string> head;
+            for (const auto& row : rows)
+                head.push_back(row.note.id);
+            const std::size_t n = std::min(limit, expected.size());
+            EXPECT_EQ(head, std::vector<std::string>(expected.begin(), expected.begin() + long(n)));
+        }
+    }
+    auto counts = s().listed_counts().value();
+    EXPECT_EQ(counts.live, whole(false).size());
+    EXPECT_EQ(counts.trashed, whole(true).size());
+}

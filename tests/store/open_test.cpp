@@ -82,8 +82,8 @@ TEST(StoreOpen, CreatesTheDirectoryTheDatabaseAndTheWholeSchema)
                                                 "notes_search_docsize", "notes_search_idx", "point_marks"}));
     auto indexes = sql_column(*store, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
                                       "ORDER BY name");
-    EXPECT_EQ(indexes, (std::vector<std::string>{"images_note", "images_rev", "notes_modified", "notes_rev",
-                                                 "notes_source"}));
+    EXPECT_EQ(indexes, (std::vector<std::string>{"images_note", "images_rev", "notes_listed",
+                                                 "notes_modified", "notes_rev", "notes_source"}));
     auto triggers = sql_column(*store, "SELECT name FROM sqlite_master WHERE type='trigger' ORDER BY name");
     EXPECT_EQ(triggers, (std::vector<std::string>{"notes_search_delete", "notes_search_insert",
                                                   "notes_search_update"}));

@@ -9,10 +9,12 @@
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
 #include "sync/changes.h"
+#include "ui/app/lists_reading.h"
 #include "ui/notes/note_filter.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThreadPool>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -234,6 +236,23 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
              ASSERT_TRUE(view.save_open_note());
              view.reload();
          }},
+        {"saves in the window of notes another connection moved",
+         [&] {
+             // The store holds them elsewhere than the list until the tick: each save finds its
+             // note in the list all the same, once, twice, and after another note's save.
+             for (int i : {4, 1}) {
+                 store::Note moved = other().get_note(seeded[i].id).value().value();
+                 moved.modified += 50'000;
+                 ASSERT_TRUE(other().put_note(moved));
+             }
+             for (int i : {4, 4, 1, 4}) {
+                 view.open_note(seeded[i].id);
+                 view.body_editor->setPlainText(QString::fromStdString(
+                     fmt::format("encore #jardin\n- [ ] tâche {} demain\n#maison", view.edit_generation)));
+                 ASSERT_TRUE(view.save_open_note());
+             }
+             tick(view);
+         }},
         {"a pin in the window",
          [&] {
              view.open_note(seeded[0].id);
@@ -343,6 +362,48 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
         // The next case's window reads the store as this one left it.
         seeded[3] = other().get_note(seeded[3].id).value().value();
     }
+}
+
+// A window closed during its first reading does not wait for it: the reading stops at its next step
+// and its lists are dropped; the store is left as it was.
+TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
+{
+    seed(9);
+    {
+        const std::atomic<bool> stop{true};
+        EXPECT_FALSE(read_lists(other(), &stop).has_value());
+        auto whole = read_lists(other(), nullptr);
+        ASSERT_TRUE(whole);
+        std::vector<int64_t> rowids;
+        for (const auto& note : whole->notes)
+            rowids.push_back(whole->index.rowid(note.id));
+        ListIndex counted;
+        EXPECT_FALSE(counted.add_all_live(whole->notes, rowids, &stop));
+        const std::atomic<bool> go_on{false};
+        ListIndex again;
+        EXPECT_TRUE(again.add_all_live(whole->notes, rowids, &go_on));
+        EXPECT_EQ(again.words(), whole->index.words());
+        EXPECT_EQ(again.tag_counts(), whole->index.tag_counts());
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t was = Tesmora::read_lists_in_background_from;
+        Tesmora::read_lists_in_background_from = 1;
+        auto created = Tesmora::create(loopback_sync());
+        Tesmora::read_lists_in_background_from = was;
+        ASSERT_TRUE(created);
+        ASSERT_TRUE((*created)->lists_loading());
+        if ((*created)->sync) (*created)->sync->stop();
+        // Closed before any event ran: the reading's answer finds no window to go to.
+        created->reset();
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+        settle();
+    }
+    auto fresh = Tesmora::create(loopback_sync());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ((*fresh)->notes.size(), 11u);
+    EXPECT_EQ((*fresh)->trashed_notes.size(), 1u);
+    if ((*fresh)->sync) (*fresh)->sync->stop();
 }
 
 } // namespace

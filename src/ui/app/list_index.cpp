@@ -92,25 +92,31 @@ void ListIndex::add_live(const store::Note& note, int64_t rowid)
     entries_.insert_or_assign(note.id, std::move(entry));
 }
 
-void ListIndex::add_all_live(const std::vector<store::Note>& notes, const std::vector<int64_t>& rowids)
+bool ListIndex::add_all_live(const std::vector<store::Note>& notes, const std::vector<int64_t>& rowids,
+                             const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     // Counting words and task lines reads every character of every note: the notes are shared out
-    // between the threads of the pool, the counts added up here.
+    // between the threads of the pool, the counts added up here. A chunk begun after a stop is
+    // skipped, so a window closed meanwhile waits for the chunks under way only.
     std::vector<Entry> made(notes.size());
     constexpr std::size_t chunk = 512;
     std::vector<std::size_t> starts;
     for (std::size_t at = 0; at < notes.size(); at += chunk)
         starts.push_back(at);
     QtConcurrent::blockingMap(starts, [&](std::size_t from) {
+        if (stopped()) return;
         const std::size_t to = std::min(notes.size(), from + chunk);
         for (std::size_t i = from; i < to; ++i)
             made[i] = live_entry(notes[i], rowids[i]);
     });
+    if (stopped()) return false;
     entries_.reserve(entries_.size() + notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i) {
         count(made[i], +1);
         entries_.insert_or_assign(notes[i].id, std::move(made[i]));
     }
+    return true;
 }
 
 void ListIndex::add_trashed(const store::Note& note, int64_t rowid)

@@ -12,6 +12,7 @@
 #include "records/records.h"
 #include "ui/app/view_state.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -33,8 +34,10 @@ public:
     // A live note counted in, or a trashed note noted, at its row. The note must not be indexed.
     void add_live(const store::Note& note, int64_t rowid);
     // Every note of the list counted in at once, its share worked out on several threads; rowids[i]
-    // is the row of notes[i].
-    void add_all_live(const std::vector<store::Note>& notes, const std::vector<int64_t>& rowids);
+    // is the row of notes[i]. Once `stop` (when given) is set the counting ends early and gives
+    // false: the index then holds part of the notes and is to be dropped.
+    bool add_all_live(const std::vector<store::Note>& notes, const std::vector<int64_t>& rowids,
+                      const std::atomic<bool>* stop = nullptr);
     void add_trashed(const store::Note& note, int64_t rowid);
     // The note (as it was indexed) taken out; nothing when it was not indexed.
     void remove(const store::Note& note);

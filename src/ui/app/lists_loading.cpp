@@ -41,6 +41,7 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
     loaded->lists = std::move(*lists);
     loaded->deadlines = std::make_unique<remember::DeadlineIndex>();
     const remember::PointMarks marks = remember::read_point_marks(*store);
+    if (stop.load()) return nullptr;
     (void)loaded->deadlines->refresh(loaded->lists.notes, loaded->lists.points, std::nullopt, &marks,
                                      remember::local_now(), store::now_millis(), &stop);
     if (stop.load()) return nullptr;
@@ -57,7 +58,8 @@ void Tesmora::first_load()
         return;
     }
     lists_loading_ = true;
-    reload();
+    reload_head(&*counts);
+    data_version = store.data_version();
     start_lists_reading();
 }
 

@@ -87,10 +87,10 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
         });
     rows = {};
     if (stopped()) return std::nullopt;
-    lists.index.add_all_live(lists.notes, rowids);
-    if (stopped()) return std::nullopt;
+    if (!lists.index.add_all_live(lists.notes, rowids, stop)) return std::nullopt;
     for (std::size_t i = 0; i < lists.trashed.size(); ++i)
         lists.index.add_trashed(lists.trashed[i], trashed_rowids[i]);
+    if (stopped()) return std::nullopt;
 
     if (auto images = store.live_images()) {
         for (auto& image : *images)

@@ -34,7 +34,7 @@ struct ReadLists
 };
 
 // Every live and trashed note with its points and counts, and every live photo. Stops between
-// pages of notes once `stop` (when given) is set, and then gives none.
+// pages of notes and between steps once `stop` (when given) is set, and then gives none.
 std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop);
 
 } // namespace tesmora::ui::app

@@ -76,6 +76,10 @@ bool Tesmora::save_open_note()
     // Read and written in one write transaction: another process's trash cannot come between.
     store::Note note;
     bool gone = false;
+    // Where the note stood in the store before this write, which is where the list holds it unless
+    // another connection moved it since the last reload.
+    bool was_pinned = false;
+    int64_t was_modified = 0;
     auto written = store.write_transaction([&]() -> Result<void> {
         auto loaded = store.get_note(*open_note_id);
         if (!loaded) return fail(loaded.error());
@@ -86,6 +90,8 @@ bool Tesmora::save_open_note()
             return {};
         }
         note = std::move(**loaded);
+        was_pinned = note.pinned;
+        was_modified = note.modified;
         note.title = title_input->text().toStdString();
         note.body = editor_body();
         return store.save_note(note);
@@ -110,14 +116,17 @@ bool Tesmora::save_open_note()
     dirty = false;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
     // text at once.
-    auto listed =
-        std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == note.id; });
+    auto listed = listed_note(note.id, was_pinned, was_modified);
     if (listed != notes.end()) {
+        const std::vector<std::string>* tags = list_index_.tags(note.id);
+        const std::vector<std::string> tags_before = tags ? *tags : std::vector<std::string>{};
         list_index_.replace_live(*listed, note);
         list_index_.record(note.id);
         *listed = note;
         // While the store is read away from the UI thread, the counts wait for the whole reading.
-        if (!lists_loading_) *known_tags = list_index_.tag_counts();
+        // Sorting every hashtag again is worth it only when this note's hashtags changed.
+        tags = list_index_.tags(note.id);
+        if (!lists_loading_ && (!tags || *tags != tags_before)) *known_tags = list_index_.tag_counts();
     } else if (!lists_loading_) {
         auto tags = store.hashtag_counts();
         *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
@@ -128,6 +137,32 @@ bool Tesmora::save_open_note()
     announce_change();
     request_note_analysis();
     return true;
+}
+
+std::vector<store::Note>::iterator Tesmora::listed_note(const std::string& id, bool pinned, int64_t modified)
+{
+    // Comparing the ids of a hundred thousand notes costs a long note's autosave more than its
+    // write: the note is looked for where it was found last, then by halving the list, which is in
+    // the index's order except for the notes this view saved since the last reload.
+    if (listed_hint_ < notes.size() && notes[listed_hint_].id == id)
+        return notes.begin() + long(listed_hint_);
+    store::Note probe;
+    probe.id = id;
+    probe.pinned = pinned;
+    probe.modified = modified;
+    std::size_t low = 0, high = notes.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (list_index_.comes_before(notes[middle], probe))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    auto at = notes.begin() + long(low);
+    if (at == notes.end() || at->id != id)
+        at = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
+    if (at != notes.end()) listed_hint_ = std::size_t(at - notes.begin());
+    return at;
 }
 
 void Tesmora::new_note()

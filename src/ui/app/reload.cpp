@@ -124,7 +124,7 @@ void Tesmora::take_lists(ReadLists lists)
     compute_rail_counts();
 }
 
-void Tesmora::reload_head()
+void Tesmora::reload_head(const store::ListedCounts* counted)
 {
     list_index_.clear();
     notes.clear();
@@ -163,10 +163,12 @@ void Tesmora::reload_head()
     // Counted over the whole store once it is read: none are shown meanwhile.
     known_tags->clear();
     folder_counts.clear();
-    if (auto counts = store.listed_counts()) {
-        rail_counts_ = RailCounts{counts->live, counts->live_images, counts->trashed};
-    } else {
-        compute_rail_counts();
+    // The photos are all here, and the notes that hold them; the notes are counted by the store.
+    compute_rail_counts();
+    const auto counts = counted ? Result<store::ListedCounts>(*counted) : store.listed_counts();
+    if (counts) {
+        rail_counts_.notes = counts->live;
+        rail_counts_.trash = counts->trashed;
     }
 }
 

@@ -141,6 +141,10 @@ public:
     // dirty, and the next save tries again.
     bool save_open_note();
     void new_note();
+    // The open note's entry in `notes`, given where the store held it before this view's write;
+    // end() when it is not listed.
+    std::vector<store::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
+    std::size_t listed_hint_ = 0;
     void on_editor_changed();
     std::string editor_body() const;
 
@@ -489,8 +493,8 @@ private:
     // The lists of a whole reading in place of the view's.
     void take_lists(ReadLists lists);
     // While the whole reading runs: the head of the notes list, of the trash, the notes with
-    // photos, and the rail's counts.
-    void reload_head();
+    // photos, and the rail's counts (the notes' counted by the store, unless already `counted`).
+    void reload_head(const store::ListedCounts* counted = nullptr);
     // lists_loading.cpp: the first reading of a large store, away from the UI thread.
     void start_lists_reading();
     // The construction's first load: the head first and the rest away from the UI thread for a
