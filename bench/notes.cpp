@@ -2,7 +2,8 @@
 // or from TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic notes by default):
 // - a keystroke in the search field: the list filtered again and the rows in view painted, for the
 //   first keystroke after a reload and for the keystrokes that follow, typing a rare word and a
-//   common one (target: under 50 ms, first or not);
+//   common one (target: under 50 ms, first or not); then the time until the list holds every row
+//   found and the longest turn of the event loop meanwhile (target: under 50 ms);
 // - opening a note from the list (target: under 10 ms);
 // - a keystroke in the longest note: the edit, the analysis of the whole body, the highlights and
 //   the frame (target: under 8 ms);
@@ -30,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -121,10 +123,14 @@ Fixture& fixture()
     return *the_fixture;
 }
 
-void type_word(Fixture& f, const QString& word, Samples& first, Samples& rest)
+// Types the word a character at a time, as fast as the window takes it; then lets the event loop
+// run until the list holds every row found (the rows past the first screen come in later turns),
+// and counts the time of the longest of those turns.
+void type_word(Fixture& f, const QString& word, Samples& first, Samples& rest, Samples& whole, Samples& turn)
 {
     f.view->search_input->clear();
     f.view->render();
+    QApplication::processEvents();
     f.outside_write();
     f.view->poll_tick();
     f.view->render();
@@ -132,15 +138,27 @@ void type_word(Fixture& f, const QString& word, Samples& first, Samples& rest)
         const double ms = f.keystroke(word.left(n));
         (n == 1 ? first : rest).add(ms);
     }
+    const auto start = std::chrono::steady_clock::now();
+    double longest = 0;
+    while (f.column()->filtering()) {
+        const auto turn_start = std::chrono::steady_clock::now();
+        QApplication::processEvents();
+        longest = std::max(longest, ms_since(turn_start));
+    }
+    f.column()->list()->viewport()->repaint();
+    whole.add(ms_since(start));
+    turn.add(longest);
 }
 
 void BM_SearchKeystrokes(benchmark::State& state)
 {
     Fixture& f = fixture();
-    Samples rare_first, rare_rest, common_first, common_rest;
+    Samples rare_first, rare_rest, rare_whole, rare_turn, common_first, common_rest, common_whole,
+        common_turn;
     for (auto _ : state) {
-        type_word(f, QString::fromUtf8(tesmora::bench::rare_word), rare_first, rare_rest);
-        type_word(f, QStringLiteral("réunion"), common_first, common_rest);
+        type_word(f, QString::fromUtf8(tesmora::bench::rare_word), rare_first, rare_rest, rare_whole,
+                  rare_turn);
+        type_word(f, QStringLiteral("réunion"), common_first, common_rest, common_whole, common_turn);
     }
     const std::size_t shown = f.view->note_list_rows->size();
     f.view->search_input->clear();
@@ -150,6 +168,10 @@ void BM_SearchKeystrokes(benchmark::State& state)
     figures.add_ms("search, first keystroke after a reload (common word)", common_first, 50);
     figures.add_ms(fmt::format("search, next keystrokes (common word, {} rows at the end)", shown),
                    common_rest, 50);
+    figures.add_ms("search, the rest of the rows after the last keystroke (rare word)", rare_whole);
+    figures.add_ms("search, its longest turn of the event loop meanwhile (rare word)", rare_turn, 50);
+    figures.add_ms("search, the rest of the rows after the last keystroke (common word)", common_whole);
+    figures.add_ms("search, its longest turn of the event loop meanwhile (common word)", common_turn, 50);
 }
 BENCHMARK(BM_SearchKeystrokes)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -335,23 +335,50 @@ bool ascii_folded_contains(std::string_view text, std::string_view needle)
     return false;
 }
 
+// Whether the text holds one of the two characters whose small form holds ASCII letters (İ gives
+// "i̇", the Kelvin sign "k"). Their lead bytes are never a part of another character, even in
+// ill-formed text: finding their bytes anywhere is finding them, at the speed of a byte search.
+bool lowers_to_ascii_letters(std::string_view text)
+{
+    return text.find("\xC4\xB0") != std::string_view::npos ||
+           text.find("\xE2\x84\xAA") != std::string_view::npos;
+}
+
+// The longest run of ASCII bytes of the text.
+std::string_view longest_ascii_run(std::string_view text)
+{
+    std::string_view longest;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = pos;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80)
+            ++end;
+        if (end - pos > longest.size()) longest = text.substr(pos, end - pos);
+        pos = end + 1;
+    }
+    return longest;
+}
+
 // Whether lower-casing turns some non-ASCII character of the text into something else; for an
 // ASCII needle only the two characters whose lower case holds ASCII letters count (İ gives "i̇",
 // the Kelvin sign "k").
 bool lowering_changes_non_ascii(std::string_view text, bool ascii_needle)
 {
+    if (ascii_needle) return lowers_to_ascii_letters(text);
     for (std::size_t pos = 0; pos < text.size();) {
         const auto b = static_cast<unsigned char>(text[pos]);
         if (b < 0x80) {
             ++pos;
+            // Most of a note is ASCII: eight bytes at a time.
+            for (uint64_t word = 0; pos + sizeof word <= text.size(); pos += sizeof word) {
+                std::memcpy(&word, text.data() + pos, sizeof word);
+                if (word & 0x8080808080808080ULL) break;
+            }
             continue;
         }
         const DecodedChar c = decode_at(text, pos);
         pos += c.len;
         if (c.cp == replacement_char && c.len == 1) continue; // an ill-formed byte stays as it is
-        if (ascii_needle ? (c.cp == 0x130 || c.cp == 0x212A)
-                         : u_hasBinaryProperty(static_cast<UChar32>(c.cp), UCHAR_CHANGES_WHEN_LOWERCASED))
-            return true;
+        if (u_hasBinaryProperty(static_cast<UChar32>(c.cp), UCHAR_CHANGES_WHEN_LOWERCASED)) return true;
     }
     return false;
 }
@@ -366,7 +393,15 @@ bool lowered_contains(std::string_view text, std::string_view lowered_needle)
     // letters, holds the needle is a place where the lower-cased text holds it too.
     if (!is_valid_utf8(lowered_needle)) return to_lower(text).find(lowered_needle) != std::string::npos;
     if (ascii_folded_contains(text, lowered_needle)) return true;
-    if (!lowering_changes_non_ascii(text, is_ascii(lowered_needle))) return false;
+    const bool ascii_needle = is_ascii(lowered_needle);
+    // Other characters lower-case to no ASCII: without those two, the ASCII pieces of the needle
+    // are in the text as they are in the lower-cased text, ASCII capitals read as small letters.
+    if (!ascii_needle) {
+        if (const std::string_view run = longest_ascii_run(lowered_needle);
+            !run.empty() && !ascii_folded_contains(text, run) && !lowers_to_ascii_letters(text))
+            return false;
+    }
+    if (!lowering_changes_non_ascii(text, ascii_needle)) return false;
     return to_lower(text).find(lowered_needle) != std::string::npos;
 }
 

@@ -1,8 +1,5 @@
 #include "mcp/count_tools.h"
 
-#include "analysis/lines.h"
-#include "analysis/tasks.h"
-#include "analysis/words.h"
 #include "store/store.h"
 
 namespace tesmora::mcp {
@@ -37,24 +34,14 @@ Result<Json> lister_dossiers(store::Store& store)
 
 Result<Json> statistiques(store::Store& store)
 {
-    // The texts are read where SQLite holds them: no note is copied.
-    std::size_t notes = 0, words = 0, tasks = 0, done = 0;
-    auto visited = store.visit_live_texts([&](std::string_view title, std::string_view body) {
-        ++notes;
-        words += analysis::word_count(title) + analysis::word_count(body);
-        for (auto line : analysis::split_lines(body)) {
-            if (auto task = analysis::parse_task_line(line)) {
-                ++tasks;
-                if (task->done) ++done;
-            }
-        }
-    });
-    if (!visited) return std::unexpected(visited.error());
+    // The store keeps each note's counts: only the notes written since the last call are read.
+    auto counts = store.live_text_counts();
+    if (!counts) return std::unexpected(counts.error());
     Json result = Json::object();
-    result["notes"] = notes;
-    result["mots"] = words;
-    result["taches_faites"] = done;
-    result["taches"] = tasks;
+    result["notes"] = counts->notes;
+    result["mots"] = counts->words;
+    result["taches_faites"] = counts->tasks_done;
+    result["taches"] = counts->tasks;
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Finding live notes by their folder and their text. The search index names the notes that may hold
 // a text; the caller's rule, run on each of them, decides. Without the index (a text too short for
-// it, a store without it) the notes are read in list order, and reading stops at the limit.
+// it, a store without it, a text that very many notes hold) the notes are read in list order, and
+// reading stops at the limit.
 #include "analysis/unicode.h"
 #include "store/note_rows.h"
 #include "store/search_index.h"
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 namespace tesmora::store {
@@ -25,6 +27,9 @@ bool folder_holds(std::string_view path, std::string_view folder)
 // Up to this many candidates are read one by one and sorted; more are met by walking the
 // modified index, which gives them in list order and stops at the limit.
 constexpr std::size_t few_candidates = 4096;
+// Past this many the index is not asked further: a text that so many notes hold is found by
+// reading the notes in list order, which stops at the limit after a few of them.
+constexpr std::size_t many_candidates = 8192;
 
 std::optional<std::string> match_expression(const LiveNoteQuery& query)
 {
@@ -48,25 +53,47 @@ bool list_order(const Found& a, const Found& b)
 
 } // namespace
 
-Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::string_view lowered) const
+Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::string_view lowered,
+                                                                         std::size_t at_most) const
 {
     const auto expression = search_match_expression(lowered);
     if (!expression) return std::optional<std::vector<std::string>>();
-    auto stmt =
-        conn_->prepare(std::string("SELECT id FROM notes WHERE deleted=0 AND rowid IN (SELECT rowid FROM ") +
-                       search_index_table + " WHERE " + search_index_table + " MATCH ?1)");
+    // The rows first, as the index gives them and no more than one past the bound: a text most
+    // notes hold is given up on before the notes are read.
+    auto stmt = conn_->prepare(std::string("SELECT rowid FROM ") + search_index_table + " WHERE " +
+                               search_index_table + " MATCH ?1 LIMIT ?2");
     // A store without the index (or an index that cannot read the expression): every note may.
     if (!stmt) return std::optional<std::vector<std::string>>();
     if (auto bound = stmt->bind(1, *expression); !bound) return fail(bound.error());
-    std::vector<std::string> ids;
+    const auto limit = at_most < static_cast<std::size_t>(std::numeric_limits<int64_t>::max())
+                           ? static_cast<int64_t>(at_most) + 1
+                           : int64_t{-1};
+    if (auto bound = stmt->bind(2, limit); !bound) return fail(bound.error());
+    std::vector<int64_t> rowids;
     for (;;) {
         auto row = stmt->step();
         if (!row) return std::optional<std::vector<std::string>>();
-        if (!*row) return std::optional<std::vector<std::string>>(std::move(ids));
-        auto id = stmt->text(0);
-        if (!id) return fail(id.error());
-        ids.push_back(std::move(*id));
+        if (!*row) break;
+        rowids.push_back(sqlite3_column_int64(stmt->handle(), 0));
     }
+    if (rowids.size() > at_most) return std::optional<std::vector<std::string>>();
+
+    auto read = conn_->prepare("SELECT id FROM notes WHERE rowid=?1 AND deleted=0");
+    if (!read) return fail(read.error());
+    std::vector<std::string> ids;
+    ids.reserve(rowids.size());
+    for (int64_t rowid : rowids) {
+        if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
+        auto row = read->step();
+        if (!row) return fail(row.error());
+        if (*row) {
+            auto id = read->text(0);
+            if (!id) return fail(id.error());
+            ids.push_back(std::move(*id));
+        }
+        (void)sqlite3_reset(read->handle());
+    }
+    return std::optional<std::vector<std::string>>(std::move(ids));
 }
 
 Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) const
@@ -83,13 +110,13 @@ Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) con
     std::optional<std::vector<int64_t>> candidates;
     if (const auto expression = match_expression(query)) {
         auto stmt = conn_->prepare(std::string("SELECT rowid FROM ") + search_index_table + " WHERE " +
-                                   search_index_table + " MATCH ?1");
-        if (stmt && stmt->bind(1, *expression)) {
+                                   search_index_table + " MATCH ?1 LIMIT ?2");
+        if (stmt && stmt->bind(1, *expression) && stmt->bind(2, static_cast<int64_t>(many_candidates) + 1)) {
             std::vector<int64_t> rowids;
             for (;;) {
                 auto row = stmt->step();
                 if (!row || !*row) {
-                    if (row) candidates = std::move(rowids);
+                    if (row && rowids.size() <= many_candidates) candidates = std::move(rowids);
                     break;
                 }
                 rowids.push_back(sqlite3_column_int64(stmt->handle(), 0));

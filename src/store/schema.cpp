@@ -62,9 +62,10 @@ constexpr Migration migrations[] = {
 };
 
 // What the schema batch, the revision indexes and the search index make: tables and indexes.
-constexpr const char* schema_objects[] = {
-    "notes",     "notes_modified", "notes_source", "images",     "images_note",  "meta",
-    "ai_points", "point_marks",    "notes_rev",    "images_rev", "notes_listed", search_index_table};
+constexpr const char* schema_objects[] = {"notes",       "notes_modified", "notes_source", "images",
+                                          "images_note", "meta",           "ai_points",    "point_marks",
+                                          "notes_rev",   "images_rev",     "notes_listed", search_index_table,
+                                          "note_counts"};
 
 Result<bool> has_column(Connection& conn, const Migration& migration)
 {
@@ -111,6 +112,30 @@ constexpr const char* revision_indexes = "CREATE INDEX IF NOT EXISTS notes_rev O
 // notes: a note's flags lie after its body in its row, so that any scan of them reads every text.
 constexpr const char* list_order_index =
     "CREATE INDEX IF NOT EXISTS notes_listed ON notes(deleted, pinned, modified);\n";
+
+// Each note's counts for the statistics (see Store::live_text_counts): a row is made by the first
+// count after the note was written, and dropped by these triggers whatever connection writes the
+// note's title, body or trash state, deletes it, or inserts a note at its row.
+constexpr const char* note_counts_batch = R"(
+CREATE TABLE IF NOT EXISTS note_counts(
+  note INTEGER PRIMARY KEY,
+  live INTEGER NOT NULL,
+  words INTEGER NOT NULL,
+  tasks INTEGER NOT NULL,
+  done INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS note_counts_insert AFTER INSERT ON notes BEGIN
+  DELETE FROM note_counts WHERE note=new.rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS note_counts_update AFTER UPDATE ON notes
+WHEN old.title IS NOT new.title OR old.body IS NOT new.body OR old.deleted IS NOT new.deleted
+  OR old.rowid IS NOT new.rowid BEGIN
+  DELETE FROM note_counts WHERE note=old.rowid OR note=new.rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS note_counts_delete AFTER DELETE ON notes BEGIN
+  DELETE FROM note_counts WHERE note=old.rowid;
+END;
+)";
 
 // The search index over the notes table's own text (an external-content FTS5 table: it holds the
 // trigrams, not a second copy of the notes), kept in step by triggers whatever connection writes a
@@ -176,6 +201,7 @@ Result<void> apply_schema(Connection& conn)
     }
     if (auto done = conn.exec(revision_indexes); !done) return done;
     if (auto done = conn.exec(list_order_index); !done) return done;
+    if (auto done = conn.exec(note_counts_batch); !done) return done;
     add_search_index(conn);
     return tx->commit();
 }

@@ -66,6 +66,16 @@ struct LiveNoteQuery
     std::size_t limit = std::numeric_limits<std::size_t>::max();
 };
 
+// What the statistics count over the live notes.
+struct LiveTextCounts
+{
+    uint64_t notes = 0;
+    uint64_t words = 0;
+    uint64_t tasks = 0;
+    uint64_t tasks_done = 0;
+    bool operator==(const LiveTextCounts&) const = default;
+};
+
 class Store
 {
 public:
@@ -116,8 +126,11 @@ public:
     Result<std::vector<Note>> find_live_notes(const LiveNoteQuery& query) const;
     // The ids of the live notes whose title or body may hold `lowered` (lower-cased), as the search
     // index tells; none when it cannot tell (a text too short for it, a store without it), and then
-    // every live note may.
-    Result<std::optional<std::vector<std::string>>> search_candidates(std::string_view lowered) const;
+    // every live note may. Also none when the index names more than `at_most` notes (live or not):
+    // for a text that most notes hold, reading the notes is cheaper than asking.
+    Result<std::optional<std::vector<std::string>>>
+    search_candidates(std::string_view lowered,
+                      std::size_t at_most = std::numeric_limits<std::size_t>::max()) const;
     Result<void> trash_note(std::string_view id);
     Result<void> restore_note(std::string_view id);
     Result<void> purge_note(std::string_view id);
@@ -147,6 +160,11 @@ public:
     // Every folder text of the live notes (exactly as stored, the empty text included) with its
     // number of notes, in byte order.
     Result<std::vector<std::pair<std::string, std::size_t>>> live_folder_counts() const;
+    // The live notes, their words (titles and bodies) and their task lines, all and ticked. Each
+    // note's counts are kept in the store from its first count until any connection changes its
+    // title, body or trash state: a count reads only the notes written since the last one (and
+    // keeps theirs, when the store can be written).
+    Result<LiveTextCounts> live_text_counts();
     // Calls `visit` with the title and body of every live note, in no particular order, without
     // copying them: the views last only for the call.
     Result<void>

@@ -188,20 +188,69 @@ TEST_F(SearchTest, AStoreMadeBeforeTheIndexGetsItWhenOpened)
     EXPECT_EQ(*candidates, std::vector<std::string>{second.id});
 }
 
+TEST_F(SearchTest, TheCandidatesOfATextManyNotesHoldAreGivenUpOnPastTheBound)
+{
+    std::vector<std::string> live;
+    std::string rare;
+    for (int i = 0; i < 20; ++i) {
+        Note note = add("n" + std::to_string(i), i == 7 ? "commun et rare" : "commun", 1000 + i);
+        if (i == 7) rare = note.id;
+        if (i % 10 == 3)
+            ASSERT_TRUE(store->trash_note(note.id)); // still in the index, never a candidate
+        else
+            live.push_back(note.id);
+    }
+    std::sort(live.begin(), live.end());
+    auto sorted = [](std::vector<std::string> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    struct Case
+    {
+        std::string text;
+        std::size_t at_most;
+        std::optional<std::vector<std::string>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"commun", 20, live},
+        {"commun", 1000, live},
+        // The trashed notes count toward the bound: past it the caller reads every note.
+        {"commun", 19, std::nullopt},
+        {"commun", 0, std::nullopt},
+        {"rare", 1, std::vector<std::string>{rare}},
+        {"absent", 0, std::vector<std::string>{}},
+        // Too short for the index, whatever the bound.
+        {"co", 1000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto got = store->search_candidates(c.text, c.at_most).value();
+        if (got) got = sorted(*got);
+        EXPECT_EQ(got, c.expected) << c.text << " " << c.at_most;
+    }
+}
+
 TEST_F(SearchTest, ManyCandidatesAreTakenInListOrderUpToTheLimit)
 {
     ASSERT_TRUE(sql_exec(*store, "BEGIN"));
     std::vector<std::string> expected;
-    for (int i = 0; i < 5000; ++i) {
-        Note note = Note::create("n", i % 3 == 0 ? "mot commun ici" : "autre", i % 2 ? "a" : "a/b");
+    for (int i = 0; i < 13000; ++i) {
+        Note note = Note::create(
+            "n", i % 3 == 0 ? (i % 1000 == 0 ? "mot commun et rare" : "mot commun ici") : "autre",
+            i % 2 ? "a" : "a/b");
         note.modified = 1000 + i / 2; // pairs of equal times: the newer row first
         ASSERT_TRUE(store->put_note(note));
     }
     ASSERT_TRUE(sql_exec(*store, "COMMIT"));
+    // Few candidates (sorted), some thousands (met in list order), most notes (read in list order).
+    for (const std::string text : {"rare", "commun", "autre"}) {
+        const auto all = read_every_note(text);
+        EXPECT_EQ(ids(store->search_notes(text).value()), all) << text;
+        EXPECT_EQ(
+            ids(store->search_notes(text, 7).value()),
+            std::vector<std::string>(all.begin(), all.begin() + std::min<std::ptrdiff_t>(7, std::ssize(all))))
+            << text;
+    }
     const auto all = read_every_note("commun");
-    EXPECT_EQ(ids(store->search_notes("commun").value()), all);
-    EXPECT_EQ(ids(store->search_notes("commun", 7).value()),
-              std::vector<std::string>(all.begin(), all.begin() + 7));
 
     LiveNoteQuery query;
     query.folder = "a";

@@ -2,6 +2,7 @@
 // sequence of writes (its own, another connection's, a `tesmora mcp` child's, a `tesmora import`
 // child's, a sync round's) to those of a window opened afresh on the same store.
 #include "../mcp/mcp_child.h"
+#include "../store/counted_afresh.h"
 #include "view_fixture.h"
 
 #include "platform/child_process.h"
@@ -39,21 +40,38 @@ std::string tools_call(const std::string& tool, const std::string& arguments)
 }
 
 // The ids the notes list shows for a query and a filter, found as the list finds them (with the
-// search index and the listed hashtags) or by reading every note.
+// search index and the listed hashtags, a few notes at a time, narrowing from the query typed
+// before it) or by reading every note.
 std::vector<std::string> shown(Tesmora& view, const std::string& query, const ListFilter& filter,
-                               bool indexed)
+                               bool indexed, const std::string& typed_before = "")
 {
-    std::optional<std::unordered_set<std::string>> candidates;
     ui::notes::NoteListHelp help;
+    std::optional<std::vector<std::size_t>> within;
+    std::optional<std::unordered_set<std::string>> candidates;
     if (indexed) {
-        if (auto ids = view.store.search_candidates(query); ids && *ids)
-            candidates.emplace((*ids)->begin(), (*ids)->end());
-        help.candidates = candidates ? &*candidates : nullptr;
         help.tags = [&view](const store::Note& note) { return view.listed_hashtags(note.id); };
+        if (!typed_before.empty()) {
+            // The query before it, left under way after its first part.
+            ui::notes::ListFiltering before(filter, typed_before, view.notes.size());
+            before.run(view.notes, help, 2);
+            within = before.may_pass();
+        } else if (auto ids = view.store.search_candidates(query); ids && *ids) {
+            candidates.emplace((*ids)->begin(), (*ids)->end());
+        }
     }
+    ui::notes::ListFiltering filtering(filter, query, view.notes.size(), std::move(within),
+                                       std::move(candidates));
+    while (!filtering.done())
+        filtering.run(view.notes, help, 1);
     std::vector<std::string> out;
-    for (std::size_t at : ui::notes::filter_note_list(view.notes, filter, query, help))
+    for (std::size_t at : filtering.passed())
         out.push_back(view.notes[at].id);
+    if (!indexed) {
+        std::vector<std::string> plain;
+        for (std::size_t at : ui::notes::filter_note_list(view.notes, filter, query))
+            plain.push_back(view.notes[at].id);
+        EXPECT_EQ(out, plain) << query;
+    }
     return out;
 }
 
@@ -90,6 +108,11 @@ protected:
 
         for (const std::string query : {"", "r", "ré", "réunion", "tâche", "zzz", "#projet", "demain"}) {
             EXPECT_EQ(shown(kept, query, {}, true), shown(*fresh, query, {}, false)) << query;
+        }
+        // Typed on from a shorter query whose filtering was still under way.
+        for (const auto& [before, query] : std::vector<std::pair<std::string, std::string>>{
+                 {"r", "ré"}, {"ré", "réunion"}, {"t", "tâche"}, {"de", "demain"}, {"#", "#projet"}}) {
+            EXPECT_EQ(shown(kept, query, {}, true, before), shown(*fresh, query, {}, false)) << query;
         }
         for (const std::string tag : {"projet", "maison"}) {
             const ListFilter filter{ListFilter::Hashtag{tag}};
@@ -289,6 +312,19 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
         step.write();
         settle();
         expect_same_as_a_fresh_view(view, step.name);
+        // The counts the long-running `tesmora mcp` keeps, against every live note counted afresh.
+        ASSERT_TRUE(mcp.send(tools_call("statistiques", "{}")));
+        const auto stats = mcp.read_line();
+        ASSERT_TRUE(stats);
+        const store::LiveTextCounts fresh = tesmora::testing::counted_afresh(other());
+        for (const auto& [name, value] :
+             std::vector<std::pair<const char*, uint64_t>>{{"notes", fresh.notes},
+                                                           {"mots", fresh.words},
+                                                           {"taches", fresh.tasks},
+                                                           {"taches_faites", fresh.tasks_done}}) {
+            EXPECT_NE(stats->find(fmt::format(R"(\"{}\": {})", name, value)), std::string::npos)
+                << step.name << ": " << *stats;
+        }
     }
 }
 

@@ -41,23 +41,32 @@ bool note_passes_filter(const app::ListFilter& filter, const store::Note& note)
     return true;
 }
 
+namespace {
+
+// Whether the note at `i` passes, `candidates` standing in for the help's when given.
+bool passes(const std::vector<store::Note>& notes, std::size_t i, const app::ListFilter& filter,
+            std::string_view query, const NoteListHelp& help,
+            const std::unordered_set<std::string>* candidates)
+{
+    const store::Note& note = notes[i];
+    if (candidates && !candidates->contains(note.id)) return false;
+    if (const std::string* tag = filter.hashtag()) {
+        const std::vector<std::string>* known = help.tags ? help.tags(note) : nullptr;
+        if (!(known ? has_tag(*known, *tag) : note_passes_filter(filter, note))) return false;
+    }
+    if (const std::string* path = filter.folder(); path && !folder_passes(*path, note.folder)) return false;
+    return note_matches_query(query, note);
+}
+
+} // namespace
+
 std::vector<std::size_t> filter_note_list(const std::vector<store::Note>& notes,
                                           const app::ListFilter& filter, std::string_view query,
                                           const NoteListHelp& help)
 {
     std::vector<std::size_t> visible;
-    const std::string* tag = filter.hashtag();
-    const std::string* path = filter.folder();
     auto consider = [&](std::size_t i) {
-        const store::Note& note = notes[i];
-        if (help.candidates && !help.candidates->contains(note.id)) return;
-        if (tag) {
-            const std::vector<std::string>* known = help.tags ? help.tags(note) : nullptr;
-            if (!(known ? has_tag(*known, *tag) : note_passes_filter(filter, note))) return;
-        }
-        if (path && !folder_passes(*path, note.folder)) return;
-        if (!note_matches_query(query, note)) return;
-        visible.push_back(i);
+        if (passes(notes, i, filter, query, help, help.candidates)) visible.push_back(i);
     };
     if (help.within) {
         for (std::size_t i : *help.within) {
@@ -68,6 +77,38 @@ std::vector<std::size_t> filter_note_list(const std::vector<store::Note>& notes,
             consider(i);
     }
     return visible;
+}
+
+ListFiltering::ListFiltering(app::ListFilter filter, std::string query, std::size_t count,
+                             std::optional<std::vector<std::size_t>> within,
+                             std::optional<std::unordered_set<std::string>> candidates)
+    : filter_(std::move(filter)), query_(std::move(query)), count_(count), within_(std::move(within)),
+      candidates_(std::move(candidates))
+{
+}
+
+void ListFiltering::run(const std::vector<store::Note>& notes, const NoteListHelp& help, std::size_t enough,
+                        std::chrono::steady_clock::time_point until)
+{
+    const std::size_t target = passed_.size() + std::min(enough, notes.size() + 1);
+    const std::unordered_set<std::string>* candidates = candidates_ ? &*candidates_ : help.candidates;
+    // The clock is read every few notes only: most notes cost far less than reading it.
+    constexpr std::size_t clock_every = 64;
+    for (std::size_t looked = 0; next_ < order_size(); ++looked) {
+        if (passed_.size() >= target) return;
+        if (looked % clock_every == clock_every - 1 && std::chrono::steady_clock::now() >= until) return;
+        const std::size_t i = position(next_++);
+        if (i < notes.size() && passes(notes, i, filter_, query_, help, candidates)) passed_.push_back(i);
+    }
+}
+
+std::vector<std::size_t> ListFiltering::may_pass() const
+{
+    std::vector<std::size_t> out = passed_;
+    out.reserve(passed_.size() + (order_size() - next_));
+    for (std::size_t k = next_; k < order_size(); ++k)
+        out.push_back(position(k));
+    return out;
 }
 
 } // namespace tesmora::ui::notes

@@ -5,8 +5,10 @@
 #include "records/records.h"
 #include "ui/app/view_state.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -39,5 +41,39 @@ struct NoteListHelp
 std::vector<std::size_t> filter_note_list(const std::vector<store::Note>& notes,
                                           const app::ListFilter& filter, std::string_view query,
                                           const NoteListHelp& help = {});
+
+// The same filtering done a part at a time, so that the first rows of a long list show before every
+// note was looked at. The notes it runs over must stay as they were between its parts.
+class ListFiltering
+{
+public:
+    // Over the first `count` positions, or over `within` (in list order) when given.
+    ListFiltering(app::ListFilter filter, std::string query, std::size_t count,
+                  std::optional<std::vector<std::size_t>> within = std::nullopt,
+                  std::optional<std::unordered_set<std::string>> candidates = std::nullopt);
+
+    // Looks at the positions not looked at yet, in order, until `enough` more notes passed, the
+    // clock reached `until`, or every position was looked at.
+    void run(const std::vector<store::Note>& notes, const NoteListHelp& help, std::size_t enough,
+             std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
+    bool done() const { return next_ == order_size(); }
+    // The positions that passed so far, in list order.
+    const std::vector<std::size_t>& passed() const { return passed_; }
+    // Every position that a query holding this one may pass, in list order: those that passed and
+    // those not looked at yet.
+    std::vector<std::size_t> may_pass() const;
+
+private:
+    std::size_t order_size() const { return within_ ? within_->size() : count_; }
+    std::size_t position(std::size_t k) const { return within_ ? (*within_)[k] : k; }
+
+    app::ListFilter filter_;
+    std::string query_;
+    std::size_t count_ = 0;
+    std::optional<std::vector<std::size_t>> within_;
+    std::optional<std::unordered_set<std::string>> candidates_;
+    std::size_t next_ = 0;
+    std::vector<std::size_t> passed_;
+};
 
 } // namespace tesmora::ui::notes

@@ -23,9 +23,12 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
+#include <limits>
 #include <unordered_set>
 
 namespace tesmora::ui::notes {
@@ -37,6 +40,12 @@ using theme::qtr;
 namespace {
 
 constexpr int WIDE_WIDTH = 330;
+
+// The rows a search shows at once, more than a screen holds, and the time it may take for them;
+// the rest is looked for in later turns of the event loop, a part at a time.
+constexpr std::size_t first_rows = 100;
+constexpr auto first_rows_time = std::chrono::milliseconds(25);
+constexpr auto later_rows_time = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -179,30 +188,70 @@ void NoteListColumn::refresh_list()
     const std::string query = search_query(v.search_input->text().toStdString());
     if (ListInputs inputs{v.lists_generation(), v.list_filter, query}; list_inputs_ != inputs) {
         // A query that holds the last one (typing on) over the same lists matches only notes the
-        // last one matched: those alone are looked at, without asking the index again.
-        const bool narrowing =
-            list_inputs_ && !list_inputs_->query.empty() && list_inputs_->generation == inputs.generation &&
-            list_inputs_->filter == inputs.filter && query.find(list_inputs_->query) != std::string::npos;
+        // last one matched: those alone are looked at, with those it had not looked at yet.
+        const bool narrowing = filtering_ && list_inputs_ && !list_inputs_->query.empty() &&
+                               list_inputs_->generation == inputs.generation &&
+                               list_inputs_->filter == inputs.filter &&
+                               query.find(list_inputs_->query) != std::string::npos;
+        // The same filter and query over lists that changed (a reload): the rows are mostly those
+        // shown, which keep their place only if they come in one piece.
+        const bool lists_only =
+            list_inputs_ && list_inputs_->filter == inputs.filter && list_inputs_->query == inputs.query;
         list_inputs_ = std::move(inputs);
+        std::optional<std::vector<std::size_t>> within;
+        const bool left = narrowing && !filtering_->done();
+        if (narrowing) within = filtering_->may_pass();
         // The search index answers from the store: it names the notes to look at only while the
         // lists hold what the store holds, that is until another connection writes and the tick
-        // reloads. Meanwhile every listed note is looked at.
+        // reloads. Meanwhile, and for a text that many notes hold (the list then finds its first
+        // rows at once), every listed note is looked at. Typing on, it is asked only while the
+        // last query had notes left to look at.
         std::optional<std::unordered_set<std::string>> candidates;
-        if (!narrowing && !query.empty() && v.store.data_version() == v.data_version) {
-            if (auto ids = v.store.search_candidates(query); ids && *ids)
+        if ((!narrowing || left) && !query.empty() && v.store.data_version() == v.data_version) {
+            const std::size_t at_most = std::max(v.notes.size() / 16, std::size_t{1000});
+            if (auto ids = v.store.search_candidates(query, at_most); ids && *ids)
                 candidates.emplace(std::make_move_iterator((*ids)->begin()),
                                    std::make_move_iterator((*ids)->end()));
         }
-        NoteListHelp help;
-        help.tags = [&v](const store::Note& note) { return v.listed_hashtags(note.id); };
-        help.candidates = candidates ? &*candidates : nullptr;
-        help.within = narrowing ? &listed_positions_ : nullptr;
-        listed_positions_ = filter_note_list(v.notes, v.list_filter, query, help);
-        show_rows(listed_positions_);
+        filtering_.emplace(v.list_filter, query, v.notes.size(), std::move(within), std::move(candidates));
+        ++filtering_turn_;
+        if (lists_only)
+            filter_more(std::numeric_limits<std::size_t>::max(),
+                        std::chrono::steady_clock::time_point::max());
+        else
+            filter_more(first_rows, std::chrono::steady_clock::now() + first_rows_time);
     } else {
         // The open note's row may have changed its look.
         list_->viewport()->update();
     }
+}
+
+void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::time_point until)
+{
+    Tesmora& v = view();
+    NoteListHelp help;
+    help.tags = [&v](const store::Note& note) { return v.listed_hashtags(note.id); };
+    const std::size_t shown = filtering_->passed().size();
+    filtering_->run(v.notes, help, enough, until);
+    if (filtering_->done()) {
+        show_rows(filtering_->passed());
+        return;
+    }
+    // The rows found so far show while the rest is looked for; none found yet: the rows shown
+    // stay until some are (an empty list would say that none will be).
+    if (shown == 0 && !filtering_->passed().empty()) show_rows(filtering_->passed());
+    QTimer::singleShot(0, this, [this, turn = filtering_turn_] {
+        if (turn != filtering_turn_ || !filtering_) return;
+        // The lists changed meanwhile: the positions looked at are no longer theirs.
+        if (!list_inputs_ || list_inputs_->generation != view().lists_generation()) {
+            list_inputs_.reset();
+            filtering_.reset();
+            view().notify();
+            return;
+        }
+        filter_more(std::numeric_limits<std::size_t>::max(),
+                    std::chrono::steady_clock::now() + later_rows_time);
+    });
 }
 
 void NoteListColumn::show_rows(std::vector<std::size_t> positions)

@@ -7,6 +7,7 @@
 #include "ui/app/view_state.h"
 #include "ui/notes/note_filter.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ public:
 
     NoteListView* list() const { return list_; }
     NoteListModel* model() const { return model_; }
+    // Whether a search is still looking for rows past those shown.
+    bool filtering() const { return filtering_ && !filtering_->done(); }
     // The deadlines tab's list, shown instead of the notes while the tab is chosen.
     deadlines::DeadlinesList* deadlines_page() const { return deadlines_; }
 
@@ -47,6 +50,9 @@ protected:
 
 private:
     void refresh_list();
+    // Runs the filtering further (see ListFiltering::run); shows the rows once it is done, or the
+    // first ones found meanwhile, and goes on in a later turn of the event loop while some are left.
+    void filter_more(std::size_t enough, std::chrono::steady_clock::time_point until);
     // The rows of the notes at these positions of the view's notes.
     void show_rows(std::vector<std::size_t> positions);
 
@@ -70,9 +76,11 @@ private:
         bool operator==(const ListInputs&) const = default;
     };
     std::optional<ListInputs> list_inputs_;
-    // The positions the last filtering found, for those inputs: a query typed further only finds
-    // notes among them.
-    std::vector<std::size_t> listed_positions_;
+    // The filtering of those inputs, done or under way: a query typed further only finds notes
+    // among those it found or has not looked at yet.
+    std::optional<ListFiltering> filtering_;
+    // Counts the filterings begun, so that the later parts of a replaced one stop.
+    uint64_t filtering_turn_ = 0;
     std::optional<bool> narrow_;
 };
 

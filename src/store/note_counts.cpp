@@ -1,0 +1,180 @@
+// The statistics' counts, kept per note (the note_counts table of the schema): a count reads only
+// the notes that have none yet. A note's row of counts is written in the same write transaction as
+// it is read, so no other connection's write can come between and leave counts of an older text.
+#include "analysis/lines.h"
+#include "analysis/tasks.h"
+#include "analysis/words.h"
+#include "store/sqlite.h"
+#include "store/store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace tesmora::store {
+
+namespace {
+
+struct NoteCounts
+{
+    uint64_t words = 0;
+    uint64_t tasks = 0;
+    uint64_t done = 0;
+};
+
+NoteCounts count_note(std::string_view title, std::string_view body)
+{
+    NoteCounts counts;
+    counts.words = analysis::word_count(title) + analysis::word_count(body);
+    analysis::for_each_line(body, [&](const analysis::Line& line) {
+        if (auto task = analysis::parse_task_line(line.text)) {
+            ++counts.tasks;
+            if (task->done) ++counts.done;
+        }
+    });
+    return counts;
+}
+
+void count_in(LiveTextCounts& out, const NoteCounts& counts)
+{
+    ++out.notes;
+    out.words += counts.words;
+    out.tasks += counts.tasks;
+    out.tasks_done += counts.done;
+}
+
+// Notes counted and kept per write transaction: each holds the write lock only briefly.
+constexpr std::size_t notes_per_transaction = 2000;
+
+// Every row of counts is that of a note (the triggers drop it with its note), so the same number
+// of both means that every note has its counts; counting the rows reads only the smallest index.
+Result<bool> every_note_counted(Connection& conn)
+{
+    auto stmt = conn.prepare("SELECT (SELECT count(*) FROM notes) = (SELECT count(*) FROM note_counts)");
+    if (!stmt) return fail(stmt.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    const bool every = *row && sqlite3_column_int64(stmt->handle(), 0) != 0;
+    (void)sqlite3_reset(stmt->handle());
+    return every;
+}
+
+// Every note of these rows that is still there, with whether it is live, its title and body.
+template <typename F> Result<void> visit_rows(Connection& conn, const std::vector<int64_t>& rowids, F&& visit)
+{
+    auto read = conn.prepare("SELECT deleted, title, body FROM notes WHERE rowid=?1");
+    if (!read) return fail(read.error());
+    for (int64_t rowid : rowids) {
+        if (auto bound = read->bind(1, rowid); !bound) return bound;
+        auto row = read->step();
+        if (!row) return fail(row.error());
+        if (*row) {
+            auto title = read->text_view(1);
+            if (!title) return fail(title.error());
+            auto body = read->text_view(2);
+            if (!body) return fail(body.error());
+            const bool live = sqlite3_column_int64(read->handle(), 0) == 0;
+            if (auto done = visit(rowid, live, count_note(*title, *body)); !done) return done;
+        }
+        (void)sqlite3_reset(read->handle());
+    }
+    return {};
+}
+
+// The rows of the notes without counts, in row order; read through the smallest index of the notes.
+Result<std::vector<int64_t>> uncounted_rows(Connection& conn)
+{
+    auto stmt = conn.prepare(
+        "SELECT rowid FROM notes WHERE NOT EXISTS (SELECT 1 FROM note_counts WHERE note=notes.rowid)");
+    if (!stmt) return fail(stmt.error());
+    std::vector<int64_t> rowids;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        rowids.push_back(sqlite3_column_int64(stmt->handle(), 0));
+    }
+    std::sort(rowids.begin(), rowids.end());
+    return rowids;
+}
+
+} // namespace
+
+Result<LiveTextCounts> Store::live_text_counts()
+{
+    // Keep the counts of the notes that have none, a part at a time. A store that cannot be
+    // written (read-only, or another connection holding the lock too long) keeps none: the
+    // reading below counts those notes itself.
+    auto counted_before = every_note_counted(*conn_);
+    auto uncounted = counted_before && !*counted_before ? uncounted_rows(*conn_) : std::vector<int64_t>{};
+    for (std::size_t from = 0; uncounted && from < uncounted->size(); from += notes_per_transaction) {
+        const std::vector<int64_t> part(
+            uncounted->begin() + static_cast<std::ptrdiff_t>(from),
+            uncounted->begin() +
+                static_cast<std::ptrdiff_t>(std::min(from + notes_per_transaction, uncounted->size())));
+        auto kept = write_transaction([&]() -> Result<void> {
+            auto write = conn_->prepare(
+                "INSERT OR REPLACE INTO note_counts(note,live,words,tasks,done) VALUES (?1,?2,?3,?4,?5)");
+            if (!write) return fail(write.error());
+            return visit_rows(*conn_, part,
+                              [&](int64_t rowid, bool live, const NoteCounts& counts) -> Result<void> {
+                                  sqlite3_stmt* w = write->handle();
+                                  sqlite3_bind_int64(w, 1, rowid);
+                                  sqlite3_bind_int64(w, 2, live ? 1 : 0);
+                                  sqlite3_bind_int64(w, 3, static_cast<int64_t>(counts.words));
+                                  sqlite3_bind_int64(w, 4, static_cast<int64_t>(counts.tasks));
+                                  sqlite3_bind_int64(w, 5, static_cast<int64_t>(counts.done));
+                                  auto written = write->step();
+                                  (void)sqlite3_reset(w);
+                                  if (!written) return fail(written.error());
+                                  return {};
+                              });
+        });
+        if (!kept) break;
+    }
+
+    // One reading: the kept counts and those of the notes still without, as of the same moment.
+    const bool own_transaction = !conn_->in_transaction();
+    if (own_transaction) {
+        if (auto begun = conn_->exec("BEGIN"); !begun) return fail(begun.error());
+    }
+    auto counted = [&]() -> Result<LiveTextCounts> {
+        LiveTextCounts out;
+        auto sums = conn_->prepare("SELECT count(*), coalesce(sum(words),0), coalesce(sum(tasks),0), "
+                                   "coalesce(sum(done),0) FROM note_counts WHERE live=1");
+        if (!sums) {
+            // A store made before the kept counts, opened for reading only: every note is read.
+            auto visited = visit_live_texts([&](std::string_view title, std::string_view body) {
+                count_in(out, count_note(title, body));
+            });
+            if (!visited) return fail(visited.error());
+            return out;
+        }
+        auto row = sums->step();
+        if (!row) return fail(row.error());
+        if (*row) {
+            sqlite3_stmt* s = sums->handle();
+            out.notes = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
+            out.words = static_cast<uint64_t>(sqlite3_column_int64(s, 1));
+            out.tasks = static_cast<uint64_t>(sqlite3_column_int64(s, 2));
+            out.tasks_done = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
+        }
+        (void)sqlite3_reset(sums->handle());
+        auto every = every_note_counted(*conn_);
+        if (!every) return fail(every.error());
+        if (*every) return out;
+        auto rest = uncounted_rows(*conn_);
+        if (!rest) return fail(rest.error());
+        auto visited =
+            visit_rows(*conn_, *rest, [&](int64_t, bool live, const NoteCounts& counts) -> Result<void> {
+                if (live) count_in(out, counts);
+                return {};
+            });
+        if (!visited) return fail(visited.error());
+        return out;
+    }();
+    if (own_transaction) (void)conn_->exec("COMMIT");
+    return counted;
+}
+
+} // namespace tesmora::store

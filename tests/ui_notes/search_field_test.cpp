@@ -1,0 +1,173 @@
+// The search field over a list long enough to be filtered in parts (its first rows at once, the
+// rest in later turns of the event loop): once done, the rows are those the plain rule finds over
+// every live note, in list order, for every kind of query, typed at once or a character at a time.
+#include "notes_fixture.h"
+
+#include "ui/notes/note_filter.h"
+
+#include <fmt/format.h>
+
+#include <QScrollBar>
+
+using namespace tesmora;
+using namespace tesmora::ui;
+using tesmora::ui::testing::NotesTest;
+
+namespace {
+
+class SearchField : public NotesTest
+{
+protected:
+    // Many notes that "r" and "réunion" find, a few that rarer texts find, written in capitals and
+    // small letters, in titles and in bodies, some of them in the trash.
+    void seed()
+    {
+        for (int i = 0; i < 260; ++i) {
+            std::string title = fmt::format("Note {}", i), body = "texte ordinaire";
+            if (i % 2 == 0) body = fmt::format("ordre du jour de la réunion {}", i);
+            if (i % 3 == 0) title = fmt::format("RÉUNION d'équipe {}", i);
+            if (i % 50 == 7) body += "\nle zanzibarite brille";
+            if (i % 40 == 9) title = "ZANZIBARITE";
+            if (i % 70 == 11) body += "\nİstanbul et le signe \u212a";
+            if (i % 90 == 13) body += "\nΣΟΦΟΣ σοφός";
+            store::Note note = store::Note::create(title, body, i % 4 ? "a/b" : "");
+            note.modified = 1'700'000'000'000 + (i % 37) * 1000; // ties, ordered by row
+            note.pinned = i % 61 == 5;
+            note.deleted = i % 17 == 3;
+            ASSERT_TRUE(other().put_note(note));
+        }
+    }
+
+    app::Tesmora& open_seeded()
+    {
+        seed();
+        app::Tesmora& view = open_view();
+        view.on_show_all_notes();
+        settle();
+        return view;
+    }
+
+    // The rows shown once the search is done.
+    std::vector<std::string> rows_when_done()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !column().filtering(); }, 20000));
+        settle();
+        return visible_ids();
+    }
+
+    // What the plain rule finds, reading every live note the window holds.
+    std::vector<std::string> plain(const std::string& typed)
+    {
+        std::vector<std::string> out;
+        const std::string query = notes::search_query(typed);
+        for (const store::Note& note : view_->notes) {
+            if (notes::note_matches_query(query, note)) out.push_back(note.id);
+        }
+        return out;
+    }
+};
+
+TEST_F(SearchField, FindsWhatThePlainRuleFinds)
+{
+    app::Tesmora& view = open_seeded();
+    // The window holds the live notes only: the trashed ones are never found.
+    ASSERT_EQ(view.notes.size(), other().live_notes().value().size());
+    for (const store::Note& note : view.notes)
+        ASSERT_FALSE(note.deleted);
+
+    const std::vector<std::string> queries = {
+        "r",
+        "R",
+        "ré",
+        "RÉ",
+        "réunion",
+        "Réunion d'équipe",
+        "ordre du jour",
+        "zanzibarite",
+        "ZanziBar",
+        "z",
+        "zé",
+        "istanbul",
+        "i̇stanbul",
+        "k",
+        "σοφος",
+        "σοφός",
+        "σοφοσ",
+        "note 1",
+        "  note 2 ",
+        "rien du tout",
+        "#",
+        "e",
+        "ordinaire",
+        "jour de ",
+        "réunion 100",
+        "é",
+    };
+    for (const std::string& query : queries) {
+        SCOPED_TRACE(query);
+        // At once, after an empty field.
+        view.search_input->clear();
+        settle();
+        view.search_input->setText(QString::fromStdString(query));
+        view.render();
+        EXPECT_EQ(rows_when_done(), plain(query));
+        // A character at a time, without letting the event loop finish the last part between two.
+        view.search_input->clear();
+        settle();
+        const QString typed = QString::fromStdString(query);
+        for (qsizetype n = 1; n <= typed.size(); ++n) {
+            view.search_input->setText(typed.left(n));
+            view.render();
+        }
+        EXPECT_EQ(rows_when_done(), plain(query));
+    }
+}
+
+TEST_F(SearchField, ShowsTheFirstRowsAtOnceAndTheWholeListAfter)
+{
+    app::Tesmora& view = open_seeded();
+    view.search_input->setText(QStringLiteral("r"));
+    view.render();
+    // Before the event loop runs again: the head of the list, as the whole list begins.
+    const std::vector<std::string> head = visible_ids();
+    const std::vector<std::string> whole = plain("r");
+    ASSERT_FALSE(head.empty());
+    ASSERT_LE(head.size(), whole.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), whole.begin()));
+    EXPECT_EQ(rows_when_done(), whole);
+}
+
+TEST_F(SearchField, AWriteWhileTheRestIsLookedForStartsItAgain)
+{
+    app::Tesmora& view = open_seeded();
+    view.search_input->setText(QStringLiteral("e"));
+    view.render();
+    ASSERT_TRUE(column().filtering());
+    // Another process writes; the tick reads it before the search went on.
+    const store::Note written = add_note("Écrit ailleurs", "e");
+    view.poll_tick();
+    const std::vector<std::string> rows = rows_when_done();
+    EXPECT_EQ(rows, plain("e"));
+    EXPECT_NE(std::find(rows.begin(), rows.end(), written.id), rows.end());
+}
+
+TEST_F(SearchField, AReloadFiltersInOnePieceAndTheListKeepsItsPlace)
+{
+    app::Tesmora& view = open_seeded();
+    view.search_input->setText(QStringLiteral("e"));
+    view.render();
+    const std::vector<std::string> rows = rows_when_done();
+    QScrollBar* bar = column().list()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    // Another process writes a note that the query does not find: the same rows, in one piece.
+    add_note("xyz", "");
+    view.poll_tick();
+    view.render();
+    EXPECT_FALSE(column().filtering());
+    EXPECT_EQ(visible_ids(), rows);
+    EXPECT_EQ(bar->value(), scrolled);
+}
+
+} // namespace
