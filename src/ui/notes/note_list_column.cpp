@@ -12,7 +12,6 @@
 #include "ui/notes/note_list_tab.h"
 #include "ui/notes/note_list_view.h"
 #include "ui/notes/note_row_delegate.h"
-#include "ui/notes/sip_hash.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -183,6 +182,13 @@ void NoteListColumn::refresh_list()
         const bool narrowing =
             list_inputs_ && !list_inputs_->query.empty() && list_inputs_->generation == inputs.generation &&
             list_inputs_->filter == inputs.filter && query.find(list_inputs_->query) != std::string::npos;
+        // Over the same filter and query, only the notes changed since the rows were made can have
+        // moved, come or gone: the others keep their rows.
+        std::optional<std::unordered_set<std::string>> changed;
+        if (list_inputs_ && list_inputs_->filter == inputs.filter && list_inputs_->query == inputs.query) {
+            if (auto ids = v.notes_changed_since(list_inputs_->generation))
+                changed.emplace(std::make_move_iterator(ids->begin()), std::make_move_iterator(ids->end()));
+        }
         list_inputs_ = std::move(inputs);
         // The search index answers from the store: it names the notes to look at only while the
         // lists hold what the store holds, that is until another connection writes and the tick
@@ -198,42 +204,30 @@ void NoteListColumn::refresh_list()
         help.candidates = candidates ? &*candidates : nullptr;
         help.within = narrowing ? &listed_positions_ : nullptr;
         listed_positions_ = filter_note_list(v.notes, v.list_filter, query, help);
-        show_rows(listed_positions_);
+        show_rows(listed_positions_, changed ? &*changed : nullptr);
     } else {
         // The open note's row may have changed its look.
         list_->viewport()->update();
     }
 }
 
-void NoteListColumn::show_rows(std::vector<std::size_t> positions)
+void NoteListColumn::show_rows(std::vector<std::size_t> positions,
+                               const std::unordered_set<std::string>* changed)
 {
     Tesmora& v = view();
-
-    SipHasher13 hasher;
-    hasher.write_u64_le(positions.size());
-    for (std::size_t at : positions) {
-        hasher.write(v.notes[at].id);
-        hasher.write_u8(0xFF);
-    }
-    const uint64_t hash = hasher.finish();
-
-    if (hash == v.note_list_hash && v.note_list_rows && v.note_list_rows->size() == positions.size()) {
-        // The same notes in the same order: the list keeps its place; texts and heights may have
-        // changed (a save replaces the note in place).
-        if (model_->update_positions(std::move(positions))) list_->doItemsLayout();
-        list_->viewport()->update();
-    } else {
-        auto ids = std::make_shared<std::vector<std::string>>();
-        ids->reserve(positions.size());
-        for (std::size_t at : positions)
-            ids->push_back(v.notes[at].id);
-        v.note_list_hash = hash;
-        v.note_list_rows = ids;
-        v.note_list_state.item_count = ids->size();
+    const NoteListModel::RowsChange change = model_->show_rows(std::move(positions), changed);
+    v.note_list_rows = model_->rows();
+    if (change.rows) {
+        // Other notes or another order: the list starts again from its first row.
+        v.note_list_state.item_count = v.note_list_rows->size();
         v.note_list_state.scroll_top = 0;
-        model_->reset_rows(std::move(ids), std::move(positions));
         list_->scrollToTop();
+    } else if (change.heights) {
+        // The same notes in the same order keep the list's place; a row that gained or lost its
+        // meta line has another height.
+        list_->doItemsLayout();
     }
+    list_->viewport()->update();
 
     const bool empty = v.note_list_rows->empty();
     list_->setVisible(!empty);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 class QLabel;
@@ -47,8 +48,9 @@ protected:
 
 private:
     void refresh_list();
-    // The rows of the notes at these positions of the view's notes.
-    void show_rows(std::vector<std::size_t> positions);
+    // The rows of the notes at these positions of the view's notes; `changed` names the notes that
+    // changed since the rows were made (null: any may have).
+    void show_rows(std::vector<std::size_t> positions, const std::unordered_set<std::string>* changed);
 
     NoteListTab* notes_tab_ = nullptr;
     NoteListTab* due_tab_ = nullptr;
