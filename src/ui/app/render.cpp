@@ -7,6 +7,7 @@
 #include "ui/app/nav_rail.h"
 #include "ui/app/status_bar.h"
 #include "ui/app/weak_view.h"
+#include "ui/notes/sip_hash.h"
 #include "ui/theme/palette.h"
 
 #include <QPainter>
@@ -34,6 +35,11 @@ bool tracing()
 }
 
 } // namespace
+
+uint64_t Tesmora::note_list_hash() const
+{
+    return notes::note_ids_hash(*note_list_rows);
+}
 
 void Tesmora::notify()
 {

@@ -393,7 +393,9 @@ public:
     VirtualListState timeline_list;
     VirtualListState note_list_state;
     std::shared_ptr<std::vector<std::string>> note_list_rows;
-    uint64_t note_list_hash = 0;
+    // The hash of the shown ids, worked out when asked: the notes list follows its rows by what
+    // went and came, never by hashing every id when a few notes changed.
+    uint64_t note_list_hash() const;
     std::shared_ptr<std::vector<TimelineRow>> timeline_rows;
     uint64_t timeline_hash = 0;
     ImageCache image_cache;

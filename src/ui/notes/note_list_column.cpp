@@ -12,7 +12,6 @@
 #include "ui/notes/note_list_tab.h"
 #include "ui/notes/note_list_view.h"
 #include "ui/notes/note_row_delegate.h"
-#include "ui/notes/sip_hash.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -194,9 +193,15 @@ void NoteListColumn::refresh_list()
                                list_inputs_->filter == inputs.filter &&
                                query.find(list_inputs_->query) != std::string::npos;
         // The same filter and query over lists that changed (a reload): the rows are mostly those
-        // shown, which keep their place only if they come in one piece.
+        // shown, which keep their place only if they come in one piece; only the notes changed since
+        // the rows were made can have moved, come or gone, and the others keep their rows.
         const bool lists_only =
             list_inputs_ && list_inputs_->filter == inputs.filter && list_inputs_->query == inputs.query;
+        std::optional<std::unordered_set<std::string>> changed;
+        if (lists_only) {
+            if (auto ids = v.notes_changed_since(list_inputs_->generation))
+                changed.emplace(std::make_move_iterator(ids->begin()), std::make_move_iterator(ids->end()));
+        }
         list_inputs_ = std::move(inputs);
         std::optional<std::vector<std::size_t>> within;
         const bool left = narrowing && !filtering_->done();
@@ -216,8 +221,8 @@ void NoteListColumn::refresh_list()
         filtering_.emplace(v.list_filter, query, v.notes.size(), std::move(within), std::move(candidates));
         ++filtering_turn_;
         if (lists_only)
-            filter_more(std::numeric_limits<std::size_t>::max(),
-                        std::chrono::steady_clock::time_point::max());
+            filter_more(std::numeric_limits<std::size_t>::max(), std::chrono::steady_clock::time_point::max(),
+                        changed ? &*changed : nullptr);
         else
             filter_more(first_rows, std::chrono::steady_clock::now() + first_rows_time);
     } else {
@@ -226,7 +231,8 @@ void NoteListColumn::refresh_list()
     }
 }
 
-void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::time_point until)
+void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::time_point until,
+                                 const std::unordered_set<std::string>* changed)
 {
     Tesmora& v = view();
     NoteListHelp help;
@@ -234,12 +240,12 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
     const std::size_t shown = filtering_->passed().size();
     filtering_->run(v.notes, help, enough, until);
     if (filtering_->done()) {
-        show_rows(filtering_->passed());
+        show_rows(filtering_->passed(), changed);
         return;
     }
     // The rows found so far show while the rest is looked for; none found yet: the rows shown
     // stay until some are (an empty list would say that none will be).
-    if (shown == 0 && !filtering_->passed().empty()) show_rows(filtering_->passed());
+    if (shown == 0 && !filtering_->passed().empty()) show_rows(filtering_->passed(), nullptr);
     QTimer::singleShot(0, this, [this, turn = filtering_turn_] {
         if (turn != filtering_turn_ || !filtering_) return;
         // The lists changed meanwhile: the positions looked at are no longer theirs.
@@ -254,35 +260,23 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
     });
 }
 
-void NoteListColumn::show_rows(std::vector<std::size_t> positions)
+void NoteListColumn::show_rows(std::vector<std::size_t> positions,
+                               const std::unordered_set<std::string>* changed)
 {
     Tesmora& v = view();
-
-    SipHasher13 hasher;
-    hasher.write_u64_le(positions.size());
-    for (std::size_t at : positions) {
-        hasher.write(v.notes[at].id);
-        hasher.write_u8(0xFF);
-    }
-    const uint64_t hash = hasher.finish();
-
-    if (hash == v.note_list_hash && v.note_list_rows && v.note_list_rows->size() == positions.size()) {
-        // The same notes in the same order: the list keeps its place; texts and heights may have
-        // changed (a save replaces the note in place).
-        if (model_->update_positions(std::move(positions))) list_->doItemsLayout();
-        list_->viewport()->update();
-    } else {
-        auto ids = std::make_shared<std::vector<std::string>>();
-        ids->reserve(positions.size());
-        for (std::size_t at : positions)
-            ids->push_back(v.notes[at].id);
-        v.note_list_hash = hash;
-        v.note_list_rows = ids;
-        v.note_list_state.item_count = ids->size();
+    const NoteListModel::RowsChange change = model_->show_rows(std::move(positions), changed);
+    v.note_list_rows = model_->rows();
+    if (change.rows) {
+        // Other notes or another order: the list starts again from its first row.
+        v.note_list_state.item_count = v.note_list_rows->size();
         v.note_list_state.scroll_top = 0;
-        model_->reset_rows(std::move(ids), std::move(positions));
         list_->scrollToTop();
+    } else if (change.heights) {
+        // The same notes in the same order keep the list's place; a row that gained or lost its
+        // meta line has another height.
+        list_->doItemsLayout();
     }
+    list_->viewport()->update();
 
     const bool empty = v.note_list_rows->empty();
     list_->setVisible(!empty);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 class QLabel;
@@ -52,9 +53,12 @@ private:
     void refresh_list();
     // Runs the filtering further (see ListFiltering::run); shows the rows once it is done, or the
     // first ones found meanwhile, and goes on in a later turn of the event loop while some are left.
-    void filter_more(std::size_t enough, std::chrono::steady_clock::time_point until);
-    // The rows of the notes at these positions of the view's notes.
-    void show_rows(std::vector<std::size_t> positions);
+    // `changed` names the notes that changed since the rows shown were made (null: any may have).
+    void filter_more(std::size_t enough, std::chrono::steady_clock::time_point until,
+                     const std::unordered_set<std::string>* changed = nullptr);
+    // The rows of the notes at these positions of the view's notes; `changed` names the notes that
+    // changed since the rows were made (null: any may have).
+    void show_rows(std::vector<std::size_t> positions, const std::unordered_set<std::string>* changed);
 
     NoteListTab* notes_tab_ = nullptr;
     NoteListTab* due_tab_ = nullptr;

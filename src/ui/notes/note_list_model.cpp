@@ -3,6 +3,9 @@
 #include "analysis/tasks.h"
 #include "ui/app/tesmora.h"
 #include "ui/kit/buttons.h"
+#include "ui/notes/note_near.h"
+
+#include <algorithm>
 
 namespace tesmora::ui::notes {
 
@@ -33,49 +36,146 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void NoteListModel::reset_rows(std::shared_ptr<const std::vector<std::string>> ids,
-                               std::vector<std::size_t> positions)
+namespace {
+
+// Rows that differ in up to this many places go and come one by one; more are made again.
+constexpr std::size_t moved_one_by_one = 64;
+
+// Whether an id is among the changed ones. A few ids are compared one by one: hashing the id of
+// every row of a long list costs more than the compares.
+class ChangedIds
+{
+public:
+    explicit ChangedIds(const std::unordered_set<std::string>* ids) : ids_(ids)
+    {
+        if (ids && ids->size() <= few) {
+            for (const auto& id : *ids)
+                few_.push_back(&id);
+        }
+    }
+    bool known() const { return ids_ != nullptr; }
+    bool contains(const std::string& id) const
+    {
+        if (!ids_) return true;
+        if (ids_->size() > few) return ids_->contains(id);
+        return std::any_of(few_.begin(), few_.end(),
+                           [&](const std::string* wanted) { return *wanted == id; });
+    }
+
+private:
+    static constexpr std::size_t few = 8;
+    const std::unordered_set<std::string>* ids_;
+    std::vector<const std::string*> few_;
+};
+
+} // namespace
+
+NoteListModel::RowsChange NoteListModel::show_rows(std::vector<std::size_t> positions,
+                                                   const std::unordered_set<std::string>* changed)
+{
+    const auto& notes = view_.notes;
+    const std::vector<std::string>& old = *ids_;
+    const ChangedIds listed(changed);
+    // The rows and the visible notes side by side: a row whose note is the next visible one stays
+    // (its note may have been rewritten in place); otherwise the row went or the note came, which
+    // only a changed note may do.
+    std::vector<std::size_t> gone, came, rewritten;
+    std::size_t i = 0, j = 0;
+    bool again = false;
+    while (i < old.size() || j < positions.size()) {
+        const std::string* next = j < positions.size() ? &notes[positions[j]].id : nullptr;
+        if (i < old.size() && next && old[i] == *next) {
+            if (listed.contains(old[i])) rewritten.push_back(j);
+            ++i;
+            ++j;
+        } else if (listed.known() && i < old.size() && listed.contains(old[i])) {
+            gone.push_back(i++);
+        } else if (listed.known() && next && listed.contains(*next)) {
+            came.push_back(j++);
+        } else {
+            again = true;
+        }
+        if (again || gone.size() + came.size() > moved_one_by_one) {
+            reset_rows(std::move(positions));
+            return {true, false};
+        }
+    }
+
+    RowsChange change{!gone.empty() || !came.empty(), false};
+    for (auto row = gone.rbegin(); row != gone.rend(); ++row) {
+        const int at = static_cast<int>(*row);
+        beginRemoveRows({}, at, at);
+        ids_->erase(ids_->begin() + static_cast<std::ptrdiff_t>(*row));
+        meta_.erase(meta_.begin() + static_cast<std::ptrdiff_t>(*row));
+        endRemoveRows();
+    }
+    positions_ = std::move(positions);
+    for (std::size_t row : came) {
+        const int at = static_cast<int>(row);
+        beginInsertRows({}, at, at);
+        ids_->insert(ids_->begin() + static_cast<std::ptrdiff_t>(row), notes[positions_[row]].id);
+        meta_.insert(meta_.begin() + static_cast<std::ptrdiff_t>(row), note_has_meta(row));
+        endInsertRows();
+    }
+    for (std::size_t row : rewritten) {
+        const bool meta = note_has_meta(row);
+        if (meta_[row] != meta) {
+            meta_[row] = meta;
+            change.heights = true;
+        }
+    }
+    if (!rewritten.empty()) {
+        // One notice over the rows between the first and the last rewritten: their texts changed.
+        Q_EMIT dataChanged(index(static_cast<int>(rewritten.front())),
+                           index(static_cast<int>(rewritten.back())));
+    }
+    return change;
+}
+
+void NoteListModel::reset_rows(std::vector<std::size_t> positions)
 {
     beginResetModel();
+    // A new list in place of the one shown: whoever still holds that one keeps it as it was.
+    auto ids = std::make_shared<std::vector<std::string>>();
+    ids->reserve(positions.size());
+    for (std::size_t at : positions)
+        ids->push_back(view_.notes[at].id);
     ids_ = std::move(ids);
     positions_ = std::move(positions);
     meta_.clear();
-    for (int row = 0; row < rowCount(); ++row) {
-        const store::Note* note = note_at(row);
-        meta_.push_back(note && has_meta(*note));
-    }
+    meta_.reserve(positions_.size());
+    for (std::size_t row = 0; row < positions_.size(); ++row)
+        meta_.push_back(note_has_meta(row));
     endResetModel();
 }
 
-bool NoteListModel::update_positions(std::vector<std::size_t> positions)
+bool NoteListModel::note_has_meta(std::size_t row) const
 {
-    positions_ = std::move(positions);
-    bool heights_changed = false;
-    for (int row = 0; row < rowCount(); ++row) {
-        const store::Note* note = note_at(row);
-        const bool meta = note && has_meta(*note);
-        if (static_cast<std::size_t>(row) < meta_.size() && meta_[static_cast<std::size_t>(row)] != meta) {
-            meta_[static_cast<std::size_t>(row)] = meta;
-            heights_changed = true;
-        }
-    }
-    return heights_changed;
+    const store::Note* note = note_at(static_cast<int>(row));
+    return note && has_meta(*note);
 }
 
 const store::Note* NoteListModel::note_at(int row) const
 {
     if (row < 0 || static_cast<std::size_t>(row) >= ids_->size()) return nullptr;
-    const std::string& id = (*ids_)[static_cast<std::size_t>(row)];
+    const auto at = static_cast<std::size_t>(row);
+    const std::string& id = (*ids_)[at];
     const auto& notes = view_.notes;
-    if (static_cast<std::size_t>(row) < positions_.size()) {
-        const std::size_t at = positions_[static_cast<std::size_t>(row)];
-        if (at < notes.size() && notes[at].id == id) return &notes[at];
+    // Where the note stood when the rows were last brought up to date; a reload since may have
+    // shifted it by a few places.
+    const std::size_t hint = at < positions_.size() ? positions_[at] : at;
+    std::optional<std::size_t> found = note_position_near(notes, id, hint);
+    if (!found) {
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            if (notes[i].id == id) {
+                found = i;
+                break;
+            }
+        }
     }
-    // The notes list changed since the rows were made: look the note up.
-    for (const auto& note : notes) {
-        if (note.id == id) return &note;
-    }
-    return nullptr;
+    if (!found) return nullptr;
+    if (at < positions_.size()) positions_[at] = *found;
+    return &notes[*found];
 }
 
 bool NoteListModel::row_has_meta(int row) const

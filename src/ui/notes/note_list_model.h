@@ -1,6 +1,9 @@
 #pragma once
 // The rows of the notes list: the shared list of the visible note ids and, for each, where that
 // note stands in the root view's notes. The model only names notes; the delegate draws them.
+// When the lists changed by a few notes, the model tells the list which rows went and which came,
+// so that the list keeps every other row as it was (its height included) rather than starting
+// again.
 
 #include "records/records.h"
 
@@ -11,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tesmora::ui::app {
@@ -29,11 +33,22 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // New visible notes: the list starts again from its first row.
-    void reset_rows(std::shared_ptr<const std::vector<std::string>> ids, std::vector<std::size_t> positions);
-    // The same visible notes, possibly at other places of the notes list or with other texts.
-    // Answers whether some row now needs another height.
-    bool update_positions(std::vector<std::size_t> positions);
+    // What bringing the rows to new visible notes changed.
+    struct RowsChange
+    {
+        // Rows went, came or moved: the visible ids or their order are not what they were.
+        bool rows = false;
+        // Some row kept its place but now needs another height.
+        bool heights = false;
+    };
+    // The rows of the visible notes at these positions of the view's notes. `changed` names every
+    // note that may differ from what the rows were made from (null: any note may): the other rows
+    // stay as they are, and those notes' rows go and come one by one. Rows that differ in more
+    // than a few places are made again from the start.
+    RowsChange show_rows(std::vector<std::size_t> positions, const std::unordered_set<std::string>* changed);
+    // The ids the rows show, row by row; the list changes in place while the rows move one by one
+    // (between the model's notices of the move), and is replaced when the rows are made again.
+    const std::shared_ptr<std::vector<std::string>>& rows() const { return ids_; }
 
     // The note of a row, found by its id; null when the row or the note is gone.
     const store::Note* note_at(int row) const;
@@ -44,9 +59,13 @@ public:
     bool has_meta(const store::Note& note) const;
 
 private:
+    void reset_rows(std::vector<std::size_t> positions);
+    bool note_has_meta(std::size_t position) const;
+
     const app::Tesmora& view_;
-    std::shared_ptr<const std::vector<std::string>> ids_;
-    std::vector<std::size_t> positions_;
+    std::shared_ptr<std::vector<std::string>> ids_;
+    // Where each row's note stood in the view's notes when the rows were last brought up to date.
+    mutable std::vector<std::size_t> positions_;
     std::vector<bool> meta_;
     // Task lines found per note version, so that a layout of every row does not parse every body.
     struct MetaEntry

@@ -2,6 +2,7 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/kit/buttons.h"
+#include "ui/notes/note_near.h"
 #include "ui/theme/language.h"
 
 namespace tesmora::ui::timeline {
@@ -54,16 +55,21 @@ const store::Note* TimelineModel::note_at(int row) const
     if (!note_row) return nullptr;
     const auto& notes = view_.notes;
     // The lookup by id is kept between rows; a reload may move or replace the notes, which the id
-    // check below notices.
+    // check below notices. A reload that moved a few notes shifted this one by a few places: it is
+    // found close by, and every note is looked at again only when it is not.
     auto at = positions_.find(note_row->note_id);
-    if (at == positions_.end() || at->second >= notes.size() || notes[at->second].id != note_row->note_id) {
-        positions_.clear();
-        positions_.reserve(notes.size());
-        for (std::size_t i = 0; i < notes.size(); ++i)
-            positions_.emplace(notes[i].id, i);
-        at = positions_.find(note_row->note_id);
-        if (at == positions_.end()) return nullptr;
+    if (at != positions_.end()) {
+        if (auto near = notes::note_position_near(notes, note_row->note_id, at->second)) {
+            at->second = *near;
+            return &notes[*near];
+        }
     }
+    positions_.clear();
+    positions_.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        positions_.emplace(notes[i].id, i);
+    at = positions_.find(note_row->note_id);
+    if (at == positions_.end()) return nullptr;
     return &notes[at->second];
 }
 
