@@ -1,10 +1,10 @@
 // The statistics' counts the store keeps per note, held after every kind of write (by the store, by
 // another connection, by plain SQL that knows nothing of them) to a count of every live note read
 // afresh.
+#include "../support/temp_dir.h"
 #include "counted_afresh.h"
 #include "sql_probe.h"
 #include "store/store.h"
-#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -446,118 +446,115 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
     EXPECT_EQ((*fresh)->notes.size(), 11u);
     EXPECT_EQ((*fresh)->trashed_notes.size(), 1u);
     if ((*fresh)->sync) (*fresh)->sync->stop();
+}
 
-    // The notes list over a few changed notes: only their rows go and come (the model says which, the
-    // list is never made again), and the rows, their heights, the open note and the scroll position are
-    // what a fresh window shows; the list keeps its place while the order stays, and starts again from
-    // its first row when the order changed, as it always has.
-    TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
-    {
-        std::vector<store::Note> notes;
-        for (int i = 0; i < 40; ++i) {
-            // Some rows with a meta line (a folder, task lines), some without: two heights.
-            store::Note note = store::Note::create(fmt::format("Note {}", i),
-                                                   i % 4 == 0 ? "- [ ] tâche #projet" : "texte #projet",
-                                                   i % 5 == 0 ? "dossier" : "");
-            note.modified = 1'700'000'000'000 + i * 1000;
-            ASSERT_TRUE(other().put_note(note));
-            notes.push_back(note);
-        }
-        Tesmora& view = open_view();
-        view.on_show_all_notes();
-        settle();
-        auto* column = static_cast<ui::notes::NoteListColumn*>(view.screen(Panel::NoteList));
-        ui::notes::NoteListModel& model = *column->model();
-        ui::notes::NoteListView& list = *column->list();
-        QScrollBar& bar = *list.verticalScrollBar();
-
-        struct Notices
-        {
-            int resets = 0, inserted = 0, removed = 0;
-        } notices;
-        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++notices.resets; });
-        QObject::connect(
-            &model, &QAbstractItemModel::rowsInserted,
-            [&](const QModelIndex&, int first, int last) { notices.inserted += last - first + 1; });
-        QObject::connect(
-            &model, &QAbstractItemModel::rowsRemoved,
-            [&](const QModelIndex&, int first, int last) { notices.removed += last - first + 1; });
-
-        const auto save_elsewhere = [&](int i, const std::string& body) {
-            store::Note note = other().get_note(notes[i].id).value().value();
-            note.body = body;
-            ASSERT_TRUE(other().save_note(note));
-        };
-        struct Step
-        {
-            const char* name;
-            std::function<void()> write;
-            int inserted, removed;
-            bool order_kept;
-            ListFilter filter{};
-        };
-        const std::vector<Step> steps = {
-            {"the top note saved elsewhere, its place kept",
-             [&] { save_elsewhere(39, "- [ ] nouvelle tâche"); }, 0, 0, true},
-            {"a note saved elsewhere comes to the top", [&] { save_elsewhere(7, "- [ ] à faire"); }, 1, 1,
-             false},
-            {"the open note saved elsewhere comes to the top",
-             [&] { save_elsewhere(20, "ouverte, changée"); }, 1, 1, false},
-            {"a note trashed elsewhere", [&] { ASSERT_TRUE(other().trash_note(notes[12].id)); }, 0, 1, false},
-            {"a note restored elsewhere", [&] { ASSERT_TRUE(other().restore_note(notes[12].id)); }, 1, 0,
-             false},
-            {"a new note from elsewhere",
-             [&] {
-                 store::Note note = store::Note::create("Neuve", "", "");
-                 ASSERT_TRUE(other().save_note(note));
-             },
-             1, 0, false},
-            {"a write that changes no note", [&] { ASSERT_TRUE(other().meta_set("autre", "valeur")); }, 0, 0,
-             true},
-            {"a note that loses the hashtag listed", [&] { save_elsewhere(24, "plus de mot-dièse"); }, 0, 1,
-             false, ListFilter{ListFilter::Hashtag{"projet"}}},
-            {"a note that gains the hashtag listed", [&] { save_elsewhere(24, "de retour #projet"); }, 1, 0,
-             false, ListFilter{ListFilter::Hashtag{"projet"}}},
-        };
-        for (const Step& step : steps) {
-            SCOPED_TRACE(step.name);
-            view.list_filter = step.filter;
-            view.open_note(notes[20].id);
-            view.render();
-            settle();
-            ASSERT_GT(bar.maximum(), 300);
-            bar.setValue(300);
-            notices = {};
-            step.write();
-            view.poll_tick();
-            settle();
-
-            EXPECT_EQ(notices.resets, 0);
-            EXPECT_EQ(notices.inserted, step.inserted);
-            EXPECT_EQ(notices.removed, step.removed);
-            EXPECT_EQ(bar.value(), step.order_kept ? 300 : 0);
-            EXPECT_EQ(view.note_list_state.scroll_top, bar.value());
-            EXPECT_EQ(view.open_note_id, notes[20].id);
-
-            auto created = Tesmora::create(loopback_sync());
-            ASSERT_TRUE(created);
-            std::unique_ptr<Tesmora> fresh = std::move(*created);
-            const std::vector<std::string> expected = shown(*fresh, "", step.filter, false);
-            ASSERT_EQ(*view.note_list_rows, expected);
-            ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
-            EXPECT_EQ(view.note_list_state.item_count, expected.size());
-            for (int row = 0; row < model.rowCount(); ++row) {
-                const store::Note* note = model.note_at(row);
-                ASSERT_NE(note, nullptr) << row;
-                EXPECT_EQ(note->id, expected[static_cast<std::size_t>(row)]) << row;
-                const bool meta = !note->folder.empty() || !analysis::task_lines(note->body).empty();
-                const bool last = row + 1 == model.rowCount();
-                EXPECT_EQ(list.visualRect(model.index(row, 0)).height(),
-                          ui::notes::NoteRowDelegate::row_height(meta, last))
-                    << row;
-            }
-            if (fresh->sync) fresh->sync->stop();
-        }
+// The notes list over a few changed notes: only their rows go and come (the model says which, the
+// list is never made again), and the rows, their heights, the open note and the scroll position are
+// what a fresh window shows; the list keeps its place while the order stays, and starts again from
+// its first row when the order changed, as it always has.
+TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
+{
+    std::vector<store::Note> notes;
+    for (int i = 0; i < 40; ++i) {
+        // Some rows with a meta line (a folder, task lines), some without: two heights.
+        store::Note note = store::Note::create(fmt::format("Note {}", i),
+                                               i % 4 == 0 ? "- [ ] tâche #projet" : "texte #projet",
+                                               i % 5 == 0 ? "dossier" : "");
+        note.modified = 1'700'000'000'000 + i * 1000;
+        ASSERT_TRUE(other().put_note(note));
+        notes.push_back(note);
     }
+    Tesmora& view = open_view();
+    view.on_show_all_notes();
+    settle();
+    auto* column = static_cast<ui::notes::NoteListColumn*>(view.screen(Panel::NoteList));
+    ui::notes::NoteListModel& model = *column->model();
+    ui::notes::NoteListView& list = *column->list();
+    QScrollBar& bar = *list.verticalScrollBar();
+
+    struct Notices
+    {
+        int resets = 0, inserted = 0, removed = 0;
+    } notices;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++notices.resets; });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { notices.inserted += last - first + 1; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) { notices.removed += last - first + 1; });
+
+    const auto save_elsewhere = [&](int i, const std::string& body) {
+        store::Note note = other().get_note(notes[i].id).value().value();
+        note.body = body;
+        ASSERT_TRUE(other().save_note(note));
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> write;
+        int inserted, removed;
+        bool order_kept;
+        ListFilter filter{};
+    };
+    const std::vector<Step> steps = {
+        {"the top note saved elsewhere, its place kept", [&] { save_elsewhere(39, "- [ ] nouvelle tâche"); },
+         0, 0, true},
+        {"a note saved elsewhere comes to the top", [&] { save_elsewhere(7, "- [ ] à faire"); }, 1, 1, false},
+        {"the open note saved elsewhere comes to the top", [&] { save_elsewhere(20, "ouverte, changée"); }, 1,
+         1, false},
+        {"a note trashed elsewhere", [&] { ASSERT_TRUE(other().trash_note(notes[12].id)); }, 0, 1, false},
+        {"a note restored elsewhere", [&] { ASSERT_TRUE(other().restore_note(notes[12].id)); }, 1, 0, false},
+        {"a new note from elsewhere",
+         [&] {
+             store::Note note = store::Note::create("Neuve", "", "");
+             ASSERT_TRUE(other().save_note(note));
+         },
+         1, 0, false},
+        {"a write that changes no note", [&] { ASSERT_TRUE(other().meta_set("autre", "valeur")); }, 0, 0,
+         true},
+        {"a note that loses the hashtag listed", [&] { save_elsewhere(24, "plus de mot-dièse"); }, 0, 1,
+         false, ListFilter{ListFilter::Hashtag{"projet"}}},
+        {"a note that gains the hashtag listed", [&] { save_elsewhere(24, "de retour #projet"); }, 1, 0,
+         false, ListFilter{ListFilter::Hashtag{"projet"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        view.list_filter = step.filter;
+        view.open_note(notes[20].id);
+        view.render();
+        settle();
+        ASSERT_GT(bar.maximum(), 300);
+        bar.setValue(300);
+        notices = {};
+        step.write();
+        view.poll_tick();
+        settle();
+
+        EXPECT_EQ(notices.resets, 0);
+        EXPECT_EQ(notices.inserted, step.inserted);
+        EXPECT_EQ(notices.removed, step.removed);
+        EXPECT_EQ(bar.value(), step.order_kept ? 300 : 0);
+        EXPECT_EQ(view.note_list_state.scroll_top, bar.value());
+        EXPECT_EQ(view.open_note_id, notes[20].id);
+
+        auto created = Tesmora::create(loopback_sync());
+        ASSERT_TRUE(created);
+        std::unique_ptr<Tesmora> fresh = std::move(*created);
+        const std::vector<std::string> expected = shown(*fresh, "", step.filter, false);
+        ASSERT_EQ(*view.note_list_rows, expected);
+        ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
+        EXPECT_EQ(view.note_list_state.item_count, expected.size());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const store::Note* note = model.note_at(row);
+            ASSERT_NE(note, nullptr) << row;
+            EXPECT_EQ(note->id, expected[static_cast<std::size_t>(row)]) << row;
+            const bool meta = !note->folder.empty() || !analysis::task_lines(note->body).empty();
+            const bool last = row + 1 == model.rowCount();
+            EXPECT_EQ(list.visualRect(model.index(row, 0)).height(),
+                      ui::notes::NoteRowDelegate::row_height(meta, last))
+                << row;
+        }
+        if (fresh->sync) fresh->sync->stop();
+    }
+}
 
 } // namespace
