@@ -14,11 +14,10 @@
 // - the Notes screen's frame after an outside write, the deadline badge counted again in it.
 // Run: bench_notes [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
+#include "support/own_store_window.h"
 #include "support/scale.h"
-#include "support/whole_lists.h"
 
 #include "store/store.h"
-#include "sync/sync_handle.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/body_editor.h"
 #include "ui/notes/note_list_column.h"
@@ -70,25 +69,13 @@ struct Fixture
         large = listed[longest].id;
         small_a = listed[listed.size() / 3].id;
         small_b = listed[listed.size() / 2].id;
-        tesmora::sync::SyncOptions options;
-        options.bind_host = "127.0.0.1";
-        options.first_http_port = 42910;
-        options.beacon_port = 42900;
-        options.beacon_destination = tesmora::sync::BeaconDestination{"127.0.0.1", 42901};
-        view = Tesmora::create(options).value();
-        view->resize(1320, 840);
-        view->show();
-        tesmora::bench::wait_for_whole_lists(*view);
+        view = tesmora::bench::open_window(42900);
         view->on_show_all_notes();
         view->render();
         QApplication::processEvents();
     }
 
-    ~Fixture()
-    {
-        if (view && view->sync) view->sync->stop();
-        view.reset();
-    }
+    ~Fixture() { tesmora::bench::close_window(view); }
 
     tesmora::ui::notes::NoteListColumn* column() const
     {

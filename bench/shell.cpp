@@ -9,11 +9,10 @@
 // - Tesmora::reload, and the tick when nothing changed.
 // Run: bench_shell [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
+#include "support/own_store_window.h"
 #include "support/scale.h"
-#include "support/whole_lists.h"
 
 #include "store/store.h"
-#include "sync/sync_handle.h"
 #include "ui/app/tesmora.h"
 
 #include <QApplication>
@@ -45,39 +44,17 @@ BenchData& data()
     return instance;
 }
 
-tesmora::sync::SyncOptions loopback()
-{
-    tesmora::sync::SyncOptions options;
-    options.bind_host = "127.0.0.1";
-    options.first_http_port = 41910;
-    options.beacon_port = 41900;
-    options.beacon_destination = {"127.0.0.1", 41901};
-    return options;
-}
-
 struct OpenView
 {
     std::unique_ptr<Tesmora> view;
     OpenView()
     {
         setenv("TESMORA_DATA", data().dir().c_str(), 1);
-        auto created = Tesmora::create(loopback());
-        if (!created) {
-            std::fprintf(stderr, "view: %s\n", created.error().message().c_str());
-            std::exit(1);
-        }
-        view = std::move(*created);
-        view->resize(1320, 840);
-        view->show();
-        tesmora::bench::wait_for_whole_lists(*view);
+        view = tesmora::bench::open_window(41900);
         view->render();
         QApplication::processEvents();
     }
-    ~OpenView()
-    {
-        if (view->sync) view->sync->stop();
-        view.reset();
-    }
+    ~OpenView() { tesmora::bench::close_window(view); }
 };
 
 struct Screen

@@ -1,7 +1,7 @@
 #pragma once
-// What the benchmarks that make a store of their own share: a fresh data directory for the store
-// (TESMORA_DATA points there, so the window opens it), then a window of 1320 x 840 over it whose sync
-// stays on loopback, and everything removed again at the end.
+// The window the benchmarks of the window measure: 1320 x 840 over the store TESMORA_DATA names, its
+// sync on loopback; and, for the benchmarks that make a store of their own, a fresh data directory
+// for it (TESMORA_DATA points there), removed again with the window at the end.
 
 #include "support/whole_lists.h"
 #include "sync/sync_handle.h"
@@ -33,6 +33,31 @@ inline sync::SyncOptions loopback_sync(uint16_t port_base)
     return options;
 }
 
+// Opens the window, shown and exposed (paints reach only an exposed window), with the store read
+// whole; exits with a message when it cannot open.
+inline std::unique_ptr<ui::app::Tesmora> open_window(uint16_t port_base)
+{
+    auto created = ui::app::Tesmora::create(loopback_sync(port_base));
+    if (!created) {
+        std::fprintf(stderr, "the window: %s\n", created.error().message().c_str());
+        std::exit(1);
+    }
+    std::unique_ptr<ui::app::Tesmora> view = std::move(*created);
+    view->resize(1320, 840);
+    view->show();
+    while (!view->windowHandle() || !view->windowHandle()->isExposed())
+        QApplication::processEvents();
+    wait_for_whole_lists(*view);
+    return view;
+}
+
+// Stops the window's sync and closes it.
+inline void close_window(std::unique_ptr<ui::app::Tesmora>& view)
+{
+    if (view && view->sync) view->sync->stop();
+    view.reset();
+}
+
 class OwnStoreWindow
 {
 public:
@@ -45,8 +70,7 @@ public:
     }
     ~OwnStoreWindow()
     {
-        if (view && view->sync) view->sync->stop();
-        view.reset();
+        close_window(view);
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
@@ -55,21 +79,10 @@ public:
 
     const std::filesystem::path& dir() const { return dir_; }
 
-    // Opens the window over the store filled meanwhile, shown and exposed (paints reach only an
-    // exposed window), with the store read whole.
+    // Opens the window over the store filled meanwhile.
     ui::app::Tesmora& open(uint16_t port_base)
     {
-        auto created = ui::app::Tesmora::create(loopback_sync(port_base));
-        if (!created) {
-            std::fprintf(stderr, "the window: %s\n", created.error().message().c_str());
-            std::exit(1);
-        }
-        view = std::move(*created);
-        view->resize(1320, 840);
-        view->show();
-        while (!view->windowHandle() || !view->windowHandle()->isExposed())
-            QApplication::processEvents();
-        wait_for_whole_lists(*view);
+        view = open_window(port_base);
         return *view;
     }
 
