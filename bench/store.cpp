@@ -63,7 +63,7 @@ void BM_BareStepLoop(benchmark::State& state)
     sqlite3_prepare_v2(
         db,
         "SELECT id,title,body,folder,created,modified,deleted,pinned,source,secrets FROM notes "
-        "WHERE deleted=0 ORDER BY modified DESC",
+        "WHERE +deleted=0 ORDER BY modified DESC, rowid DESC",
         -1, &stmt, nullptr);
     for (auto _ : state) {
         std::size_t bytes = 0;

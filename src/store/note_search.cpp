@@ -172,7 +172,9 @@ Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) con
 
     // No index to ask: the live notes in list order, each tested on the texts SQLite holds, only
     // the kept ones copied.
-    std::string sql = "SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=0";
+    // In the modified index's order, not the list heads' index (see Store::live_notes), so that a
+    // limit stops the reading.
+    std::string sql = "SELECT " NOTE_COLUMNS " FROM notes WHERE +deleted=0";
     if (query.folder)
         sql += " AND (folder=?1 OR substr(CAST(folder AS BLOB),1,length(CAST(?1 AS BLOB))+1)=CAST(?1||'/' AS "
                "BLOB))";

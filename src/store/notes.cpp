@@ -114,9 +114,10 @@ Result<std::optional<Note>> Store::note_by_source(std::string_view source) const
 Result<std::vector<Note>> Store::live_notes() const
 {
     // Notes of the same modified time come newest row first, in every list of notes: that is the
-    // order of the modified index read backwards, so no sort is needed for it.
+    // order of the modified index read backwards, so no sort is needed for it. The "+" keeps SQLite
+    // from choosing the list heads' index for `deleted` instead, which would sort every live note.
     auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS
-                               " FROM notes WHERE deleted=0 ORDER BY modified DESC, rowid DESC");
+                               " FROM notes WHERE +deleted=0 ORDER BY modified DESC, rowid DESC");
     if (!stmt) return fail(stmt.error());
     return all_notes(*stmt);
 }
@@ -250,7 +251,8 @@ Result<std::vector<std::pair<int64_t, Note>>> Store::notes_since(int64_t since, 
 Result<void>
 Store::visit_live_texts(const std::function<void(std::string_view, std::string_view)>& visit) const
 {
-    auto stmt = conn_->prepare("SELECT title,body FROM notes WHERE deleted=0");
+    // One pass over the table (the "+": see live_notes).
+    auto stmt = conn_->prepare("SELECT title,body FROM notes WHERE +deleted=0");
     if (!stmt) return fail(stmt.error());
     for (;;) {
         auto row = stmt->step();
@@ -282,9 +284,10 @@ Result<std::vector<TagCount>> Store::hashtag_counts() const
 
 Result<std::vector<std::pair<std::string, std::size_t>>> Store::live_folder_counts() const
 {
-    // BINARY collation compares bytes: the empty text first, capitals before small letters.
+    // BINARY collation compares bytes: the empty text first, capitals before small letters. One pass
+    // over the table (the "+": see live_notes).
     auto stmt =
-        conn_->prepare("SELECT folder, count(*) FROM notes WHERE deleted=0 GROUP BY folder ORDER BY folder");
+        conn_->prepare("SELECT folder, count(*) FROM notes WHERE +deleted=0 GROUP BY folder ORDER BY folder");
     if (!stmt) return fail(stmt.error());
     std::vector<std::pair<std::string, std::size_t>> out;
     for (;;) {
