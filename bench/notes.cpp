@@ -18,6 +18,7 @@
 #include "support/scale.h"
 
 #include "store/store.h"
+#include "ui/app/note_writer.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/body_editor.h"
 #include "ui/notes/note_list_column.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -200,29 +202,48 @@ void BM_KeystrokeInTheLongestNote(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeInTheLongestNote)->Iterations(50)->Unit(benchmark::kMillisecond);
 
-void autosave(Fixture& f, const std::string& id, const char* name)
+void autosave(Fixture& f, const std::string& id, const std::string& name)
 {
     f.view->open_note(id);
     f.view->render();
     auto& body = *tesmora::ui::editor::as_body_editor(f.view->body_editor);
-    Samples save;
+    Samples ui, writer, tick;
     for (int i = 0; i < 10; ++i) {
         body.set_cursor_byte(body.text().size());
         body.insert_text(" mot");
-        const auto start = std::chrono::steady_clock::now();
+        // The window hands the text to the writer's thread, and takes the outcome in once the
+        // write is done; the write itself holds no UI time.
+        auto start = std::chrono::steady_clock::now();
         f.view->autosave_if_unchanged(f.view->edit_generation);
-        save.add(ms_since(start));
+        double held = ms_since(start);
+        start = std::chrono::steady_clock::now();
+        if (f.view->note_write_) {
+            while (!f.view->note_write_->write.done.isFinished())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        writer.add(ms_since(start));
+        start = std::chrono::steady_clock::now();
+        f.view->wait_for_note_write();
+        held += ms_since(start);
+        ui.add(held);
         f.view->render();
+        // The writer's connection is another connection: the next tick sees its write.
+        start = std::chrono::steady_clock::now();
+        f.view->poll_tick();
+        f.view->render();
+        tick.add(ms_since(start));
     }
-    figures.add_ms(name, save, 16);
+    figures.add_ms(name + " (UI thread)", ui, 16);
+    figures.add_ms(name + ", the write on the writer's thread", writer);
+    figures.add_ms(name + ", the tick and frame after it", tick, 16);
 }
 
 void BM_Autosave(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        autosave(f, f.small_a, "autosave of an ordinary note (UI thread)");
-        autosave(f, f.large, "autosave of the longest note (UI thread)");
+        autosave(f, f.small_a, "autosave of an ordinary note");
+        autosave(f, f.large, "autosave of the longest note");
     }
 }
 BENCHMARK(BM_Autosave)->Iterations(1)->Unit(benchmark::kMillisecond);

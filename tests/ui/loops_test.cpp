@@ -188,7 +188,8 @@ TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
         EXPECT_EQ(while_typing, ""); // still typing
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored_body() == "abc"; }, 5000));
-    EXPECT_FALSE(view.dirty);
+    // The write's outcome reaches the window a turn of its event loop after the store has it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.dirty; }, 5000));
 }
 
 TEST_F(Loops, OpeningANoteIsNoEdit)

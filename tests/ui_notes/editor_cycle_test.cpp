@@ -9,6 +9,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <functional>
+#include <vector>
+
 using namespace tesmora;
 using namespace tesmora::ui;
 using tesmora::ui::testing::NotesTest;
@@ -77,6 +80,106 @@ TEST_F(EditorCycle, ClosingTheWindowKeepsWhatWasJustTyped)
     ASSERT_TRUE(view.dirty);
     close_view();
     EXPECT_EQ(sql_row(note.id)->body, "avant dernier mot");
+}
+
+// The autosave writes on a thread of its own; what happens in the window meanwhile. The write's
+// outcome comes back through the event loop, which none of these steps runs until it says so.
+TEST_F(EditorCycle, WhatHappensWhileTheAutosaveWritesLosesNothing)
+{
+    const store::Note first = add_note("A", "a");
+    const store::Note second = add_note("B", "b");
+    struct Case
+    {
+        const char* name;
+        // What the window does with the write under way; then what the store must hold.
+        std::function<void(app::Tesmora&)> meanwhile;
+        const char* stored;
+        bool dirty_after;
+    };
+    const std::vector<Case> cases{
+        // Typing on: the write holds the text as it was, and the note stays dirty for the rest,
+        // which the next pause writes.
+        {"typing on", [&](app::Tesmora&) { type_in_body(QStringLiteral("2")); }, "a12", false},
+        // Another note opens only once the write is in, and the edit in it is the editor's last.
+        {"opening another note",
+         [&](app::Tesmora& view) {
+             type_in_body(QStringLiteral("2"));
+             view.open_note(second.id);
+             EXPECT_EQ(sql_row(first.id)->body, "a12");
+             EXPECT_FALSE(view.note_write_);
+         },
+         "a12", false},
+        // A note moved to the trash from the window goes there with everything typed.
+        {"the trash",
+         [&](app::Tesmora& view) {
+             type_in_body(QStringLiteral("2"));
+             view.on_trash_note();
+             EXPECT_EQ(sql_row(first.id)->deleted, 1);
+         },
+         "a12", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(other().put_note(first));
+        app::Tesmora& view = open_view();
+        view.open_note(first.id);
+        settle();
+        body().moveCursor(QTextCursor::End);
+        type_in_body(QStringLiteral("1"));
+        view.autosave_if_unchanged(view.edit_generation);
+        ASSERT_TRUE(view.note_write_);
+        c.meanwhile(view);
+        wait_autosave();
+        wait_autosave();
+        EXPECT_EQ(sql_row(first.id)->body, c.stored);
+        EXPECT_EQ(view.dirty, c.dirty_after);
+        close_view();
+    }
+}
+
+TEST_F(EditorCycle, ClosingTheWindowWhileTheAutosaveWritesKeepsEverything)
+{
+    const store::Note note = add_note("Fermeture", "avant");
+    app::Tesmora& view = open_view();
+    view.open_note(note.id);
+    settle();
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral(" un"));
+    view.autosave_if_unchanged(view.edit_generation);
+    ASSERT_TRUE(view.note_write_);
+    type_in_body(QStringLiteral(" deux"));
+    close_view();
+    EXPECT_EQ(sql_row(note.id)->body, "avant un deux");
+}
+
+// The writer's connection is another connection to the tick: its writes move the data version.
+// The tick that sees only them leaves the lists as the save left them; one that also sees another
+// connection's write places every note where a fresh reading does.
+TEST_F(EditorCycle, TheTickThatSeesOnlyTheAutosaveChangesNoList)
+{
+    const store::Note first = add_note("Premier", "un");
+    const store::Note second = add_note("Second", "deux");
+    app::Tesmora& view = open_view();
+    view.open_note(first.id);
+    settle();
+    body().moveCursor(QTextCursor::End);
+    type_in_body(QStringLiteral(" encore"));
+    wait_autosave();
+    ASSERT_EQ(sql_row(first.id)->body, "un encore");
+    const uint64_t generation = view.lists_generation();
+    view.poll_tick();
+    EXPECT_EQ(view.lists_generation(), generation);
+    ASSERT_EQ(view.notes.size(), 2u);
+    EXPECT_EQ(view.notes[1].id, first.id);
+    EXPECT_EQ(view.notes[1].body, "un encore");
+
+    // Another process's write: the saved note now comes first, as in a fresh reading.
+    store::Note changed = second;
+    changed.title = "Second changé";
+    ASSERT_TRUE(other().put_note(changed));
+    view.poll_tick();
+    EXPECT_EQ(view.notes[0].id, first.id);
+    EXPECT_EQ(view.notes[1].title, "Second changé");
 }
 
 TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)

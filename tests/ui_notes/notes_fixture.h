@@ -111,8 +111,12 @@ protected:
         settle();
     }
 
-    // Waits past the 500 ms pause that saves the open note.
-    static void wait_autosave() { QTest::qWait(900); }
+    // Waits past the 500 ms pause that saves the open note, and for the write it started.
+    void wait_autosave()
+    {
+        QTest::qWait(900);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view_ || !view_->note_write_; }, 10000));
+    }
 
     std::vector<std::string> visible_ids() { return *view_->note_list_rows; }
 };

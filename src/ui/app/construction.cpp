@@ -6,6 +6,7 @@
 #include "sync/sync_handle.h"
 #include "ui/app/frame.h"
 #include "ui/app/key_bindings.h"
+#include "ui/app/note_writer.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/body_editor.h"
 #include "ui/theme/language.h"
@@ -241,21 +242,30 @@ void Tesmora::apply_startup_variables()
 void Tesmora::start_poll_loop()
 {
     if (poll_timer_) return;
-    poll_timer_ = new QTimer(this);
-    poll_timer_->setInterval(1000);
     const WeakView weak(this);
-    connect(poll_timer_, &QTimer::timeout, this, [weak]() {
-        Result<void> outcome = update_view(weak, [](Tesmora& v) {
-            // The tick belongs to a view shown in a window; one that never was has no window to draw.
-            if (!v.window()->windowHandle()) {
-                v.poll_timer_->stop();
-                return;
-            }
-            v.poll_tick();
+    // The tick, and between two ticks a glance at whether another connection wrote (a pragma that
+    // reads no page): a write shows within a tenth of a second, not at the next tick.
+    const auto every = [this, weak](int interval, bool (*due)(Tesmora&)) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(interval);
+        connect(timer, &QTimer::timeout, this, [weak, timer, due]() {
+            (void)update_view(weak, [timer, due](Tesmora& v) {
+                // The tick belongs to a view shown in a window; one that never was has no window
+                // to draw.
+                if (!v.window()->windowHandle()) {
+                    timer->stop();
+                    return;
+                }
+                if (due(v)) v.poll_tick();
+            });
         });
-        (void)outcome;
+        timer->start();
+        return timer;
+    };
+    poll_timer_ = every(1000, [](Tesmora&) { return true; });
+    every(100, [](Tesmora& v) {
+        return v.store.data_version() != v.data_version || v.sync_changes_seen() != v.sync_state;
     });
-    poll_timer_->start();
 }
 
 } // namespace tesmora::ui::app

@@ -24,7 +24,8 @@ void Tesmora::poll_tick()
     const int64_t version = store.data_version();
     if (version != data_version || seen != sync_state) {
         sync_state = seen;
-        reload();
+        // The autosave writes on a connection of its own, which moves the data version too.
+        reload_lists(true);
         if (!dirty && open_note_id) {
             auto found = std::find_if(notes.begin(), notes.end(),
                                       [&](const store::Note& n) { return n.id == *open_note_id; });
@@ -79,7 +80,7 @@ void Tesmora::start_counter_easing()
 
 void Tesmora::autosave_if_unchanged(uint64_t generation)
 {
-    if (generation == edit_generation) save_open_note();
+    if (generation == edit_generation) start_note_write();
 }
 
 } // namespace tesmora::ui::app

@@ -4,6 +4,7 @@
 // lost: a save that fails leaves the note dirty with its text in the editor.
 #include "ui/app/tesmora.h"
 
+#include "ui/app/note_writer.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/body_editor.h"
 #include "ui/editor/image_lines.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 
+#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -68,36 +70,74 @@ void Tesmora::on_editor_changed()
 
 bool Tesmora::save_open_note()
 {
+    // The autosave under way lands first: writes of one note never overtake each other.
+    wait_for_note_write();
     if (!dirty) return true;
     if (!open_note_id) {
         dirty = false;
         return true;
     }
-    // Read and written in one write transaction: another process's trash cannot come between.
-    store::Note note;
-    bool gone = false;
-    // Where the note stood in the store before this write, which is where the list holds it unless
-    // another connection moved it since the last reload.
-    bool was_pinned = false;
-    int64_t was_modified = 0;
-    auto written = store.write_transaction([&]() -> Result<void> {
-        auto loaded = store.get_note(*open_note_id);
-        if (!loaded) return fail(loaded.error());
-        // A note trashed or purged elsewhere meanwhile gets nothing written into it: a purged one
-        // would otherwise take back the content that was deleted for good.
-        if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
-            gone = true;
-            return {};
-        }
-        note = std::move(**loaded);
-        was_pinned = note.pinned;
-        was_modified = note.modified;
-        note.title = title_input->text().toStdString();
-        note.body = editor_body();
-        return store.save_note(note);
-    });
-    if (written && gone) {
+    return take_note_written(write_note_text(store, open_note_text()), edit_generation);
+}
+
+NoteText Tesmora::open_note_text() const
+{
+    return NoteText{open_note_id.value_or(""), title_input->text().toStdString(), editor_body()};
+}
+
+void Tesmora::start_note_write()
+{
+    if (!dirty) return;
+    if (!open_note_id) {
         dirty = false;
+        return;
+    }
+    // One write at a time; the typing paused again meanwhile, so another follows it.
+    if (note_write_) {
+        note_write_->again = true;
+        return;
+    }
+    if (!note_writer_) {
+        note_writer_ = std::make_unique<NoteWriter>(store.dir());
+        // A child of the view: a write that ends after the view is gone reaches nothing.
+        note_write_watcher_ = new QFutureWatcher<void>(this);
+        connect(note_write_watcher_, &QFutureWatcher<void>::finished, this, [weak = WeakView(this)]() {
+            (void)update_view(weak, [](Tesmora& v) {
+                // A save that waited for the write has taken it in already.
+                if (!v.note_write_ || !v.note_write_->write.done.isFinished()) return;
+                v.finish_note_write(v.note_write_->number);
+                v.notify();
+            });
+        });
+    }
+    const uint64_t number = ++note_writes_started_;
+    note_write_ = std::make_unique<PendingNoteWrite>(
+        PendingNoteWrite{number, edit_generation, note_writer_->write(open_note_text()), false});
+    note_write_watcher_->setFuture(note_write_->write.done);
+}
+
+void Tesmora::finish_note_write(uint64_t number)
+{
+    // Already taken in by a save that waited for it.
+    if (!note_write_ || note_write_->number != number) return;
+    const std::unique_ptr<PendingNoteWrite> pending = std::move(note_write_);
+    pending->write.done.waitForFinished();
+    const bool written = take_note_written(std::move(**pending->write.outcome), pending->generation);
+    // A failed write has planned its own retry.
+    if (written && pending->again) start_note_write();
+}
+
+void Tesmora::wait_for_note_write()
+{
+    if (note_write_) finish_note_write(note_write_->number);
+}
+
+bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation)
+{
+    // Edits made while the write ran are not in it: the note stays dirty for them.
+    const bool typed_since = generation != edit_generation;
+    if (written && written->gone) {
+        if (!typed_since) dirty = false;
         return true;
     }
     if (!written) {
@@ -106,23 +146,31 @@ bool Tesmora::save_open_note()
         // first, the save is tried again a second later.
         show_toast(theme::tr_owned(fmt::format("Note non enregistrée : {}", failure),
                                    fmt::format("Note not saved: {}", failure)));
-        const uint64_t generation = edit_generation;
-        QTimer::singleShot(1000, this, [weak = WeakView(this), generation]() {
-            (void)update_view(weak, [generation](Tesmora& v) { v.autosave_if_unchanged(generation); });
+        const uint64_t retried = edit_generation;
+        QTimer::singleShot(1000, this, [weak = WeakView(this), retried]() {
+            (void)update_view(weak, [retried](Tesmora& v) { v.autosave_if_unchanged(retried); });
         });
         notify();
         return false;
     }
-    dirty = false;
+    if (!typed_since) dirty = false;
+    const store::Note& note = written->note;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
     // text at once.
-    auto listed = listed_note(note.id, was_pinned, was_modified);
+    auto listed = listed_note(note.id, written->was_pinned, written->was_modified);
     if (listed != notes.end()) {
         const std::vector<std::string>* tags = list_index_.tags(note.id);
         const std::vector<std::string> tags_before = tags ? *tags : std::vector<std::string>{};
+        // Moved by another connection since the lists last read it: the next reload must place it.
+        const bool moved_elsewhere =
+            listed->pinned != written->was_pinned || listed->modified != written->was_modified;
         list_index_.replace_live(*listed, note);
         list_index_.record(note.id);
         *listed = note;
+        if (moved_elsewhere)
+            folded_writes_.erase(note.id);
+        else
+            folded_writes_.insert_or_assign(note.id, written->rev);
         // While the store is read away from the UI thread, the counts wait for the whole reading.
         // Sorting every hashtag again is worth it only when this note's hashtags changed.
         tags = list_index_.tags(note.id);
@@ -131,21 +179,16 @@ bool Tesmora::save_open_note()
         auto tags = store.hashtag_counts();
         *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
     }
-    // data_version stays as the last reload saw it: this write does not move it, and a write by
-    // another connection since then is still to be picked up by the tick.
+    // data_version stays as the last reload saw it: a write by another connection since then is
+    // still to be picked up by the tick.
     update_counters();
     announce_change();
     request_note_analysis();
     return true;
 }
 
-std::vector<store::Note>::iterator Tesmora::listed_note(const std::string& id, bool pinned, int64_t modified)
+std::size_t Tesmora::listed_place(const std::string& id, bool pinned, int64_t modified) const
 {
-    // Comparing the ids of a hundred thousand notes costs a long note's autosave more than its
-    // write: the note is looked for where it was found last, then by halving the list, which is in
-    // the index's order except for the notes this view saved since the last reload.
-    if (listed_hint_ < notes.size() && notes[listed_hint_].id == id)
-        return notes.begin() + long(listed_hint_);
     store::Note probe;
     probe.id = id;
     probe.pinned = pinned;
@@ -158,7 +201,17 @@ std::vector<store::Note>::iterator Tesmora::listed_note(const std::string& id, b
         else
             high = middle;
     }
-    auto at = notes.begin() + long(low);
+    return low;
+}
+
+std::vector<store::Note>::iterator Tesmora::listed_note(const std::string& id, bool pinned, int64_t modified)
+{
+    // Comparing the ids of a hundred thousand notes costs a long note's autosave more than its
+    // write: the note is looked for where it was found last, then by halving the list, which is in
+    // the index's order except for the notes this view saved since the last reload.
+    if (listed_hint_ < notes.size() && notes[listed_hint_].id == id)
+        return notes.begin() + long(listed_hint_);
+    auto at = notes.begin() + long(listed_place(id, pinned, modified));
     if (at == notes.end() || at->id != id)
         at = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
     if (at != notes.end()) listed_hint_ = std::size_t(at - notes.begin());

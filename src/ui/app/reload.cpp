@@ -79,6 +79,11 @@ void take_out(std::vector<store::Note>& list, const std::unordered_set<std::stri
 
 void Tesmora::reload()
 {
+    reload_lists(false);
+}
+
+void Tesmora::reload_lists(bool own_writes_stay)
+{
     const auto start = std::chrono::steady_clock::now();
     if (lists_loading_) {
         // The whole reading is under way on the thread pool; the head is read again meanwhile.
@@ -86,7 +91,7 @@ void Tesmora::reload()
         data_version = store.data_version();
         return;
     }
-    if (!reload_changes()) reload_everything();
+    if (!reload_changes(own_writes_stay)) reload_everything();
     data_version = store.data_version();
 
     if (std::getenv("TESMORA_DEBUG_RENDERS")) {
@@ -111,6 +116,7 @@ void Tesmora::reload_everything()
 
 void Tesmora::take_lists(ReadLists lists)
 {
+    folded_writes_.clear();
     note_rev_seen_ = lists.note_rev;
     image_rev_seen_ = lists.image_rev;
     points_written_ = std::move(lists.points_written);
@@ -172,7 +178,7 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
     }
 }
 
-bool Tesmora::reload_changes()
+bool Tesmora::reload_changes(bool own_writes_stay)
 {
     if (note_rev_seen_ < 0 || image_rev_seen_ < 0) return false;
     // Revisions only grow: a store whose highest one went back is another store.
@@ -188,6 +194,19 @@ bool Tesmora::reload_changes()
     if (!written) return false;
 
     bool lists_changed = false;
+
+    // At the tick, rows that only this view wrote, as the lists hold them already, change nothing:
+    // they keep the places they had before the writes, as after a save that no reload follows,
+    // and are placed where they now belong at the next change of anyone else or reload of this
+    // view's own.
+    const bool only_own =
+        own_writes_stay && std::all_of(changed->begin(), changed->end(), [&](const store::ListedNote& row) {
+            auto folded = folded_writes_.find(row.note.id);
+            return folded != folded_writes_.end() && folded->second == row.rev;
+        });
+    if (only_own) changed->clear();
+    for (const auto& row : *changed)
+        folded_writes_.erase(row.note.id);
 
     // Notes: out of the lists as they were, back in where they now belong.
     std::unordered_set<std::string> ids;

@@ -35,12 +35,20 @@
 #include <vector>
 
 class QAction;
+template <typename T> class QFutureWatcher;
 class QImage;
 class QLineEdit;
 class QPlainTextEdit;
 class QSyntaxHighlighter;
 class QTimer;
 class QVBoxLayout;
+
+namespace tesmora::ui::app {
+struct NoteText;
+struct NoteWritten;
+class NoteWriter;
+struct PendingNoteWrite;
+} // namespace tesmora::ui::app
 
 namespace tesmora::remember {
 struct DeadlineItem;
@@ -140,10 +148,29 @@ public:
     // False when the open note's edits could not be written: they stay in the editor, still
     // dirty, and the next save tries again.
     bool save_open_note();
+    // The autosave: the open note's text goes to the writer's thread; its outcome is taken into
+    // the view on the UI thread (finish_note_write), or at once by a save that waits for it.
+    void start_note_write();
+    void finish_note_write(uint64_t number);
+    void wait_for_note_write();
+    // The open note's text as the editor holds it.
+    NoteText open_note_text() const;
+    // Takes a write of the open note's text, made when the edits stood at `generation`, into the
+    // lists; false (with the reason in the toast and a retry planned) when it failed.
+    bool take_note_written(Result<NoteWritten> written, uint64_t generation);
+    std::unique_ptr<NoteWriter> note_writer_;
+    QFutureWatcher<void>* note_write_watcher_ = nullptr;
+    std::unique_ptr<PendingNoteWrite> note_write_;
+    uint64_t note_writes_started_ = 0;
+    // This view's writes of notes that the lists hold already, by note id: the revision each took.
+    // The tick's reload that finds only these has nothing to change (see reload_changes).
+    std::unordered_map<std::string, int64_t> folded_writes_;
     void new_note();
     // The open note's entry in `notes`, given where the store held it before this view's write;
     // end() when it is not listed.
     std::vector<store::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
+    // Where a note of this pinned state and modified time belongs in the list, by its order.
+    std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
     std::size_t listed_hint_ = 0;
     void on_editor_changed();
     std::string editor_body() const;
@@ -491,7 +518,10 @@ private:
     // reload.cpp: the first (or a whole) reading of the lists, and the reading of what changed
     // since; false when the store's history does not allow it.
     void reload_everything();
-    bool reload_changes();
+    // `own_writes_stay`: this view's writes that the lists hold already keep their places when
+    // nothing else changed (the tick's reload).
+    void reload_lists(bool own_writes_stay);
+    bool reload_changes(bool own_writes_stay);
     // The lists of a whole reading in place of the view's.
     void take_lists(ReadLists lists);
     // While the whole reading runs: the head of the notes list, of the trash, the notes with

@@ -1,0 +1,68 @@
+#include "ui/app/note_writer.h"
+
+#include "store/store.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+namespace tesmora::ui::app {
+
+Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text)
+{
+    NoteWritten out;
+    auto written = store.write_transaction([&]() -> Result<void> {
+        auto loaded = store.get_note(text.id);
+        if (!loaded) return fail(loaded.error());
+        // A note trashed or purged elsewhere meanwhile gets nothing written into it: a purged one
+        // would otherwise take back the content that was deleted for good.
+        if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
+            out.gone = true;
+            return {};
+        }
+        out.note = std::move(**loaded);
+        out.was_pinned = out.note.pinned;
+        out.was_modified = out.note.modified;
+        out.note.title = text.title;
+        out.note.body = text.body;
+        if (auto saved = store.save_note(out.note); !saved) return saved;
+        // The write lock is still held: the highest revision is this write's.
+        auto rev = store.highest_note_rev();
+        if (!rev) return fail(rev.error());
+        out.rev = *rev;
+        return {};
+    });
+    if (!written) return fail(std::move(written.error()));
+    return out;
+}
+
+NoteWriter::NoteWriter(std::filesystem::path data_dir) : data_dir_(std::move(data_dir))
+{
+    // One thread: the writes land in the order they were asked for.
+    pool_.setMaxThreadCount(1);
+}
+
+NoteWriter::~NoteWriter()
+{
+    pool_.waitForDone();
+}
+
+NoteWriter::Write NoteWriter::write(NoteText text)
+{
+    Write started;
+    started.outcome = std::make_shared<std::optional<Result<NoteWritten>>>();
+    started.done = QtConcurrent::run(&pool_, [this, outcome = started.outcome, text = std::move(text)]() {
+        if (!store_) {
+            auto opened = store::Store::open(data_dir_);
+            if (!opened) {
+                *outcome = fail(std::move(opened.error()));
+                return;
+            }
+            store_ = std::make_unique<store::Store>(std::move(*opened));
+        }
+        *outcome = write_note_text(*store_, text);
+    });
+    return started;
+}
+
+} // namespace tesmora::ui::app

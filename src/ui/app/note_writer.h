@@ -1,0 +1,87 @@
+#pragma once
+// Writing the open note's text. The autosave's writes go through a NoteWriter: one thread with a
+// store connection of its own writes them in the order they were asked for, so the search index's
+// trigger and merges and the log's checkpoint of a long note's write do not hold the window. A
+// write that must be in the store before the window goes on (another note opens, the window
+// closes) waits for the writer and then writes on the window's own connection.
+
+#include "error/result.h"
+#include "records/records.h"
+
+#include <QFuture>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tesmora::store {
+class Store;
+}
+
+namespace tesmora::ui::app {
+
+// What the editor holds of a note when it is saved.
+struct NoteText
+{
+    std::string id;
+    std::string title;
+    std::string body;
+};
+
+struct NoteWritten
+{
+    // Trashed or purged by another connection meanwhile: nothing was written.
+    bool gone = false;
+    // The record as written, and where the store held it before: the lists hold it there.
+    store::Note note;
+    bool was_pinned = false;
+    int64_t was_modified = 0;
+    // The revision the write took.
+    int64_t rev = 0;
+};
+
+// Loads the note, puts the text in and saves it, in one write transaction: another process's
+// trash cannot come between.
+Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text);
+
+class NoteWriter
+{
+public:
+    // The writes' outcome, there once `done` has finished.
+    struct Write
+    {
+        QFuture<void> done;
+        std::shared_ptr<std::optional<Result<NoteWritten>>> outcome;
+    };
+
+    explicit NoteWriter(std::filesystem::path data_dir);
+    // Waits for the writes asked for: none is lost when the window closes.
+    ~NoteWriter();
+    NoteWriter(const NoteWriter&) = delete;
+    NoteWriter& operator=(const NoteWriter&) = delete;
+
+    // Starts writing `text` after the writes asked for before it.
+    Write write(NoteText text);
+
+private:
+    std::filesystem::path data_dir_;
+    // Opened by the first write; only ever used by the one write running.
+    std::unique_ptr<store::Store> store_;
+    // Declared last so that it is destroyed first: its destructor waits for the writes.
+    QThreadPool pool_;
+};
+
+// The window's autosave under way: which it is, the edits it holds, and whether the typing paused
+// again while it ran (then the next write starts once this one is taken in).
+struct PendingNoteWrite
+{
+    uint64_t number = 0;
+    uint64_t generation = 0;
+    NoteWriter::Write write;
+    bool again = false;
+};
+
+} // namespace tesmora::ui::app
