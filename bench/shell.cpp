@@ -3,9 +3,9 @@
 // - a whole start of the program up to its first painted frame, on every screen (target: under
 //   1.5 s), and on to its exit (the reading still under way stops), and the program's peak memory on the
 //   Notes screen against the database's size (target: within twice);
-// - an outside write (another connection saves one note) taken in by the one-second tick and drawn:
-//   the time the window is busy with it (target: under 50 ms; the tick itself comes within a
-//   second, so the write is shown that long after the tick at most);
+// - an outside write (another connection saves one note) taken in by the tick and drawn: the time
+//   the window is busy with it (target: under 50 ms), and the time from its commit until the lists
+//   hold it while the window only runs its event loop (target: under 200 ms);
 // - Tesmora::reload, and the tick when nothing changed.
 // Run: bench_shell [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
@@ -156,6 +156,32 @@ void BM_OutsideWrite(benchmark::State& state)
     figures.add_ms("Tesmora::reload, nothing changed since the last", reload_only);
 }
 BENCHMARK(BM_OutsideWrite)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// Another process saves one note while the window only runs its event loop: the time from the
+// commit until the window's lists hold the write (target: under 200 ms).
+void BM_OutsideWriteShown(benchmark::State& state)
+{
+    OpenView open;
+    Tesmora& view = *open.view;
+    view.on_show_all_notes();
+    view.render();
+    auto other = tesmora::store::Store::open(data().dir()).value();
+    auto notes = other.live_notes().value();
+    Samples shown;
+    std::size_t edit = 0;
+    for (auto _ : state) {
+        tesmora::store::Note note = notes[(edit * 104729 + 3) % notes.size()];
+        note.body += fmt::format("\nvu de loin {}", edit++);
+        const uint64_t before = view.lists_generation();
+        if (!other.save_note(note)) state.SkipWithError("outside write");
+        const auto start = std::chrono::steady_clock::now();
+        while (view.lists_generation() == before && ms_since(start) < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        shown.add(ms_since(start));
+    }
+    figures.add_ms("outside write: shown after its commit (event loop only)", shown, 200);
+}
+BENCHMARK(BM_OutsideWriteShown)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_TickWhenNothingChanged(benchmark::State& state)
 {
