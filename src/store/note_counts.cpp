@@ -1,6 +1,8 @@
-// The statistics' counts, kept per note (the note_counts table of the schema): a count reads only
-// the notes that have none yet. A note's row of counts is written in the same write transaction as
-// it is read, so no other connection's write can come between and leave counts of an older text.
+// The statistics' counts, kept per note (the note_counts table of the schema). Every write of a note
+// through the store keeps its row in the same transaction as the text; a count reads only the notes
+// that still have none (written by plain SQL, or by a build that kept no counts). A note's row of
+// counts is always written in the same write transaction as its text is written or read, so no other
+// connection's write can come between and leave counts of an older text.
 #include "analysis/lines.h"
 #include "analysis/tasks.h"
 #include "analysis/words.h"
@@ -33,6 +35,20 @@ NoteCounts count_note(std::string_view title, std::string_view body)
         }
     });
     return counts;
+}
+
+Result<void> write_counts(Connection& conn, int64_t rowid, bool live, const NoteCounts& counts)
+{
+    auto write = conn.prepare(
+        "INSERT OR REPLACE INTO note_counts(note,live,words,tasks,done) VALUES (?1,?2,?3,?4,?5)");
+    if (!write) return fail(write.error());
+    Result<void> done = write->bind(1, rowid);
+    if (done) done = write->bind(2, int64_t{live ? 1 : 0});
+    if (done) done = write->bind(3, static_cast<int64_t>(counts.words));
+    if (done) done = write->bind(4, static_cast<int64_t>(counts.tasks));
+    if (done) done = write->bind(5, static_cast<int64_t>(counts.done));
+    if (done) done = write->run();
+    return done;
 }
 
 void count_in(LiveTextCounts& out, const NoteCounts& counts)
@@ -100,6 +116,25 @@ Result<std::vector<int64_t>> uncounted_rows(Connection& conn)
 
 } // namespace
 
+Result<void> Store::keep_note_counts(const Note& note)
+{
+    // The triggers drop the row when the title, the body or the note's row changes, and keep it
+    // (its live flag following) when only the trash state or other fields do: the text is counted
+    // again only when it may differ from the one counted.
+    auto stmt = conn_->prepare("SELECT notes.rowid, note_counts.note IS NOT NULL FROM notes "
+                               "LEFT JOIN note_counts ON note_counts.note=notes.rowid WHERE notes.id=?1");
+    if (!stmt) return fail(stmt.error());
+    if (auto bound = stmt->bind(1, note.id); !bound) return bound;
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return fail("the note just written is missing");
+    const int64_t rowid = sqlite3_column_int64(stmt->handle(), 0);
+    const bool counted = sqlite3_column_int64(stmt->handle(), 1) != 0;
+    (void)sqlite3_reset(stmt->handle());
+    if (counted) return {};
+    return write_counts(*conn_, rowid, !note.deleted && !note.purged, count_note(note.title, note.body));
+}
+
 Result<LiveTextCounts> Store::live_text_counts()
 {
     // Keep the counts of the notes that have none, a part at a time. A store that cannot be
@@ -113,22 +148,9 @@ Result<LiveTextCounts> Store::live_text_counts()
             uncounted->begin() +
                 static_cast<std::ptrdiff_t>(std::min(from + notes_per_transaction, uncounted->size())));
         auto kept = write_transaction([&]() -> Result<void> {
-            auto write = conn_->prepare(
-                "INSERT OR REPLACE INTO note_counts(note,live,words,tasks,done) VALUES (?1,?2,?3,?4,?5)");
-            if (!write) return fail(write.error());
-            return visit_rows(*conn_, part,
-                              [&](int64_t rowid, bool live, const NoteCounts& counts) -> Result<void> {
-                                  sqlite3_stmt* w = write->handle();
-                                  sqlite3_bind_int64(w, 1, rowid);
-                                  sqlite3_bind_int64(w, 2, live ? 1 : 0);
-                                  sqlite3_bind_int64(w, 3, static_cast<int64_t>(counts.words));
-                                  sqlite3_bind_int64(w, 4, static_cast<int64_t>(counts.tasks));
-                                  sqlite3_bind_int64(w, 5, static_cast<int64_t>(counts.done));
-                                  auto written = write->step();
-                                  (void)sqlite3_reset(w);
-                                  if (!written) return fail(written.error());
-                                  return {};
-                              });
+            return visit_rows(*conn_, part, [&](int64_t rowid, bool live, const NoteCounts& counts) {
+                return write_counts(*conn_, rowid, live, counts);
+            });
         });
         if (!kept) break;
     }

@@ -75,6 +75,7 @@ Result<void> Store::write_note(const Note& note)
     Result<void> done = stamp->bind(1, *rev);
     if (done) done = stamp->bind(2, note.id);
     if (done) done = stamp->run();
+    if (done) done = keep_note_counts(note);
     return done;
 }
 

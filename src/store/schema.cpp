@@ -61,11 +61,27 @@ constexpr Migration migrations[] = {
     {"images", "rev", "ALTER TABLE images ADD COLUMN rev INTEGER NOT NULL DEFAULT 0"},
 };
 
-// What the schema batch, the revision indexes and the search index make: tables and indexes.
-constexpr const char* schema_objects[] = {"notes",       "notes_modified", "notes_source", "images",
-                                          "images_note", "meta",           "ai_points",    "point_marks",
-                                          "notes_rev",   "images_rev",     "notes_listed", search_index_table,
-                                          "note_counts"};
+// What the schema batch, the revision indexes, the kept counts and the search index make: tables,
+// indexes and the counts' triggers.
+constexpr const char* schema_objects[] = {"notes",
+                                          "notes_modified",
+                                          "notes_source",
+                                          "images",
+                                          "images_note",
+                                          "meta",
+                                          "ai_points",
+                                          "point_marks",
+                                          "notes_rev",
+                                          "images_rev",
+                                          "notes_listed",
+                                          search_index_table,
+                                          "note_counts",
+                                          "note_counts_insert",
+                                          "note_counts_text",
+                                          "note_counts_trash",
+                                          "note_counts_delete"};
+// What an older schema made and this one replaces.
+constexpr const char* retired_objects[] = {"note_counts_update"};
 
 Result<bool> has_column(Connection& conn, const Migration& migration)
 {
@@ -77,11 +93,13 @@ Result<bool> has_column(Connection& conn, const Migration& migration)
     return stmt->step();
 }
 
-// Whether the database already holds every table, index and column, read without taking the write
-// lock: most opens find nothing to do and need not wait for another connection's write.
+// Whether the database already holds every table, index, trigger and column and none retired, read
+// without taking the write lock: most opens find nothing to do and need not wait for another
+// connection's write.
 Result<bool> schema_is_current(Connection& conn)
 {
-    auto stmt = conn.prepare_uncached("SELECT name FROM sqlite_schema WHERE type IN ('table','index')");
+    auto stmt =
+        conn.prepare_uncached("SELECT name FROM sqlite_schema WHERE type IN ('table','index','trigger')");
     if (!stmt) return fail(stmt.error());
     std::size_t found = 0;
     for (;;) {
@@ -92,6 +110,9 @@ Result<bool> schema_is_current(Connection& conn)
         if (!name) return fail(name.error());
         for (const char* object : schema_objects)
             found += *name == object ? 1 : 0;
+        for (const char* object : retired_objects) {
+            if (*name == object) return false;
+        }
     }
     if (found != std::size(schema_objects)) return false;
     for (const Migration& migration : migrations) {
@@ -113,9 +134,11 @@ constexpr const char* revision_indexes = "CREATE INDEX IF NOT EXISTS notes_rev O
 constexpr const char* list_order_index =
     "CREATE INDEX IF NOT EXISTS notes_listed ON notes(deleted, pinned, modified);\n";
 
-// Each note's counts for the statistics (see Store::live_text_counts): a row is made by the first
-// count after the note was written, and dropped by these triggers whatever connection writes the
-// note's title, body or trash state, deletes it, or inserts a note at its row.
+// Each note's counts for the statistics (see Store::live_text_counts): every write through the
+// store writes a note's row. These triggers drop it whatever connection changes the note's title or
+// body, deletes it, or inserts a note at its row; a change of the trash state alone leaves the text
+// as it was counted, so its row stays and only the live flag follows. The trigger of an older schema
+// that also dropped the row on a trash change is replaced.
 constexpr const char* note_counts_batch = R"(
 CREATE TABLE IF NOT EXISTS note_counts(
   note INTEGER PRIMARY KEY,
@@ -124,13 +147,18 @@ CREATE TABLE IF NOT EXISTS note_counts(
   tasks INTEGER NOT NULL,
   done INTEGER NOT NULL
 );
+DROP TRIGGER IF EXISTS note_counts_update;
 CREATE TRIGGER IF NOT EXISTS note_counts_insert AFTER INSERT ON notes BEGIN
   DELETE FROM note_counts WHERE note=new.rowid;
 END;
-CREATE TRIGGER IF NOT EXISTS note_counts_update AFTER UPDATE ON notes
-WHEN old.title IS NOT new.title OR old.body IS NOT new.body OR old.deleted IS NOT new.deleted
-  OR old.rowid IS NOT new.rowid BEGIN
+CREATE TRIGGER IF NOT EXISTS note_counts_text AFTER UPDATE ON notes
+WHEN old.title IS NOT new.title OR old.body IS NOT new.body OR old.rowid IS NOT new.rowid BEGIN
   DELETE FROM note_counts WHERE note=old.rowid OR note=new.rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS note_counts_trash AFTER UPDATE OF deleted ON notes
+WHEN old.deleted IS NOT new.deleted AND old.title IS new.title AND old.body IS new.body
+  AND old.rowid IS new.rowid BEGIN
+  UPDATE note_counts SET live=(new.deleted=0) WHERE note=new.rowid;
 END;
 CREATE TRIGGER IF NOT EXISTS note_counts_delete AFTER DELETE ON notes BEGIN
   DELETE FROM note_counts WHERE note=old.rowid;

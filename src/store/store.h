@@ -161,9 +161,9 @@ public:
     // number of notes, in byte order.
     Result<std::vector<std::pair<std::string, std::size_t>>> live_folder_counts() const;
     // The live notes, their words (titles and bodies) and their task lines, all and ticked. Each
-    // note's counts are kept in the store from its first count until any connection changes its
-    // title, body or trash state: a count reads only the notes written since the last one (and
-    // keeps theirs, when the store can be written).
+    // note's counts are kept in the store by every write through it; a write that bypasses the
+    // store (plain SQL) drops them when it changes the title or the body, and the next count reads
+    // only those notes (and keeps theirs, when the store can be written).
     Result<LiveTextCounts> live_text_counts();
     // Calls `visit` with the title and body of every live note, in no particular order, without
     // copying them: the views last only for the call.
@@ -216,6 +216,9 @@ private:
     Result<int64_t> take_rev();
     Result<void> write_note(const Note& note);
     Result<void> write_image(const ImageInfo& info);
+    // Writes the statistics' counts of a note write_note has just written, unless the row it has
+    // is still that of its text.
+    Result<void> keep_note_counts(const Note& note);
 
     std::filesystem::path dir_;
     std::unique_ptr<Connection> conn_;

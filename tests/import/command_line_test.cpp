@@ -1,6 +1,9 @@
 // The `import` and `export` sub-commands, driven through the executable.
 #include "import_test_support.h"
 
+#include "../mcp/mcp_child.h"
+#include "../store/counted_afresh.h"
+
 #include <nlohmann/json.hpp>
 
 #include <ctime>
@@ -121,6 +124,52 @@ TEST_F(CommandLine, ExportThenImportIntoAnotherStore)
     EXPECT_EQ(imported.out, "out.zip: [\"Tesmora\"] — 0 créées, 2 mises à jour, 0 ignorées\n");
     const Outcome twice = tesmora({"import", "out.zip"}, other.path(), work.path());
     EXPECT_EQ(twice.out, "out.zip: [\"Tesmora\"] — 0 créées, 0 mises à jour, 2 ignorées\n");
+}
+
+TEST_F(CommandLine, AnImportKeepsTheStatisticsCountsAndTheServerSumsThemAsAFreshCount)
+{
+    write_file(work / "corpus/courses.md", "# Courses\n\n- [ ] pain\n- [x] lait\n- [ ] œufs frais");
+    write_file(work / "corpus/idées.md", "Trois mots ici\n\n* [X] faite\n- [ ]");
+    write_file(work / "corpus/vide.md", "");
+    fs::copy_file(testing::fixture("evernote/Recettes.enex"), work / "corpus/Recettes.enex");
+    ASSERT_EQ(tesmora({"import", "corpus"}, data.path(), work.path()).code, 0);
+    // A file changed and imported again: its note is updated in place.
+    write_file(work / "corpus/courses.md", "# Courses\n\n- [x] pain\n- [x] lait\n- [ ] beurre doux salé");
+    const Outcome again = tesmora({"import", "corpus/courses.md"}, data.path(), work.path());
+    ASSERT_EQ(again.code, 0);
+    EXPECT_EQ(again.out, "corpus/courses.md: [\"Markdown\"] — 0 créées, 1 mises à jour, 0 ignorées\n");
+
+    store::LiveTextCounts fresh;
+    {
+        store::Store store = store::Store::open(data.path()).value();
+        // Every note came with its counts: no later statistics needs to read any of them.
+        const auto kept = tesmora::testing::kept_counts(store);
+        EXPECT_EQ(kept.wrong, std::vector<std::string>{});
+        EXPECT_EQ(kept.missing, 0u);
+        fresh = tesmora::testing::counted_afresh(store);
+        ASSERT_EQ(fresh.notes, 5u);
+    }
+
+    std::signal(SIGPIPE, SIG_IGN);
+    tesmora::testing::McpChild server(TESMORA_BINARY, data.path().string());
+    ASSERT_TRUE(server.running());
+    server.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})"
+                "\n");
+    ASSERT_TRUE(server.read_line(std::chrono::seconds(30)));
+    server.send(
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"statistiques","arguments":{}}})"
+        "\n");
+    const auto reply = server.read_line(std::chrono::seconds(30));
+    ASSERT_TRUE(reply);
+    const auto result = nlohmann::json::parse(*reply).at("result");
+    ASSERT_FALSE(result.value("isError", false)) << *reply;
+    const auto counts = nlohmann::json::parse(result.at("content").at(0).at("text").get<std::string>());
+    EXPECT_EQ(counts.at("notes").get<uint64_t>(), fresh.notes);
+    EXPECT_EQ(counts.at("mots").get<uint64_t>(), fresh.words);
+    EXPECT_EQ(counts.at("taches").get<uint64_t>(), fresh.tasks);
+    EXPECT_EQ(counts.at("taches_faites").get<uint64_t>(), fresh.tasks_done);
+    server.close_input();
+    EXPECT_EQ(server.wait(), 0);
 }
 
 TEST_F(CommandLine, ExportWithoutPathIsNamedAfterTodaysLocalDate)

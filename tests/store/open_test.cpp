@@ -85,9 +85,10 @@ TEST(StoreOpen, CreatesTheDirectoryTheDatabaseAndTheWholeSchema)
     EXPECT_EQ(indexes, (std::vector<std::string>{"images_note", "images_rev", "notes_listed",
                                                  "notes_modified", "notes_rev", "notes_source"}));
     auto triggers = sql_column(*store, "SELECT name FROM sqlite_master WHERE type='trigger' ORDER BY name");
-    EXPECT_EQ(triggers, (std::vector<std::string>{"note_counts_delete", "note_counts_insert",
-                                                  "note_counts_update", "notes_search_delete",
-                                                  "notes_search_insert", "notes_search_update"}));
+    EXPECT_EQ(triggers,
+              (std::vector<std::string>{"note_counts_delete", "note_counts_insert", "note_counts_text",
+                                        "note_counts_trash", "notes_search_delete", "notes_search_insert",
+                                        "notes_search_update"}));
     EXPECT_EQ(columns_of(*store, "notes"),
               (std::vector<std::string>{"id", "title", "body", "folder", "created", "modified", "deleted",
                                         "pinned", "source", "secrets", "rev"}));

@@ -2,6 +2,7 @@
 #include "sync/peers.h"
 #include "sync/sync_round.h"
 
+#include "../store/counted_afresh.h"
 #include "records/records_json.h"
 #include "sync_test_support.h"
 
@@ -124,6 +125,36 @@ TEST_F(Round, PullsThePeersNotesAndPushesItsOwn)
     EXPECT_EQ(again->reached, 1u);
     EXPECT_EQ(again->received, 0u);
     EXPECT_EQ(served.counters.applied.load(), 1u);
+}
+
+TEST_F(Round, BothStoresKeepTheStatisticsCountsOfEveryNoteTheyReceive)
+{
+    testing::RunningServer served(b.dir.path());
+    ASSERT_TRUE(served.running());
+    store::Note edited = note_in(b.store, "à reprendre", "- [ ] une");
+    store::Note trashed = note_in(b.store, "à jeter", "deux mots");
+    store::Note purged = note_in(a.store, "à effacer", "- [x] faite");
+    note_in(a.store, "de A", "un deux trois");
+    ASSERT_TRUE(sync_with_peers(a.store, {served.address()}, quick()));
+
+    // Each side changes notes the other already holds: a text, a trash state, a purge.
+    edited.body = "- [x] une\n- [ ] deux";
+    ASSERT_TRUE(b.store.save_note(edited));
+    ASSERT_TRUE(b.store.trash_note(trashed.id));
+    ASSERT_TRUE(a.store.purge_note(purged.id));
+    note_in(b.store, "nouvelle sur B", "- [ ] trois\nquatre");
+    auto round = sync_with_peers(a.store, {served.address()}, quick());
+    ASSERT_TRUE(round);
+    EXPECT_EQ(round->received, 3u);
+
+    for (store::Store* side : {&a.store, &b.store}) {
+        const auto kept = tesmora::testing::kept_counts(*side);
+        EXPECT_EQ(kept.wrong, std::vector<std::string>{});
+        EXPECT_EQ(kept.orphans, 0u);
+        EXPECT_EQ(kept.missing, 0u);
+        EXPECT_EQ(side->live_text_counts().value(), tesmora::testing::counted_afresh(*side));
+    }
+    EXPECT_EQ(a.store.live_text_counts().value(), b.store.live_text_counts().value());
 }
 
 TEST_F(Round, AddressesAreTriedOnceEachAndFailuresAreNotErrors)
