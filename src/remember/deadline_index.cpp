@@ -26,6 +26,13 @@ constexpr uint64_t rank_step = uint64_t{1} << 32;
 
 } // namespace
 
+DeadlineIndex::DeadlineIndex()
+{
+    buckets_.reserve(all_deadline_buckets.size());
+    for (std::size_t b = 0; b < all_deadline_buckets.size(); ++b)
+        buckets_.emplace_back(&nodes_);
+}
+
 bool DeadlineIndex::InListOrder::operator()(const Member& a, const Member& b) const
 {
     if (a.entry->rank != b.entry->rank) return a.entry->rank < b.entry->rank;
@@ -154,15 +161,21 @@ void DeadlineIndex::place(Entry& entry, uint32_t row)
     const std::optional<DueDate>& parsed = parsed_of(entry, row);
     const auto bucket = static_cast<std::size_t>(deadline_bucket(done, parsed, day_, now_));
     state.bucket = static_cast<int8_t>(bucket);
-    if (due_of(entry, row).empty())
-        buckets_[bucket].undated.insert(Member{&entry, row});
-    else
+    const bool dated = !due_of(entry, row).empty();
+    if (gathering_)
+        (dated ? gathering_->dated : gathering_->undated)[bucket].push_back(Member{&entry, row});
+    else if (dated)
         buckets_[bucket].dated.insert(Member{&entry, row});
+    else
+        buckets_[bucket].undated.insert(Member{&entry, row});
     regroup_[bucket] = true;
     state.badge = !done && parsed && days_between(parsed->date(), day_) >= 0;
     if (state.badge) ++badge_;
     if (parsed && parsed->moment() >= now_) {
-        moments_.emplace(parsed->moment(), &entry, row);
+        if (gathering_)
+            gathering_->moments.emplace_back(parsed->moment(), &entry, row);
+        else
+            moments_.emplace(parsed->moment(), &entry, row);
         state.waits = true;
     }
 }
@@ -425,10 +438,27 @@ void DeadlineIndex::arrange(const std::vector<store::Note>& notes, const PointsB
         order.push_back(&entry);
     }
     std::erase_if(entries_, [](const auto& entry) { return !entry.second.listed; });
+    Gathered gathered;
+    gathering_ = &gathered;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed)) return;
+        if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
+            gathering_ = nullptr;
+            return;
+        }
         add_rows(*order[i]);
     }
+    gathering_ = nullptr;
+    // The undated rows came in list order; the dated ones and the moments are sorted once.
+    for (std::size_t b = 0; b < buckets_.size(); ++b) {
+        std::ranges::sort(gathered.dated[b], InDueOrder{});
+        for (const Member& m : gathered.dated[b])
+            buckets_[b].dated.emplace_hint(buckets_[b].dated.end(), m);
+        for (const Member& m : gathered.undated[b])
+            buckets_[b].undated.emplace_hint(buckets_[b].undated.end(), m);
+    }
+    std::ranges::sort(gathered.moments);
+    for (const auto& moment : gathered.moments)
+        moments_.emplace_hint(moments_.end(), moment);
     arranged_ = true;
     ++arrangement_;
 }

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,7 +42,7 @@ namespace tesmora::remember {
 class DeadlineIndex
 {
 public:
-    DeadlineIndex() = default;
+    DeadlineIndex();
     // The groups point into the entries: an index is moved whole, never copied.
     DeadlineIndex(const DeadlineIndex&) = delete;
     DeadlineIndex& operator=(const DeadlineIndex&) = delete;
@@ -130,8 +131,9 @@ private:
     // The rows with a due text by that text, then the others, each kind in list order.
     struct Bucket
     {
-        std::set<Member, InDueOrder> dated;
-        std::set<Member, InListOrder> undated;
+        explicit Bucket(std::pmr::memory_resource* nodes) : dated(nodes), undated(nodes) {}
+        std::pmr::set<Member, InDueOrder> dated;
+        std::pmr::set<Member, InListOrder> undated;
     };
 
     static const std::string& due_of(const Entry& entry, uint32_t row);
@@ -166,6 +168,9 @@ private:
     DeadlineGroup group_of(DeadlineBucket bucket, bool english, DeadlineGroup* before, Shown* before_shown,
                            Shown& shown) const;
 
+    // The sets' nodes, taken from pools rather than one allocation each: a whole arrangement makes
+    // one for every row.
+    std::pmr::unsynchronized_pool_resource nodes_;
     std::unordered_map<std::string, Entry> entries_;
     std::size_t listed_ = 0; // entries with listed set
     bool ranked_by_time_ = false;
@@ -176,11 +181,19 @@ private:
     int64_t now_ms_ = 0;
     bool arranged_ = false;
     uint64_t arrangement_ = 0;
-    std::array<Bucket, all_deadline_buckets.size()> buckets_;
+    std::vector<Bucket> buckets_;
     // The rows with a due moment still to come (a row not done turns overdue then, and any row's
     // pill its colour), and the snoozed points by the end of their snooze.
-    std::set<std::tuple<LocalTime, Entry*, uint32_t>> moments_;
-    std::set<std::tuple<int64_t, Entry*, uint32_t>> snoozes_;
+    std::pmr::set<std::tuple<LocalTime, Entry*, uint32_t>> moments_{&nodes_};
+    std::pmr::set<std::tuple<int64_t, Entry*, uint32_t>> snoozes_{&nodes_};
+    // While everything is arranged: the rows gathered, to be sorted once and put into the sets in
+    // their order (each insertion then at the end, without a search).
+    struct Gathered
+    {
+        std::array<std::vector<Member>, all_deadline_buckets.size()> dated, undated;
+        std::vector<std::tuple<LocalTime, Entry*, uint32_t>> moments;
+    };
+    Gathered* gathering_ = nullptr;
     std::size_t badge_ = 0;
     // The groups made from the arrangement, the language they were made in, and the buckets whose
     // rows changed since.
