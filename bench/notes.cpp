@@ -10,13 +10,17 @@
 // - the autosave of an edited note, as much of it as runs on the UI thread (target: under 16 ms);
 // - one frame of scrolling the list by a quarter screen (target: under 16.7 ms);
 // - the deadlines tab: its first frame, a frame when nothing changed (the one-second tick asks for
-//   one) and the frame after an outside write (target: under 16 ms);
-// - the Notes screen's frame after an outside write, the deadline badge counted again in it.
+//   one) and the tick and frame after an outside write (target: under 50 ms), with the tick (the
+//   reload) and the frame apart (target: under 16 ms);
+// - the Notes screen's frame after an outside write, the deadline badge counted again in it;
+// - every note's deadline rows arranged from the start (the first load, midnight), and the groups.
 // Run: bench_notes [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
 #include "support/own_store_window.h"
 #include "support/scale.h"
 
+#include "remember/deadline_index.h"
+#include "remember/point_marks.h"
 #include "store/store.h"
 #include "ui/app/note_writer.h"
 #include "ui/app/tesmora.h"
@@ -272,7 +276,7 @@ void BM_DeadlinesTab(benchmark::State& state)
     Fixture& f = fixture();
     f.view->on_show_all_notes();
     f.view->render();
-    Samples first, steady, after_write;
+    Samples first, steady, after_write, tick_after_write, frame_after_write;
     for (auto _ : state) {
         f.view->on_notes_tab();
         f.view->render();
@@ -289,16 +293,21 @@ void BM_DeadlinesTab(benchmark::State& state)
         f.outside_write();
         start = std::chrono::steady_clock::now();
         f.view->poll_tick();
+        const auto ticked = std::chrono::steady_clock::now();
         f.view->render();
         after_write.add(ms_since(start));
+        tick_after_write.add(ms_since(start) - ms_since(ticked));
+        frame_after_write.add(ms_since(ticked));
     }
     f.view->on_notes_tab();
     f.view->render();
     figures.add_ms("deadlines tab, first frame", first);
     figures.add_ms("deadlines tab, a frame when nothing changed (tick)", steady, 16);
     figures.add_ms("deadlines tab, tick and frame after an outside write", after_write, 50);
+    figures.add_ms("deadlines tab, the tick alone (the reload)", tick_after_write);
+    figures.add_ms("deadlines tab, the frame alone after an outside write", frame_after_write, 16);
 }
-BENCHMARK(BM_DeadlinesTab)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeadlinesTab)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The badge of the deadlines tab is counted again in the first Notes frame after a reload.
 void BM_BadgeAfterReload(benchmark::State& state)
@@ -317,6 +326,28 @@ void BM_BadgeAfterReload(benchmark::State& state)
     figures.add_ms("Notes frame after a reload (deadline badge counted again)", frame, 16);
 }
 BENCHMARK(BM_BadgeAfterReload)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Every note's deadline rows worked out and arranged from the start, as at the first load, after a
+// whole reload and at midnight; then the groups the tab shows made from them.
+void BM_DeadlinesArrangedAfresh(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const auto marks = tesmora::remember::read_point_marks(f.view->store);
+    Samples arranged, grouped;
+    for (auto _ : state) {
+        tesmora::remember::DeadlineIndex index;
+        auto start = std::chrono::steady_clock::now();
+        (void)index.refresh(f.view->notes, f.view->ai_points_by_note, std::nullopt, &marks,
+                            tesmora::remember::local_now(), tesmora::store::now_millis());
+        arranged.add(ms_since(start));
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(index.groups(false));
+        grouped.add(ms_since(start));
+    }
+    figures.add_ms("deadline rows arranged afresh (first load, midnight)", arranged);
+    figures.add_ms("deadline groups made from a whole arrangement", grouped);
+}
+BENCHMARK(BM_DeadlinesArrangedAfresh)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

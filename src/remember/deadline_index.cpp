@@ -6,7 +6,6 @@
 #include "secrets/redact.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -14,19 +13,58 @@ namespace tesmora::remember {
 
 namespace {
 
-// Entries of notes no longer listed are dropped once there are this many more than notes.
-constexpr std::size_t spare_entries = 1024;
-
-// Up to this many changed notes, the rows of the others are kept in their groups and only moved
-// to their notes' new places; more are arranged again from the start.
+// Up to this many changed notes, the rows of the others stay where they are; more are arranged
+// again from the start.
 constexpr std::size_t rearranged_at_most = 256;
+
+// How far from where notes land (the head of the list, the first note not pinned) and from where
+// a changed note stood it is looked for before the whole list is.
+constexpr std::size_t looked_near = 64;
+
+// The room left between two notes' ranks when the list is arranged.
+constexpr uint64_t rank_step = uint64_t{1} << 32;
 
 } // namespace
 
-std::optional<DueDate> DeadlineIndex::parsed_of(const Entry& entry, const Member& member) const
+DeadlineIndex::DeadlineIndex()
 {
-    if (member.row < entry.tasks.size()) return entry.tasks[member.row].parsed;
-    return entry.points[member.row - entry.tasks.size()].parsed;
+    buckets_.reserve(all_deadline_buckets.size());
+    for (std::size_t b = 0; b < all_deadline_buckets.size(); ++b)
+        buckets_.emplace_back(&nodes_);
+}
+
+bool DeadlineIndex::InListOrder::operator()(const Member& a, const Member& b) const
+{
+    if (a.entry->rank != b.entry->rank) return a.entry->rank < b.entry->rank;
+    return a.row < b.row;
+}
+
+bool DeadlineIndex::InDueOrder::operator()(const Member& a, const Member& b) const
+{
+    if (const int c = due_of(*a.entry, a.row).compare(due_of(*b.entry, b.row)); c != 0) return c < 0;
+    return InListOrder{}(a, b);
+}
+
+const std::string& DeadlineIndex::due_of(const Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) return entry.tasks[row].due;
+    return entry.points[row - entry.tasks.size()].due;
+}
+
+const std::optional<DueDate>& DeadlineIndex::parsed_of(const Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) return entry.tasks[row].parsed;
+    return entry.points[row - entry.tasks.size()].parsed;
+}
+
+bool DeadlineIndex::done_of(const Entry& entry, uint32_t row)
+{
+    return row < entry.tasks.size() && entry.tasks[row].done;
+}
+
+DeadlineIndex::Rank DeadlineIndex::major_rank(const store::Note& note)
+{
+    return Rank{{note.pinned ? 0 : 1, -note.modified}, 0};
 }
 
 DeadlineIndex::Entry& DeadlineIndex::entry_of(const store::Note& note, const PointsByNote& points)
@@ -34,35 +72,28 @@ DeadlineIndex::Entry& DeadlineIndex::entry_of(const store::Note& note, const Poi
     auto [at, made] = entries_.try_emplace(note.id);
     Entry& entry = at->second;
     entry.id = &at->first;
-    // A note's text only changes with its modified time; a changed note is also named by the caller.
-    if (made || entry.modified != note.modified || entry.body_size != note.body.size()) {
-        entry.modified = note.modified;
-        entry.body_size = note.body.size();
-        entry.tasks.clear();
-        for (auto& task : analysis::task_lines(note.body)) {
-            TaskRow row;
-            row.line = static_cast<uint32_t>(task.line);
-            row.done = task.done;
-            if (auto due = find_date_in_text(task.text, day_)) {
-                row.parsed = parse_due_date(*due);
-                row.due = std::move(*due);
-            }
-            entry.tasks.push_back(std::move(row));
+    // A note's text only changes with its modified time; a changed note is also named by the caller,
+    // and then its entry is made again.
+    if (!made && entry.modified == note.modified && entry.body_size == note.body.size()) return entry;
+    entry.serial = ++serials_;
+    entry.modified = note.modified;
+    entry.pinned = note.pinned;
+    entry.body_size = note.body.size();
+    entry.tasks.clear();
+    for (auto& task : analysis::task_lines(note.body)) {
+        TaskRow row;
+        row.line = static_cast<uint32_t>(task.line);
+        row.done = task.done;
+        if (auto due = find_date_in_text(task.text, day_)) {
+            row.parsed = parse_due_date(*due);
+            row.due = std::move(*due);
         }
-        entry.title.reset();
-        entry.task_texts.clear();
-        entry.points.clear();
-        made = true;
+        row.text = std::move(task.text);
+        entry.tasks.push_back(std::move(row));
     }
-    // Points are written without their note: they are compared whenever the caller could not say
-    // which notes changed.
-    const auto found = points.find(note.id);
-    static const std::vector<store::Point> none;
-    const std::vector<store::Point>& listed = found == points.end() ? none : found->second;
-    if (made || points_unsure_) {
-        if (!made && same_points(listed, entry.points)) return entry;
-        entry.points.clear();
-        for (const store::Point& point : listed) {
+    entry.points.clear();
+    if (const auto found = points.find(note.id); found != points.end()) {
+        for (const store::Point& point : found->second) {
             PointRow row;
             row.key = point_mark_key(note.id, point.texte);
             row.genre = point.genre;
@@ -72,165 +103,296 @@ DeadlineIndex::Entry& DeadlineIndex::entry_of(const store::Note& note, const Poi
             entry.points.push_back(std::move(row));
         }
     }
+    entry.states.assign(entry.tasks.size() + entry.points.size(), RowState{});
+    // Rows are shown outside the editor: a confirmed password in the first line stays masked.
+    entry.title = entry.states.empty() ? std::string() : secrets::redacted_display_title(note);
     return entry;
-}
-
-bool DeadlineIndex::same_points(const std::vector<store::Point>& points, const std::vector<PointRow>& rows)
-{
-    if (points.size() != rows.size()) return false;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (points[i].texte != rows[i].text || points[i].echeance != rows[i].due ||
-            points[i].genre != rows[i].genre)
-            return false;
-    }
-    return true;
 }
 
 bool DeadlineIndex::refresh(const std::vector<store::Note>& notes, const PointsByNote& points,
                             const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
                             LocalTime now, int64_t now_ms, const std::atomic<bool>* stop)
 {
-    // Whether the rows kept can move between groups: only then is everything arranged again.
-    bool everything = !arranged_ || now >= valid_until_ || now_ms >= valid_until_ms_;
-    bool stale = everything;
     const Date today = date_of(now);
-    if (!has_day_ || today != day_) {
-        // The task lines' words ("demain", "vendredi") name other dates from another day.
+    bool everything = !arranged_ || !changed || changed->size() > rearranged_at_most;
+    if (!has_day_ || today != day_ || !changed) {
+        // The task lines' words ("demain", "vendredi") name other dates from another day; and when
+        // the caller cannot say which notes changed, any note may have been rewritten in place
+        // (same modified time, same length): none of the kept rows can be trusted.
         entries_.clear();
+        listed_ = 0;
         day_ = today;
         has_day_ = true;
-        stale = everything = true;
-    }
-    points_unsure_ = !changed;
-    if (!changed) {
-        // Any note may have been rewritten in place (same modified time, same length): none of
-        // the kept rows can be trusted.
-        entries_.clear();
-        stale = true;
         everything = true;
+    } else if (everything) {
+        for (const auto& id : *changed)
+            entries_.erase(id);
     }
-    // The places of the changed notes in the last arrangement.
-    std::vector<uint32_t> gone;
-    if (changed && !changed->empty()) {
-        for (const auto& id : *changed) {
-            auto it = entries_.find(id);
-            if (it == entries_.end()) continue;
-            const uint32_t at = it->second.position;
-            if (at < by_note_.size() && by_note_[at] == &it->second) gone.push_back(at);
-            entries_.erase(it);
-        }
-        stale = true;
-        everything = everything || changed->size() > rearranged_at_most;
-    }
-    if (marks && *marks != marks_) {
-        marks_ = *marks;
-        stale = everything = true;
-    }
-    if (!stale) return false;
     now_ = now;
     now_ms_ = now_ms;
-    if (everything || !rearrange(notes, points, *changed, std::move(gone))) arrange(notes, points, stop);
-    points_unsure_ = false;
+    if (!everything) {
+        const uint64_t was = arrangement_;
+        const bool moved = !changed->empty() || (marks && *marks != marks_);
+        if (!moved || rearrange(notes, points, *changed, marks)) {
+            pass_time();
+            return arrangement_ != was;
+        }
+    }
+    if (marks) marks_ = *marks;
+    arrange(notes, points, stop);
     return true;
 }
 
-void DeadlineIndex::add_rows(uint32_t note, Entry& entry, Buckets& into)
+void DeadlineIndex::place(Entry& entry, uint32_t row)
 {
-    entry.position = note;
-    auto add = [&](uint32_t row, bool done, const std::string& due, const std::optional<DueDate>& parsed) {
-        const DeadlineBucket bucket = deadline_bucket(done, parsed, day_, now_);
-        bool badge = false;
-        if (!done && parsed) {
-            badge = days_between(parsed->date(), day_) >= 0;
-            if (badge) ++badge_;
-            // The row turns overdue once its moment has passed.
-            const LocalTime moment = parsed->moment();
-            if (moment >= now_) valid_until_ = std::min(valid_until_, moment + std::chrono::microseconds(1));
+    RowState& state = entry.states[row];
+    const bool point = row >= entry.tasks.size();
+    bool done = done_of(entry, row);
+    if (point) {
+        const auto mark = marks_.find(entry.points[row - entry.tasks.size()].key);
+        const std::string_view marked = mark == marks_.end() ? std::string_view() : mark->second;
+        if (const auto until = snoozed_until(marked); until && *until > now_ms_) {
+            state.snoozed_until = *until;
+            snoozes_.emplace(*until, &entry, row);
+            return;
         }
-        into[static_cast<std::size_t>(bucket)].push_back(
-            Member{note, row, due.empty() ? nullptr : &due, done, badge});
-    };
-    for (std::size_t r = 0; r < entry.tasks.size(); ++r) {
-        const TaskRow& task = entry.tasks[r];
-        add(static_cast<uint32_t>(r), task.done, task.due, task.parsed);
+        done = marked == mark_done;
     }
-    for (std::size_t k = 0; k < entry.points.size(); ++k) {
-        const PointRow& point = entry.points[k];
-        const auto mark = marks_.find(point.key);
-        const std::string_view state = mark == marks_.end() ? std::string_view() : mark->second;
-        if (const auto until = snoozed_until(state); until && *until > now_ms_) {
-            valid_until_ms_ = std::min(valid_until_ms_, *until);
-            continue;
-        }
-        add(static_cast<uint32_t>(entry.tasks.size() + k), state == mark_done, point.due, point.parsed);
+    const std::optional<DueDate>& parsed = parsed_of(entry, row);
+    const auto bucket = static_cast<std::size_t>(deadline_bucket(done, parsed, day_, now_));
+    state.bucket = static_cast<int8_t>(bucket);
+    const bool dated = !due_of(entry, row).empty();
+    if (gathering_)
+        (dated ? gathering_->dated : gathering_->undated)[bucket].push_back(Member{&entry, row});
+    else if (dated)
+        buckets_[bucket].dated.insert(Member{&entry, row});
+    else
+        buckets_[bucket].undated.insert(Member{&entry, row});
+    regroup_[bucket] = true;
+    state.badge = !done && parsed && days_between(parsed->date(), day_) >= 0;
+    if (state.badge) ++badge_;
+    if (parsed && parsed->moment() >= now_) {
+        if (gathering_)
+            gathering_->moments.emplace_back(parsed->moment(), &entry, row);
+        else
+            moments_.emplace(parsed->moment(), &entry, row);
+        state.waits = true;
     }
 }
 
-bool DeadlineIndex::rearrange(const std::vector<store::Note>& notes, const PointsByNote& points,
-                              const std::vector<std::string>& changed, std::vector<uint32_t> gone)
+void DeadlineIndex::unplace(Entry& entry, uint32_t row)
 {
-    // The notes that did not change keep their order: walking the last arrangement's notes and the
-    // new list side by side gives each its new place, and names the changed notes' places.
-    std::sort(gone.begin(), gone.end());
-    const std::unordered_set<std::string_view> changed_ids(changed.begin(), changed.end());
-    const std::size_t old_size = by_note_.size();
-    constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
-    std::vector<uint32_t> new_of_old(old_size, none);
-    std::vector<Entry*> by_note(notes.size(), nullptr);
-    std::vector<uint32_t> came;
-    std::size_t old = 0, skipped = 0;
-    const auto skip_gone = [&] {
-        while (old < old_size && skipped < gone.size() && gone[skipped] == old) {
-            ++old;
-            ++skipped;
-        }
-    };
-    for (std::size_t at = 0; at < notes.size(); ++at) {
-        skip_gone();
-        if (old < old_size && by_note_[old] && by_note_[old]->id && notes[at].id == *by_note_[old]->id) {
-            new_of_old[old] = static_cast<uint32_t>(at);
-            by_note[at] = by_note_[old];
-            ++old;
+    RowState& state = entry.states[row];
+    if (state.bucket >= 0) {
+        const auto bucket = static_cast<std::size_t>(state.bucket);
+        if (due_of(entry, row).empty())
+            buckets_[bucket].undated.erase(Member{&entry, row});
+        else
+            buckets_[bucket].dated.erase(Member{&entry, row});
+        regroup_[bucket] = true;
+        if (state.badge) --badge_;
+    }
+    if (state.waits) moments_.erase({parsed_of(entry, row)->moment(), &entry, row});
+    if (state.bucket < 0 && state.snoozed_until) snoozes_.erase({state.snoozed_until, &entry, row});
+    state = RowState{};
+}
+
+void DeadlineIndex::add_rows(Entry& entry)
+{
+    for (uint32_t row = 0; row < entry.states.size(); ++row)
+        place(entry, row);
+}
+
+void DeadlineIndex::remove_rows(Entry& entry)
+{
+    for (uint32_t row = 0; row < entry.states.size(); ++row)
+        unplace(entry, row);
+}
+
+void DeadlineIndex::pass_time()
+{
+    bool moved = false;
+    while (!moments_.empty() && std::get<0>(*moments_.begin()) < now_) {
+        auto [moment, entry, row] = *moments_.begin();
+        moments_.erase(moments_.begin());
+        entry->states[row].waits = false;
+        moved = true;
+        // A row done stays done; its pill takes the overdue colour.
+        if (entry->states[row].bucket == static_cast<int8_t>(DeadlineBucket::Done)) {
+            regroup_[static_cast<std::size_t>(DeadlineBucket::Done)] = true;
             continue;
         }
-        if (!changed_ids.contains(notes[at].id)) return false;
-        came.push_back(static_cast<uint32_t>(at));
+        unplace(*entry, row);
+        place(*entry, row);
     }
-    skip_gone();
-    if (old != old_size) return false;
+    while (!snoozes_.empty() && std::get<0>(*snoozes_.begin()) <= now_ms_) {
+        auto [until, entry, row] = *snoozes_.begin();
+        snoozes_.erase(snoozes_.begin());
+        entry->states[row] = RowState{};
+        place(*entry, row);
+        moved = true;
+    }
+    if (moved) ++arrangement_;
+}
 
-    for (auto& members : members_) {
-        std::erase_if(members, [&](const Member& m) { return new_of_old[m.note] == none; });
-        for (Member& m : members)
-            m.note = new_of_old[m.note];
-    }
-    for (std::size_t at = 0; at < notes.size(); ++at) {
-        if (by_note[at]) by_note[at]->position = static_cast<uint32_t>(at);
-    }
-    Buckets added;
-    for (uint32_t at : came) {
-        Entry& entry = entry_of(notes[at], points);
-        by_note[at] = &entry;
-        add_rows(at, entry, added);
-    }
-    const auto before = [](const Member& a, const Member& b) {
-        return a.note != b.note ? a.note < b.note : a.row < b.row;
-    };
-    badge_ = 0;
-    for (std::size_t b = 0; b < members_.size(); ++b) {
-        if (!added[b].empty()) {
-            std::vector<Member> merged;
-            merged.reserve(members_[b].size() + added[b].size());
-            std::merge(members_[b].begin(), members_[b].end(), added[b].begin(), added[b].end(),
-                       std::back_inserter(merged), before);
-            members_[b] = std::move(merged);
+std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<store::Note>& notes,
+                                                     const std::string& id, const Entry* was) const
+{
+    const auto look = [&](std::size_t from, std::size_t count) -> std::optional<std::size_t> {
+        for (std::size_t at = from; at < notes.size() && at < from + count; ++at) {
+            if (notes[at].id == id) return at;
         }
-        for (const Member& m : members_[b])
-            badge_ += m.badge ? 1 : 0;
+        return std::nullopt;
+    };
+    // Where a written note lands: at the head, or after the pinned notes.
+    if (auto at = look(0, looked_near)) return at;
+    if (ranked_by_time_) {
+        const auto unpinned = static_cast<std::size_t>(
+            std::partition_point(notes.begin(), notes.end(), [](const store::Note& n) { return n.pinned; }) -
+            notes.begin());
+        if (auto at = look(unpinned, looked_near)) return at;
     }
-    by_note_ = std::move(by_note);
-    grouped_english_.reset();
-    arranged_ = true;
+    if (!was) return std::nullopt;
+    // A note changed without a new time (its points) stands where notes of its time stand.
+    if (ranked_by_time_) {
+        const Rank target{{was->pinned ? 0 : 1, -was->modified}, 0};
+        const auto first = std::partition_point(notes.begin(), notes.end(), [&](const store::Note& n) {
+            return major_rank(n).major < target.major;
+        });
+        for (auto it = first; it != notes.end() && major_rank(*it).major == target.major; ++it) {
+            if (it->id == id) return static_cast<std::size_t>(it - notes.begin());
+        }
+        return std::nullopt;
+    }
+    const std::size_t from = was->position > looked_near ? was->position - looked_near : 0;
+    return look(from, 2 * looked_near + 1);
+}
+
+std::optional<DeadlineIndex::Rank> DeadlineIndex::rank_between(const Entry* before, const Entry* after,
+                                                               const store::Note& note) const
+{
+    Rank rank = ranked_by_time_ ? major_rank(note) : Rank{};
+    // The room among the notes of the same major rank.
+    const uint64_t low = before && before->rank.major == rank.major ? before->rank.minor : 0;
+    const uint64_t high =
+        after && after->rank.major == rank.major ? after->rank.minor : std::numeric_limits<uint64_t>::max();
+    if ((before && before->rank.major > rank.major) || (after && after->rank.major < rank.major) ||
+        high - low < 2)
+        return std::nullopt;
+    rank.minor = low + (high - low) / 2;
+    return rank;
+}
+
+bool DeadlineIndex::rearrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+                              const std::vector<std::string>& changed, const PointMarks* marks)
+{
+    // The changed notes out of their groups, with where they stood to look for them.
+    struct Moved
+    {
+        const std::string* id;
+        std::optional<Entry> was;
+        std::optional<std::size_t> at;
+    };
+    std::vector<Moved> moved;
+    std::unordered_set<std::string_view> named;
+    for (const auto& id : changed) {
+        if (!named.insert(id).second) continue;
+        Moved m{&id, std::nullopt, std::nullopt};
+        if (auto it = entries_.find(id); it != entries_.end()) {
+            Entry& entry = it->second;
+            if (entry.listed) {
+                remove_rows(entry);
+                --listed_;
+            }
+            Entry was;
+            was.modified = entry.modified;
+            was.pinned = entry.pinned;
+            was.position = entry.position;
+            m.was = std::move(was);
+            entries_.erase(it);
+        }
+        moved.push_back(std::move(m));
+    }
+    // The notes whose marks changed: their rows are placed again with the new marks.
+    std::vector<Entry*> remarked;
+    if (marks && *marks != marks_) {
+        std::unordered_set<std::string> keys;
+        auto a = marks_.cbegin(), b = marks->cbegin();
+        while (a != marks_.end() || b != marks->end()) {
+            if (b == marks->end() || (a != marks_.end() && a->first < b->first)) {
+                keys.insert(a++->first);
+            } else if (a == marks_.end() || b->first < a->first) {
+                keys.insert(b++->first);
+            } else {
+                if (a->second != b->second) keys.insert(a->first);
+                ++a;
+                ++b;
+            }
+        }
+        std::unordered_set<Entry*> seen;
+        for (const std::string& key : keys) {
+            const auto it = entries_.find(key.substr(0, key.find('|')));
+            if (it == entries_.end() || !it->second.listed || !seen.insert(&it->second).second) continue;
+            remove_rows(it->second);
+            remarked.push_back(&it->second);
+        }
+        marks_ = *marks;
+    }
+
+    // Where the changed notes stand now; those not found near where notes land, when the count of
+    // the list says some are still listed, are looked for in the whole list.
+    std::size_t found = 0;
+    for (Moved& m : moved) {
+        m.at = find_moved(notes, *m.id, m.was ? &*m.was : nullptr);
+        if (m.at) ++found;
+    }
+    if (listed_ + found < notes.size()) {
+        std::unordered_map<std::string_view, Moved*> missing;
+        for (Moved& m : moved) {
+            if (!m.at) missing.emplace(*m.id, &m);
+        }
+        for (std::size_t at = 0; at < notes.size() && !missing.empty(); ++at) {
+            if (const auto it = missing.find(notes[at].id); it != missing.end()) {
+                it->second->at = at;
+                ++found;
+                missing.erase(it);
+            }
+        }
+    }
+    if (listed_ + found != notes.size()) return false;
+
+    // Each note at its new place, ranked between its neighbours, in the list's order.
+    std::erase_if(moved, [](const Moved& m) { return !m.at; });
+    std::ranges::sort(moved, {}, [](const Moved& m) { return *m.at; });
+    const auto neighbour = [&](std::size_t at) -> Entry* {
+        const auto it = entries_.find(notes[at].id);
+        return it == entries_.end() || !it->second.listed ? nullptr : &it->second;
+    };
+    std::vector<Entry*> placed;
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+        const std::size_t at = *moved[k].at;
+        if (notes[at].id != *moved[k].id) return false;
+        Entry* before = nullptr;
+        if (at > 0 && !(before = neighbour(at - 1))) return false;
+        // The next note that is not itself waiting for its place.
+        std::size_t next = at + 1;
+        for (std::size_t j = k + 1; j < moved.size() && *moved[j].at == next; ++j)
+            ++next;
+        Entry* after = nullptr;
+        if (next < notes.size() && !(after = neighbour(next))) return false;
+        const auto rank = rank_between(before, after, notes[at]);
+        if (!rank) return false;
+        Entry& entry = entry_of(notes[at], points);
+        entry.rank = *rank;
+        entry.position = static_cast<uint32_t>(at);
+        entry.listed = true;
+        ++listed_;
+        placed.push_back(&entry);
+    }
+    for (Entry* entry : placed)
+        add_rows(*entry);
+    for (Entry* entry : remarked)
+        add_rows(*entry);
     ++arrangement_;
     return true;
 }
@@ -238,93 +400,165 @@ bool DeadlineIndex::rearrange(const std::vector<store::Note>& notes, const Point
 void DeadlineIndex::arrange(const std::vector<store::Note>& notes, const PointsByNote& points,
                             const std::atomic<bool>* stop)
 {
-    for (auto& members : members_)
-        members.clear();
-    by_note_.assign(notes.size(), nullptr);
+    for (Bucket& bucket : buckets_) {
+        bucket.dated.clear();
+        bucket.undated.clear();
+    }
+    moments_.clear();
+    snoozes_.clear();
     badge_ = 0;
     grouped_english_.reset();
-    // Until midnight at most: the day's words and labels change then.
-    valid_until_ = local_time_of(add_days(day_, 1), 0, 0);
-    valid_until_ms_ = std::numeric_limits<int64_t>::max();
+    arranged_ = false;
+    for (auto& [id, entry] : entries_)
+        entry.listed = false;
+    listed_ = 0;
+    // Ranks by the time the list is sorted by, when it is, so that a note written later lands
+    // among notes of other times with room to spare.
+    ranked_by_time_ = true;
+    for (std::size_t i = 1; i < notes.size() && ranked_by_time_; ++i)
+        ranked_by_time_ = major_rank(notes[i - 1]).major <= major_rank(notes[i]).major;
 
+    std::vector<Entry*> order;
+    order.reserve(notes.size());
+    regroup_.fill(true);
     for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed)) return;
+        Entry& entry = entry_of(notes[i], points);
+        entry.states.assign(entry.states.size(), RowState{});
+        entry.position = static_cast<uint32_t>(i);
+        if (ranked_by_time_) {
+            entry.rank = major_rank(notes[i]);
+            const bool same = i > 0 && order.back()->rank.major == entry.rank.major;
+            entry.rank.minor = (same ? order.back()->rank.minor : 0) + rank_step;
+        } else {
+            entry.rank = Rank{{}, (i + 1) * rank_step};
+        }
+        if (!entry.listed) ++listed_;
+        entry.listed = true;
+        order.push_back(&entry);
+    }
+    std::erase_if(entries_, [](const auto& entry) { return !entry.second.listed; });
+    Gathered gathered;
+    gathering_ = &gathered;
+    for (std::size_t i = 0; i < order.size(); ++i) {
         if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
-            arranged_ = false;
+            gathering_ = nullptr;
             return;
         }
-        Entry& entry = entry_of(notes[i], points);
-        by_note_[i] = &entry;
-        add_rows(static_cast<uint32_t>(i), entry, members_);
+        add_rows(*order[i]);
     }
+    gathering_ = nullptr;
+    // The undated rows came in list order; the dated ones and the moments are sorted once.
+    for (std::size_t b = 0; b < buckets_.size(); ++b) {
+        std::ranges::sort(gathered.dated[b], InDueOrder{});
+        for (const Member& m : gathered.dated[b])
+            buckets_[b].dated.emplace_hint(buckets_[b].dated.end(), m);
+        for (const Member& m : gathered.undated[b])
+            buckets_[b].undated.emplace_hint(buckets_[b].undated.end(), m);
+    }
+    std::ranges::sort(gathered.moments);
+    for (const auto& moment : gathered.moments)
+        moments_.emplace_hint(moments_.end(), moment);
     arranged_ = true;
     ++arrangement_;
-
-    if (entries_.size() > notes.size() + spare_entries) {
-        std::unordered_set<std::string_view> listed;
-        for (const auto& note : notes)
-            listed.insert(note.id);
-        std::erase_if(entries_, [&](const auto& entry) { return !listed.contains(entry.first); });
-    }
 }
 
-DeadlineItem DeadlineIndex::item_of(const store::Note& note, Entry& entry, const Member& member) const
+DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row) const
 {
-    // Rows are shown outside the editor: a confirmed password in the first line stays masked.
-    if (!entry.title) entry.title = secrets::redacted_display_title(note);
-    if (member.row < entry.tasks.size()) {
-        if (entry.task_texts.empty()) {
-            for (auto& task : analysis::task_lines(note.body))
-                entry.task_texts.push_back(std::move(task.text));
-        }
-        const TaskRow& task = entry.tasks[member.row];
-        return DeadlineItem{note.id,
-                            *entry.title,
-                            entry.task_texts[member.row],
+    if (row < entry.tasks.size()) {
+        const TaskRow& task = entry.tasks[row];
+        return DeadlineItem{*entry.id,
+                            entry.title,
+                            task.text,
                             task.due.empty() ? std::nullopt : std::optional<std::string>(task.due),
                             DeadlineOrigin{DeadlineOrigin::TaskLine{task.line}},
-                            member.done};
+                            task.done};
     }
-    const PointRow& point = entry.points[member.row - entry.tasks.size()];
-    return DeadlineItem{note.id,
-                        *entry.title,
+    const PointRow& point = entry.points[row - entry.tasks.size()];
+    return DeadlineItem{*entry.id,
+                        entry.title,
                         point.text,
                         point.due.empty() ? std::nullopt : std::optional<std::string>(point.due),
                         DeadlineOrigin{DeadlineOrigin::AiPoint{point.key, point.genre}},
-                        member.done};
+                        entry.states[row].bucket == static_cast<int8_t>(DeadlineBucket::Done)};
 }
 
-const std::vector<DeadlineGroup>& DeadlineIndex::groups(const std::vector<store::Note>& notes, bool english)
+DeadlineGroup DeadlineIndex::group_of(DeadlineBucket bucket, bool english, DeadlineGroup* before,
+                                      Shown* before_shown, Shown& shown) const
 {
-    if (grouped_english_ == english) return groups_;
-    grouped_english_ = english;
-    groups_.clear();
-    std::size_t number = 0;
-    for (DeadlineBucket bucket : all_deadline_buckets) {
-        const std::vector<Member>& members = members_[static_cast<std::size_t>(bucket)];
-        if (members.empty()) continue;
-        const std::size_t limit = std::min(members.size(), bucket_row_limit(bucket));
-        // The list's order: rows with a due text by that text, then the others, each kind in list
-        // order. The members are in list order already: only the dated ones need sorting, and only
-        // as far as the group shows them.
-        std::vector<const Member*> dated, undated;
-        for (const Member& m : members)
-            (m.due ? dated : undated).push_back(&m);
-        const std::size_t sorted = std::min(limit, dated.size());
-        std::partial_sort(dated.begin(), dated.begin() + static_cast<std::ptrdiff_t>(sorted), dated.end(),
-                          [](const Member* a, const Member* b) {
-                              if (const int c = a->due->compare(*b->due); c != 0) return c < 0;
-                              return a->note != b->note ? a->note < b->note : a->row < b->row;
-                          });
-        DeadlineGroup group{bucket, deadline_heading(bucket, english), members.size(), {}};
-        group.rows.reserve(limit);
-        for (std::size_t i = 0; i < limit; ++i) {
-            const Member& m = i < sorted ? *dated[i] : *undated[i - sorted];
-            if (m.note >= notes.size() || !by_note_[m.note]) continue;
-            DeadlineItem item = item_of(notes[m.note], *by_note_[m.note], m);
-            auto badge = item.due ? due_badge(*item.due, day_, now_, english) : std::nullopt;
-            group.rows.push_back({number++, std::move(item), std::move(badge)});
+    const Bucket& rows = buckets_[static_cast<std::size_t>(bucket)];
+    DeadlineGroup group{
+        bucket, deadline_heading(bucket, english), rows.dated.size() + rows.undated.size(), {}};
+    const std::size_t limit = std::min(group.total, bucket_row_limit(bucket));
+    group.rows.reserve(limit);
+    shown.clear();
+    shown.reserve(limit);
+    // The rows the group showed before, by their entry and row: they are taken as they were.
+    std::unordered_map<uint64_t, std::size_t> was;
+    if (before && before_shown) {
+        was.reserve(before_shown->size());
+        for (std::size_t i = 0; i < before_shown->size(); ++i) {
+            const auto [serial, row] = (*before_shown)[i];
+            was.emplace(serial << 20 ^ row, i);
         }
-        groups_.push_back(std::move(group));
+    }
+    const auto add = [&](const Member& m) {
+        if (group.rows.size() >= limit) return false;
+        shown.emplace_back(m.entry->serial, m.row);
+        if (const auto it = was.find(m.entry->serial << 20 ^ m.row);
+            it != was.end() && (*before_shown)[it->second] == shown.back()) {
+            DeadlineRow row = std::move(before->rows[it->second]);
+            // Only the pill's colour follows the clock within a day.
+            if (row.badge) row.badge->overdue = parsed_of(*m.entry, m.row)->moment() < now_;
+            group.rows.push_back(std::move(row));
+            return true;
+        }
+        DeadlineItem item = item_of(*m.entry, m.row);
+        auto badge = item.due ? due_badge(*item.due, day_, now_, english) : std::nullopt;
+        group.rows.push_back({0, std::move(item), std::move(badge)});
+        return true;
+    };
+    for (auto it = rows.dated.begin(); it != rows.dated.end() && add(*it); ++it) {
+    }
+    for (auto it = rows.undated.begin(); it != rows.undated.end() && add(*it); ++it) {
+    }
+    return group;
+}
+
+const std::vector<DeadlineGroup>& DeadlineIndex::groups(bool english)
+{
+    // Another language: every heading and pill reads otherwise.
+    const bool reuse = grouped_english_ == english;
+    if (!reuse) regroup_.fill(true);
+    grouped_english_ = english;
+    if (std::ranges::none_of(regroup_, [](bool b) { return b; })) return groups_;
+    std::vector<DeadlineGroup> kept = std::move(groups_);
+    std::vector<Shown> kept_shown = std::move(shown_);
+    groups_.clear();
+    shown_.clear();
+    std::size_t old = 0;
+    for (DeadlineBucket bucket : all_deadline_buckets) {
+        const auto b = static_cast<std::size_t>(bucket);
+        while (old < kept.size() && kept[old].bucket < bucket)
+            ++old;
+        const bool had = old < kept.size() && kept[old].bucket == bucket && old < kept_shown.size();
+        if (buckets_[b].dated.empty() && buckets_[b].undated.empty()) continue;
+        if (had && !regroup_[b]) {
+            // None of its rows moved: it is what it was, but for its rows' running numbers.
+            groups_.push_back(std::move(kept[old]));
+            shown_.push_back(std::move(kept_shown[old]));
+            continue;
+        }
+        Shown shown;
+        groups_.push_back(group_of(bucket, english, had && reuse ? &kept[old] : nullptr,
+                                   had && reuse ? &kept_shown[old] : nullptr, shown));
+        shown_.push_back(std::move(shown));
+    }
+    regroup_.fill(false);
+    std::size_t number = 0;
+    for (DeadlineGroup& group : groups_) {
+        for (DeadlineRow& row : group.rows)
+            row.number = number++;
     }
     return groups_;
 }
@@ -332,15 +566,12 @@ const std::vector<DeadlineGroup>& DeadlineIndex::groups(const std::vector<store:
 std::vector<DeadlineItem> DeadlineIndex::items(const std::vector<store::Note>& notes) const
 {
     std::vector<DeadlineItem> rows;
-    std::vector<Member> all;
-    for (const auto& members : members_)
-        all.insert(all.end(), members.begin(), members.end());
-    std::sort(all.begin(), all.end(), [](const Member& a, const Member& b) {
-        return a.note != b.note ? a.note < b.note : a.row < b.row;
-    });
-    for (const Member& m : all) {
-        if (m.note < notes.size() && by_note_[m.note])
-            rows.push_back(item_of(notes[m.note], *by_note_[m.note], m));
+    for (const store::Note& note : notes) {
+        const auto it = entries_.find(note.id);
+        if (it == entries_.end()) continue;
+        for (uint32_t row = 0; row < it->second.states.size(); ++row) {
+            if (it->second.states[row].bucket >= 0) rows.push_back(item_of(it->second, row));
+        }
     }
     std::ranges::stable_sort(rows, [](const DeadlineItem& a, const DeadlineItem& b) {
         if (a.due.has_value() != b.due.has_value()) return a.due.has_value();

@@ -1,13 +1,18 @@
 #pragma once
 // The deadline list of the listed notes, kept from frame to frame. It is what collect_deadlines
 // gives, grouped as group_deadlines groups it, and the tab's badge as due_tab_badge_count counts
-// it, without working all of it out again on every frame:
+// it, without working all of it out again when one note changed:
 // - each note's rows (its task lines with the dates their words name, its points) are worked out
 //   when the note changed or the day turned, and kept;
-// - the rows are sorted into their groups again only when a note, a mark or the time moved: the
-//   clock alone changes the groups at known moments (a due time passing, a snooze ending,
-//   midnight), and before the next of them a frame finds nothing to do;
-// - only the rows a group shows are sorted and made into rows of the tab.
+// - every group keeps its rows in its order (by due text, then in list order), so that a changed
+//   note's rows are taken out of their groups and put back in theirs, and the badge's count is
+//   moved by those rows alone; the others stay where they are;
+// - the list order is kept as a rank per note: a note that moved takes a rank between those of its
+//   new neighbours, so the other notes keep theirs;
+// - the clock moves rows between groups at known moments (a due time passing, a snooze ending):
+//   the rows waiting for a moment are kept by that moment, and only those move when it comes; at
+//   midnight the day's words name other dates, and everything is worked out again;
+// - only the groups whose rows moved are made again into the rows the tab shows.
 
 #include "remember/analysis_schedule.h"
 #include "remember/calendar.h"
@@ -20,8 +25,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +42,11 @@ namespace tesmora::remember {
 class DeadlineIndex
 {
 public:
+    DeadlineIndex();
+    // The groups point into the entries: an index is moved whole, never copied.
+    DeadlineIndex(const DeadlineIndex&) = delete;
+    DeadlineIndex& operator=(const DeadlineIndex&) = delete;
+
     // Brings the list up to date for the notes (in list order) and their points at the moment
     // `now` (local) / `now_ms` (since the epoch). `changed` names the notes that changed since the
     // last call (none: every note may have); `marks` is given when the marks may have changed.
@@ -47,9 +60,9 @@ public:
     uint64_t arrangement() const { return arrangement_; }
     // The rows not done that fall due today or earlier, as of the last refresh.
     std::size_t badge() const { return badge_; }
-    // The groups of the deadlines tab as of the last refresh, for the same notes, in the language.
-    const std::vector<DeadlineGroup>& groups(const std::vector<store::Note>& notes, bool english);
-    // Every row, as collect_deadlines gives them, as of the last refresh.
+    // The groups of the deadlines tab as of the last refresh, in the language.
+    const std::vector<DeadlineGroup>& groups(bool english);
+    // Every row, as collect_deadlines gives them for the same notes, as of the last refresh.
     std::vector<DeadlineItem> items(const std::vector<store::Note>& notes) const;
 
 private:
@@ -57,6 +70,7 @@ private:
     {
         uint32_t line = 0;
         bool done = false;
+        std::string text;
         std::string due; // empty: no date found
         std::optional<DueDate> parsed;
     };
@@ -68,63 +82,126 @@ private:
         std::string due; // the point's echeance, empty for none
         std::optional<DueDate> parsed;
     };
+    // A note's place in the list order: pinned first, then the newer, then `minor` among notes of
+    // the same pinning and time. Without a list sorted that way, `major` is the same for every note
+    // and `minor` alone follows the list.
+    struct Rank
+    {
+        std::pair<int, int64_t> major{};
+        uint64_t minor = 0;
+        auto operator<=>(const Rank&) const = default;
+    };
+    // Where one row of a note stands in the arrangement.
+    struct RowState
+    {
+        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
+        int64_t snoozed_until = 0; // the end of the snooze hiding it, when bucket is -1
+        bool badge = false;        // counted by the tab's badge
+        bool waits = false;        // kept among the moments to come
+    };
     struct Entry
     {
         int64_t modified = 0;
+        bool pinned = false;
         std::size_t body_size = 0;
+        std::string title; // the display title, worked out for a note with rows
         std::vector<TaskRow> tasks;
         std::vector<PointRow> points;
-        // Filled when the note first has a row shown: its display title and its task texts.
-        std::optional<std::string> title;
-        std::vector<std::string> task_texts;
-        // The note's id (the key of the entry) and its place in the last arrangement.
+        std::vector<RowState> states; // tasks first, then points
         const std::string* id = nullptr;
-        uint32_t position = 0;
+        uint64_t serial = 0; // tells these rows from those of an entry made before at this address
+        bool listed = false;
+        Rank rank;
+        uint32_t position = 0; // its place in the list when it was last placed
     };
-    // One row of the list: the note's place, and the row among its tasks, then its points.
+    // One row of a group: the note's entry and the row among its tasks, then its points.
     struct Member
     {
-        uint32_t note = 0;
-        uint32_t row = 0; // tasks first, then points
-        const std::string* due = nullptr;
-        bool done = false;
-        bool badge = false; // counted by the tab's badge
+        Entry* entry = nullptr;
+        uint32_t row = 0;
     };
-    using Buckets = std::array<std::vector<Member>, all_deadline_buckets.size()>;
+    struct InListOrder
+    {
+        bool operator()(const Member& a, const Member& b) const;
+    };
+    struct InDueOrder
+    {
+        bool operator()(const Member& a, const Member& b) const;
+    };
+    // The rows with a due text by that text, then the others, each kind in list order.
+    struct Bucket
+    {
+        explicit Bucket(std::pmr::memory_resource* nodes) : dated(nodes), undated(nodes) {}
+        std::pmr::set<Member, InDueOrder> dated;
+        std::pmr::set<Member, InListOrder> undated;
+    };
 
-    static bool same_points(const std::vector<store::Point>& points, const std::vector<PointRow>& rows);
+    static const std::string& due_of(const Entry& entry, uint32_t row);
+    static const std::optional<DueDate>& parsed_of(const Entry& entry, uint32_t row);
+    static bool done_of(const Entry& entry, uint32_t row);
+    static Rank major_rank(const store::Note& note);
+
     Entry& entry_of(const store::Note& note, const PointsByNote& points);
     void arrange(const std::vector<store::Note>& notes, const PointsByNote& points,
                  const std::atomic<bool>* stop);
-    // The rows of one note, at its place in the list, into their groups.
-    void add_rows(uint32_t note, Entry& entry, Buckets& into);
-    // The last arrangement brought to the notes after the changed ones (whose places in it were
-    // `gone`) moved: false when the list is not the last one with those notes moved, and then
-    // nothing may be taken from what it leaves.
+    // The changed notes taken out of the arrangement and put back at their new places; false when
+    // the list is not the last one with those notes moved, and then nothing may be taken from
+    // what it leaves.
     bool rearrange(const std::vector<store::Note>& notes, const PointsByNote& points,
-                   const std::vector<std::string>& changed, std::vector<uint32_t> gone);
-    DeadlineItem item_of(const store::Note& note, Entry& entry, const Member& member) const;
-    std::optional<DueDate> parsed_of(const Entry& entry, const Member& member) const;
+                   const std::vector<std::string>& changed, const PointMarks* marks);
+    // Where the changed note stands now, looked for where notes land and where it stood.
+    std::optional<std::size_t> find_moved(const std::vector<store::Note>& notes, const std::string& id,
+                                          const Entry* was) const;
+    // A rank between the note's neighbours in the list; none when there is no room left.
+    std::optional<Rank> rank_between(const Entry* before, const Entry* after, const store::Note& note) const;
+    // The rows of one note into their groups at the moment of the arrangement, and out of them.
+    void add_rows(Entry& entry);
+    void remove_rows(Entry& entry);
+    void place(Entry& entry, uint32_t row);
+    void unplace(Entry& entry, uint32_t row);
+    // The rows whose moment or snooze's end has come by now, moved to where they now belong.
+    void pass_time();
+    DeadlineItem item_of(const Entry& entry, uint32_t row) const;
+    // The row of a group as the tab shows it; `before` is what the group showed before, when
+    // only the rows that came into it need working out.
+    using Shown = std::vector<std::pair<uint64_t, uint32_t>>; // each row's entry serial and row
+    DeadlineGroup group_of(DeadlineBucket bucket, bool english, DeadlineGroup* before, Shown* before_shown,
+                           Shown& shown) const;
 
+    // The sets' nodes, taken from pools rather than one allocation each: a whole arrangement makes
+    // one for every row.
+    std::pmr::unsynchronized_pool_resource nodes_;
     std::unordered_map<std::string, Entry> entries_;
-    // Set while the caller cannot say which notes changed: the points are then compared.
-    bool points_unsure_ = false;
+    std::size_t listed_ = 0; // entries with listed set
+    bool ranked_by_time_ = false;
     PointMarks marks_;
     Date day_{};
     bool has_day_ = false;
     LocalTime now_{};
     int64_t now_ms_ = 0;
-    // The arrangement of the last refresh, good until either moment.
     bool arranged_ = false;
     uint64_t arrangement_ = 0;
-    LocalTime valid_until_{};
-    int64_t valid_until_ms_ = 0;
-    Buckets members_;
+    std::vector<Bucket> buckets_;
+    // The rows with a due moment still to come (a row not done turns overdue then, and any row's
+    // pill its colour), and the snoozed points by the end of their snooze.
+    std::pmr::set<std::tuple<LocalTime, Entry*, uint32_t>> moments_{&nodes_};
+    std::pmr::set<std::tuple<int64_t, Entry*, uint32_t>> snoozes_{&nodes_};
+    // While everything is arranged: the rows gathered, to be sorted once and put into the sets in
+    // their order (each insertion then at the end, without a search).
+    struct Gathered
+    {
+        std::array<std::vector<Member>, all_deadline_buckets.size()> dated, undated;
+        std::vector<std::tuple<LocalTime, Entry*, uint32_t>> moments;
+    };
+    Gathered* gathering_ = nullptr;
     std::size_t badge_ = 0;
-    std::vector<Entry*> by_note_; // the entry of each note of the last arrangement
-    // The groups made from the arrangement, and the language they were made in.
+    // The groups made from the arrangement, the language they were made in, and the buckets whose
+    // rows changed since.
     std::optional<bool> grouped_english_;
+    std::array<bool, all_deadline_buckets.size()> regroup_{};
     std::vector<DeadlineGroup> groups_;
+    std::vector<Shown> shown_; // the rows of each of groups_
+    uint64_t serials_ = 0;
 };
 
 } // namespace tesmora::remember

@@ -6,7 +6,20 @@
 #include "remember/point_marks.h"
 #include "remember_test_support.h"
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
+
+namespace tesmora::remember {
+
+// A row as a line of text, so that a failed comparison shows which rows differ.
+void PrintTo(const DeadlineItem& item, std::ostream* out)
+{
+    *out << item.note_title << " | " << item.text << " | " << item.due.value_or("-")
+         << (item.done ? " | done" : "");
+}
+
+} // namespace tesmora::remember
 
 namespace {
 
@@ -45,21 +58,24 @@ protected:
         return out;
     }
 
-    // Brings the index up to date and holds it to the list worked out afresh.
+    // Brings the index up to date and holds it to the list worked out afresh. Each index shows its
+    // groups in one language, so that a group none of whose rows moved is kept from step to step.
     void check(const std::optional<std::vector<std::string>>& changed, bool marks_changed, const char* step)
     {
         SCOPED_TRACE(step);
         const auto marks = remember::read_point_marks(*store);
-        index.refresh(notes, points(), changed, marks_changed ? &marks : nullptr, now, now_ms);
         const auto fresh = remember::collect_deadlines(*store, notes, remember::date_of(now), now_ms);
-        EXPECT_EQ(index.items(notes), fresh);
-        EXPECT_EQ(index.badge(), remember::due_tab_badge_count(fresh, remember::date_of(now)));
-        for (bool english : {false, true})
-            EXPECT_EQ(index.groups(notes, english), remember::group_deadlines(fresh, now, english));
+        for (auto [kept, english] : {std::pair{&index, false}, std::pair{&in_english, true}}) {
+            kept->refresh(notes, points(), changed, marks_changed ? &marks : nullptr, now, now_ms);
+            EXPECT_EQ(kept->items(notes), fresh);
+            EXPECT_EQ(kept->badge(), remember::due_tab_badge_count(fresh, remember::date_of(now)));
+            EXPECT_EQ(kept->groups(english), remember::group_deadlines(fresh, now, english)) << english;
+        }
     }
 
     std::vector<Note> notes;
     DeadlineIndex index;
+    DeadlineIndex in_english;
     LocalTime now;
     int64_t now_ms = ten_am_ms;
 };
@@ -176,6 +192,154 @@ TEST_F(DeadlineIndexTest, RowsFollowTheirNotesWhenAFewNotesMove)
         check(step.change(), false, step.name);
 }
 
+// The list as the window keeps it (pinned first, then the newest): a written note lands at the
+// head or after the pinned notes, a note of another device anywhere, and the clock and the marks
+// move rows between groups in the same refresh as notes change.
+TEST_F(DeadlineIndexTest, RowsFollowTheWindowsListThroughWritesMarksAndTheClock)
+{
+    for (int i = 0; i < 30; ++i) {
+        Note note = add_note("Note " + std::to_string(i), "- [ ] tâche " + std::to_string(i) +
+                                                              (i % 3 ? " demain" : " 12/03") +
+                                                              "\n- [ ] sans date\n- [x] réglée");
+        note.modified = 1'000'000 + (i / 3) * 1000; // three notes of each time
+        notes.push_back(note);
+    }
+    const auto sort = [&] {
+        std::ranges::stable_sort(notes, [](const Note& a, const Note& b) {
+            if (a.pinned != b.pinned) return a.pinned;
+            return a.modified > b.modified;
+        });
+    };
+    sort();
+    const std::string with_points = notes[20].id, later_points = notes[17].id;
+    ASSERT_TRUE(store->save_ai_points(with_points, "f",
+                                      {{"rappel", "2026-03-10", "a_faire"},
+                                       {"relance", "2026-03-11T12:00", "suivi"},
+                                       {"réglé", "2026-03-11T11:00", "a_faire"}}));
+    // Done before its time: its pill turns to the overdue colour at 11:00, in the group it stays in.
+    ASSERT_TRUE(remember::mark_point(*store, remember::point_mark_key(with_points, "réglé"),
+                                     remember::mark_done, now_ms));
+    check(std::nullopt, true, "first");
+
+    int64_t latest = 2'000'000;
+    const auto find = [&](const std::string& id) { return std::ranges::find(notes, id, &Note::id); };
+    // Writes the note into the list as the window would list it, and names it.
+    const auto write = [&](std::string id, const std::function<void(Note&)>& change) {
+        auto at = find(id);
+        change(*at);
+        sort();
+        return std::vector<std::string>{id};
+    };
+    const auto edited = [&](const std::string& line) {
+        return [&, line](Note& note) {
+            note.body += "\n- [ ] " + line;
+            note.modified = latest += 1000;
+        };
+    };
+    std::vector<Note> trash;
+    struct Step
+    {
+        const char* name;
+        std::function<std::vector<std::string>()> change;
+        bool marks_changed = false;
+    };
+    const std::vector<Step> steps = {
+        {"an edit brings a note from the end to the head",
+         [&] { return write(notes.back().id, edited("lundi")); }},
+        {"a note pinned", [&] { return write(notes[12].id, [](Note& note) { note.pinned = true; }); }},
+        {"an edit lands after the pinned note",
+         [&] { return write(notes[25].id, edited("aujourd'hui 15h")); }},
+        {"an edit of the pinned note", [&] { return write(notes[0].id, edited("demain")); }},
+        {"the note unpinned", [&] { return write(notes[0].id, [](Note& note) { note.pinned = false; }); }},
+        {"a note of another device, older than the head, lands among the others",
+         [&] { return write(notes[2].id, [](Note& note) { note.modified = 1'004'500; }); }},
+        {"points written without a new time",
+         [&] {
+             EXPECT_TRUE(store->save_ai_points(later_points, "g", {{"point", "2026-03-12", "a_faire"}}));
+             return std::vector<std::string>{later_points};
+         }},
+        {"a note of a time shared by two others gets points",
+         [&] {
+             EXPECT_TRUE(store->save_ai_points(notes[14].id, "h", {{"autre point", "", "a_retenir"}}));
+             return std::vector<std::string>{notes[14].id};
+         }},
+        {"a note trashed",
+         [&] {
+             auto at = notes.begin() + 9;
+             trash.push_back(*at);
+             const std::string id = at->id;
+             notes.erase(at);
+             return std::vector<std::string>{id};
+         }},
+        {"the note restored",
+         [&] {
+             notes.push_back(trash.back());
+             sort();
+             return std::vector<std::string>{trash.back().id};
+         }},
+        {"three notes written at one moment",
+         [&] {
+             std::vector<std::string> ids;
+             for (int k : {20, 4, 11}) {
+                 Note& note = notes[static_cast<std::size_t>(k)];
+                 note.body += "\n- [ ] en même temps 13/03";
+                 note.modified = latest + 1000;
+                 ids.push_back(note.id);
+             }
+             latest += 1000;
+             sort();
+             return ids;
+         }},
+        {"a mark written elsewhere with an edit",
+         [&] {
+             EXPECT_TRUE(remember::mark_point(*store, remember::point_mark_key(with_points, "rappel"),
+                                              remember::mark_done, now_ms));
+             EXPECT_TRUE(remember::mark_point(*store, remember::point_mark_key(later_points, "point"),
+                                              "plus_tard:" + std::to_string(now_ms + 30'000), now_ms));
+             return write(notes[5].id, edited("vendredi"));
+         },
+         true},
+        {"the snooze ends and 11:00 passes as a note changes",
+         [&] {
+             now_ms += 31'000;
+             now = remember::local_time_of(wednesday, 11, 1);
+             return write(notes[7].id, edited("mardi"));
+         }},
+        {"12:00 passes alone",
+         [&] {
+             now = remember::local_time_of(wednesday, 12, 0) + seconds(1);
+             return std::vector<std::string>{};
+         }},
+        {"a mark taken back elsewhere",
+         [&] {
+             EXPECT_TRUE(remember::mark_point(*store, remember::point_mark_key(with_points, "rappel"),
+                                              std::nullopt, now_ms));
+             return std::vector<std::string>{};
+         },
+         true},
+        {"midnight",
+         [&] {
+             now = remember::local_time_of(remember::add_days(wednesday, 1), 0, 0) + seconds(1);
+             return std::vector<std::string>{};
+         }},
+    };
+    for (const Step& step : steps) {
+        auto changed = step.change();
+        check(changed, step.marks_changed, step.name);
+    }
+    // Forty notes written at one same moment, one after the other: the room between the ranks of
+    // notes of one time runs out, and the list is arranged again from the start.
+    const int64_t moment = latest += 1000;
+    for (std::size_t k = 0; k < 40; ++k) {
+        Note& note = notes[k % notes.size()];
+        note.body += "\n- [ ] encore";
+        note.modified = moment;
+        const std::string id = note.id;
+        sort();
+        check(std::vector<std::string>{id}, false, "one of forty writes at one moment");
+    }
+}
+
 TEST_F(DeadlineIndexTest, AGroupShowsItsFirstRowsOnlyButCountsThemAll)
 {
     std::string body;
@@ -186,7 +350,7 @@ TEST_F(DeadlineIndexTest, AGroupShowsItsFirstRowsOnlyButCountsThemAll)
     listed("Beaucoup", body);
     listed("Autre", "- [ ] sans date\n- [x] fait aussi 12/03");
     check(std::nullopt, true, "many rows");
-    const auto& groups = index.groups(notes, false);
+    const auto& groups = index.groups(false);
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups.back().total, 41u);
     EXPECT_EQ(groups.back().rows.size(), 30u);

@@ -108,9 +108,9 @@ protected:
         auto& fresh_deadlines = fresh->deadline_list();
         EXPECT_EQ(kept_deadlines.items(kept.notes), fresh_deadlines.items(fresh->notes));
         EXPECT_EQ(kept_deadlines.badge(), fresh_deadlines.badge());
-        for (bool english : {false, true})
-            EXPECT_EQ(kept_deadlines.groups(kept.notes, english),
-                      fresh_deadlines.groups(fresh->notes, english));
+        // In the window's language only: the kept groups whose rows did not move are kept from
+        // step to step, and another language would make them all again.
+        EXPECT_EQ(kept_deadlines.groups(false), fresh_deadlines.groups(false));
 
         for (const std::string query : {"", "r", "ré", "réunion", "tâche", "zzz", "#projet", "demain"}) {
             EXPECT_EQ(shown(kept, query, {}, true), shown(*fresh, query, {}, false)) << query;
@@ -251,6 +251,15 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
         {"a point marked done in the window",
          [&] {
              view.mark_point(remember::point_mark_key(seeded[10].id, "appeler Paul"), remember::mark_done);
+         }},
+        {"a point snoozed and the other's mark taken back by another connection",
+         [&] {
+             const int64_t at = store::now_millis();
+             ASSERT_TRUE(remember::mark_point(other(), remember::point_mark_key(seeded[10].id, "idée"),
+                                              remember::mark_snooze, at));
+             ASSERT_TRUE(remember::mark_point(
+                 other(), remember::point_mark_key(seeded[10].id, "appeler Paul"), std::nullopt, at));
+             tick(view);
          }},
         {"a photo added by another connection",
          [&] {

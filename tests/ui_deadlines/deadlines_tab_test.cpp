@@ -163,7 +163,7 @@ TEST_F(DeadlinesTabTest, ClickingARowOpensItsNoteAndKeepsTheTab)
     EXPECT_EQ(row.data(), element("echeance1"));
 }
 
-TEST_F(DeadlinesTabTest, AFrameThatChangesNothingKeepsTheRowsAndAChangeRebuildsThem)
+TEST_F(DeadlinesTabTest, AFrameThatChangesNothingKeepsTheRowsAndAChangeMakesOnlyTheRowsThatCame)
 {
     add_two_notes();
     Tesmora& v = open_due_tab();
@@ -174,7 +174,7 @@ TEST_F(DeadlinesTabTest, AFrameThatChangesNothingKeepsTheRowsAndAChangeRebuildsT
     settle();
     EXPECT_EQ(first.data(), element("echeance0"));
 
-    // A note written by another process shows up after the tick notices it.
+    // A note written by another process shows up after the tick notices it, above the others.
     add_note("Banque", "- [ ] virement 2020-01-01");
     // The check below says what the row shows when the wait runs out.
     (void)QTest::qWaitFor(
@@ -184,7 +184,24 @@ TEST_F(DeadlinesTabTest, AFrameThatChangesNothingKeepsTheRowsAndAChangeRebuildsT
         },
         5000);
     EXPECT_EQ(row_text(0), "virement 2020-01-01");
-    EXPECT_FALSE(first);
+    // The row that moved down keeps its widget under its new number, checkbox included, and is
+    // drawn below the new one; every row stands below the one numbered before it.
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.data(), element("echeance1"));
+    EXPECT_EQ(row_text(1), "Rendre le rapport");
+    ASSERT_NE(element("echeance-case1"), nullptr);
+    EXPECT_EQ(element("echeance-case1")->parentWidget(), first.data());
+    QWidget* tab = element("echeances");
+    for (std::size_t n = 0; n + 1 < 6; ++n) {
+        QWidget* above = element(fmt::format("echeance{}", n).c_str());
+        QWidget* below = element(fmt::format("echeance{}", n + 1).c_str());
+        ASSERT_TRUE(above && below) << n;
+        EXPECT_LT(above->mapTo(tab, QPoint()).y(), below->mapTo(tab, QPoint()).y()) << n;
+    }
+    EXPECT_EQ(element("echeance6"), nullptr);
+    // Its checkbox acts on the row it shows.
+    click("echeance-case1");
+    EXPECT_EQ(stored_mark(remember::point_mark_key(travail.id, "Rendre le rapport")), "fait");
 }
 
 } // namespace

@@ -112,4 +112,12 @@ kit::Box* deadline_row(Tesmora& view, const remember::DeadlineRow& row, remember
     return box;
 }
 
+void renumber_deadline_row(QWidget& row, std::size_t number)
+{
+    row.setObjectName(QStringLiteral("echeance%1").arg(number));
+    // The checkbox is the row's only box of its own.
+    if (auto* check = row.findChild<kit::Box*>(QString(), Qt::FindDirectChildrenOnly))
+        check->setObjectName(QStringLiteral("echeance-case%1").arg(number));
+}
+
 } // namespace tesmora::ui::deadlines

@@ -6,6 +6,8 @@
 #include "remember/calendar.h"
 #include "remember/deadline_groups.h"
 
+#include <cstddef>
+
 class QWidget;
 
 namespace tesmora::ui::kit {
@@ -22,5 +24,7 @@ namespace tesmora::ui::deadlines {
 // are the ones the row's group and badge were decided with.
 kit::Box* deadline_row(app::Tesmora& view, const remember::DeadlineRow& row, remember::Date today,
                        remember::LocalTime now, QWidget* parent = nullptr);
+// A row made by deadline_row given another running number: its element ids follow it.
+void renumber_deadline_row(QWidget& row, std::size_t number);
 
 } // namespace tesmora::ui::deadlines

@@ -18,6 +18,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
 namespace tesmora::ui::deadlines {
 
 using app::Tesmora;
@@ -80,6 +85,18 @@ kit::Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& butt
     return box;
 }
 
+// What tells one row from every other: its note and its task line or point.
+std::string row_key(const remember::DeadlineItem& item)
+{
+    std::string key = item.note_id;
+    key += '\n';
+    if (const auto* task = std::get_if<remember::DeadlineOrigin::TaskLine>(&item.origin.form))
+        key += std::to_string(task->line);
+    else
+        key += "point " + std::get<remember::DeadlineOrigin::AiPoint>(item.origin.form).key;
+    return key;
+}
+
 // Rows made at first and at each step further down: enough to fill the column and more.
 constexpr std::size_t rows_per_batch = 80;
 
@@ -112,7 +129,7 @@ void DeadlinesList::refresh()
     if (shown_ && shown_arrangement_ == deadlines.arrangement() && shown_english_ == english &&
         shown_->button == button)
         return;
-    const auto& groups = deadlines.groups(view_.notes, english);
+    const auto& groups = deadlines.groups(english);
     shown_arrangement_ = deadlines.arrangement();
     shown_english_ = english;
     if (shown_ && shown_->groups == groups && shown_->button == button) return;
@@ -138,61 +155,113 @@ void DeadlinesList::on_scrolled(int value)
 
 void DeadlinesList::rebuild(remember::Date today, remember::LocalTime now)
 {
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    auto* layout = static_cast<QVBoxLayout*>(list_->layout());
-    while (QLayoutItem* item = layout->takeAt(0))
-        delete item;
-    for (QWidget* other : others_)
-        kit::discard(other);
-    others_.clear();
-
     rows_wanted_ = std::max(rows_wanted_, rows_per_batch);
-    std::vector<BuiltRow> kept = std::move(built_);
-    built_.clear();
-    rows_shown_ = 0;
+    const bool english = theme::is_english();
+    // What the list is to show, from the top: the groups' headings and rows as far as they are
+    // wanted, the empty text, the search button.
+    std::vector<Slot> plan;
+    std::size_t rows = 0;
     bool all_shown = true;
     for (const remember::DeadlineGroup& group : shown_->groups) {
-        if (rows_shown_ >= rows_wanted_) {
+        if (rows >= rows_wanted_) {
             all_shown = false;
             break;
         }
-        QWidget* heading = group_heading(group, list_);
-        others_.push_back(heading);
-        layout->addWidget(heading);
+        plan.push_back({Slot::Heading, std::to_string(static_cast<int>(group.bucket)),
+                        group.heading + ' ' + std::to_string(group.total), &group, nullptr, nullptr});
         for (const remember::DeadlineRow& row : group.rows) {
-            if (rows_shown_ >= rows_wanted_) {
+            if (rows >= rows_wanted_) {
                 all_shown = false;
                 break;
             }
-            // A row that shows what it showed keeps its widget (its hover, its place).
-            QWidget* widget = nullptr;
-            if (row.number < kept.size() && kept[row.number].widget && kept[row.number].row == row)
-                widget = std::exchange(kept[row.number].widget, nullptr);
-            else
-                widget = deadline_row(view_, row, today, now, list_);
-            layout->addWidget(widget);
-            widget->show();
-            built_.push_back({row, widget});
-            ++rows_shown_;
+            plan.push_back({Slot::Row, row_key(row.item), {}, &group, &row, nullptr});
+            ++rows;
         }
     }
-    for (const BuiltRow& unused : kept) {
-        if (unused.widget) kit::discard(unused.widget);
-    }
-    if (shown_->groups.empty()) {
-        QWidget* empty = empty_text(list_);
-        others_.push_back(empty);
-        layout->addWidget(empty);
-    }
+    if (shown_->groups.empty())
+        plan.push_back({Slot::Empty, {}, english ? "en" : "fr", nullptr, nullptr, nullptr});
     if (shown_->button && all_shown) {
-        layout->addSpacing(8);
-        kit::Box* button = search_button(view_, *shown_->button, list_);
-        others_.push_back(button);
-        layout->addWidget(button, 0, Qt::AlignLeft);
+        // Its place in the layout is another: a changed button is laid out again with the rest.
+        std::string shows = shown_->button->label + (shown_->button->running ? "*" : "");
+        plan.push_back({Slot::Button, shows, shows, nullptr, nullptr, nullptr});
+    }
+    rows_shown_ = rows;
+
+    const auto make = [&](const Slot& slot) -> QWidget* {
+        switch (slot.kind) {
+        case Slot::Heading:
+            return group_heading(*slot.group, list_);
+        case Slot::Row:
+            return deadline_row(view_, *slot.row, today, now, list_);
+        case Slot::Empty:
+            return empty_text(list_);
+        case Slot::Button:
+            return search_button(view_, *shown_->button, list_);
+        }
+        return nullptr;
+    };
+    const auto same_place = [](const Slot& a, const Slot& b) { return a.kind == b.kind && a.key == b.key; };
+    // A row made before that shows the same keeps its widget (its hover) under its new number.
+    const auto take_row = [](Slot& was, Slot& slot) {
+        slot.shown = *slot.row;
+        if (!was.widget || was.shown->item != slot.row->item || was.shown->badge != slot.row->badge)
+            return false;
+        slot.widget = std::exchange(was.widget, nullptr);
+        if (was.shown->number != slot.row->number) renumber_deadline_row(*slot.widget, slot.row->number);
+        return true;
+    };
+    auto* layout = static_cast<QVBoxLayout*>(list_->layout());
+
+    if (std::ranges::equal(plan, slots_, same_place)) {
+        // The same rows in the same places: only what shows something else is made again, in place.
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            Slot& slot = plan[i];
+            Slot& was = slots_[i];
+            if (slot.kind == Slot::Row ? take_row(was, slot) : was.shows == slot.shows) {
+                if (!slot.widget) slot.widget = std::exchange(was.widget, nullptr);
+                continue;
+            }
+            slot.widget = make(slot);
+            delete layout->replaceWidget(was.widget, slot.widget);
+            kit::discard(std::exchange(was.widget, nullptr));
+            slot.widget->show();
+        }
+        slots_ = std::move(plan);
+        return;
+    }
+
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    while (QLayoutItem* item = layout->takeAt(0))
+        delete item;
+    // The rows made, by which row they are.
+    std::unordered_map<std::string, Slot*> kept;
+    for (Slot& slot : slots_) {
+        if (slot.kind == Slot::Row)
+            kept.emplace(slot.key, &slot);
+        else
+            kit::discard(slot.widget);
+    }
+    for (Slot& slot : plan) {
+        if (slot.kind == Slot::Row) {
+            if (const auto it = kept.find(slot.key); it != kept.end())
+                take_row(*it->second, slot);
+            else
+                slot.shown = *slot.row;
+        }
+        if (!slot.widget) slot.widget = make(slot);
+        if (slot.kind == Slot::Button) {
+            layout->addSpacing(8);
+            layout->addWidget(slot.widget, 0, Qt::AlignLeft);
+        } else {
+            layout->addWidget(slot.widget);
+        }
+        slot.widget->show();
+    }
+    for (const auto& [key, unused] : kept) {
+        if (unused->widget) kit::discard(unused->widget);
     }
     layout->addStretch(1);
-    for (QWidget* other : others_)
-        other->show();
+    slots_ = std::move(plan);
     // The list as tall as its rows now, so that the place it was scrolled to can be kept.
     list_->adjustSize();
     scroll_->verticalScrollBar()->setValue(scrolled);

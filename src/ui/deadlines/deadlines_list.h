@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QScrollArea;
@@ -42,14 +43,19 @@ private:
     std::optional<remember::DeadlinesTab> shown_;
     std::optional<bool> shown_english_;
     uint64_t shown_arrangement_ = 0;
-    // The rows made, by running number, with what each shows; headings and the end of the list.
-    struct BuiltRow
+    // What the list shows from the top, each with its widget: a group's heading, a row, the empty
+    // text, the search button.
+    struct Slot
     {
-        remember::DeadlineRow row;
+        enum Kind { Heading, Row, Empty, Button } kind;
+        std::string key;                                // which heading or row it is
+        std::string shows;                              // what a heading, the empty text or the button shows
+        const remember::DeadlineGroup* group = nullptr; // while the plan is made
+        const remember::DeadlineRow* row = nullptr;     // while the plan is made
         QWidget* widget = nullptr;
+        std::optional<remember::DeadlineRow> shown; // what a row shows
     };
-    std::vector<BuiltRow> built_;
-    std::vector<QWidget*> others_;
+    std::vector<Slot> slots_;
     std::size_t rows_wanted_ = 0;
     std::size_t rows_shown_ = 0;
 };
