@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,19 @@ struct OpenView
         QApplication::processEvents();
     }
     ~OpenView() { tesmora::bench::close_window(view); }
+};
+
+// The window on its notes list, and another connection to write one of the notes, as another
+// process would.
+struct OutsideWriter : OpenView
+{
+    tesmora::store::Store other = tesmora::store::Store::open(data().dir()).value();
+    std::vector<tesmora::store::Note> notes = other.live_notes().value();
+    OutsideWriter()
+    {
+        view->on_show_all_notes();
+        view->render();
+    }
 };
 
 struct Screen
@@ -127,12 +141,10 @@ BENCHMARK(BM_StartToFirstFrame)
 // Another process saves one note; the tick that sees it reloads, and the frame draws the lists.
 void BM_OutsideWrite(benchmark::State& state)
 {
-    OpenView open;
+    OutsideWriter open;
     Tesmora& view = *open.view;
-    view.on_show_all_notes();
-    view.render();
-    auto other = tesmora::store::Store::open(data().dir()).value();
-    auto notes = other.live_notes().value();
+    auto& other = open.other;
+    const auto& notes = open.notes;
     Samples busy, reload_only;
     std::size_t edit = 0;
     for (auto _ : state) {
@@ -161,12 +173,10 @@ BENCHMARK(BM_OutsideWrite)->Iterations(10)->Unit(benchmark::kMillisecond);
 // commit until the window's lists hold the write (target: under 200 ms).
 void BM_OutsideWriteShown(benchmark::State& state)
 {
-    OpenView open;
+    OutsideWriter open;
     Tesmora& view = *open.view;
-    view.on_show_all_notes();
-    view.render();
-    auto other = tesmora::store::Store::open(data().dir()).value();
-    auto notes = other.live_notes().value();
+    auto& other = open.other;
+    const auto& notes = open.notes;
     Samples shown;
     std::size_t edit = 0;
     for (auto _ : state) {
