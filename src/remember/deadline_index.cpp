@@ -184,7 +184,7 @@ void DeadlineIndex::unplace(Entry& entry, uint32_t row)
 {
     RowState& state = entry.states[row];
     if (state.bucket >= 0) {
-        const auto bucket = static_cast<std::size_t>(state.bucket);
+        const auto bucket = static_cast<std::size_t>(static_cast<unsigned char>(state.bucket));
         if (due_of(entry, row).empty())
             buckets_[bucket].undated.erase(Member{&entry, row});
         else
@@ -372,14 +372,14 @@ bool DeadlineIndex::rearrange(const std::vector<store::Note>& notes, const Point
     for (std::size_t k = 0; k < moved.size(); ++k) {
         const std::size_t at = *moved[k].at;
         if (notes[at].id != *moved[k].id) return false;
-        Entry* before = nullptr;
-        if (at > 0 && !(before = neighbour(at - 1))) return false;
+        Entry* const before = at > 0 ? neighbour(at - 1) : nullptr;
+        if (at > 0 && !before) return false;
         // The next note that is not itself waiting for its place.
         std::size_t next = at + 1;
         for (std::size_t j = k + 1; j < moved.size() && *moved[j].at == next; ++j)
             ++next;
-        Entry* after = nullptr;
-        if (next < notes.size() && !(after = neighbour(next))) return false;
+        Entry* const after = next < notes.size() ? neighbour(next) : nullptr;
+        if (next < notes.size() && !after) return false;
         const auto rank = rank_between(before, after, notes[at]);
         if (!rank) return false;
         Entry& entry = entry_of(notes[at], points);
