@@ -172,6 +172,12 @@ TEST_F(TwoDevices, ADeletedNoteAndADrawnOverPhotoTravel)
 
 TEST_F(TwoDevices, ABadPictureIsSkippedReportedAndDoesNotBlockWhatFollows)
 {
+    // The rounds that follow the devices finding each other come first: one of them falling
+    // between the spoiling of the file and the new revision below would see a second bad record.
+    ASSERT_TRUE(eventually([&] {
+        return service_a->handle.status_text().starts_with("ok 1 1") &&
+               service_b->handle.status_text().starts_with("ok 1 1");
+    }));
     store::Note owner = store::Note::create("photo abîmée", "", "");
     ASSERT_TRUE(a.store.save_note(owner));
     auto photo = a.store.add_image(owner.id, testing::png_picture(4, 4, Qt::red), image::picture_as_png);
