@@ -115,6 +115,7 @@ fs::path cached_store(const Scale& scale)
 Scale read_scale(int& argc, char** argv)
 {
     // What is measured is what the program does, with its allocator tuned as its main tunes it.
+    platform::ask_for_large_heap_pages("/proc/self/exe", argv);
     platform::keep_freed_heap_for_reuse();
     Scale scale;
     if (const char* notes = std::getenv("TESMORA_BENCH_NOTES")) {

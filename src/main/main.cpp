@@ -32,5 +32,8 @@ int main(int argc, char** argv)
         if (command == "mcp") return run_mcp(Args(argv + 1, argv + argc));
         if (command == "--version") return run_version(Args(argv + 1, argv + argc));
     }
+    // Not for the two above: an assistant waits on `mcp`'s first answer, and running again would
+    // load its libraries twice; its tools read the notes without holding them all.
+    tesmora::platform::ask_for_large_heap_pages("/proc/self/exe", argv);
     return run_program(argc, argv);
 }

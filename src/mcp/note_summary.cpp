@@ -49,11 +49,6 @@ std::string hashtag_filter(std::string_view text)
     return analysis::to_lower(text);
 }
 
-bool note_has_hashtag(const std::optional<std::string>& filter, const store::Note& note)
-{
-    return !filter || body_has_hashtag(note.body, *filter);
-}
-
 bool body_has_hashtag(std::string_view body, std::string_view tag)
 {
     const auto tags = analysis::note_hashtags(body);

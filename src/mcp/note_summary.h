@@ -24,8 +24,6 @@ std::string note_preview(const store::Note& note);
 // empty, which matches no note.
 std::string hashtag_filter(std::string_view text);
 
-// True without a filter; otherwise whether the body's hashtags (lower-cased, without "#") hold it.
-bool note_has_hashtag(const std::optional<std::string>& filter, const store::Note& note);
 // Whether the hashtags of a body (lower-cased, without "#") hold the tag.
 bool body_has_hashtag(std::string_view body, std::string_view tag);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace tesmora::mcp {
 namespace {
@@ -34,11 +35,19 @@ Result<Json> lister_taches(store::Store& store, const ToolArgs& args)
     std::optional<std::string> tag;
     if (auto given = args.text("hashtag")) tag = hashtag_filter(*given);
 
-    auto notes = store.live_notes();
+    // Only the notes that hold a checkbox (and the hashtag) are copied out of the store: most do
+    // not, and masking never makes one.
+    store::LiveNoteQuery query;
+    query.keep = [&tag](std::string_view, std::string_view body) {
+        const bool checkbox = body.find("[ ]") != std::string_view::npos ||
+                              body.find("[x]") != std::string_view::npos ||
+                              body.find("[X]") != std::string_view::npos;
+        return checkbox && (!tag || body_has_hashtag(body, *tag));
+    };
+    auto notes = store.find_live_notes(query);
     if (!notes) return std::unexpected(notes.error());
     Json list = Json::array();
     for (const auto& note : *notes) {
-        if (!note_has_hashtag(tag, note)) continue;
         // Masking replaces values inside one line, so the line numbers stay those of the stored body.
         const auto tasks = analysis::task_lines(secrets::redact_note_body(note));
         if (std::none_of(tasks.begin(), tasks.end(),

@@ -6,6 +6,11 @@
 #include <malloc.h>
 #endif
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
 namespace tesmora::platform {
 
 void keep_freed_heap_for_reuse()
@@ -15,5 +20,51 @@ void keep_freed_heap_for_reuse()
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// GLIBC_TUNABLES as it was before the second run, or this text alone when it was not set.
+constexpr const char* tunables_before = "TESMORA_GLIBC_TUNABLES_BEFORE";
+constexpr const char* none = "-";
+constexpr const char* large_pages = "glibc.malloc.hugetlb=1";
+
+bool kernel_gives_large_pages_when_asked()
+{
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
+}
+
+void put_tunables_back(const char* before)
+{
+    if (std::string(before) == none)
+        unsetenv("GLIBC_TUNABLES");
+    else
+        setenv("GLIBC_TUNABLES", before, 1);
+    unsetenv(tunables_before);
+}
+
+} // namespace
+
+void ask_for_large_heap_pages(const char* executable, char** argv)
+{
+    if (const char* before = std::getenv(tunables_before)) {
+        put_tunables_back(before);
+        return;
+    }
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const std::string current = tunables ? tunables : "";
+    if (current.find("glibc.malloc.hugetlb") != std::string::npos) return;
+    if (!kernel_gives_large_pages_when_asked()) return;
+    const std::string before = tunables ? current : none;
+    setenv(tunables_before, before.c_str(), 1);
+    setenv("GLIBC_TUNABLES", (current.empty() ? large_pages : current + ":" + large_pages).c_str(), 1);
+    execv(executable, argv);
+    put_tunables_back(before.c_str());
+}
+#else
+void ask_for_large_heap_pages(const char*, char**) {}
+#endif
 
 } // namespace tesmora::platform

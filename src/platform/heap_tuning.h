@@ -1,6 +1,6 @@
 #pragma once
-// How the process's allocator treats freed memory. Called once, first thing in main (and by the
-// benchmarks, which measure what the program does).
+// How the process's allocator gets and keeps its memory. Called once, first thing in main (and by
+// the benchmarks, which measure what the program does).
 
 namespace tesmora::platform {
 
@@ -10,5 +10,16 @@ namespace tesmora::platform {
 // Keeping that memory for reuse makes repeated lists cost what copying the text costs. Does
 // nothing with another C library.
 void keep_freed_heap_for_reuse();
+
+// A list of 100,000 notes is a few hundred megabytes of new heap, and faulting it in 4 KB at a time
+// costs several times what reading it from the database does. Where the kernel hands out large
+// pages only to memory that asks for them (transparent huge pages in "madvise" mode, Debian's
+// default), glibc's allocator asks only when its `glibc.malloc.hugetlb` tunable says so, and it
+// reads its tunables once, when the process starts. So this runs `executable` again with `argv`
+// and that tunable added to GLIBC_TUNABLES, and returns only when it did not: the kernel gives
+// large pages to all memory or to none, the tunable is already set, this is that second run
+// (which puts GLIBC_TUNABLES back as it was, so the processes it starts see the user's own), the
+// allocator is not glibc's (the sanitizers replace it), or the exec failed.
+void ask_for_large_heap_pages(const char* executable, char** argv);
 
 } // namespace tesmora::platform

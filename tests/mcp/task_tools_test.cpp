@@ -29,6 +29,7 @@ TEST_F(TaskTools, ListsOpenTasksOfLiveNotesNewestFirst)
     auto newer = add_note("", "Courses #maison\r\n+ [ ]  pain  ", "", base + 2);
     auto trashed = add_note("Jetée", "- [ ] jamais", "", base + 3);
     ASSERT_TRUE(store().trash_note(trashed.id));
+    add_note("Crochets", "un [ ] qui n'est pas une tâche, ni [x]", "", base + 4);
 
     auto open = call("lister_taches");
     EXPECT_EQ(tesmora::mcp::compact_json(open[0]),

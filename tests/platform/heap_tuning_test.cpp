@@ -6,7 +6,14 @@
 #include <malloc.h>
 #endif
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,6 +38,106 @@ TEST(HeapTuning, FreedListsStayForTheNextOne)
     const struct mallinfo2 info = mallinfo2();
     EXPECT_GE(info.fordblks, blocks * block_bytes * 9 / 10)
         << "the freed list went back to the system: " << info.fordblks << " bytes kept";
+#endif
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+struct Environment
+{
+    const char* tunables; // GLIBC_TUNABLES, or nullptr for none
+    const char* before;   // the second run's mark, or nullptr for none
+};
+
+// Runs ask_for_large_heap_pages in a child with this environment and /usr/bin/env as the program
+// to run again, and gives what the child printed: env's listing when it ran again, or "returned"
+// and the two variables when it did not.
+std::string run_in_child(const Environment& environment)
+{
+    std::array<int, 2> pipe_ends{};
+    if (pipe(pipe_ends.data()) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        close(pipe_ends[0]);
+        if (environment.tunables)
+            setenv("GLIBC_TUNABLES", environment.tunables, 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
+        if (environment.before)
+            setenv("TESMORA_GLIBC_TUNABLES_BEFORE", environment.before, 1);
+        else
+            unsetenv("TESMORA_GLIBC_TUNABLES_BEFORE");
+        std::array<char*, 2> argv{const_cast<char*>("env"), nullptr};
+        tesmora::platform::ask_for_large_heap_pages("/usr/bin/env", argv.data());
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        const char* before = std::getenv("TESMORA_GLIBC_TUNABLES_BEFORE");
+        std::printf("returned\nGLIBC_TUNABLES=%s\nTESMORA_GLIBC_TUNABLES_BEFORE=%s\n",
+                    tunables ? tunables : "(none)", before ? before : "(none)");
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string printed;
+    std::array<char, 4096> buffer{};
+    for (ssize_t n = 0; (n = read(pipe_ends[0], buffer.data(), buffer.size())) > 0;)
+        printed.append(buffer.data(), static_cast<std::size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return printed;
+}
+
+bool has_line(const std::string& printed, const std::string& line)
+{
+    return ("\n" + printed).find("\n" + line + "\n") != std::string::npos;
+}
+#endif
+
+// The first run starts itself again with the allocator's large-page tunable; the second puts the
+// user's GLIBC_TUNABLES back, so what the program starts sees what the user set.
+TEST(HeapTuning, TheProgramRunsAgainAskingForLargePagesAndPutsTheTunablesBack)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "glibc's own allocator only (the sanitizers replace it)";
+#else
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    if (!std::getline(mode, line) || line.find("[madvise]") == std::string::npos)
+        GTEST_SKIP() << "the kernel does not give large pages on request: " << line;
+
+    struct Case
+    {
+        const char* what;
+        Environment environment;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases{
+        {"nothing set: runs again",
+         {nullptr, nullptr},
+         {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1", "TESMORA_GLIBC_TUNABLES_BEFORE=-"}},
+        {"the user's tunables: kept, the large pages after them",
+         {"glibc.malloc.arena_max=2", nullptr},
+         {"GLIBC_TUNABLES=glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1",
+          "TESMORA_GLIBC_TUNABLES_BEFORE=glibc.malloc.arena_max=2"}},
+        {"the user chose the large pages: no second run",
+         {"glibc.malloc.hugetlb=0", nullptr},
+         {"returned", "GLIBC_TUNABLES=glibc.malloc.hugetlb=0", "TESMORA_GLIBC_TUNABLES_BEFORE=(none)"}},
+        {"the second run, nothing set before",
+         {"glibc.malloc.hugetlb=1", "-"},
+         {"returned", "GLIBC_TUNABLES=(none)", "TESMORA_GLIBC_TUNABLES_BEFORE=(none)"}},
+        {"the second run, the user's tunables before",
+         {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", "glibc.malloc.arena_max=2"},
+         {"returned", "GLIBC_TUNABLES=glibc.malloc.arena_max=2", "TESMORA_GLIBC_TUNABLES_BEFORE=(none)"}},
+    };
+    for (const Case& c : cases) {
+        const std::string printed = run_in_child(c.environment);
+        for (const std::string& expected : c.lines)
+            EXPECT_TRUE(has_line(printed, expected)) << c.what << ": no line " << expected << " in\n"
+                                                     << printed;
+        if (c.lines.front() != "returned") {
+            EXPECT_FALSE(has_line(printed, "returned")) << c.what;
+        }
+    }
 #endif
 }
 
