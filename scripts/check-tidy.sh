@@ -2,7 +2,7 @@
 # check-tidy.sh BUILD_DIR [--all]: runs clang-tidy with the repository's .clang-tidy over the core
 # modules (everything below ui/), using BUILD_DIR's compile_commands.json; fails on any finding.
 # With --all the window's modules are checked too: about three times as long, so by hand, not in
-# every test run.
+# every test run, and over a build configured with -DTESMORA_UNITY_UI=OFF (one entry per source).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "$1" && pwd)"
