@@ -25,6 +25,11 @@ function(tesmora_test name)
     endif()
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(TESMORA_SANITIZE)
+        # The tests' own sources, unoptimised: they compile in two thirds of the time, and what
+        # they run is the modules' code, which stays optimised.
+        target_compile_options(test_${name} PRIVATE -O0)
+    endif()
     target_compile_definitions(test_${name} PRIVATE
         TESMORA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
         TESMORA_BINARY="$<TARGET_FILE:tesmora>")
