@@ -156,12 +156,8 @@ Result<LiveTextCounts> Store::live_text_counts()
     }
 
     // One reading: the kept counts and those of the notes still without, as of the same moment.
-    const bool own_transaction = !conn_->in_transaction();
-    if (own_transaction) {
-        if (auto begun = conn_->exec("BEGIN"); !begun) return fail(begun.error());
-    }
-    auto counted = [&]() -> Result<LiveTextCounts> {
-        LiveTextCounts out;
+    LiveTextCounts out;
+    auto counted = read_transaction([&]() -> Result<void> {
         auto sums = conn_->prepare("SELECT count(*), coalesce(sum(words),0), coalesce(sum(tasks),0), "
                                    "coalesce(sum(done),0) FROM note_counts WHERE live=1");
         if (!sums) {
@@ -170,7 +166,7 @@ Result<LiveTextCounts> Store::live_text_counts()
                 count_in(out, count_note(title, body));
             });
             if (!visited) return fail(visited.error());
-            return out;
+            return {};
         }
         auto row = sums->step();
         if (!row) return fail(row.error());
@@ -184,7 +180,7 @@ Result<LiveTextCounts> Store::live_text_counts()
         (void)sqlite3_reset(sums->handle());
         auto every = every_note_counted(*conn_);
         if (!every) return fail(every.error());
-        if (*every) return out;
+        if (*every) return {};
         auto rest = uncounted_rows(*conn_);
         if (!rest) return fail(rest.error());
         auto visited =
@@ -192,11 +188,10 @@ Result<LiveTextCounts> Store::live_text_counts()
                 if (live) count_in(out, counts);
                 return {};
             });
-        if (!visited) return fail(visited.error());
-        return out;
-    }();
-    if (own_transaction) (void)conn_->exec("COMMIT");
-    return counted;
+        return visited;
+    });
+    if (!counted) return fail(counted.error());
+    return out;
 }
 
 } // namespace tesmora::store

@@ -111,6 +111,12 @@ public:
     // everything it wrote when it fails.
     Result<void> write_transaction(const std::function<Result<void>()>& change);
 
+    // Runs `read` inside one read transaction, so that every statement it runs through this store
+    // sees the database as of one moment: a write committed by another connection meanwhile is seen
+    // by none of them or, after the transaction, by all. Inside a transaction already open it runs
+    // in that one. Its result is `read`'s, or the error of ending the transaction.
+    Result<void> read_transaction(const std::function<Result<void>()>& read) const;
+
     // Notes.
     Result<void> put_note(const Note& note);
     Result<void> save_note(Note& note);

@@ -61,6 +61,21 @@ Result<void> Store::write_transaction(const std::function<Result<void>()>& chang
     return tx->commit();
 }
 
+Result<void> Store::read_transaction(const std::function<Result<void>()>& read) const
+{
+    if (conn_->in_transaction()) return read();
+    // BEGIN DEFERRED takes its snapshot at the first read and keeps it until the end.
+    if (auto begun = conn_->exec("BEGIN"); !begun) return fail(begun.error());
+    auto done = read();
+    auto ended = conn_->exec(done ? "COMMIT" : "ROLLBACK");
+    // A read-only transaction that SQLite already ended (after certain errors) has nothing to end.
+    if (!ended && conn_->in_transaction()) {
+        (void)conn_->exec("ROLLBACK");
+        if (done) return fail(ended.error());
+    }
+    return done;
+}
+
 Result<int64_t> Store::next_rev()
 {
     auto tx = WriteTransaction::begin(*conn_);

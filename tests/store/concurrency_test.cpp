@@ -247,3 +247,42 @@ TEST(ConcurrentWriters, TwoProcessesAndThisOneShareTheCounter)
 }
 
 } // namespace
+
+namespace {
+
+// Inside one read transaction, a write that another connection commits between two statements
+// is seen by neither; once it ends, the next reading sees it. An error inside ends it too.
+TEST(ReadTransaction, TwoStatementsSeeOneMoment)
+{
+    TempDir tmp;
+    auto reader = Store::open(tmp.path());
+    auto writer = Store::open(tmp.path());
+    ASSERT_TRUE(reader.has_value());
+    ASSERT_TRUE(writer.has_value());
+    Note first = Note::create("un", "a", "");
+    ASSERT_TRUE(writer->save_note(first));
+
+    std::size_t before = 0;
+    std::size_t after = 0;
+    auto read = reader->read_transaction([&]() -> tesmora::Result<void> {
+        before = reader->live_notes().value().size();
+        Note second = Note::create("deux", "b", "");
+        if (auto saved = writer->save_note(second); !saved) return saved;
+        after = reader->live_notes().value().size();
+        return {};
+    });
+    ASSERT_TRUE(read) << read.error().full();
+    EXPECT_EQ(before, 1u);
+    EXPECT_EQ(after, 1u);
+    EXPECT_EQ(reader->live_notes().value().size(), 2u);
+
+    auto failed =
+        reader->read_transaction([&]() -> tesmora::Result<void> { return tesmora::fail("lu de travers"); });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().full(), "lu de travers");
+    EXPECT_FALSE(sql_column(*reader, "SELECT 1").empty());
+    Note third = Note::create("trois", "c", "");
+    EXPECT_TRUE(reader->save_note(third));
+}
+
+} // namespace
