@@ -15,8 +15,8 @@ inline constexpr std::size_t max_note_bytes = std::size_t{16} << 20;
 inline std::string note_too_large_message(std::size_t bytes)
 {
     const auto mb = [](std::size_t n) { return std::to_string((n + (1u << 20) - 1) >> 20); };
-    return "note trop grande (" + mb(bytes) + " Mo, au plus " + mb(max_note_bytes) + " Mo) / note too large (" +
-           mb(bytes) + " MB, at most " + mb(max_note_bytes) + " MB)";
+    return "note trop grande (" + mb(bytes) + " Mo, au plus " + mb(max_note_bytes) +
+           " Mo) / note too large (" + mb(bytes) + " MB, at most " + mb(max_note_bytes) + " MB)";
 }
 
 } // namespace tesmora::store
