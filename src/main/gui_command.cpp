@@ -2,8 +2,8 @@
 #include "main/commands.h"
 
 #include "ui/app/main_window.h"
-#include "ui/app/quit_signals.h"
 #include "ui/app/tesmora.h"
+#include "ui/process/quit_signals.h"
 
 #include <QApplication>
 #include <QEvent>

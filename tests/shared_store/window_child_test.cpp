@@ -2,8 +2,8 @@
 #include "window_child.h"
 
 #include "sync/sync_handle.h"
-#include "ui/app/quit_signals.h"
 #include "ui/app/tesmora.h"
+#include "ui/process/quit_signals.h"
 #include "ui/view_fixture.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "secrets/digest.h"
 #include "store/store.h"
 #include "ui/app/counts.h"
-#include "ui/app/key_bindings.h"
 #include "ui/app/orderings.h"
 #include "ui/app/status_bar.h"
 #include "ui/app/window_size.h"
+#include "ui/process/key_bindings.h"
 #include "ui/theme/language.h"
 
 #include <gtest/gtest.h>

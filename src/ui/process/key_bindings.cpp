@@ -1,4 +1,4 @@
-#include "ui/app/key_bindings.h"
+#include "ui/process/key_bindings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ui/app/quit_signals.h"
+#include "ui/process/quit_signals.h"
 
 #include "platform/termination_signals.h"
 
