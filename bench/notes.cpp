@@ -22,9 +22,9 @@
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
 #include "store/store.h"
-#include "ui/app/note_writer.h"
 #include "ui/app/tesmora.h"
 #include "ui/editor/body_editor.h"
+#include "ui/jobs/note_writer.h"
 #include "ui/notes/note_list_column.h"
 #include "ui/notes/note_list_view.h"
 

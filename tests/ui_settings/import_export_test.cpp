@@ -1,7 +1,7 @@
 // Import and export from the settings screen, through prompts the test answers.
 #include "ui_settings/settings_fixture.h"
 
-#include "ui/app/background_jobs.h"
+#include "ui/jobs/background_jobs.h"
 #include "ui/settings/export_defaults.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "sync/sync_code.h"
 #include "sync/sync_handle.h"
 #include "sync/sync_service.h"
-#include "ui/app/background_jobs.h"
+#include "ui/jobs/background_jobs.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 // tasks that wait and run the jobs are in analysis_tasks.cpp.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/analysis_tasks.h"
+#include "ui/jobs/analysis_tasks.h"
 #include "ui/theme/language.h"
 
 namespace tesmora::ui::app {

@@ -4,10 +4,10 @@
 // lost: a save that fails leaves the note dirty with its text in the editor.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/note_writer.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/body_editor.h"
 #include "ui/editor/image_lines.h"
+#include "ui/jobs/note_writer.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>

@@ -2,8 +2,8 @@
 // its strokes when it is done.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/save_strokes_task.h"
 #include "ui/app/weak_view.h"
+#include "ui/jobs/save_strokes_task.h"
 #include "ui/scribble/scribble.h"
 #include "ui/theme/language.h"
 

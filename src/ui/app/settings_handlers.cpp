@@ -6,7 +6,7 @@
 #include "sync/peers.h"
 #include "sync/sync_code.h"
 #include "sync/sync_handle.h"
-#include "ui/app/background_jobs.h"
+#include "ui/jobs/background_jobs.h"
 #include "ui/settings/export_defaults.h"
 #include "ui/settings/file_prompts.h"
 #include "ui/theme/language.h"

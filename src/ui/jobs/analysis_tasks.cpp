@@ -1,4 +1,4 @@
-#include "ui/app/analysis_tasks.h"
+#include "ui/jobs/analysis_tasks.h"
 
 #include <QCoreApplication>
 #include <QFuture>

@@ -1,4 +1,4 @@
-#include "ui/app/note_writer.h"
+#include "ui/jobs/note_writer.h"
 
 #include "store/store.h"
 

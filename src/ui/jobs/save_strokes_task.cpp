@@ -1,4 +1,4 @@
-#include "ui/app/save_strokes_task.h"
+#include "ui/jobs/save_strokes_task.h"
 
 #include "image/flatten.h"
 #include "store/store.h"

@@ -1,6 +1,6 @@
 // The model's words for a photo: the request started from the words pill, and the view's
 // continuation that stores them.
-#include "ui/app/photo_words_task.h"
+#include "ui/jobs/photo_words_task.h"
 
 #include "remember/analysis_schedule.h"
 #include "remember/photo_words_request.h"

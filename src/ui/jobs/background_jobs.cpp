@@ -1,5 +1,5 @@
 // The tasks behind pairing, export and import, and the root view's continuations of them.
-#include "ui/app/background_jobs.h"
+#include "ui/jobs/background_jobs.h"
 
 #include "import/export_archive.h"
 #include "import/import_path.h"
