@@ -1,6 +1,6 @@
 #include "view_fixture.h"
 
-#include "ui/app/nav_rail.h"
+#include "ui/shell/nav_rail.h"
 #include "ui/theme/language.h"
 
 #include <QLabel>

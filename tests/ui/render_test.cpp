@@ -1,7 +1,7 @@
 #include "view_fixture.h"
 
-#include "ui/app/narrow_layout.h"
 #include "ui/kit/labels.h"
+#include "ui/shell/narrow_layout.h"
 #include "ui/theme/language.h"
 
 #include <QLabel>

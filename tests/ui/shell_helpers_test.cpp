@@ -2,9 +2,9 @@
 #include "store/store.h"
 #include "ui/app/counts.h"
 #include "ui/app/orderings.h"
-#include "ui/app/status_bar.h"
-#include "ui/app/window_size.h"
 #include "ui/process/key_bindings.h"
+#include "ui/shell/status_bar.h"
+#include "ui/shell/window_size.h"
 #include "ui/theme/language.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The two keyboard actions and the subscriptions of the inputs.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/narrow_layout.h"
+#include "ui/shell/narrow_layout.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -2,11 +2,11 @@
 // or narrow (header above a square frame, the rail in a drawer), and which screens the content shows.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/frame.h"
-#include "ui/app/narrow_layout.h"
-#include "ui/app/nav_rail.h"
-#include "ui/app/status_bar.h"
 #include "ui/scribble/scribble.h"
+#include "ui/shell/frame.h"
+#include "ui/shell/narrow_layout.h"
+#include "ui/shell/nav_rail.h"
+#include "ui/shell/status_bar.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

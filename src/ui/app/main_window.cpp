@@ -1,7 +1,7 @@
 #include "ui/app/main_window.h"
 
 #include "ui/app/tesmora.h"
-#include "ui/app/window_size.h"
+#include "ui/shell/window_size.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>

@@ -2,12 +2,12 @@
 // date with the root view's state, with its trace lines.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/frame.h"
-#include "ui/app/narrow_layout.h"
-#include "ui/app/nav_rail.h"
-#include "ui/app/status_bar.h"
 #include "ui/app/weak_view.h"
 #include "ui/notes/sip_hash.h"
+#include "ui/shell/frame.h"
+#include "ui/shell/narrow_layout.h"
+#include "ui/shell/nav_rail.h"
+#include "ui/shell/status_bar.h"
 #include "ui/theme/palette.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/app/nav_rail.h"
+#include "ui/shell/nav_rail.h"
 
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"

@@ -1,4 +1,4 @@
-#include "ui/app/status_bar.h"
+#include "ui/shell/status_bar.h"
 
 #include "ui/app/counts.h"
 #include "ui/app/tesmora.h"

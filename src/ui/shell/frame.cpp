@@ -1,8 +1,8 @@
-#include "ui/app/frame.h"
+#include "ui/shell/frame.h"
 
-#include "ui/app/narrow_layout.h"
 #include "ui/app/tesmora.h"
 #include "ui/kit/box.h"
+#include "ui/shell/narrow_layout.h"
 #include "ui/theme/palette.h"
 
 #include <QHBoxLayout>

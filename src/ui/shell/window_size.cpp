@@ -1,4 +1,4 @@
-#include "ui/app/window_size.h"
+#include "ui/shell/window_size.h"
 
 #include <charconv>
 #include <cmath>
