@@ -11,7 +11,7 @@
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
 #include "sync/changes.h"
-#include "ui/app/lists_reading.h"
+#include "ui/lists/lists_reading.h"
 #include "ui/notes/note_filter.h"
 #include "ui/notes/note_list_column.h"
 #include "ui/notes/note_list_model.h"

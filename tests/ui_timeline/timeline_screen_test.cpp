@@ -2,8 +2,8 @@
 #include "image/picture.h"
 #include "pictures.h"
 
-#include "ui/app/counts.h"
 #include "ui/kit/scrolling.h"
+#include "ui/lists/counts.h"
 #include "ui/theme/language.h"
 #include "ui/theme/theme.h"
 #include "ui/timeline/timeline_delegate.h"

@@ -7,8 +7,8 @@
 
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
-#include "ui/app/lists_reading.h"
 #include "ui/app/weak_view.h"
+#include "ui/lists/lists_reading.h"
 
 #include <QCoreApplication>
 #include <QFuture>

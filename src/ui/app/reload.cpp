@@ -6,7 +6,7 @@
 // whole again.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/lists_reading.h"
+#include "ui/lists/lists_reading.h"
 
 #include <fmt/format.h>
 

@@ -10,10 +10,10 @@
 #include "remember/messages_endpoint.h"
 #include "secrets/detect.h"
 #include "store/store.h"
-#include "ui/app/list_index.h"
-#include "ui/app/orderings.h"
 #include "ui/app/screen.h"
-#include "ui/app/view_state.h"
+#include "ui/lists/list_index.h"
+#include "ui/lists/orderings.h"
+#include "ui/lists/view_state.h"
 #include "ui/photos/image_cache.h"
 
 #include <QPointer>

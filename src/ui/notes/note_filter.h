@@ -3,7 +3,7 @@
 // text, both applied over all live notes whenever the lists, the filter or the text changed.
 
 #include "records/records.h"
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 #include <chrono>
 #include <cstddef>

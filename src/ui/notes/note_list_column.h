@@ -4,7 +4,7 @@
 // The list keeps its scroll position until the visible notes or their order change.
 
 #include "ui/app/screen.h"
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 #include "ui/notes/note_filter.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "ui/photos/photo_cell.h"
 
-#include "ui/app/orderings.h"
 #include "ui/app/tesmora.h"
+#include "ui/lists/orderings.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 

@@ -4,8 +4,8 @@
 // and note text. The cells are built again only when the photos shown, the language or the day
 // changed; their pictures are read when they are first drawn.
 
-#include "ui/app/orderings.h"
 #include "ui/app/screen.h"
+#include "ui/lists/orderings.h"
 
 #include <QObject>
 

@@ -3,8 +3,8 @@
 // counts, the folder tree and the hashtags, then the trash and the settings.
 
 #include "records/records.h"
-#include "ui/app/view_state.h"
 #include "ui/kit/box.h"
+#include "ui/lists/view_state.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "ui/shell/status_bar.h"
 
-#include "ui/app/counts.h"
 #include "ui/app/tesmora.h"
 #include "ui/kit/box.h"
 #include "ui/kit/labels.h"
+#include "ui/lists/counts.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"

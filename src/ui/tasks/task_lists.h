@@ -3,7 +3,7 @@
 // task done, and where a task seen in one version of a body stands in another.
 
 #include "analysis/tasks.h"
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // One pill of the tasks view's filter.
 
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "analysis/tasks.h"
 #include "remember/calendar.h"
 #include "ui/app/screen.h"
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // first month of each year, and per month a chip with its short name and a bar as long as the
 // month has notes. A click on a chip jumps the list to that month.
 
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 #include <QScrollArea>
 

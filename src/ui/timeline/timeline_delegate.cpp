@@ -1,7 +1,7 @@
 #include "ui/timeline/timeline_delegate.h"
 
-#include "ui/app/counts.h"
 #include "ui/app/tesmora.h"
+#include "ui/lists/counts.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 #include "ui/timeline/timeline_model.h"

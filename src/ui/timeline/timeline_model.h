@@ -2,8 +2,8 @@
 // The rows of the timeline list: the shared row list of the root view and, for the note rows, the
 // note found by id and what its card shows, worked out once per note version.
 
-#include "ui/app/view_state.h"
 #include "ui/kit/scrolling.h"
+#include "ui/lists/view_state.h"
 #include "ui/timeline/card_values.h"
 
 #include <QAbstractListModel>

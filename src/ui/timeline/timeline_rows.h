@@ -3,7 +3,7 @@
 // each local day carrying that day; and the hash by which a render sees that they must be built again.
 
 #include "records/records.h"
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 #include <chrono>
 #include <cstddef>

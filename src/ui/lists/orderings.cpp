@@ -1,4 +1,4 @@
-#include "ui/app/orderings.h"
+#include "ui/lists/orderings.h"
 
 #include "analysis/hashtags.h"
 #include "analysis/unicode.h"

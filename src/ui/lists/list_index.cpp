@@ -1,4 +1,4 @@
-#include "ui/app/list_index.h"
+#include "ui/lists/list_index.h"
 
 #include "analysis/hashtags.h"
 #include "analysis/tasks.h"

@@ -1,4 +1,4 @@
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 namespace tesmora::ui::app {
 

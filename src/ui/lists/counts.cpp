@@ -1,4 +1,4 @@
-#include "ui/app/counts.h"
+#include "ui/lists/counts.h"
 
 #include "ui/theme/language.h"
 

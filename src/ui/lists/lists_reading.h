@@ -3,8 +3,8 @@
 // of a large store runs it on the thread pool with a connection of its own and hands the lists to
 // the UI thread, which shows the head of the lists meanwhile.
 
-#include "ui/app/list_index.h"
-#include "ui/app/orderings.h"
+#include "ui/lists/list_index.h"
+#include "ui/lists/orderings.h"
 
 #include <atomic>
 #include <cstdint>

@@ -10,7 +10,7 @@
 //   at every note on every frame.
 
 #include "records/records.h"
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ui/app/lists_reading.h"
+#include "ui/lists/lists_reading.h"
 
 #include "store/store.h"
 

@@ -4,7 +4,7 @@
 #include "analysis/folders.h"
 #include "records/records.h"
 #include "remember/analysis_schedule.h"
-#include "ui/app/view_state.h"
+#include "ui/lists/view_state.h"
 
 #include <cstddef>
 #include <string>
