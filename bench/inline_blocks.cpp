@@ -14,7 +14,7 @@
 #include "support/own_store_window.h"
 #include "support/scale.h"
 #include "ui/app/tesmora.h"
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/inline/inline_block.h"
 #include "ui/inline/inline_layer.h"
 #include "ui/inline/secret_views.h"
@@ -107,9 +107,9 @@ struct Fixture
             QApplication::processEvents();
     }
 
-    tesmora::ui::editor::BodyEditor& body() const
+    tesmora::ui::body::BodyEditor& body() const
     {
-        return *tesmora::ui::editor::as_body_editor(view->body_editor);
+        return *tesmora::ui::body::as_body_editor(view->body_editor);
     }
     tesmora::ui::inline_blocks::InlineLayer& layer() const
     {

@@ -23,7 +23,7 @@
 #include "remember/point_marks.h"
 #include "store/store.h"
 #include "ui/app/tesmora.h"
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/jobs/note_writer.h"
 #include "ui/notes/note_list_column.h"
 #include "ui/notes/note_list_view.h"
@@ -189,7 +189,7 @@ void BM_KeystrokeInTheLongestNote(benchmark::State& state)
     Fixture& f = fixture();
     f.view->open_note(f.large);
     f.view->render();
-    auto& body = *tesmora::ui::editor::as_body_editor(f.view->body_editor);
+    auto& body = *tesmora::ui::body::as_body_editor(f.view->body_editor);
     body.set_cursor_byte(body.text().size() / 2);
     Samples keystroke;
     int typed = 0;
@@ -210,7 +210,7 @@ void autosave(Fixture& f, const std::string& id, const std::string& name)
 {
     f.view->open_note(id);
     f.view->render();
-    auto& body = *tesmora::ui::editor::as_body_editor(f.view->body_editor);
+    auto& body = *tesmora::ui::body::as_body_editor(f.view->body_editor);
     Samples ui, writer, tick;
     for (int i = 0; i < 10; ++i) {
         body.set_cursor_byte(body.text().size());

@@ -5,7 +5,8 @@
 #   the dependency lists say exactly what a module uses.
 # - Qt stays out of the core but for src/image (QtGui) and src/platform (QtCore); nothing outside
 #   src/ui and src/main includes a Qt Widgets header.
-# - In src/ui, the theme includes no other folder of the window and the kit only the theme.
+# - In src/ui, the theme includes no other folder of the window and the kit only the theme, and the
+#   folders below the root view include one another without a cycle.
 # - SQL stays in the store: no other folder includes SQLite's header.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -66,6 +67,20 @@ for folder in theme kit; do
         done
     done < <(find "ui/$folder" -name '*.cpp' -o -name '*.h')
 done
+
+# The folders of the window include one another without a cycle: each folder below the root view
+# (ui/app, which builds the window from all of them and which they reach through the view they are
+# given) sees only the folders beneath it.
+ui_edges=$(for dir in ui/*/; do
+    folder=$(basename "$dir")
+    [ "$folder" = app ] && continue
+    while read -r used; do
+        [ -n "$used" ] && [ "$used" != "$folder" ] && [ "$used" != app ] && echo "$folder $used"
+    done < <(find "$dir" -name '*.cpp' -o -name '*.h' | xargs sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"ui\/([a-z_]+)\/.*/\1/p' | sort -u)
+done)
+if ! loops=$(tsort <<<"$ui_edges" 2>&1 >/dev/null) || [ -n "$loops" ]; then
+    complain "the folders of src/ui include one another in a cycle: $(sed -n 's/^tsort: \([a-z_]*\)$/\1/p' <<<"$loops" | sort -u | tr '\n' ' ')"
+fi
 
 while read -r file; do
     complain "${file#./} includes <sqlite3.h>: SQL stays in src/store"

@@ -5,8 +5,8 @@
 #include "remember/ai_panel.h"
 #include "remember/point_marks.h"
 #include "ui/editor/ai_button.h"
-#include "ui/editor/ai_marks.h"
 #include "ui/editor/ai_panel.h"
+#include "ui/kit/ai_marks.h"
 #include "ui/kit/box.h"
 #include "ui/theme/palette.h"
 
@@ -100,7 +100,7 @@ protected:
         return texts;
     }
 
-    editor::SparkleIcon* sparkle(const char* id) { return dynamic_cast<editor::SparkleIcon*>(element(id)); }
+    kit::SparkleIcon* sparkle(const char* id) { return dynamic_cast<kit::SparkleIcon*>(element(id)); }
 
     std::optional<std::string> mark_of(const store::Note& note, const std::string& texte)
     {
@@ -156,8 +156,8 @@ TEST_F(AiCornerTest, TwoNewPointsGlowUntilThePanelIsOpened)
     ASSERT_TRUE(button);
     EXPECT_EQ(button->background(), theme::with_alpha(theme::PALETTE[15], 0.6));
     auto* still = button->findChild<QWidget*>();
-    ASSERT_TRUE(dynamic_cast<editor::SparkleIcon*>(still));
-    EXPECT_FLOAT_EQ(dynamic_cast<editor::SparkleIcon*>(still)->opacity(), 0.95f);
+    ASSERT_TRUE(dynamic_cast<kit::SparkleIcon*>(still));
+    EXPECT_FLOAT_EQ(dynamic_cast<kit::SparkleIcon*>(still)->opacity(), 0.95f);
 
     click_button();
     EXPECT_FALSE(v.ai_panel_open);
@@ -267,7 +267,7 @@ TEST_F(AiCornerTest, AnalysisRunningWithoutPointsPulsesAndSaysSo)
     EXPECT_EQ(rows(), 0);
 
     // The pulse goes between 0.35 and 0.75 of opacity.
-    editor::SparkleIcon* pulse = sparkle("contexte-occupe");
+    kit::SparkleIcon* pulse = sparkle("contexte-occupe");
     ASSERT_TRUE(pulse);
     qreal low = 1, high = 0;
     (void)QTest::qWaitFor(
@@ -296,7 +296,7 @@ TEST_F(AiCornerTest, GlowingSparkleTwinkles)
     store::Note note = note_with("Réunion", two_points);
     open_on(note);
     wait_shown("contexte-brille");
-    editor::SparkleIcon* twinkle = sparkle("contexte-brille");
+    kit::SparkleIcon* twinkle = sparkle("contexte-brille");
     ASSERT_TRUE(twinkle);
     auto* button = dynamic_cast<editor::AiButton*>(element("contexte-bouton"));
     ASSERT_TRUE(button);

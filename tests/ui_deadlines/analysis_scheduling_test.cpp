@@ -4,7 +4,7 @@
 // length is tested.
 #include "ui_deadlines/deadlines_fixture.h"
 
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -101,7 +101,7 @@ TEST_F(AnalysisTest, UnsavedEditsAtTheEndOfTheWaitDropItAndTheSaveAsksAgain)
     Tesmora& v = open_with_key();
     v.open_note(note.id);
     // Typing right away: the wait ends before the autosave, with the edit unsaved.
-    editor::as_body(v.body_editor).set_text("Appeler Paul demain matin sans faute, et Marie");
+    body::as_body(v.body_editor).set_text("Appeler Paul demain matin sans faute, et Marie");
     ASSERT_TRUE(v.dirty);
     ASSERT_TRUE(wait_for_requests(1));
     let_pending_analyses_run();

@@ -1,7 +1,7 @@
 // The inline blocks as the renderer builds them from the editor text, over a stand-in layout in
 // which every line is 25 px high, every character 10 px wide, and only some lines are laid out.
 #include "secrets/digest.h"
-#include "ui/editor/image_lines.h"
+#include "ui/body/image_lines.h"
 #include "ui/editor/suggestion_banners.h"
 #include "ui/inline/editor_secrets.h"
 #include "ui/inline/inline_block.h"
@@ -215,7 +215,7 @@ TEST(SecretBlocks, TheStoredBodysSecretsMoveToTheirPlacesInTheEditorText)
     for (int i = 0; i < 3; ++i)
         text += std::string(ZWSP) + "\n";
     text += "mdp : Xy7#kq9Lm2!\nlogin: bob\r\n\nmarie@exemple.fr";
-    const std::string stored = ui::editor::strip_placeholder_lines(text);
+    const std::string stored = ui::body::strip_placeholder_lines(text);
     const auto moved = secrets_in_editor_text(text, stored, secrets::detect_secrets(stored));
     ASSERT_TRUE(moved);
     EXPECT_EQ(*moved, secrets::detect_secrets(text));
@@ -223,7 +223,7 @@ TEST(SecretBlocks, TheStoredBodysSecretsMoveToTheirPlacesInTheEditorText)
 
     // A U+200B typed inside a line makes its stored line differ: no shortcut then.
     text += std::string(ZWSP);
-    EXPECT_FALSE(secrets_in_editor_text(text, ui::editor::strip_placeholder_lines(text), {}));
+    EXPECT_FALSE(secrets_in_editor_text(text, ui::body::strip_placeholder_lines(text), {}));
 }
 
 TEST(SplitMarkers, AtTheFirstLineOfEveryPartButTheFirst)

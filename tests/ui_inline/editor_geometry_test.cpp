@@ -1,7 +1,7 @@
 // The body editor's layout as the inline blocks read it: byte offsets land on whole characters,
 // past the end on the end, at the places the editor draws its cursor; lines far outside the view
 // have no place.
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/inline/body_editor_geometry.h"
 
 #include <QTest>
@@ -17,13 +17,13 @@ struct ShownEditor
     ShownEditor()
     {
         box.resize(600, 400);
-        body = new editor::BodyEditor(&box);
+        body = new body::BodyEditor(&box);
         body->setGeometry(0, 0, 600, 400);
         box.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
     }
     QWidget box;
-    editor::BodyEditor* body;
+    body::BodyEditor* body;
 };
 
 TEST(BodyEditorGeometry, OffsetsLandOnWholeCharactersAndPastTheEndOnTheEnd)

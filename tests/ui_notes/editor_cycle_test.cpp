@@ -2,7 +2,7 @@
 // process (the MCP server, the sync service) and a trigger playing the full disk.
 #include "notes_fixture.h"
 
-#include "ui/editor/body_highlighter.h"
+#include "ui/body/body_highlighter.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 

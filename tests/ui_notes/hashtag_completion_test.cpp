@@ -14,7 +14,7 @@ std::shared_ptr<std::vector<store::TagCount>> tag_list(std::vector<store::TagCou
     return std::make_shared<std::vector<store::TagCount>>(std::move(list));
 }
 
-std::vector<std::string> labels(const std::vector<editor::CompletionItem>& items)
+std::vector<std::string> labels(const std::vector<body::CompletionItem>& items)
 {
     std::vector<std::string> out;
     for (const auto& item : items)
@@ -33,8 +33,8 @@ TEST(HashtagCompletion, ProposesTheTagsThatContinueWhatIsTyped)
     EXPECT_EQ(items[0].label, "#projet");
     EXPECT_EQ(items[0].detail, "5");
     EXPECT_EQ(items[0].filter_text, "#projet");
-    EXPECT_EQ(items[0].kind, editor::CompletionKind::Keyword);
-    EXPECT_EQ(items[0].edit, (editor::CompletionEdit{text.size() - 4, text.size(), "#projet "}));
+    EXPECT_EQ(items[0].kind, body::CompletionKind::Keyword);
+    EXPECT_EQ(items[0].edit, (body::CompletionEdit{text.size() - 4, text.size(), "#projet "}));
 }
 
 TEST(HashtagCompletion, ABareHashProposesTheTwelveMostUsedTags)
@@ -71,7 +71,7 @@ TEST(HashtagCompletion, TriggersOnTagCharactersOnly)
         EXPECT_FALSE(provider.is_completion_trigger(0, no)) << no;
     }
     EXPECT_EQ(provider.delay(), std::chrono::milliseconds(300));
-    editor::CompletionItem item;
+    body::CompletionItem item;
     EXPECT_FALSE(provider.resolve(item));
     EXPECT_EQ(provider.inline_completion("#a", 2), std::nullopt);
 }
@@ -81,11 +81,11 @@ TEST(HashtagHighlights, ColourHashtagsThenImageLines)
     const std::string text = "#idee et #projet\n![capture](tesmora:ab-12)\n\xE2\x80\x8B\nfin";
     const auto highlights = tags::editor_highlights(text);
     ASSERT_EQ(highlights.size(), 3u);
-    EXPECT_EQ(highlights[0], (editor::EditorHighlight{0, 5, theme::PALETTE[16], 500}));
-    EXPECT_EQ(highlights[1], (editor::EditorHighlight{9, 16, theme::PALETTE[16], 500}));
+    EXPECT_EQ(highlights[0], (body::EditorHighlight{0, 5, theme::PALETTE[16], 500}));
+    EXPECT_EQ(highlights[1], (body::EditorHighlight{9, 16, theme::PALETTE[16], 500}));
     const std::size_t line = text.find("![");
     EXPECT_EQ(highlights[2],
-              (editor::EditorHighlight{line, text.find('\n', line), theme::PALETTE[3], std::nullopt}));
+              (body::EditorHighlight{line, text.find('\n', line), theme::PALETTE[3], std::nullopt}));
     EXPECT_EQ(labels(tags::hashtag_completion_items({{"a", 1}, {"ab", 1}}, "a", 0, 2)),
               (std::vector<std::string>{"#ab"}));
 }

@@ -1,4 +1,4 @@
-#include "ui/editor/image_lines.h"
+#include "ui/body/image_lines.h"
 
 #include <gtest/gtest.h>
 

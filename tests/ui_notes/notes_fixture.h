@@ -5,7 +5,7 @@
 
 #include "ui/view_fixture.h"
 
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/notes/note_list_column.h"
 #include "ui/notes/note_list_model.h"
 #include "ui/notes/note_list_view.h"
@@ -65,7 +65,7 @@ protected:
     }
     void accept_note_updates() { exec("DROP TRIGGER refuse_saves"); }
 
-    editor::BodyEditor& body() { return *editor::as_body_editor(view_->body_editor); }
+    body::BodyEditor& body() { return *body::as_body_editor(view_->body_editor); }
 
     notes::NoteListColumn& column()
     {

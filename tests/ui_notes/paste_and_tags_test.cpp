@@ -1,9 +1,9 @@
 // Pictures pasted from the clipboard and hashtags completed while typing, through the real editor.
 #include "notes_fixture.h"
 
+#include "ui/body/completion_menu.h"
+#include "ui/body/image_lines.h"
 #include "ui/editor/clipboard_image.h"
-#include "ui/editor/completion_menu.h"
-#include "ui/editor/image_lines.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -61,7 +61,7 @@ TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
     EXPECT_EQ(view.pasted_image_id, id);
     // 100 x 30 leaves room for one placeholder line under the image line.
     const std::string line = "![capture](tesmora:" + id + ")";
-    EXPECT_EQ(body().text(), "avant\n" + line + "\n" + std::string(editor::ZERO_WIDTH_SPACE) + "\n");
+    EXPECT_EQ(body().text(), "avant\n" + line + "\n" + std::string(body::ZERO_WIDTH_SPACE) + "\n");
     EXPECT_TRUE(view.dirty);
     wait_autosave();
     EXPECT_EQ(sql_row(note.id)->body, "avant\n" + line + "\n");
@@ -162,7 +162,7 @@ TEST_F(Pasting, ANarrowerEditorRecountsThePlaceholderLinesAndKeepsTheCursor)
     settle();
     QTest::qWait(50);
     const std::string narrow = body().text();
-    EXPECT_EQ(editor::strip_placeholder_lines(narrow), stored);
+    EXPECT_EQ(body::strip_placeholder_lines(narrow), stored);
     EXPECT_LT(lines_of(narrow), wide_lines);
     EXPECT_FALSE(view.dirty);
     EXPECT_EQ(body().cursor_byte(), narrow.size() - 3);
@@ -180,7 +180,7 @@ TEST_F(HashtagCompletionInEditor, TypingAHashtagProposesTheKnownOnes)
     settle();
     type_in_body(QStringLiteral("voir #Pro"));
     QTest::qWait(600);
-    editor::CompletionMenu* menu = body().completion_menu();
+    body::CompletionMenu* menu = body().completion_menu();
     ASSERT_TRUE(menu->visible());
     ASSERT_EQ(menu->items().size(), 1u);
     EXPECT_EQ(menu->items()[0].label, "#projet");

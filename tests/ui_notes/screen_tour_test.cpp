@@ -4,7 +4,7 @@
 // with each of its questions. Written only when TESMORA_SCREENSHOTS names a folder.
 #include "notes_fixture.h"
 
-#include "ui/editor/completion_menu.h"
+#include "ui/body/completion_menu.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,6 +1,6 @@
-#include "ui/editor/body_editor.h"
-#include "ui/editor/document_text.h"
-#include "ui/editor/text_offsets.h"
+#include "ui/body/body_editor.h"
+#include "ui/body/document_text.h"
+#include "ui/body/text_offsets.h"
 
 #include <QTest>
 #include <QTextBlock>

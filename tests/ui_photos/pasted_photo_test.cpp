@@ -3,7 +3,7 @@
 // timeline show them at once, in both languages and both layouts.
 #include "photos_fixture.h"
 
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/inline/photo_block_view.h"
 #include "ui/scribble/scribble_geometry.h"
 
@@ -17,7 +17,7 @@ namespace {
 class PastedPhoto : public PhotosTest
 {
 protected:
-    editor::BodyEditor& body() { return *editor::as_body_editor(view_->body_editor); }
+    body::BodyEditor& body() { return *body::as_body_editor(view_->body_editor); }
 
     bool shows(const std::string& id)
     {

@@ -1,7 +1,7 @@
 // The open note's own task list in the editor pane.
 #include "ui/view_fixture.h"
 
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/kit/scrolling.h"
 #include "ui/theme/theme.h"
 
@@ -61,7 +61,7 @@ TEST_F(NoteTaskListTest, TickingARowChangesTheEditorAndSavesWithTheTyping)
 {
     store::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
     Tesmora& v = open_note_view(note);
-    editor::as_body(v.body_editor).set_text("- [ ] un\n- [ ] deux\n- [ ] trois\ntapé");
+    body::as_body(v.body_editor).set_text("- [ ] un\n- [ ] deux\n- [ ] trois\ntapé");
     settle(); // the new render lists from the editor's text
     click("tache-note-1");
     EXPECT_EQ(v.editor_body(), "- [ ] un\n- [x] deux\n- [ ] trois\ntapé");
@@ -88,7 +88,7 @@ TEST_F(NoteTaskListTest, NewTaskLineTypedShowsBeforeTheSave)
     store::Note note = add_note("Liste", "texte");
     Tesmora& v = open_note_view(note);
     EXPECT_FALSE(shown("taches-note"));
-    editor::as_body(v.body_editor).set_text("texte\n- [ ] nouvelle");
+    body::as_body(v.body_editor).set_text("texte\n- [ ] nouvelle");
     settle();
     EXPECT_TRUE(shown("tache-note-1"));
 }
@@ -102,7 +102,7 @@ TEST_F(NoteTaskListTest, TypingRemakesOnlyTheRowsThatChanged)
     ASSERT_TRUE(first && third);
 
     // A letter typed in the second task: the other rows stay the widgets they were.
-    editor::as_body(v.body_editor).set_text("- [ ] un\n- [ ] deuxx\n- [ ] trois");
+    body::as_body(v.body_editor).set_text("- [ ] un\n- [ ] deuxx\n- [ ] trois");
     settle();
     EXPECT_EQ(element("tache-note-0"), first);
     EXPECT_EQ(element("tache-note-2"), third);
@@ -112,7 +112,7 @@ TEST_F(NoteTaskListTest, TypingRemakesOnlyTheRowsThatChanged)
 
     // A line typed above every task moves them down: same rows, new ids, and a click ticks the
     // line the row stands for now.
-    editor::as_body(v.body_editor).set_text("titre\n- [ ] un\n- [ ] deuxx\n- [ ] trois");
+    body::as_body(v.body_editor).set_text("titre\n- [ ] un\n- [ ] deuxx\n- [ ] trois");
     settle();
     EXPECT_EQ(element("tache-note-1"), first);
     EXPECT_EQ(element("tache-note-3"), third);

@@ -2,7 +2,7 @@
 #include "ui/view_fixture.h"
 
 #include "analysis/tasks.h"
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/kit/labels.h"
 #include "ui/tasks/progress_bar.h"
 #include "ui/tasks/task_lists.h"
@@ -529,7 +529,7 @@ TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
     Tesmora& v = open_tasks();
     v.open_note(tasks_note.id);
     settle();
-    editor::as_body(v.body_editor).set_text("- [ ] a\ntapé");
+    body::as_body(v.body_editor).set_text("- [ ] a\ntapé");
     ASSERT_TRUE(v.dirty);
     v.view = View::Tasks; // as after an autosave that has not run yet
     v.render();
@@ -546,7 +546,7 @@ TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
     v.open_note(note.id);
     settle();
     // Typing not yet saved moved every line down by one.
-    editor::as_body(v.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
+    body::as_body(v.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
     ASSERT_TRUE(v.dirty);
     v.view = View::Tasks;
     v.render();

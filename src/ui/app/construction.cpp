@@ -5,7 +5,7 @@
 #include "remember/deadline_index.h"
 #include "sync/sync_handle.h"
 #include "ui/app/weak_view.h"
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/jobs/note_writer.h"
 #include "ui/process/key_bindings.h"
 #include "ui/shell/frame.h"

@@ -5,9 +5,9 @@
 #include "analysis/bullets.h"
 #include "analysis/topics.h"
 #include "secrets/detect.h"
-#include "ui/editor/body_editor.h"
-#include "ui/editor/body_highlighter.h"
-#include "ui/editor/image_lines.h"
+#include "ui/body/body_editor.h"
+#include "ui/body/body_highlighter.h"
+#include "ui/body/image_lines.h"
 #include "ui/inline/editor_secrets.h"
 #include "ui/tags/hashtag_highlights.h"
 #include "ui/theme/language.h"
@@ -43,15 +43,15 @@ std::optional<float> Tesmora::editor_width() const
 
 std::string Tesmora::add_placeholder_lines(const std::string& body)
 {
-    return editor::add_placeholder_lines(
+    return body::add_placeholder_lines(
         body, [this](std::string_view id) { return image_size(std::string(id)); }, editor_width());
 }
 
 void Tesmora::analyse_editor_text()
 {
-    editor::BodyEditor& body = editor::as_body(body_editor);
+    body::BodyEditor& body = body::as_body(body_editor);
     const std::string text = body.text();
-    const std::string stored = editor::strip_placeholder_lines(text);
+    const std::string stored = body::strip_placeholder_lines(text);
     editor_analysis = EditorAnalysis{analysis::bullet_runs(stored), secrets::detect_secrets(stored),
                                      analysis::suggest_topic_split(stored)};
     // The inline blocks want the same secrets at their places in the editor text.
@@ -66,7 +66,7 @@ void Tesmora::analyse_editor_text()
 void Tesmora::set_editor_body(const std::string& body)
 {
     loading_inputs = true;
-    editor::as_body(body_editor).set_text(add_placeholder_lines(body));
+    body::as_body(body_editor).set_text(add_placeholder_lines(body));
     loading_inputs = false;
     on_editor_changed();
     save_open_note();
@@ -81,10 +81,10 @@ void Tesmora::copy_with_toast(const std::string& text, const std::string& label)
 
 void Tesmora::refresh_placeholder_lines()
 {
-    editor::BodyEditor& body = editor::as_body(body_editor);
+    body::BodyEditor& body = body::as_body(body_editor);
     const std::string text = body.text();
     if (text.find("](tesmora:") == std::string::npos) return;
-    const std::string next = add_placeholder_lines(editor::strip_placeholder_lines(text));
+    const std::string next = add_placeholder_lines(body::strip_placeholder_lines(text));
     if (next == text) return;
 
     // Where the cursor stands: its line, its byte column, and the real line that line belongs to
@@ -99,7 +99,7 @@ void Tesmora::refresh_placeholder_lines()
         const std::size_t end = view_text.find('\n', start);
         const std::string_view content =
             view_text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!editor::is_placeholder_line(content)) ++real_lines;
+        if (!body::is_placeholder_line(content)) ++real_lines;
         if (end == std::string_view::npos || end >= cursor) break;
         start = end + 1;
     }
@@ -111,7 +111,7 @@ void Tesmora::refresh_placeholder_lines()
     analyse_editor_text();
 
     std::size_t offset = 0;
-    if (auto target = editor::real_line_offset(next, real)) {
+    if (auto target = body::real_line_offset(next, real)) {
         std::size_t at = 0;
         for (std::size_t i = 0; i < *target; ++i)
             at = next.find('\n', at) + 1;

@@ -3,7 +3,7 @@
 // the store: a photo's words come from the records of the last reload.
 #include "ui/app/tesmora.h"
 
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/inline/body_editor_geometry.h"
 #include "ui/inline/inline_block.h"
 
@@ -52,7 +52,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
     auto note =
         std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
     if (note == notes.end()) return {};
-    const editor::BodyEditor& body = editor::as_body(body_editor);
+    const body::BodyEditor& body = body::as_body(body_editor);
     const QWidget* box = body.parentWidget();
     if (!box || !body.isVisible()) return {};
 

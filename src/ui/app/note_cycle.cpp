@@ -5,8 +5,8 @@
 #include "ui/app/tesmora.h"
 
 #include "ui/app/weak_view.h"
-#include "ui/editor/body_editor.h"
-#include "ui/editor/image_lines.h"
+#include "ui/body/body_editor.h"
+#include "ui/body/image_lines.h"
 #include "ui/jobs/note_writer.h"
 #include "ui/theme/language.h"
 
@@ -46,14 +46,14 @@ void Tesmora::show_note_in_editor(const std::string& title, const std::string& b
 {
     loading_inputs = true;
     title_input->setText(QString::fromStdString(title));
-    editor::as_body(body_editor).set_text(add_placeholder_lines(body));
+    body::as_body(body_editor).set_text(add_placeholder_lines(body));
     loading_inputs = false;
     analyse_editor_text();
 }
 
 std::string Tesmora::editor_body() const
 {
-    return editor::strip_placeholder_lines(editor::as_body(body_editor).text());
+    return body::strip_placeholder_lines(body::as_body(body_editor).text());
 }
 
 void Tesmora::on_editor_changed()

@@ -3,9 +3,9 @@
 #include "ui/app/tesmora.h"
 
 #include "image/picture.h"
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
+#include "ui/body/image_lines.h"
 #include "ui/editor/clipboard_image.h"
-#include "ui/editor/image_lines.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>
@@ -32,11 +32,11 @@ bool Tesmora::paste_image()
     if (auto size = image_size(image->id)) count = editor::placeholder_count(*size, editor_width());
     std::string inserted = fmt::format("\n![capture](tesmora:{})\n", image->id);
     for (uint32_t i = 0; i < count; ++i) {
-        inserted.append(editor::ZERO_WIDTH_SPACE);
+        inserted.append(body::ZERO_WIDTH_SPACE);
         inserted += '\n';
     }
     // An ordinary edit: the change marks the note dirty and arms the autosave.
-    editor::as_body(body_editor).insert_text(inserted);
+    body::as_body(body_editor).insert_text(inserted);
 
     pasted_image_id = image->id;
     reload();

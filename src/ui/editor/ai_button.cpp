@@ -2,7 +2,7 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
-#include "ui/editor/ai_marks.h"
+#include "ui/kit/ai_marks.h"
 #include "ui/theme/palette.h"
 
 #include <QLinearGradient>
@@ -82,7 +82,7 @@ AiButton::AiButton(const AiCornerData& data, bool panel_open, QWidget* parent)
     const float still = remember::sparkle_opacity(data.state);
     switch (data.state) {
     case AiButtonState::Busy:
-        sparkle_ = sparkle_icon(still, this);
+        sparkle_ = kit::sparkle_icon(still, this);
         sparkle_->setObjectName(QStringLiteral("contexte-occupe"));
         breathe(sparkle_, 900, [sparkle = sparkle_](double d) { sparkle->set_opacity(0.35 + 0.4 * d); });
         break;
@@ -95,13 +95,13 @@ AiButton::AiButton(const AiCornerData& data, bool panel_open, QWidget* parent)
             glow_ = d;
             if (on_frame) on_frame();
         });
-        sparkle_ = sparkle_icon(still, this);
+        sparkle_ = kit::sparkle_icon(still, this);
         sparkle_->setObjectName(QStringLiteral("contexte-brille"));
         breathe(sparkle_, 1600, [sparkle = sparkle_](double d) { sparkle->set_opacity(0.45 + 0.55 * d); });
         break;
     case AiButtonState::Quiet:
     case AiButtonState::Hidden:
-        sparkle_ = sparkle_icon(still, this);
+        sparkle_ = kit::sparkle_icon(still, this);
         break;
     }
 }

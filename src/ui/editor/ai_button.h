@@ -18,9 +18,11 @@ namespace tesmora::ui::app {
 class Tesmora;
 }
 
-namespace tesmora::ui::editor {
-
+namespace tesmora::ui::kit {
 class SparkleIcon;
+}
+
+namespace tesmora::ui::editor {
 
 // What the corner shows for the open note.
 struct AiCornerData
@@ -64,7 +66,7 @@ private:
 
     QString note_id_;
     QWidget* halo_ = nullptr;
-    SparkleIcon* sparkle_ = nullptr;
+    kit::SparkleIcon* sparkle_ = nullptr;
     QVariantAnimation* pop_ = nullptr;
     std::optional<qreal> glow_;
     QPoint center_{AI_BUTTON_SIZE / 2, AI_BUTTON_SIZE / 2};

@@ -6,7 +6,7 @@
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/ai_button.h"
-#include "ui/editor/ai_marks.h"
+#include "ui/kit/ai_marks.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/due_date_badge.h"
@@ -111,11 +111,11 @@ QWidget* point_row(Tesmora& view, const std::string& note_id, const store::Point
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(2);
     const std::string key = remember::point_mark_key(note_id, point.texte);
-    kit::Box* done = point_mark_button(kit::indexed_id("contexte-fait", index).toStdString(), "check",
-                                       qtr("Fait", "Done"), buttons);
+    kit::Box* done = kit::point_mark_button(kit::indexed_id("contexte-fait", index).toStdString(), "check",
+                                            qtr("Fait", "Done"), buttons);
     app::on_click(done, view, [key](Tesmora& v) { v.on_mark_point_done(key); });
-    kit::Box* later = point_mark_button(kit::indexed_id("contexte-tard", index).toStdString(), "clock",
-                                        qtr("Plus tard", "Later"), buttons);
+    kit::Box* later = kit::point_mark_button(kit::indexed_id("contexte-tard", index).toStdString(), "clock",
+                                             qtr("Plus tard", "Later"), buttons);
     app::on_click(later, view, [key](Tesmora& v) { v.on_snooze_point(key); });
     group->addWidget(done);
     group->addWidget(later);

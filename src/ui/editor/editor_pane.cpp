@@ -3,8 +3,8 @@
 #include "store/store.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/body/body_editor.h"
 #include "ui/editor/ai_corner.h"
-#include "ui/editor/body_editor.h"
 #include "ui/editor/editor_labels.h"
 #include "ui/editor/suggestion_banners.h"
 #include "ui/inline/inline_block.h"
@@ -76,7 +76,7 @@ EditorPane::EditorPane(Tesmora& view, QWidget* parent) : Screen(view, parent)
     pages_->addWidget(build_empty_state());
     pages_->addWidget(build_note_page());
 
-    BodyEditor& body = as_body(view.body_editor);
+    body::BodyEditor& body = body::as_body(view.body_editor);
     body.set_completion_provider(std::make_shared<tags::HashtagCompletion>(view.known_tags));
     body.set_paste_handler([weak = WeakView(&view)]() { return weak ? weak->paste_image() : false; });
 }
@@ -167,7 +167,7 @@ QWidget* EditorPane::build_note_page()
     kit::set_font_px(editor_box_, 15);
     auto* box_layout = new QVBoxLayout(editor_box_);
     box_layout->setContentsMargins(0, 0, 0, 0);
-    BodyEditor& body = as_body(view().body_editor);
+    body::BodyEditor& body = body::as_body(view().body_editor);
     body.setParent(editor_box_);
     make_transparent(&body);
     make_transparent(body.viewport());

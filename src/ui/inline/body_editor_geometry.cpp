@@ -1,6 +1,6 @@
 #include "ui/inline/body_editor_geometry.h"
 
-#include "ui/editor/text_offsets.h"
+#include "ui/body/text_offsets.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -10,8 +10,8 @@
 
 namespace tesmora::ui::inline_blocks {
 
-std::optional<BodyEditorGeometry> BodyEditorGeometry::of(const editor::BodyEditor& editor,
-                                                         const QWidget& frame, std::string_view text,
+std::optional<BodyEditorGeometry> BodyEditorGeometry::of(const body::BodyEditor& editor, const QWidget& frame,
+                                                         std::string_view text,
                                                          const std::vector<std::size_t>& lines)
 {
     const QWidget* viewport = editor.viewport();
@@ -20,9 +20,9 @@ std::optional<BodyEditorGeometry> BodyEditorGeometry::of(const editor::BodyEdito
     return BodyEditorGeometry(editor, area, text, lines, editor.laid_out_blocks(viewport->height()));
 }
 
-BodyEditorGeometry::BodyEditorGeometry(const editor::BodyEditor& editor, QRectF area, std::string_view text,
+BodyEditorGeometry::BodyEditorGeometry(const body::BodyEditor& editor, QRectF area, std::string_view text,
                                        const std::vector<std::size_t>& lines,
-                                       editor::BodyEditor::LaidOutBlocks laid)
+                                       body::BodyEditor::LaidOutBlocks laid)
     : editor_(&editor), area_(area), text_(text), lines_(&lines), laid_(std::move(laid))
 {
 }

@@ -1,6 +1,6 @@
 #include "ui/inline/editor_secrets.h"
 
-#include "ui/editor/image_lines.h"
+#include "ui/body/image_lines.h"
 #include "ui/inline/anchoring.h"
 
 namespace tesmora::ui::inline_blocks {
@@ -14,8 +14,8 @@ secrets_in_editor_text(std::string_view text, std::string_view stored,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t end = i + 1 < lines.size() ? lines[i + 1] - 1 : text.size();
         const std::string_view line = text.substr(lines[i], end - lines[i]);
-        if (editor::is_placeholder_line(line)) continue;
-        if (line.find(editor::ZERO_WIDTH_SPACE) != std::string_view::npos) return std::nullopt;
+        if (body::is_placeholder_line(line)) continue;
+        if (line.find(body::ZERO_WIDTH_SPACE) != std::string_view::npos) return std::nullopt;
         real_starts.push_back(lines[i]);
     }
     const std::vector<std::size_t> stored_starts = line_table(stored);

@@ -2,7 +2,7 @@
 
 #include "analysis/unicode.h"
 #include "secrets/digest.h"
-#include "ui/editor/image_lines.h"
+#include "ui/body/image_lines.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>
@@ -84,10 +84,10 @@ void append_photo_blocks(std::vector<InlineBlock>& out, const EditorText& text, 
     if (!area) return;
     const std::size_t count = text.lines.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const auto id = editor::parse_image_line(text.line(i));
+        const auto id = body::parse_image_line(text.line(i));
         if (!id) continue;
         std::size_t placeholders = 0;
-        while (i + 1 + placeholders < count && editor::is_placeholder_line(text.line(i + 1 + placeholders)))
+        while (i + 1 + placeholders < count && body::is_placeholder_line(text.line(i + 1 + placeholders)))
             ++placeholders;
         std::optional<InlineAnchor> anchor;
         for (std::size_t k = 0; k <= placeholders && !anchor; ++k)
@@ -168,7 +168,7 @@ void append_split_markers(std::vector<InlineBlock>& out, const EditorText& text,
     const auto area = editor.text_area();
     if (!area) return;
     for (std::size_t s = 1; s < segments.size(); ++s) {
-        const auto line = editor::real_line_offset(text.text, segments[s].first_line);
+        const auto line = body::real_line_offset(text.text, segments[s].first_line);
         if (!line || *line >= text.lines.size()) continue;
         const std::size_t start = text.lines[*line];
         const std::size_t end = character_end(text.text, start);

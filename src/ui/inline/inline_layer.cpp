@@ -1,6 +1,6 @@
 #include "ui/inline/inline_layer.h"
 
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 #include "ui/inline/photo_block_view.h"
 #include "ui/inline/secret_views.h"
 #include "ui/inline/split_marker_view.h"
@@ -72,7 +72,7 @@ QRect placement(const InlineBlock& block, const QWidget* widget)
 
 } // namespace
 
-InlineLayer::InlineLayer(app::Tesmora& view, editor::BodyEditor& editor, QWidget* box)
+InlineLayer::InlineLayer(app::Tesmora& view, body::BodyEditor& editor, QWidget* box)
     : QWidget(box), view_(view), editor_(editor)
 {
     setObjectName(QStringLiteral("blocs-editeur"));
@@ -166,7 +166,7 @@ void InlineLayer::follow_editor()
         update_mask();
         return;
     }
-    const editor::BodyEditor::LaidOutBlocks laid = editor_.laid_out_blocks(editor_.viewport()->height());
+    const body::BodyEditor::LaidOutBlocks laid = editor_.laid_out_blocks(editor_.viewport()->height());
     const QPointF origin(editor_.viewport()->mapTo(parentWidget(), QPoint(0, 0)));
     for (Entry& entry : entries_) {
         if (!entry.widget) continue;

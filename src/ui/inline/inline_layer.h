@@ -33,7 +33,7 @@ class InlineLayer : public QWidget
 {
     Q_OBJECT
 public:
-    InlineLayer(app::Tesmora& view, editor::BodyEditor& editor, QWidget* box);
+    InlineLayer(app::Tesmora& view, body::BodyEditor& editor, QWidget* box);
 
     void show_blocks(std::vector<InlineBlock> blocks);
     // Covers the editor box it lies in, less the right margin.
@@ -63,7 +63,7 @@ private:
     void update_mask();
 
     app::Tesmora& view_;
-    editor::BodyEditor& editor_;
+    body::BodyEditor& editor_;
     std::vector<Entry> entries_;
     uint64_t built_ = 0;
 };

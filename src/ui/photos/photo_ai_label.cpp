@@ -1,6 +1,6 @@
 #include "ui/photos/photo_ai_label.h"
 
-#include "ui/editor/ai_marks.h"
+#include "ui/kit/ai_marks.h"
 #include "ui/kit/box.h"
 #include "ui/kit/labels.h"
 #include "ui/theme/language.h"
@@ -28,11 +28,11 @@ QColor grey(float lightness, float alpha)
 
 // The sparkle of a running request. Its animation runs only while the sparkle is on screen: a pill
 // scrolled away or under a closed viewer costs no frame, and each frame repaints the sparkle alone.
-class PulsingSparkle : public editor::SparkleIcon
+class PulsingSparkle : public kit::SparkleIcon
 {
 public:
     explicit PulsingSparkle(QWidget* parent)
-        : editor::SparkleIcon(sparkle_pulse(0), SPARKLE_PX, parent), pulse_(new QVariantAnimation(this))
+        : kit::SparkleIcon(sparkle_pulse(0), SPARKLE_PX, parent), pulse_(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("photo-ia-anim"));
         pulse_->setStartValue(0.0);
@@ -46,12 +46,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
-        editor::SparkleIcon::showEvent(event);
+        kit::SparkleIcon::showEvent(event);
         pulse_->start();
     }
     void hideEvent(QHideEvent* event) override
     {
-        editor::SparkleIcon::hideEvent(event);
+        kit::SparkleIcon::hideEvent(event);
         pulse_->stop();
     }
 
@@ -84,7 +84,7 @@ QWidget* photo_ai_label(const QString& element_id, bool in_flight, std::function
     if (in_flight) {
         layout->addWidget(new PulsingSparkle(pill), 0, Qt::AlignVCenter);
     } else {
-        layout->addWidget(new editor::SparkleIcon(1.0, SPARKLE_PX, pill), 0, Qt::AlignVCenter);
+        layout->addWidget(new kit::SparkleIcon(1.0, SPARKLE_PX, pill), 0, Qt::AlignVCenter);
     }
     layout->addWidget(kit::text_label(in_flight ? theme::qtr("Claude regarde…", "Claude is looking…")
                                                 : theme::qtr("Mots par Claude", "Words by Claude"),

@@ -7,20 +7,19 @@
 
 namespace tesmora::ui::tags {
 
-std::vector<editor::CompletionItem> hashtag_completion_items(const std::vector<store::TagCount>& tags,
-                                                             std::string_view prefix,
-                                                             std::size_t replace_start,
-                                                             std::size_t replace_end)
+std::vector<body::CompletionItem> hashtag_completion_items(const std::vector<store::TagCount>& tags,
+                                                           std::string_view prefix, std::size_t replace_start,
+                                                           std::size_t replace_end)
 {
-    std::vector<editor::CompletionItem> items;
+    std::vector<body::CompletionItem> items;
     for (const auto& entry : tags) {
         if (items.size() == MAX_HASHTAG_ITEMS) break;
         if (!entry.tag.starts_with(prefix) || entry.tag == prefix) continue;
-        editor::CompletionItem item;
+        body::CompletionItem item;
         item.label = fmt::format("#{}", entry.tag);
         item.detail = fmt::format("{}", entry.count);
         item.filter_text = item.label;
-        item.kind = editor::CompletionKind::Keyword;
+        item.kind = body::CompletionKind::Keyword;
         item.edit = {replace_start, replace_end, fmt::format("#{} ", entry.tag)};
         items.push_back(std::move(item));
     }
@@ -32,7 +31,7 @@ HashtagCompletion::HashtagCompletion(std::shared_ptr<const std::vector<store::Ta
 {
 }
 
-std::vector<editor::CompletionItem> HashtagCompletion::completions(std::string_view text, std::size_t cursor)
+std::vector<body::CompletionItem> HashtagCompletion::completions(std::string_view text, std::size_t cursor)
 {
     if (cursor > text.size()) return {};
     const std::string_view before = text.substr(0, cursor);

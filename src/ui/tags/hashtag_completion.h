@@ -3,7 +3,7 @@
 // already use are proposed, the most used first.
 
 #include "records/records.h"
-#include "ui/editor/completion.h"
+#include "ui/body/completion.h"
 
 #include <memory>
 #include <string_view>
@@ -15,18 +15,17 @@ inline constexpr std::size_t MAX_HASHTAG_ITEMS = 12;
 
 // Items for the tags (count descending, then tag ascending) that start with `prefix` (lower case)
 // and differ from it, at most twelve; each replaces the bytes replace_start..replace_end with "#tag ".
-std::vector<editor::CompletionItem> hashtag_completion_items(const std::vector<store::TagCount>& tags,
-                                                             std::string_view prefix,
-                                                             std::size_t replace_start,
-                                                             std::size_t replace_end);
+std::vector<body::CompletionItem> hashtag_completion_items(const std::vector<store::TagCount>& tags,
+                                                           std::string_view prefix, std::size_t replace_start,
+                                                           std::size_t replace_end);
 
-class HashtagCompletion : public editor::CompletionProvider
+class HashtagCompletion : public body::CompletionProvider
 {
 public:
     // The list is the root view's; the provider only reads it.
     explicit HashtagCompletion(std::shared_ptr<const std::vector<store::TagCount>> known_tags);
 
-    std::vector<editor::CompletionItem> completions(std::string_view text, std::size_t cursor) override;
+    std::vector<body::CompletionItem> completions(std::string_view text, std::size_t cursor) override;
     std::chrono::milliseconds delay() const override { return std::chrono::milliseconds(300); }
     bool is_completion_trigger(std::size_t cursor, std::string_view inserted) const override;
 

@@ -3,7 +3,7 @@
 // image line in black.
 
 #include "analysis/hashtags.h"
-#include "ui/editor/highlight.h"
+#include "ui/body/highlight.h"
 
 #include <string_view>
 #include <vector>
@@ -11,9 +11,9 @@
 namespace tesmora::ui::tags {
 
 // One entry per span, in the same order.
-std::vector<editor::EditorHighlight> hashtag_highlights(const std::vector<analysis::HashtagSpan>& spans);
+std::vector<body::EditorHighlight> hashtag_highlights(const std::vector<analysis::HashtagSpan>& spans);
 
 // The highlights of an editor text: its hashtags first, then its image lines.
-std::vector<editor::EditorHighlight> editor_highlights(std::string_view editor_text);
+std::vector<body::EditorHighlight> editor_highlights(std::string_view editor_text);
 
 } // namespace tesmora::ui::tags

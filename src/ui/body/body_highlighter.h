@@ -3,14 +3,14 @@
 // block keeps the spans that fall in it, and a new set re-formats only the blocks whose spans
 // changed, so a keystroke in a long note re-lays out the edited line and not the whole note.
 
-#include "ui/editor/highlight.h"
+#include "ui/body/highlight.h"
 
 #include <QSyntaxHighlighter>
 
 #include <string_view>
 #include <vector>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 class BodyHighlighter : public QSyntaxHighlighter
 {
@@ -28,4 +28,4 @@ private:
     std::vector<EditorHighlight> highlights_;
 };
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 // U+200B ZERO WIDTH SPACE in UTF-8.
 inline constexpr std::string_view ZERO_WIDTH_SPACE = "\xE2\x80\x8B";
@@ -49,4 +49,4 @@ std::string add_placeholder_lines(std::string_view body,
 // line break.
 std::vector<std::pair<std::size_t, std::size_t>> image_line_ranges(std::string_view text);
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 // The number of UTF-16 code units of the text (a character of four UTF-8 bytes takes two).
 std::size_t utf16_length(std::string_view text);
@@ -22,4 +22,4 @@ std::size_t byte_offset(std::string_view text, int position);
 // utf16_position of every offset, in one pass over the text; `bytes` must be ascending.
 std::vector<int> utf16_positions(std::string_view text, const std::vector<std::size_t>& bytes);
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -15,7 +15,7 @@
 
 class QTextDocument;
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 // The text to hand to QTextDocument::setPlainText or QTextCursor::insertText: "\n" starts a block,
 // the characters above become their stand-ins.
@@ -30,4 +30,4 @@ std::string document_text(const QTextDocument& document);
 // Whether the document character is a stand-in (drawn invisible by the highlighter).
 bool is_stand_in(QChar c);
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -2,7 +2,7 @@
 // The completion menu of the body editor: a QCompleter popup listing the provider's items, each
 // with its label on the left and its detail on the right.
 
-#include "ui/editor/completion.h"
+#include "ui/body/completion.h"
 
 #include <QObject>
 
@@ -13,7 +13,7 @@ class QStandardItemModel;
 class QWidget;
 class QRect;
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 class CompletionMenu : public QObject
 {
@@ -39,4 +39,4 @@ private:
     std::vector<CompletionItem> items_;
 };
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -1,7 +1,7 @@
-#include "ui/editor/body_highlighter.h"
+#include "ui/body/body_highlighter.h"
 
-#include "ui/editor/document_text.h"
-#include "ui/editor/text_offsets.h"
+#include "ui/body/document_text.h"
+#include "ui/body/text_offsets.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 namespace {
 
@@ -127,4 +127,4 @@ void BodyHighlighter::highlightBlock(const QString& text)
     }
 }
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -1,4 +1,4 @@
-#include "ui/editor/document_text.h"
+#include "ui/body/document_text.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string document_text(const QTextDocument& document)
     return raw.toStdString();
 }
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 // Kinds of items, numbered as the Language Server Protocol numbers them.
 enum class CompletionKind { Keyword = 14 };
@@ -53,4 +53,4 @@ public:
     virtual bool is_completion_trigger(std::size_t cursor, std::string_view inserted) const = 0;
 };
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

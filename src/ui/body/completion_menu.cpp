@@ -1,4 +1,4 @@
-#include "ui/editor/completion_menu.h"
+#include "ui/body/completion_menu.h"
 
 #include "ui/theme/palette.h"
 
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 using theme::PALETTE;
 
@@ -117,4 +117,4 @@ bool CompletionMenu::visible() const
     return completer_->popup()->isVisible();
 }
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -8,10 +8,8 @@
 #include <string_view>
 
 namespace tesmora::ui::kit {
-class Box;
-} // namespace tesmora::ui::kit
 
-namespace tesmora::ui::editor {
+class Box;
 
 // The white "tesmora-etincelles" icon, 22 px unless told, drawn at an opacity that the button's
 // animations change on every frame.
@@ -36,7 +34,7 @@ SparkleIcon* sparkle_icon(float opacity, QWidget* parent = nullptr);
 
 // A pill with the named icon at 15 px and the label at 12 px, both in entry 12; hover background
 // entry 7; it keeps its size in a row. The caller attaches the click.
-kit::Box* point_mark_button(std::string_view id, std::string_view icon_name, const QString& label,
-                            QWidget* parent = nullptr);
+Box* point_mark_button(std::string_view id, std::string_view icon_name, const QString& label,
+                       QWidget* parent = nullptr);
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::kit

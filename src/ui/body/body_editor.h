@@ -5,9 +5,9 @@
 // pixels apart, draws the highlight set, asks a completion provider for items while the user types,
 // and lets its owner take a paste from the clipboard first.
 
-#include "ui/editor/completion.h"
-#include "ui/editor/fixed_line_layout.h"
-#include "ui/editor/highlight.h"
+#include "ui/body/completion.h"
+#include "ui/body/fixed_line_layout.h"
+#include "ui/body/highlight.h"
 
 #include <QPlainTextEdit>
 
@@ -22,7 +22,7 @@
 class QCompleter;
 class QTimer;
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 class BodyHighlighter;
 class CompletionMenu;
@@ -102,4 +102,4 @@ BodyEditor* as_body_editor(QPlainTextEdit* editor);
 // The same for the root view's own editor, which always is one.
 BodyEditor& as_body(QPlainTextEdit* editor);
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

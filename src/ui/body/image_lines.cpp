@@ -1,4 +1,4 @@
-#include "ui/editor/image_lines.h"
+#include "ui/body/image_lines.h"
 
 #include "analysis/unicode.h"
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 namespace {
 
@@ -170,4 +170,4 @@ std::vector<std::pair<std::size_t, std::size_t>> image_line_ranges(std::string_v
     return ranges;
 }
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -1,9 +1,9 @@
-#include "ui/editor/body_editor.h"
+#include "ui/body/body_editor.h"
 
-#include "ui/editor/body_highlighter.h"
-#include "ui/editor/completion_menu.h"
-#include "ui/editor/document_text.h"
-#include "ui/editor/text_offsets.h"
+#include "ui/body/body_highlighter.h"
+#include "ui/body/completion_menu.h"
+#include "ui/body/document_text.h"
+#include "ui/body/text_offsets.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractItemView>
@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 BodyEditor::BodyEditor(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -227,4 +227,4 @@ BodyEditor& as_body(QPlainTextEdit* editor)
     return *body;
 }
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -1,4 +1,4 @@
-#include "ui/editor/ai_marks.h"
+#include "ui/kit/ai_marks.h"
 
 #include "ui/kit/box.h"
 #include "ui/kit/labels.h"
@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::kit {
 
 using theme::PALETTE;
 
@@ -63,4 +63,4 @@ kit::Box* point_mark_button(std::string_view id, std::string_view icon_name, con
     return button;
 }
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::kit

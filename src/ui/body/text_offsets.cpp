@@ -1,8 +1,8 @@
-#include "ui/editor/text_offsets.h"
+#include "ui/body/text_offsets.h"
 
 #include <algorithm>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::vector<int> utf16_positions(std::string_view text, const std::vector<std::s
     return out;
 }
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

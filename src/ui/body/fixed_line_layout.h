@@ -6,7 +6,7 @@
 
 #include <QPlainTextDocumentLayout>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 inline constexpr int LINE_HEIGHT = 25;
 
@@ -22,4 +22,4 @@ private:
     static void place_lines(const QTextBlock& block);
 };
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

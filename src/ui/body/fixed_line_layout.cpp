@@ -1,10 +1,10 @@
-#include "ui/editor/fixed_line_layout.h"
+#include "ui/body/fixed_line_layout.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 void FixedLineLayout::place_lines(const QTextBlock& block)
 {
@@ -28,4 +28,4 @@ QRectF FixedLineLayout::blockBoundingRect(const QTextBlock& block) const
     return rect;
 }
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 
 struct EditorHighlight
 {
@@ -19,4 +19,4 @@ struct EditorHighlight
     bool operator==(const EditorHighlight&) const = default;
 };
 
-} // namespace tesmora::ui::editor
+} // namespace tesmora::ui::body
