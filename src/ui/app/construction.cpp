@@ -3,6 +3,7 @@
 #include "ui/app/tesmora.h"
 
 #include "remember/deadline_index.h"
+#include "store/database_files.h"
 #include "sync/sync_handle.h"
 #include "ui/app/weak_view.h"
 #include "ui/body/body_editor.h"
@@ -12,6 +13,8 @@
 #include "ui/theme/language.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -131,7 +134,7 @@ void Tesmora::create_inputs()
     };
     title_input = line(qtr("Titre", "Title"));
     title_input->setObjectName(QStringLiteral("titre"));
-    body_editor = new editor::BodyEditor(this);
+    body_editor = new body::BodyEditor(this);
     body_editor->setObjectName(QStringLiteral("corps"));
     body_editor->setPlaceholderText(
         qtr("Écris… #hashtag pour classer, - pour une liste", "Write… #hashtag to file, - for a list"));
@@ -239,33 +242,69 @@ void Tesmora::apply_startup_variables()
         opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
 }
 
+namespace {
+
+// Another connection's commit appends to the write-ahead log, so a watch on the log (and on the
+// folder, for a log made anew) learns of it without waking the UI thread while nothing happens. The
+// glance after a change waits a tenth of a second, so that a burst of commits (an import) costs one
+// reading, and the write shows within that tenth.
+void watch_store_files(Tesmora& view, const std::filesystem::path& dir)
+{
+    auto* watch = new QFileSystemWatcher(&view);
+    const QString folder = QString::fromStdString(dir.string());
+    const QString db = QString::fromStdString(store::database_file(dir).string());
+    const QStringList files = {db + "-wal", db + "-shm", db};
+    const auto follow = [watch, files]() {
+        const QStringList watched = watch->files();
+        for (const QString& file : files)
+            if (!watched.contains(file) && QFileInfo::exists(file)) (void)watch->addPath(file);
+    };
+    (void)watch->addPath(folder);
+    follow();
+    auto* glance = new QTimer(&view);
+    glance->setSingleShot(true);
+    glance->setInterval(100);
+    const WeakView weak(&view);
+    QObject::connect(glance, &QTimer::timeout, &view, [weak]() {
+        (void)update_view(weak, [](Tesmora& v) {
+            if (!v.window()->windowHandle()) return;
+            if (v.store.data_version() != v.data_version || v.sync_changes_seen() != v.sync_state)
+                v.poll_tick();
+        });
+    });
+    QObject::connect(watch, &QFileSystemWatcher::fileChanged, glance, [glance, follow]() {
+        // A file replaced (the log after the last connection elsewhere closed) drops out of the watch.
+        follow();
+        if (!glance->isActive()) glance->start();
+    });
+    QObject::connect(watch, &QFileSystemWatcher::directoryChanged, glance, [glance, follow]() {
+        follow();
+        if (!glance->isActive()) glance->start();
+    });
+}
+
+} // namespace
+
 void Tesmora::start_poll_loop()
 {
     if (poll_timer_) return;
     const WeakView weak(this);
-    // The tick, and between two ticks a glance at whether another connection wrote (a pragma that
-    // reads no page): a write shows within a tenth of a second, not at the next tick.
-    const auto every = [this, weak](int interval, bool (*due)(Tesmora&)) {
-        auto* timer = new QTimer(this);
-        timer->setInterval(interval);
-        connect(timer, &QTimer::timeout, this, [weak, timer, due]() {
-            (void)update_view(weak, [timer, due](Tesmora& v) {
-                // The tick belongs to a view shown in a window; one that never was has no window
-                // to draw.
-                if (!v.window()->windowHandle()) {
-                    timer->stop();
-                    return;
-                }
-                if (due(v)) v.poll_tick();
-            });
+    // The tick; between two ticks the watch of the database's files tells of other connections'
+    // writes.
+    poll_timer_ = new QTimer(this);
+    poll_timer_->setInterval(1000);
+    connect(poll_timer_, &QTimer::timeout, this, [weak, timer = poll_timer_]() {
+        (void)update_view(weak, [timer](Tesmora& v) {
+            // The tick belongs to a view shown in a window; one that never was has no window to draw.
+            if (!v.window()->windowHandle()) {
+                timer->stop();
+                return;
+            }
+            v.poll_tick();
         });
-        timer->start();
-        return timer;
-    };
-    poll_timer_ = every(1000, [](Tesmora&) { return true; });
-    every(100, [](Tesmora& v) {
-        return v.store.data_version() != v.data_version || v.sync_changes_seen() != v.sync_state;
     });
+    poll_timer_->start();
+    watch_store_files(*this, store.dir());
 }
 
 } // namespace tesmora::ui::app
