@@ -16,6 +16,10 @@ int run_mcp(const Args& args);
 inline constexpr const char* program_library_name = "libtesmora-program.so";
 inline constexpr const char* program_entry_name = "tesmora_program_main";
 using ProgramEntry = int (*)(int argc, char** argv);
+// The library names the build it comes from (TESMORA_BUILD_STAMP, made when the build is
+// configured); the launcher runs only a library of its own build.
+inline constexpr const char* program_build_name = "tesmora_program_build";
+using ProgramBuild = const char* (*)();
 // Loads the library and runs the command of argv (the whole argument vector) in it.
 int run_program(int argc, char** argv);
 

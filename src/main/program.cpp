@@ -20,6 +20,11 @@ constexpr std::pair<std::string_view, Command> commands[] = {
 } // namespace
 } // namespace tesmora::cli
 
+extern "C" __attribute__((visibility("default"))) const char* tesmora_program_build()
+{
+    return TESMORA_BUILD_STAMP;
+}
+
 extern "C" __attribute__((visibility("default"))) int tesmora_program_main(int argc, char** argv)
 {
     using namespace tesmora::cli;

@@ -28,6 +28,16 @@ int run_program(int argc, char** argv)
         std::fprintf(stderr, "tesmora : %s\n", ::dlerror());
         return 1;
     }
+    // A library left from another build (an older install, a copy from elsewhere) would run with
+    // other structures and other rules for the same store: it is refused, by name.
+    auto* build = reinterpret_cast<ProgramBuild>(::dlsym(handle, program_build_name));
+    if (!build || std::strcmp(build(), TESMORA_BUILD_STAMP) != 0) {
+        std::fprintf(stderr,
+                     "tesmora : %s ne vient pas de la même compilation que ce programme / does not come "
+                     "from the same build as this program (%s, attendu / expected %s)\n",
+                     library.c_str(), build ? build() : "?", TESMORA_BUILD_STAMP);
+        return 1;
+    }
     auto* run = reinterpret_cast<ProgramEntry>(::dlsym(handle, program_entry_name));
     if (!run) {
         std::fprintf(stderr, "tesmora : %s\n", ::dlerror());
