@@ -1,8 +1,12 @@
 // Processes killed with SIGKILL at random moments, as a crash or a power-off of the session ends
 // them: whatever they acknowledged is in the store afterwards, and the store is sound.
-// TESMORA_CRASH_KILLS sets how many kills the writer test makes (scripts/crash-run.sh runs it long).
+// TESMORA_CRASH_KILLS sets how many kills the writer test makes (scripts/crash-run.sh runs it long);
+// TESMORA_TEST_SEED replays the kills of a run (each test prints its seed).
 #include "window_child.h"
 
+#include "../support/test_seed.h"
+
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -30,7 +34,7 @@ TEST(Crash, EveryAcknowledgedWriteOfAKilledWriterIsKept)
         ASSERT_EQ(first.finish(), 0);
     }
 
-    std::mt19937 random(std::random_device{}());
+    std::mt19937 random(test_seed());
     std::vector<std::string> titles, lines;
     const int kills = kills_wanted();
     for (int round = 0; round < kills; ++round) {
@@ -38,6 +42,9 @@ TEST(Crash, EveryAcknowledgedWriteOfAKilledWriterIsKept)
         // The kill comes while it writes, not while it starts.
         ASSERT_TRUE(writer.call("lister_notes", {{"limite", 1}})) << writer.last_error();
         std::mutex mutex;
+        std::condition_variable answered;
+        std::size_t acknowledged = 0;
+        bool ended = false;
         // Creates notes and appends lines until the kill; each answer is one acknowledged write.
         std::thread writing([&] {
             for (int i = 0;; ++i) {
@@ -46,12 +53,24 @@ TEST(Crash, EveryAcknowledgedWriteOfAKilledWriterIsKept)
                 auto done =
                     note ? writer.call("creer_note", {{"titre", "note " + name}, {"corps", name}})
                          : writer.call("modifier_note", {{"id", shared_id}, {"ajouter", "ligne " + name}});
-                if (!done) return;
                 std::lock_guard lock(mutex);
+                if (!done) {
+                    ended = true;
+                    answered.notify_all();
+                    return;
+                }
                 (note ? titles : lines).push_back((note ? "note " : "ligne ") + name);
+                ++acknowledged;
+                answered.notify_all();
             }
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+        // The kill comes after a number of answers drawn at random, while the next call is on its
+        // way: how loaded the machine is changes when, not whether, the writer is in the middle.
+        const std::size_t before_kill = 1 + random() % 40;
+        {
+            std::unique_lock lock(mutex);
+            answered.wait(lock, [&] { return ended || acknowledged >= before_kill; });
+        }
         ::kill(writer.child().pid(), SIGKILL);
         writing.join();
         (void)writer.child().wait();
@@ -77,7 +96,7 @@ TEST(Crash, EveryAcknowledgedWriteOfAKilledWriterIsKept)
 TEST(Crash, AKilledWindowLosesAtMostItsLastAutosaveDelay)
 {
     TempDir data;
-    std::mt19937 random(std::random_device{}());
+    std::mt19937 random(test_seed());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         WindowChild window(data.path());
