@@ -5,8 +5,11 @@
 #include <unicode/stringpiece.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace tesmora::analysis {
 
@@ -297,6 +300,19 @@ bool is_valid_utf8(std::string_view bytes)
 
 namespace {
 
+// Up to this many bytes, a needle is looked for byte by byte from each place its first byte is met:
+// the quickest for the short texts of searches, and at worst this many comparisons per byte. A
+// longer needle is looked for with the Boyer-Moore searcher, whose time grows with the text and the
+// needle, not with their product (a needle of one repeated letter over a text of it).
+constexpr std::size_t short_needle = 64;
+
+bool holds(std::string_view text, std::string_view needle)
+{
+    if (needle.size() <= short_needle) return text.find(needle) != std::string_view::npos;
+    return std::search(text.begin(), text.end(), std::boyer_moore_searcher(needle.begin(), needle.end())) !=
+           text.end();
+}
+
 bool folded_equal(const char* text, std::string_view needle)
 {
     for (std::size_t i = 0; i < needle.size(); ++i) {
@@ -312,6 +328,13 @@ bool folded_equal(const char* text, std::string_view needle)
 bool ascii_folded_contains(std::string_view text, std::string_view needle)
 {
     if (needle.size() > text.size()) return false;
+    if (needle.size() > short_needle) {
+        std::string folded(text);
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return holds(folded, needle);
+    }
     const char first = needle.front();
     const bool letter = first >= 'a' && first <= 'z';
     const char capital = letter ? static_cast<char>(first - 'a' + 'A') : first;
@@ -391,7 +414,7 @@ bool lowered_contains(std::string_view text, std::string_view lowered_needle)
     // Lower-casing maps every character by itself except a capital sigma, whose form depends on its
     // neighbours; a lower-cased needle holds none. So a place where the text, read with small ASCII
     // letters, holds the needle is a place where the lower-cased text holds it too.
-    if (!is_valid_utf8(lowered_needle)) return to_lower(text).find(lowered_needle) != std::string::npos;
+    if (!is_valid_utf8(lowered_needle)) return holds(to_lower(text), lowered_needle);
     if (ascii_folded_contains(text, lowered_needle)) return true;
     const bool ascii_needle = is_ascii(lowered_needle);
     // Other characters lower-case to no ASCII: without those two, the ASCII pieces of the needle
@@ -402,7 +425,7 @@ bool lowered_contains(std::string_view text, std::string_view lowered_needle)
             return false;
     }
     if (!lowering_changes_non_ascii(text, ascii_needle)) return false;
-    return to_lower(text).find(lowered_needle) != std::string::npos;
+    return holds(to_lower(text), lowered_needle);
 }
 
 } // namespace tesmora::analysis
