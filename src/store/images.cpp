@@ -117,9 +117,7 @@ Result<ImageInfo> Store::add_image(std::string_view note_id, std::string_view by
     auto shown = image_path(info.id);
     if (!original || !shown) return fail(invalid_image_id());
     if (auto done = write_whole_file(*original, *png); !done) return fail(done.error());
-    std::error_code ec;
-    fs::copy_file(*original, *shown, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail(Error(ec.message()).context("copying " + original->string()));
+    if (auto done = write_whole_file(*shown, *png); !done) return fail(done.error());
 
     info.note_id = std::string(note_id);
     info.created = now_millis();

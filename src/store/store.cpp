@@ -32,13 +32,22 @@ std::optional<fs::path> absolute_env_path(const char* name)
 }
 
 // The directory is made readable by its owner only: the database in it keeps the API key, the
-// sync code and the pairing secrets. An existing directory is left as it is.
+// sync code and the pairing secrets. An existing one (of an older install, made by hand) loses what
+// it grants others, and keeps what it grants its owner (a folder made read-only stays so); one that
+// cannot be changed (another user's) is left as it is.
 std::error_code make_private_dir(const fs::path& path)
 {
     if (::mkdir(path.c_str(), 0700) == 0) return {};
     int err = errno;
     std::error_code ec;
-    if (err == EEXIST && fs::is_directory(path, ec)) return {};
+    if (err == EEXIST && fs::is_directory(path, ec)) {
+        struct stat st
+        {
+        };
+        if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+            (void)::chmod(path.c_str(), st.st_mode & 0700);
+        return {};
+    }
     return std::error_code(err, std::generic_category());
 }
 

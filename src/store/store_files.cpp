@@ -5,6 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tesmora::store {
 
 namespace {
@@ -28,12 +32,21 @@ Result<std::string> read_whole_file(const std::filesystem::path& path)
 
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes)
 {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(file_error("writing", path));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return fail(file_error("writing", path));
+    // Owner only, whatever the umask, as the database: a file of an older install too.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(file_error("writing", path));
+    bool written = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            written = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    const Error error = file_error("writing", path);
+    if (::close(fd) != 0 && written) return fail(file_error("writing", path));
+    if (!written) return fail(error);
     return {};
 }
 

@@ -258,6 +258,46 @@ TEST(StoreOpen, KeepsTheDataPrivateToItsOwner)
     ::umask(old_mask);
 }
 
+TEST(StoreOpen, UnderAnOpenUmaskThePicturesAndTheFoldersStayPrivate)
+{
+    TempDir tmp;
+    struct Umask
+    {
+        mode_t old = ::umask(0);
+        ~Umask() { ::umask(old); }
+    } open_umask;
+    const fs::path dir = tmp / "data";
+    const auto as_is = [](std::string_view bytes) -> tesmora::Result<std::string> {
+        return std::string(bytes);
+    };
+    const auto drawn = [](std::string_view png,
+                          const std::vector<tesmora::store::Stroke>&) -> tesmora::Result<std::string> {
+        return std::string(png) + "+";
+    };
+    {
+        Store store = Store::open(dir).value();
+        EXPECT_EQ(mode_of(dir), 0700u);
+        EXPECT_EQ(mode_of(dir / "images"), 0700u);
+        EXPECT_EQ(mode_of(dir / "tesmora.db"), 0600u);
+        const auto image = store.add_image("n", "picture", as_is).value();
+        EXPECT_EQ(mode_of(store.original_image_path(image.id).value()), 0600u);
+        EXPECT_EQ(mode_of(store.image_path(image.id).value()), 0600u);
+        // A displayed file of an older install is tightened when it is drawn again.
+        ::chmod(store.image_path(image.id).value().c_str(), 0666);
+        ASSERT_TRUE(store.set_image_strokes(image.id, {}, drawn));
+        EXPECT_EQ(mode_of(store.image_path(image.id).value()), 0600u);
+    }
+    // Folders an older install or the user opened to others are closed again; what the owner had
+    // is kept, and the folders above are not the store's.
+    ::chmod(dir.c_str(), 0755);
+    ::chmod((dir / "images").c_str(), 0777);
+    ::chmod(tmp.path().c_str(), 0755);
+    ASSERT_TRUE(Store::open(dir).has_value());
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_EQ(mode_of(dir / "images"), 0700u);
+    EXPECT_EQ(mode_of(tmp.path()), 0755u);
+}
+
 TEST(StoreOpen, ADirectoryNamedLikeAnSqliteUriIsAPlainDirectory)
 {
     TempDir tmp;
