@@ -1,4 +1,5 @@
 #include "analysis/hashtags.h"
+#include "records/note_limits.h"
 #include "records/records_json.h"
 #include "store/note_rows.h"
 #include "store/sqlite.h"
@@ -19,6 +20,15 @@ constexpr const char* upsert_note_sql =
     "folder=excluded.folder,\n"
     "               created=excluded.created, modified=excluded.modified, deleted=excluded.deleted,\n"
     "               pinned=excluded.pinned, source=excluded.source, secrets=excluded.secrets";
+
+// A note that comes in larger than the limit is refused before anything is written. Trashing,
+// restoring and purging write back what the store holds, or less, and need no check.
+Result<void> within_size_limit(const Note& note)
+{
+    const std::size_t bytes = note.title.size() + note.body.size();
+    if (bytes > max_note_bytes) return fail(note_too_large_message(bytes));
+    return {};
+}
 
 int64_t deleted_code(const Note& note)
 {
@@ -81,6 +91,7 @@ Result<void> Store::write_note(const Note& note)
 
 Result<void> Store::put_note(const Note& note)
 {
+    if (auto fits = within_size_limit(note); !fits) return fits;
     auto tx = WriteTransaction::begin(*conn_);
     if (!tx) return fail(tx.error());
     if (auto done = write_note(note); !done) return done;
@@ -219,6 +230,7 @@ Result<std::size_t> Store::empty_trash()
 
 Result<bool> Store::merge_note(const Note& note)
 {
+    if (auto fits = within_size_limit(note); !fits) return fail(fits.error());
     auto tx = WriteTransaction::begin(*conn_);
     if (!tx) return fail(tx.error());
     auto local = get_note(note.id);

@@ -1,4 +1,5 @@
 #include "../support/temp_dir.h"
+#include "records/note_limits.h"
 #include "records/uuid.h"
 #include "sql_probe.h"
 #include "store/store.h"
@@ -216,6 +217,43 @@ TEST_F(NotesTest, MergeWritesOnlyStrictlyNewerNotes)
     unknown.deleted = true;
     EXPECT_TRUE(s().merge_note(unknown).value());
     EXPECT_TRUE(load(unknown.id).purged);
+}
+
+TEST_F(NotesTest, ANoteLargerThanTheLimitIsRefusedByEveryWrite)
+{
+    using tesmora::store::max_note_bytes;
+    using tesmora::store::note_too_large_message;
+    Note kept = stored("gardée", "texte", 1000);
+    const int64_t rev = stored_rev(s());
+    // The title counts with the body.
+    Note large = kept;
+    large.title = "titre";
+    large.body = std::string(max_note_bytes - large.title.size() + 1, 'a');
+    large.modified = 2000;
+    const std::string message = note_too_large_message(max_note_bytes + 1);
+
+    auto put = s().put_note(large);
+    ASSERT_FALSE(put);
+    EXPECT_EQ(put.error().message(), message);
+    Note saved = large;
+    auto save = s().save_note(saved);
+    ASSERT_FALSE(save);
+    EXPECT_EQ(save.error().message(), message);
+    EXPECT_EQ(saved.modified, large.modified);
+    auto merge = s().merge_note(large);
+    ASSERT_FALSE(merge);
+    EXPECT_EQ(merge.error().message(), message);
+    Note fresh = Note::create("", std::string(max_note_bytes + 1, 'b'), "");
+    EXPECT_FALSE(s().put_note(fresh));
+    // Nothing was written.
+    EXPECT_EQ(s().get_note(kept.id).value()->body, "texte");
+    EXPECT_FALSE(s().get_note(fresh.id).value());
+    EXPECT_EQ(stored_rev(s()), rev);
+
+    // A note of the limit itself is kept whole.
+    large.body.pop_back();
+    ASSERT_TRUE(s().put_note(large));
+    EXPECT_EQ(s().get_note(kept.id).value()->body.size(), max_note_bytes - large.title.size());
 }
 
 TEST_F(NotesTest, TrashAndRestoreMoveTheNoteBetweenTheLists)
