@@ -117,7 +117,15 @@ public:
     // in that one. Its result is `read`'s, or the error of ending the transaction.
     Result<void> read_transaction(const std::function<Result<void>()>& read) const;
 
-    // Notes.
+    // The database's PRAGMA quick_check: none when it finds the database sound, else its first
+    // problems as SQLite words them (a database too damaged to be read through says so in one).
+    // It reads every page, seconds at 100,000 notes: a background thread runs it on a Store it opened
+    // for itself (Store::open or open_read_only on the same folder), so no other work waits for it.
+    // An error says that the check could not be run (the database busy past the busy timeout).
+    Result<std::vector<std::string>> quick_check() const;
+
+    // Notes. put_note, save_note and merge_note refuse a note whose title and body together pass
+    // max_note_bytes (records/note_limits.h), with note_too_large_message, and write nothing.
     Result<void> put_note(const Note& note);
     Result<void> save_note(Note& note);
     Result<std::optional<Note>> get_note(std::string_view id) const;
