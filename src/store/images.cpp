@@ -2,6 +2,7 @@
 #include "records/records_json.h"
 #include "records/uuid.h"
 #include "store/sqlite.h"
+#include "store/statement_rows.h"
 #include "store/store.h"
 #include "store/store_files.h"
 
@@ -72,15 +73,7 @@ Result<ImageInfo> image_from_row(const Statement& row, int first)
 
 Result<std::vector<ImageInfo>> all_images(Statement& stmt)
 {
-    std::vector<ImageInfo> images;
-    for (;;) {
-        auto row = stmt.step();
-        if (!row) return fail(row.error());
-        if (!*row) return images;
-        auto info = image_from_row(stmt, 0);
-        if (!info) return fail(info.error());
-        images.push_back(std::move(*info));
-    }
+    return rows_of(stmt, [](const Statement& row) { return image_from_row(row, 0); });
 }
 
 // Only neighbours repeat-free: the same word further on stays.
@@ -209,17 +202,13 @@ Result<std::vector<std::pair<int64_t, ImageInfo>>> Store::images_since(int64_t s
     Result<void> bound = stmt->bind(1, since);
     if (bound) bound = stmt->bind(2, limit);
     if (!bound) return fail(bound.error());
-    std::vector<std::pair<int64_t, ImageInfo>> out;
-    for (;;) {
-        auto row = stmt->step();
-        if (!row) return fail(row.error());
-        if (!*row) return out;
-        auto rev = stmt->integer(0);
+    return rows_of(*stmt, [](const Statement& row) -> Result<std::pair<int64_t, ImageInfo>> {
+        auto rev = row.integer(0);
         if (!rev) return fail(rev.error());
-        auto info = image_from_row(*stmt, 1);
+        auto info = image_from_row(row, 1);
         if (!info) return fail(info.error());
-        out.emplace_back(*rev, std::move(*info));
-    }
+        return std::pair(*rev, std::move(*info));
+    });
 }
 
 Result<void> Store::trash_image(std::string_view id)

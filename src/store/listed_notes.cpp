@@ -4,6 +4,7 @@
 #include "records/records_json.h"
 #include "store/note_rows.h"
 #include "store/sqlite.h"
+#include "store/statement_rows.h"
 #include "store/store.h"
 
 #include <sqlite3.h>
@@ -21,32 +22,31 @@ constexpr const char* listed_columns =
     "SELECT n.rowid,n.rev,n.id,n.title,n.body,n.folder,n.created,n.modified,n.deleted,n.pinned,"
     "n.source,n.secrets,p.points FROM notes n LEFT JOIN ai_points p ON p.note_id=n.id ";
 
+Result<ListedNote> listed_from_row(const Statement& row)
+{
+    ListedNote listed;
+    auto rowid = row.integer(0);
+    if (!rowid) return fail(rowid.error());
+    listed.rowid = *rowid;
+    auto rev = row.integer(1);
+    if (!rev) return fail(rev.error());
+    listed.rev = *rev;
+    auto note = note_from_row(row, 2);
+    if (!note) return fail(note.error());
+    listed.note = std::move(*note);
+    constexpr int points_column = 2 + note_column_count;
+    if (sqlite3_column_type(row.handle(), points_column) != SQLITE_NULL) {
+        // Points that do not read are no points, as Store::ai_points reads them.
+        auto text = row.text_view(points_column);
+        auto points = text ? parse_points_column(*text) : Result<std::vector<Point>>();
+        listed.points = points ? std::move(*points) : std::vector<Point>();
+    }
+    return listed;
+}
+
 Result<std::vector<ListedNote>> listed_rows(Statement& stmt)
 {
-    std::vector<ListedNote> out;
-    for (;;) {
-        auto row = stmt.step();
-        if (!row) return fail(row.error());
-        if (!*row) return out;
-        ListedNote listed;
-        auto rowid = stmt.integer(0);
-        if (!rowid) return fail(rowid.error());
-        listed.rowid = *rowid;
-        auto rev = stmt.integer(1);
-        if (!rev) return fail(rev.error());
-        listed.rev = *rev;
-        auto note = note_from_row(stmt, 2);
-        if (!note) return fail(note.error());
-        listed.note = std::move(*note);
-        constexpr int points_column = 2 + note_column_count;
-        if (sqlite3_column_type(stmt.handle(), points_column) != SQLITE_NULL) {
-            // Points that do not read are no points, as Store::ai_points reads them.
-            auto text = stmt.text_view(points_column);
-            auto points = text ? parse_points_column(*text) : Result<std::vector<Point>>();
-            listed.points = points ? std::move(*points) : std::vector<Point>();
-        }
-        out.push_back(std::move(listed));
-    }
+    return rows_of(stmt, listed_from_row);
 }
 
 } // namespace
@@ -164,17 +164,13 @@ Result<std::vector<std::pair<std::string, int64_t>>> Store::ai_points_written() 
 {
     auto stmt = conn_->prepare("SELECT note_id, updated FROM ai_points");
     if (!stmt) return fail(stmt.error());
-    std::vector<std::pair<std::string, int64_t>> out;
-    for (;;) {
-        auto row = stmt->step();
-        if (!row) return fail(row.error());
-        if (!*row) return out;
-        auto id = stmt->text(0);
+    return rows_of(*stmt, [](const Statement& row) -> Result<std::pair<std::string, int64_t>> {
+        auto id = row.text(0);
         if (!id) return fail(id.error());
-        auto updated = stmt->integer(1);
+        auto updated = row.integer(1);
         if (!updated) return fail(updated.error());
-        out.emplace_back(std::move(*id), *updated);
-    }
+        return std::pair(std::move(*id), *updated);
+    });
 }
 
 } // namespace tesmora::store

@@ -1,5 +1,6 @@
 #include "records/records_json.h"
 #include "store/sqlite.h"
+#include "store/statement_rows.h"
 #include "store/store.h"
 
 namespace tesmora::store {
@@ -93,17 +94,18 @@ Result<std::map<std::string, std::string>> Store::point_marks() const
 {
     auto stmt = conn_->prepare("SELECT key, state FROM point_marks");
     if (!stmt) return fail(stmt.error());
-    std::map<std::string, std::string> marks;
-    for (;;) {
-        auto row = stmt->step();
-        if (!row) return fail(row.error());
-        if (!*row) return marks;
-        auto key = stmt->text(0);
+    auto rows = rows_of(*stmt, [](const Statement& row) -> Result<std::pair<std::string, std::string>> {
+        auto key = row.text(0);
         if (!key) return fail(key.error());
-        auto state = stmt->text(1);
+        auto state = row.text(1);
         if (!state) return fail(state.error());
-        marks.insert_or_assign(std::move(*key), std::move(*state));
-    }
+        return std::pair(std::move(*key), std::move(*state));
+    });
+    if (!rows) return fail(rows.error());
+    std::map<std::string, std::string> marks;
+    for (auto& [key, state] : *rows)
+        marks.insert_or_assign(std::move(key), std::move(state));
+    return marks;
 }
 
 Result<void> Store::set_point_mark(std::string_view key, std::optional<std::string_view> state)

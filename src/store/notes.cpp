@@ -3,6 +3,7 @@
 #include "records/records_json.h"
 #include "store/note_rows.h"
 #include "store/sqlite.h"
+#include "store/statement_rows.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -47,15 +48,7 @@ Result<std::optional<Note>> first_note(Statement& stmt)
 
 Result<std::vector<Note>> all_notes(Statement& stmt)
 {
-    std::vector<Note> notes;
-    for (;;) {
-        auto row = stmt.step();
-        if (!row) return fail(row.error());
-        if (!*row) return notes;
-        auto note = note_from_row(stmt, 0);
-        if (!note) return fail(note.error());
-        notes.push_back(std::move(*note));
-    }
+    return rows_of(stmt, [](const Statement& row) { return note_from_row(row, 0); });
 }
 
 } // namespace
@@ -248,17 +241,13 @@ Result<std::vector<std::pair<int64_t, Note>>> Store::notes_since(int64_t since, 
     Result<void> bound = stmt->bind(1, since);
     if (bound) bound = stmt->bind(2, limit);
     if (!bound) return fail(bound.error());
-    std::vector<std::pair<int64_t, Note>> out;
-    for (;;) {
-        auto row = stmt->step();
-        if (!row) return fail(row.error());
-        if (!*row) return out;
-        auto rev = stmt->integer(0);
+    return rows_of(*stmt, [](const Statement& row) -> Result<std::pair<int64_t, Note>> {
+        auto rev = row.integer(0);
         if (!rev) return fail(rev.error());
-        auto note = note_from_row(*stmt, 1);
+        auto note = note_from_row(row, 1);
         if (!note) return fail(note.error());
-        out.emplace_back(*rev, std::move(*note));
-    }
+        return std::pair(*rev, std::move(*note));
+    });
 }
 
 Result<void>
@@ -302,17 +291,13 @@ Result<std::vector<std::pair<std::string, std::size_t>>> Store::live_folder_coun
     auto stmt =
         conn_->prepare("SELECT folder, count(*) FROM notes WHERE +deleted=0 GROUP BY folder ORDER BY folder");
     if (!stmt) return fail(stmt.error());
-    std::vector<std::pair<std::string, std::size_t>> out;
-    for (;;) {
-        auto row = stmt->step();
-        if (!row) return fail(row.error());
-        if (!*row) return out;
-        auto folder = stmt->text(0);
+    return rows_of(*stmt, [](const Statement& row) -> Result<std::pair<std::string, std::size_t>> {
+        auto folder = row.text(0);
         if (!folder) return fail(folder.error());
-        auto count = stmt->integer(1);
+        auto count = row.integer(1);
         if (!count) return fail(count.error());
-        out.emplace_back(std::move(*folder), static_cast<std::size_t>(*count));
-    }
+        return std::pair(std::move(*folder), static_cast<std::size_t>(*count));
+    });
 }
 
 void sort_tag_counts(std::vector<TagCount>& counts)
