@@ -9,6 +9,7 @@
 #include "sync/image_record.h"
 
 #include <algorithm>
+#include <functional>
 #include <variant>
 
 namespace tesmora::sync {
@@ -52,18 +53,30 @@ std::string payload_text(const store::Store& store, const Change& change)
 
 } // namespace
 
-Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since)
+Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since,
+                                          const std::function<void()>& between_reads)
 {
-    auto notes = store.notes_since(since, static_cast<int64_t>(batch_max_records));
-    if (!notes) return fail(notes.error());
-    auto images = store.images_since(since, static_cast<int64_t>(batch_max_records));
-    if (!images) return fail(images.error());
+    // Both reads see one moment: a note and its image written in one transaction between them
+    // would otherwise give the image without the note, and the cursor would pass the note.
+    std::vector<std::pair<int64_t, store::Note>> notes;
+    std::vector<std::pair<int64_t, store::ImageInfo>> images;
+    auto read = store.read_transaction([&]() -> Result<void> {
+        auto read_notes = store.notes_since(since, static_cast<int64_t>(batch_max_records));
+        if (!read_notes) return fail(read_notes.error());
+        notes = std::move(*read_notes);
+        if (between_reads) between_reads();
+        auto read_images = store.images_since(since, static_cast<int64_t>(batch_max_records));
+        if (!read_images) return fail(read_images.error());
+        images = std::move(*read_images);
+        return {};
+    });
+    if (!read) return fail(read.error());
 
     std::vector<Change> changes;
-    changes.reserve(notes->size() + images->size());
-    for (const auto& [rev, note] : *notes)
+    changes.reserve(notes.size() + images.size());
+    for (const auto& [rev, note] : notes)
         changes.push_back(Change{.rev = rev, .note = &note});
-    for (const auto& [rev, info] : *images)
+    for (const auto& [rev, info] : images)
         changes.push_back(Change{.rev = rev, .image = &info});
     // Each read gave the lowest revisions of its kind, so the first entries of the merged list are
     // the lowest revisions overall and asking again from the last one skips nothing.
@@ -84,7 +97,7 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
             return batch;
         }
     }
-    batch.more = notes->size() + images->size() >= batch_max_records;
+    batch.more = notes.size() + images.size() >= batch_max_records;
     return batch;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,8 +32,11 @@ struct ChangeBatch
 
 // The changes with a revision above `since`: notes in every state and deleted images included, so
 // that deletions travel. Pictures are read one at a time while the batch is built, so a batch never
-// holds more pictures than it sends.
-Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since);
+// holds more pictures than it sends. The notes and the images are read in one read transaction, so
+// the batch is of one moment; `between_reads`, when given, runs between the two reads (a test
+// writes there).
+Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since,
+                                          const std::function<void()>& between_reads = {});
 
 struct AppliedRecords
 {

@@ -144,6 +144,44 @@ TEST_F(Changes, DeletedOrMissingPicturesTravelWithoutBytes)
     EXPECT_EQ(images, 2u);
 }
 
+TEST_F(Changes, ANoteAndItsImageCommittedBetweenTheTwoReadsTravelTogether)
+{
+    store::Note earlier = saved_note(device.store, "avant");
+    std::string picture = testing::png_picture(4, 4, Qt::green);
+    store::Note note = store::Note::create("avec photo", "", "");
+    // Another connection commits a note and its image in one transaction after the notes were
+    // read and before the images are.
+    auto writer = store::Store::open(device.dir.path());
+    ASSERT_TRUE(writer);
+    bool wrote = false;
+    auto between = [&] {
+        if (wrote) return;
+        wrote = true;
+        auto done = writer->write_transaction([&]() -> Result<void> {
+            if (auto put = writer->put_note(note); !put) return put;
+            auto image = writer->add_image(note.id, picture, image::picture_as_png);
+            if (!image) return fail(image.error());
+            return {};
+        });
+        ASSERT_TRUE(done) << done.error().message();
+    };
+
+    auto first = collect_changes_since(device.store, code, 0, between);
+    ASSERT_TRUE(first) << first.error().message();
+    ASSERT_TRUE(wrote);
+    // The page is of the moment before that commit: the earlier note alone.
+    ASSERT_EQ(first->records.size(), 1u);
+    EXPECT_EQ(std::get<store::Payload::Note>(open_record(code, first->records[0]).content).note.id,
+              earlier.id);
+
+    auto second = collect_changes_since(device.store, code, first->records.back().rev);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->records.size(), 2u);
+    EXPECT_EQ(std::get<store::Payload::Note>(open_record(code, second->records[0]).content).note.id, note.id);
+    EXPECT_EQ(std::get<store::Payload::Image>(open_record(code, second->records[1]).content).info.note_id,
+              note.id);
+}
+
 TEST_F(Changes, TheNewerNoteWinsAndTiesKeepTheLocalCopy)
 {
     store::Note local = saved_note(device.store, "locale");

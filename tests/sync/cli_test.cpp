@@ -1,4 +1,5 @@
 // The sub-commands of sync, through the real executable, each over a data directory of its own.
+#include "image/picture.h"
 #include "platform/child_process.h"
 #include "sync/peers.h"
 #include "sync/sync_code.h"
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tesmora::sync {
 namespace {
@@ -147,6 +151,62 @@ TEST_F(Command, SyncFailsWithEveryReasonWhenNoPeerIsReached)
               std::string::npos)
         << reasons;
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), '\n'), 3) << reasons;
+}
+
+// The peer's notes are written as an import writes them, each with its picture in one
+// transaction, while this device runs `tesmora sync` rounds against it: every note arrives.
+TEST_F(Command, SyncRoundsDuringWritesOfNotesWithTheirImagesMissNoNote)
+{
+    Device peer;
+    const SyncCode code = testing::code_from(73);
+    ASSERT_TRUE(save_sync_code(peer.store, code));
+    ASSERT_TRUE(save_sync_code(device.store, code));
+    testing::RunningServer served(peer.dir.path());
+    ASSERT_TRUE(served.running());
+    ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+
+    // The writer goes on until the rounds are done, at most 2,000 notes.
+    const std::string picture = testing::png_picture(4, 4, Qt::blue);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::size_t notes = 0;
+    std::thread writer([&] {
+        auto store = store::Store::open(peer.dir.path());
+        if (!store) {
+            failed = true;
+            return;
+        }
+        for (; notes < 2000 && !stop.load() && !failed.load(); ++notes) {
+            store::Note note = store::Note::create("importée " + std::to_string(notes), "", "");
+            auto done = store->write_transaction([&]() -> Result<void> {
+                if (auto put = store->put_note(note); !put) return put;
+                auto image = store->add_image(note.id, picture, image::picture_as_png);
+                if (!image) return fail(image.error());
+                return {};
+            });
+            if (!done) failed = true;
+        }
+    });
+    constexpr int rounds = 8;
+    for (int round = 0; round < rounds; ++round)
+        EXPECT_EQ(run({"sync"}).exit_code, 0);
+    stop = true;
+    writer.join();
+    ASSERT_FALSE(failed.load());
+    EXPECT_EQ(run({"sync"}).exit_code, 0);
+
+    auto sent = peer.store.live_notes();
+    auto received = device.store.live_notes();
+    ASSERT_TRUE(sent && received);
+    ASSERT_EQ(sent->size(), notes);
+    std::set<std::string> ids;
+    for (const store::Note& note : *received)
+        ids.insert(note.id);
+    std::size_t missing = 0;
+    for (const store::Note& note : *sent)
+        missing += ids.contains(note.id) ? 0 : 1;
+    EXPECT_EQ(missing, 0u) << "of " << notes << " notes written during " << rounds << " rounds";
+    EXPECT_EQ(device.store.live_images()->size(), notes);
 }
 
 } // namespace
