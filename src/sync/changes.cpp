@@ -7,6 +7,7 @@
 #include "store/store_files.h"
 #include "sync/blob.h"
 #include "sync/image_record.h"
+#include "sync/note_merge.h"
 
 #include <algorithm>
 #include <functional>
@@ -125,7 +126,7 @@ Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
             continue;
         }
         if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
-            auto merged = store.merge_note(note->note);
+            auto merged = merge_received_note(store, note->note);
             if (!merged) return fail(merged.error());
             if (*merged) ++applied.written;
         } else {

@@ -1,7 +1,8 @@
 #pragma once
 // The changes a device offers a peer, cut into bounded batches of encrypted records, and the
 // application of the records a peer sends. The same batches serve the server's `changes` route and
-// the client's push; the newer copy of a note or image wins, ties keep the local one.
+// the client's push; the newer copy of a note or image wins (ties of notes: see note_merge.h;
+// ties of images keep the local one).
 
 #include "error/result.h"
 #include "records/exchanged_records.h"

@@ -2,6 +2,7 @@
 #include "sync/blob.h"
 #include "sync/changes.h"
 #include "sync/image_record.h"
+#include "sync/note_merge.h"
 
 #include "image/flatten.h"
 #include "image/picture.h"
@@ -182,18 +183,20 @@ TEST_F(Changes, ANoteAndItsImageCommittedBetweenTheTwoReadsTravelTogether)
               note.id);
 }
 
-TEST_F(Changes, TheNewerNoteWinsAndTiesKeepTheLocalCopy)
+TEST_F(Changes, TheNewerNoteWins)
 {
     store::Note local = saved_note(device.store, "locale");
-    store::Note same = local;
-    same.title = "même instant";
+    store::Note older = local;
+    older.title = "plus ancienne";
+    older.modified = local.modified - 1;
     store::Note newer = local;
     newer.title = "plus récente";
     newer.modified = local.modified + 1;
 
-    auto tie = apply_records(device.store, code, {seal(code, 5, store::Payload{store::Payload::Note{same}})});
-    ASSERT_TRUE(tie);
-    EXPECT_EQ(tie->written, 0u);
+    auto lost =
+        apply_records(device.store, code, {seal(code, 5, store::Payload{store::Payload::Note{older}})});
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->written, 0u);
     EXPECT_EQ((*device.store.get_note(local.id))->title, "locale");
 
     auto won =
@@ -201,6 +204,52 @@ TEST_F(Changes, TheNewerNoteWinsAndTiesKeepTheLocalCopy)
     ASSERT_TRUE(won);
     EXPECT_EQ(won->written, 1u);
     EXPECT_EQ(**device.store.get_note(local.id), newer);
+    // A plain newer copy leaves no conflict copy.
+    EXPECT_EQ(device.store.live_notes()->size(), 1u);
+}
+
+// Two copies of one instant: the same copy wins whichever device holds which, and the other's
+// text is kept once, under the same id on both, as a conflict copy.
+TEST_F(Changes, TiesOfOneInstantEndTheSameOnBothSidesWithOneConflictCopy)
+{
+    Device other;
+    store::Note mine = store::Note::create("titre", "écrit ici", "");
+    mine.modified = 4'000'000'000'000;
+    store::Note theirs = mine;
+    theirs.body = "écrit là-bas";
+    ASSERT_TRUE(device.store.put_note(mine));
+    ASSERT_TRUE(other.store.put_note(theirs));
+    const bool theirs_wins = received_note_wins(theirs, mine);
+    EXPECT_NE(theirs_wins, received_note_wins(mine, theirs));
+    const store::Note& winner = theirs_wins ? theirs : mine;
+    const store::Note& loser = theirs_wins ? mine : theirs;
+
+    auto here =
+        apply_records(device.store, code, {seal(code, 7, store::Payload{store::Payload::Note{theirs}})});
+    auto there =
+        apply_records(other.store, code, {seal(code, 7, store::Payload{store::Payload::Note{mine}})});
+    ASSERT_TRUE(here && there);
+    EXPECT_EQ(here->written, 1u);
+    EXPECT_EQ(there->written, 1u);
+    for (store::Store* store : {&device.store, &other.store}) {
+        EXPECT_EQ(**store->get_note(mine.id), winner);
+        auto live = store->live_notes();
+        ASSERT_EQ(live->size(), 2u);
+        store::Note expected_copy = conflict_copy(loser);
+        EXPECT_EQ(expected_copy.title, "titre (conflit / conflict)");
+        EXPECT_EQ(expected_copy.body, loser.body);
+        EXPECT_TRUE(store::is_uuid_text(expected_copy.id)) << expected_copy.id;
+        EXPECT_EQ(**store->get_note(expected_copy.id), expected_copy);
+    }
+
+    // Either copy arriving again changes nothing, nor does the conflict copy coming back.
+    for (const store::Note& again : {mine, theirs, conflict_copy(loser)}) {
+        auto applied =
+            apply_records(device.store, code, {seal(code, 8, store::Payload{store::Payload::Note{again}})});
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(applied->written, 0u) << again.body;
+    }
+    EXPECT_EQ(device.store.live_notes()->size(), 2u);
 }
 
 TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
