@@ -115,6 +115,19 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
     return pulled;
 }
 
+// A peer whose highest revision is below the pull cursor went back (its folder restored from a
+// backup): what it writes next takes revisions the cursor has passed, and what it lost is among
+// this device's changes already pushed. Both cursors start again from the beginning.
+Result<void> restart_after_rollback(store::Store& store, const std::string& device,
+                                    std::optional<int64_t> highest_rev)
+{
+    if (!highest_rev || read_cursor(store, "sync_cursor:" + device) <= *highest_rev) return {};
+    return store.write_transaction([&]() -> Result<void> {
+        if (auto done = store.meta_set("sync_cursor:" + device, "0"); !done) return done;
+        return store.meta_set("sync_pushed:" + device, "0");
+    });
+}
+
 struct Exchange
 {
     std::size_t written = 0;
@@ -137,6 +150,8 @@ Result<Exchange> exchange_with_peer(store::Store& store, const SyncCode& code, c
     const std::string& device = hello->device;
     // A stored address that leads back to this device: nothing to exchange.
     if (device == own_device) return Exchange{};
+    if (auto reset = restart_after_rollback(store, device, hello->highest_rev); !reset)
+        return fail(reset.error());
 
     auto pulled = pull_from_peer(store, code, client, vault_base, device, options);
     if (!pulled) return fail(pulled.error());

@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -27,6 +28,24 @@ constexpr std::string_view pairing_path = "/v1/jumeler";
 SyncReply not_found()
 {
     return respond_json(404, json{{"error", "not found"}});
+}
+
+// The highest revision lets a peer whose cursor is above it see that this store went back (its
+// folder restored from a backup) and start again from the beginning.
+SyncReply answer_hello(store::Store& store)
+{
+    int64_t highest = 0;
+    auto read = store.read_transaction([&]() -> Result<void> {
+        auto notes = store.highest_note_rev();
+        if (!notes) return fail(notes.error());
+        auto images = store.highest_image_rev();
+        if (!images) return fail(images.error());
+        highest = std::max(*notes, *images);
+        return {};
+    });
+    if (!read) return respond_json(500, json{{"error", read.error().message()}});
+    return respond_json(200,
+                        json{{"device", ensure_device_id(store)}, {"push", true}, {"highest_rev", highest}});
 }
 
 SyncReply answer_changes(store::Store& store, const SyncCode& code, std::string_view query)
@@ -110,7 +129,7 @@ SyncReply answer_sync_request(store::Store& store, const SyncRequest& request, S
     std::string prefix = "/v1/" + vault_id(*code) + "/";
     if (!path.starts_with(prefix)) return not_found();
     std::string_view route = path.substr(prefix.size());
-    if (route == "hello") return respond_json(200, json{{"device", ensure_device_id(store)}, {"push", true}});
+    if (route == "hello") return answer_hello(store);
     if (route == "changes") return answer_changes(store, *code, query);
     if (route == "push") return answer_push(store, *code, request.body, counters);
     return not_found();

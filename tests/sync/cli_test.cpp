@@ -209,5 +209,72 @@ TEST_F(Command, SyncRoundsDuringWritesOfNotesWithTheirImagesMissNoNote)
     EXPECT_EQ(device.store.live_images()->size(), notes);
 }
 
+// The peer's data folder is put back from a copy taken earlier: its revisions went back below
+// this device's cursors. A round notices and both directions flow again: the peer's new notes
+// come here, and what it lost goes back to it.
+TEST_F(Command, SyncStartsAgainWithAPeerRestoredFromABackup)
+{
+    const SyncCode code = testing::code_from(74);
+    ASSERT_TRUE(save_sync_code(device.store, code));
+    namespace fs = std::filesystem;
+    auto write_notes = [](store::Store& store, const std::string& prefix, int count) {
+        std::vector<store::Note> notes;
+        for (int i = 0; i < count; ++i) {
+            notes.push_back(store::Note::create(prefix + " " + std::to_string(i), "", ""));
+            EXPECT_TRUE(store.put_note(notes.back()));
+        }
+        return notes;
+    };
+    auto holds = [](store::Store& store, const std::vector<store::Note>& notes) {
+        std::size_t held = 0;
+        for (const store::Note& note : notes)
+            held += (*store.get_note(note.id)).has_value() ? 1 : 0;
+        return held;
+    };
+
+    testing::TempDir backup;
+    std::vector<store::Note> lost;
+    std::vector<store::Note> lost_here;
+    {
+        Device peer;
+        ASSERT_TRUE(save_sync_code(peer.store, code));
+        write_notes(peer.store, "avant la copie", 5);
+        testing::RunningServer served(peer.dir.path());
+        ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+        EXPECT_EQ(run({"sync"}).exit_code, 0);
+        // The copy: nothing writes meanwhile; the write-ahead log holds committed pages too.
+        for (const char* name : {"tesmora.db", "tesmora.db-wal"}) {
+            if (fs::exists(peer.dir.path() / name))
+                fs::copy_file(peer.dir.path() / name, backup.path() / name);
+        }
+        lost = write_notes(peer.store, "perdue", 25);
+        lost_here = write_notes(device.store, "poussée puis perdue", 5);
+        EXPECT_EQ(run({"sync"}).exit_code, 0);
+        ASSERT_EQ(holds(device.store, lost), lost.size());
+        ASSERT_EQ(holds(peer.store, lost_here), lost_here.size());
+    }
+
+    // The same device, back as it was at the copy.
+    auto restored = store::Store::open(backup.path());
+    ASSERT_TRUE(restored);
+    ASSERT_EQ(holds(*restored, lost), 0u);
+    std::vector<store::Note> new_there = write_notes(*restored, "nouvelle là-bas", 10);
+    std::vector<store::Note> new_here = write_notes(device.store, "nouvelle ici", 10);
+    testing::RunningServer served(backup.path());
+    ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+    auto round = run({"sync"});
+    EXPECT_EQ(round.exit_code, 0) << round.err;
+
+    EXPECT_EQ(holds(device.store, new_there), new_there.size());
+    EXPECT_EQ(holds(*restored, new_here), new_here.size());
+    EXPECT_EQ(holds(*restored, lost), lost.size());
+    EXPECT_EQ(holds(*restored, lost_here), lost_here.size());
+
+    // Then rounds go on from where this one stopped: nothing comes twice.
+    auto again = run({"sync"});
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_TRUE(again.out.ends_with(", 0 changement(s) reçu(s)\n")) << again.out;
+}
+
 } // namespace
 } // namespace tesmora::sync
