@@ -52,6 +52,32 @@ std::string payload_text(const store::Store& store, const Change& change)
     return text;
 }
 
+Result<void> apply_record(store::Store& store, const SyncCode& code, const store::Record& record,
+                          AppliedRecords& applied)
+{
+    auto plain = decrypt_blob(code, record.blob);
+    if (!plain) return {};
+    applied.last_genuine_rev = std::max(applied.last_genuine_rev.value_or(record.rev), record.rev);
+
+    auto payload = store::parse_payload(*plain);
+    if (!payload) {
+        applied.unusable.push_back(secrets::short_digest(*plain));
+        return {};
+    }
+    if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
+        auto merged = merge_received_note(store, note->note);
+        if (!merged) return fail(merged.error());
+        if (*merged) ++applied.written;
+        return {};
+    }
+    const auto& image = std::get<store::Payload::Image>(payload->content);
+    auto received = receive_image_record(store, image.info, image.png);
+    if (!received) return fail(received.error());
+    if (received->unusable) applied.unusable.push_back(secrets::short_digest(*plain));
+    if (received->written) ++applied.written;
+    return {};
+}
+
 } // namespace
 
 Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since,
@@ -115,28 +141,22 @@ Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
                                      const std::vector<store::Record>& records)
 {
     AppliedRecords applied;
-    for (const store::Record& record : records) {
-        auto plain = decrypt_blob(code, record.blob);
-        if (!plain) continue;
-        applied.last_genuine_rev = std::max(applied.last_genuine_rev.value_or(record.rev), record.rev);
-
-        auto payload = store::parse_payload(*plain);
-        if (!payload) {
-            applied.unusable.push_back(secrets::short_digest(*plain));
-            continue;
+    // One write transaction for the whole list: a transaction for each note made a first sync
+    // spend its time in commits. Each record's read-change-write runs inside it, under the lock.
+    // A failing record ends the list there; those before it are kept and committed.
+    std::optional<Error> stopped;
+    auto written = store.write_transaction([&]() -> Result<void> {
+        for (const store::Record& record : records) {
+            auto one = apply_record(store, code, record, applied);
+            if (!one) {
+                stopped = std::move(one.error());
+                break;
+            }
         }
-        if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
-            auto merged = merge_received_note(store, note->note);
-            if (!merged) return fail(merged.error());
-            if (*merged) ++applied.written;
-        } else {
-            const auto& image = std::get<store::Payload::Image>(payload->content);
-            auto received = receive_image_record(store, image.info, image.png);
-            if (!received) return fail(received.error());
-            if (received->unusable) applied.unusable.push_back(secrets::short_digest(*plain));
-            if (received->written) ++applied.written;
-        }
-    }
+        return {};
+    });
+    if (stopped) return fail(std::move(*stopped));
+    if (!written) return fail(written.error());
     return applied;
 }
 

@@ -56,8 +56,9 @@ struct AppliedRecords
 // escaping, and batches carry megabytes of it.
 std::string record_json(const store::Record& record);
 
-// Records that do not decrypt are skipped. A store or file error stops the list at that record
-// (those before stay applied) and is returned.
+// The records are applied in one write transaction, each note and image read, compared and
+// written inside it. Records that do not decrypt are skipped. A store or file error stops the list
+// at that record (those before stay applied) and is returned.
 Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
                                      const std::vector<store::Record>& records);
 
