@@ -1,6 +1,7 @@
 #include "sync/changes.h"
 
 #include "records/base64.h"
+#include "records/note_limits.h"
 #include "records/records_json.h"
 #include "secrets/digest.h"
 #include "store/store.h"
@@ -59,12 +60,22 @@ Result<void> apply_record(store::Store& store, const SyncCode& code, const store
     if (!plain) return {};
     applied.last_genuine_rev = std::max(applied.last_genuine_rev.value_or(record.rev), record.rev);
 
+    auto skip = [&](std::string reason) {
+        applied.unusable.push_back(secrets::short_digest(*plain));
+        applied.reasons.push_back(std::move(reason));
+    };
     auto payload = store::parse_payload(*plain);
     if (!payload) {
-        applied.unusable.push_back(secrets::short_digest(*plain));
+        skip(payload.error().message());
         return {};
     }
     if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
+        // Refused as every way in refuses it; the rest of the list goes on.
+        const std::size_t bytes = note->note.title.size() + note->note.body.size();
+        if (bytes > store::max_note_bytes) {
+            skip(store::note_too_large_message(bytes));
+            return {};
+        }
         auto merged = merge_received_note(store, note->note);
         if (!merged) return fail(merged.error());
         if (*merged) ++applied.written;
@@ -73,7 +84,7 @@ Result<void> apply_record(store::Store& store, const SyncCode& code, const store
     const auto& image = std::get<store::Payload::Image>(payload->content);
     auto received = receive_image_record(store, image.info, image.png);
     if (!received) return fail(received.error());
-    if (received->unusable) applied.unusable.push_back(secrets::short_digest(*plain));
+    if (received->unusable) skip(received->unusable->message());
     if (received->written) ++applied.written;
     return {};
 }

@@ -43,10 +43,13 @@ struct AppliedRecords
 {
     // Records written to the store.
     std::size_t written = 0;
-    // Records that decrypted but cannot be applied (a payload that does not read, a picture that
-    // does not decode, an image id that is not UUID text): skipped for good, and named by the
-    // short digest of their plain text so that the skip can be shown.
+    // Records that decrypted but cannot be applied (a payload that does not read, a note above
+    // the size limit, a picture that does not decode, an image id that is not UUID text): skipped
+    // for good, and named by the short digest of their plain text so that the skip can be shown.
     std::vector<std::string> unusable;
+    // Why each of `unusable` was skipped, in the same order (a note above the size limit: the
+    // limit's message).
+    std::vector<std::string> reasons;
     // The highest revision among the records that decrypted under the code. Only these may move a
     // pull cursor: a host without the code cannot make this device skip a peer's changes.
     std::optional<int64_t> last_genuine_rev;

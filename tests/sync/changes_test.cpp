@@ -6,6 +6,7 @@
 
 #include "image/flatten.h"
 #include "image/picture.h"
+#include "records/note_limits.h"
 #include "records/records_json.h"
 #include "records/uuid.h"
 #include "store/store_files.h"
@@ -272,6 +273,29 @@ TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
     auto foreign = apply_records(device.store, code, {records[1], records[3]});
     ASSERT_TRUE(foreign);
     EXPECT_FALSE(foreign->last_genuine_rev);
+}
+
+TEST_F(Changes, ANoteAboveTheSizeLimitIsSkippedWithItsMessageAndTheListGoesOn)
+{
+    store::Note before = store::Note::create("avant", "", "");
+    store::Note at_limit = store::Note::create("", std::string(store::max_note_bytes, 'a'), "");
+    store::Note too_large = store::Note::create("t", std::string(store::max_note_bytes, 'b'), "");
+    store::Note after = store::Note::create("après", "", "");
+    std::vector<store::Record> records;
+    int64_t rev = 0;
+    for (const store::Note& note : {before, at_limit, too_large, after})
+        records.push_back(seal(code, ++rev, store::Payload{store::Payload::Note{note}}));
+
+    auto applied = apply_records(device.store, code, records);
+    ASSERT_TRUE(applied) << applied.error().message();
+    EXPECT_EQ(applied->written, 3u);
+    ASSERT_EQ(applied->unusable.size(), 1u);
+    ASSERT_EQ(applied->reasons.size(), 1u);
+    EXPECT_EQ(applied->reasons[0], store::note_too_large_message(store::max_note_bytes + 1));
+    EXPECT_EQ(applied->last_genuine_rev, 4);
+    for (const store::Note& note : {before, at_limit, after})
+        EXPECT_TRUE(*device.store.get_note(note.id)) << note.title;
+    EXPECT_FALSE(*device.store.get_note(too_large.id));
 }
 
 TEST_F(Changes, AReceivedPhotoIsStoredAndRedrawnWithItsStrokes)
