@@ -156,8 +156,8 @@ Result<Exchange> exchange_with_peer(store::Store& store, const SyncCode& code, c
     auto pulled = pull_from_peer(store, code, client, vault_base, device, options);
     if (!pulled) return fail(pulled.error());
     if (hello->push) {
-        // On the same connection: the server answers one connection at a time, so a second one
-        // would wait for this one to time out.
+        // With the same client: an older server answers one connection at a time, so a second
+        // one would wait for this one to time out.
         if (auto pushed = push_with_client(store, code, client, vault_base, device, options); !pushed) {
             return fail(pushed.error());
         }

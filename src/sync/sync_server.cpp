@@ -4,6 +4,7 @@
 #include "store/store.h"
 #include "sync/changes.h"
 #include "sync/pairing.h"
+#include "sync/request_deadlines.h"
 #include "sync/route_bodies.h"
 #include "sync/sync_code.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -183,15 +185,22 @@ void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, S
     store::Store& store = *opened;
     httplib::Server& server = *bound.server_;
 
-    // One request at a time, in arrival order, on one store connection.
-    server.new_task_queue = [] { return new httplib::ThreadPool(1); };
+    // Requests are read side by side, each within its deadline, and answered one at a time on one
+    // store connection. One request per connection: the deadline covers a connection's only head
+    // and body.
+    const uint16_t port = bound.port_;
+    server.new_task_queue = [&options, port] {
+        return new RequestDeadlines(options.readers, options.request_deadline, port);
+    };
+    std::mutex handling;
     server.set_payload_max_length(options.max_body);
-    server.set_keep_alive_timeout(2);
+    server.set_keep_alive_max_count(1);
 
     auto pairing_refused = [](const httplib::Request& req) {
         return split_target(req.target).first == pairing_path && !is_pairing_source_allowed(req.remote_addr);
     };
     auto refuse_source = [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(handling);
         send(res,
              handle_pair_request(store, SyncRequest{req.target, {}, req.remote_addr}, options.pair_delay));
     };
@@ -225,6 +234,8 @@ void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, S
     });
 
     auto answer = [&](const httplib::Request& req, std::string_view body, httplib::Response& res) {
+        RequestDeadlines::mark_request_read();
+        std::lock_guard lock(handling);
         send(res, answer_sync_request(store, SyncRequest{req.target, body, req.remote_addr}, counters,
                                       options.pair_delay));
     };
