@@ -128,8 +128,7 @@ class Served
 public:
     explicit Served(const fs::path& dir)
     {
-        while (!server_)
-            server_ = sync::SyncServer::bind("127.0.0.1", free_port(SOCK_STREAM));
+        server_ = sync::SyncServer::bind("127.0.0.1", 0);
         thread_ = std::thread([this, dir] {
             sync::run_sync_server(dir, *server_, counters_);
             done_ = true;
@@ -231,7 +230,7 @@ sync::SyncOptions loopback_service(uint16_t listen, uint16_t beacon_to)
 {
     sync::SyncOptions options;
     options.bind_host = "127.0.0.1";
-    options.first_http_port = free_port(SOCK_STREAM);
+    options.first_http_port = 0;
     options.http_port_count = 1;
     options.beacon_port = listen;
     options.beacon_destination = {"127.0.0.1", beacon_to};

@@ -257,13 +257,6 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
 
 } // namespace
 
-Result<void> push_to_peer(store::Store& store, const SyncCode& code, const std::string& vault_base,
-                          const std::string& device, const RoundOptions& options)
-{
-    HttpClient client = make_client(options);
-    return push_with_client(store, code, client, vault_base, device, options);
-}
-
 Result<SyncReport> sync_with_peers(store::Store& store, const std::vector<std::string>& discovered,
                                    const RoundOptions& options)
 {

@@ -160,7 +160,14 @@ std::unique_ptr<SyncServer> SyncServer::bind(const std::string& host, uint16_t p
         setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         socket = sock;
     });
-    if (!bound->server_->bind_to_port(host, port)) return nullptr;
+    if (port == 0) {
+        // The system's choice, read back.
+        int chosen = bound->server_->bind_to_any_port(host);
+        if (chosen <= 0) return nullptr;
+        port = static_cast<uint16_t>(chosen);
+    } else if (!bound->server_->bind_to_port(host, port)) {
+        return nullptr;
+    }
     bound->socket_ = socket;
     bound->port_ = port;
     return bound;

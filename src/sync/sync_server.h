@@ -59,8 +59,8 @@ int64_t read_since(std::string_view query);
 class SyncServer
 {
 public:
-    // None when the port cannot be bound. The port is never shared with another socket, so two
-    // instances on one computer take two ports.
+    // None when the port cannot be bound; port 0 takes one the system chooses. The port is never
+    // shared with another socket, so two instances on one computer take two ports.
     static std::unique_ptr<SyncServer> bind(const std::string& host, uint16_t port);
     ~SyncServer();
 
