@@ -1,6 +1,12 @@
 // Sync between two stores on loopback: the first full sync of 10,000 notes and 200 photos (target:
-// under 10 s), one edited note reaching the other device through its beacon-triggered round
-// (target: within 1.5 s of the save), and a round with nothing to exchange (target: under 20 ms).
+// under 10 s), the first full sync of the whole store of the scale into an empty one (target: under
+// 60 s at 100,000 notes), one edited note reaching the other device through its beacon-triggered
+// round (target: within 1.5 s of the save), and a round with nothing to exchange (target: under
+// 20 ms).
+// Run: bench_sync [--notes=N] [--store=synthetic|enex]; the figures are printed at the end, each
+// with the load average it was measured under.
+
+#include "support/scale.h"
 
 #include "image/picture.h"
 #include "records/uuid.h"
@@ -14,6 +20,7 @@
 
 #include <QImage>
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -121,8 +128,7 @@ class Served
 public:
     explicit Served(const fs::path& dir)
     {
-        while (!server_)
-            server_ = sync::SyncServer::bind("127.0.0.1", free_port(SOCK_STREAM));
+        server_ = sync::SyncServer::bind("127.0.0.1", 0);
         thread_ = std::thread([this, dir] {
             sync::run_sync_server(dir, *server_, counters_);
             done_ = true;
@@ -166,15 +172,65 @@ void BM_FirstFullSync(benchmark::State& state)
         state.counters["cpu_s"] = process_cpu_seconds() - cpu_start;
         if (!report || report->received != 10'201) state.SkipWithError("incomplete sync");
         state.counters["received"] = report ? static_cast<double>(report->received) : 0;
+        tesmora::bench::Samples samples;
+        samples.add(seconds * 1000.0);
+        figures.add_ms("first sync of 10,000 notes and 200 photos", samples, 10'000);
     }
 }
 BENCHMARK(BM_FirstFullSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+tesmora::bench::Figures figures;
+
+std::size_t notes_held(store::Store& store)
+{
+    auto counts = store.listed_counts();
+    return counts ? counts->live + counts->trashed : 0;
+}
+
+// The store of the scale into an empty one, by as many rounds as it takes (a round pulls at most
+// 500 pages).
+void BM_FirstSyncOfTheStore(benchmark::State& state)
+{
+    for (auto _ : state) {
+        tesmora::bench::BenchData data(tesmora::bench::scale());
+        TempDir b_dir;
+        auto a = store::Store::open(data.dir());
+        auto b = store::Store::open(b_dir.path);
+        (void)sync::save_sync_code(*a, bench_code());
+        (void)sync::save_sync_code(*b, bench_code());
+        Served served(data.dir());
+
+        auto start = Clock::now();
+        std::size_t rounds = 0;
+        bool failed = false;
+        for (;;) {
+            auto report = sync::sync_with_peers(*b, {served.address()});
+            ++rounds;
+            if (!report || report->reached != 1) {
+                failed = true;
+                break;
+            }
+            if (report->received == 0) break;
+        }
+        double ms = tesmora::bench::ms_since(start);
+        state.SetIterationTime(ms / 1000.0);
+        const std::size_t sent = notes_held(*a);
+        if (failed || notes_held(*b) != sent) state.SkipWithError("incomplete sync");
+        state.counters["notes"] = static_cast<double>(sent);
+        state.counters["rounds"] = static_cast<double>(rounds);
+        const double target_ms = tesmora::bench::scale().notes >= 100'000 ? 60'000 : 10'000;
+        tesmora::bench::Samples samples;
+        samples.add(ms);
+        figures.add_ms(fmt::format("first sync of {} notes", sent), samples, target_ms);
+    }
+}
+BENCHMARK(BM_FirstSyncOfTheStore)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 sync::SyncOptions loopback_service(uint16_t listen, uint16_t beacon_to)
 {
     sync::SyncOptions options;
     options.bind_host = "127.0.0.1";
-    options.first_http_port = free_port(SOCK_STREAM);
+    options.first_http_port = 0;
     options.http_port_count = 1;
     options.beacon_port = listen;
     options.beacon_destination = {"127.0.0.1", beacon_to};
@@ -243,4 +299,11 @@ BENCHMARK(BM_RoundWithNothingToExchange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    tesmora::bench::read_scale(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    figures.print(tesmora::bench::describe(tesmora::bench::scale()));
+    return 0;
+}

@@ -35,6 +35,15 @@ void run_beacon_listener(const std::filesystem::path& data_dir, BeaconSocket& so
     std::string datagram;
     std::string sender;
     while (socket.receive(datagram, sender, beacon_max_bytes)) {
+        // Counted once the datagram is handled, whatever becomes of it.
+        struct Counted
+        {
+            const SyncHandle& handle;
+            ~Counted()
+            {
+                handle.with_state([](SyncState& state) { ++state.datagrams; });
+            }
+        } counted{handle};
         auto beacon = store::parse_beacon(datagram);
         if (!beacon || sender.empty()) continue;
         // Checked for every datagram: a code saved or cleared meanwhile counts at once.

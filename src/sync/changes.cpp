@@ -1,14 +1,17 @@
 #include "sync/changes.h"
 
 #include "records/base64.h"
+#include "records/note_limits.h"
 #include "records/records_json.h"
 #include "secrets/digest.h"
 #include "store/store.h"
 #include "store/store_files.h"
 #include "sync/blob.h"
 #include "sync/image_record.h"
+#include "sync/note_merge.h"
 
 #include <algorithm>
+#include <functional>
 #include <variant>
 
 namespace tesmora::sync {
@@ -50,20 +53,68 @@ std::string payload_text(const store::Store& store, const Change& change)
     return text;
 }
 
+Result<void> apply_record(store::Store& store, const SyncCode& code, const store::Record& record,
+                          AppliedRecords& applied)
+{
+    auto plain = decrypt_blob(code, record.blob);
+    if (!plain) return {};
+    applied.last_genuine_rev = std::max(applied.last_genuine_rev.value_or(record.rev), record.rev);
+
+    auto skip = [&](std::string reason) {
+        applied.unusable.push_back(secrets::short_digest(*plain));
+        applied.reasons.push_back(std::move(reason));
+    };
+    auto payload = store::parse_payload(*plain);
+    if (!payload) {
+        skip(payload.error().message());
+        return {};
+    }
+    if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
+        // Refused as every way in refuses it; the rest of the list goes on.
+        const std::size_t bytes = note->note.title.size() + note->note.body.size();
+        if (bytes > store::max_note_bytes) {
+            skip(store::note_too_large_message(bytes));
+            return {};
+        }
+        auto merged = merge_received_note(store, note->note);
+        if (!merged) return fail(merged.error());
+        if (*merged) ++applied.written;
+        return {};
+    }
+    const auto& image = std::get<store::Payload::Image>(payload->content);
+    auto received = receive_image_record(store, image.info, image.png);
+    if (!received) return fail(received.error());
+    if (received->unusable) skip(received->unusable->message());
+    if (received->written) ++applied.written;
+    return {};
+}
+
 } // namespace
 
-Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since)
+Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since,
+                                          const std::function<void()>& between_reads)
 {
-    auto notes = store.notes_since(since, static_cast<int64_t>(batch_max_records));
-    if (!notes) return fail(notes.error());
-    auto images = store.images_since(since, static_cast<int64_t>(batch_max_records));
-    if (!images) return fail(images.error());
+    // Both reads see one moment: a note and its image written in one transaction between them
+    // would otherwise give the image without the note, and the cursor would pass the note.
+    std::vector<std::pair<int64_t, store::Note>> notes;
+    std::vector<std::pair<int64_t, store::ImageInfo>> images;
+    auto read = store.read_transaction([&]() -> Result<void> {
+        auto read_notes = store.notes_since(since, static_cast<int64_t>(batch_max_records));
+        if (!read_notes) return fail(read_notes.error());
+        notes = std::move(*read_notes);
+        if (between_reads) between_reads();
+        auto read_images = store.images_since(since, static_cast<int64_t>(batch_max_records));
+        if (!read_images) return fail(read_images.error());
+        images = std::move(*read_images);
+        return {};
+    });
+    if (!read) return fail(read.error());
 
     std::vector<Change> changes;
-    changes.reserve(notes->size() + images->size());
-    for (const auto& [rev, note] : *notes)
+    changes.reserve(notes.size() + images.size());
+    for (const auto& [rev, note] : notes)
         changes.push_back(Change{.rev = rev, .note = &note});
-    for (const auto& [rev, info] : *images)
+    for (const auto& [rev, info] : images)
         changes.push_back(Change{.rev = rev, .image = &info});
     // Each read gave the lowest revisions of its kind, so the first entries of the merged list are
     // the lowest revisions overall and asking again from the last one skips nothing.
@@ -84,7 +135,7 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
             return batch;
         }
     }
-    batch.more = notes->size() + images->size() >= batch_max_records;
+    batch.more = notes.size() + images.size() >= batch_max_records;
     return batch;
 }
 
@@ -101,28 +152,22 @@ Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
                                      const std::vector<store::Record>& records)
 {
     AppliedRecords applied;
-    for (const store::Record& record : records) {
-        auto plain = decrypt_blob(code, record.blob);
-        if (!plain) continue;
-        applied.last_genuine_rev = std::max(applied.last_genuine_rev.value_or(record.rev), record.rev);
-
-        auto payload = store::parse_payload(*plain);
-        if (!payload) {
-            applied.unusable.push_back(secrets::short_digest(*plain));
-            continue;
+    // One write transaction for the whole list: a transaction for each note made a first sync
+    // spend its time in commits. Each record's read-change-write runs inside it, under the lock.
+    // A failing record ends the list there; those before it are kept and committed.
+    std::optional<Error> stopped;
+    auto written = store.write_transaction([&]() -> Result<void> {
+        for (const store::Record& record : records) {
+            auto one = apply_record(store, code, record, applied);
+            if (!one) {
+                stopped = std::move(one.error());
+                break;
+            }
         }
-        if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
-            auto merged = store.merge_note(note->note);
-            if (!merged) return fail(merged.error());
-            if (*merged) ++applied.written;
-        } else {
-            const auto& image = std::get<store::Payload::Image>(payload->content);
-            auto received = receive_image_record(store, image.info, image.png);
-            if (!received) return fail(received.error());
-            if (received->unusable) applied.unusable.push_back(secrets::short_digest(*plain));
-            if (received->written) ++applied.written;
-        }
-    }
+        return {};
+    });
+    if (stopped) return fail(std::move(*stopped));
+    if (!written) return fail(written.error());
     return applied;
 }
 

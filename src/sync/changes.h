@@ -1,7 +1,8 @@
 #pragma once
 // The changes a device offers a peer, cut into bounded batches of encrypted records, and the
 // application of the records a peer sends. The same batches serve the server's `changes` route and
-// the client's push; the newer copy of a note or image wins, ties keep the local one.
+// the client's push; the newer copy of a note or image wins (ties of notes: see note_merge.h;
+// ties of images keep the local one).
 
 #include "error/result.h"
 #include "records/exchanged_records.h"
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,17 +33,23 @@ struct ChangeBatch
 
 // The changes with a revision above `since`: notes in every state and deleted images included, so
 // that deletions travel. Pictures are read one at a time while the batch is built, so a batch never
-// holds more pictures than it sends.
-Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since);
+// holds more pictures than it sends. The notes and the images are read in one read transaction, so
+// the batch is of one moment; `between_reads`, when given, runs between the two reads (a test
+// writes there).
+Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& code, int64_t since,
+                                          const std::function<void()>& between_reads = {});
 
 struct AppliedRecords
 {
     // Records written to the store.
     std::size_t written = 0;
-    // Records that decrypted but cannot be applied (a payload that does not read, a picture that
-    // does not decode, an image id that is not UUID text): skipped for good, and named by the
-    // short digest of their plain text so that the skip can be shown.
+    // Records that decrypted but cannot be applied (a payload that does not read, a note above
+    // the size limit, a picture that does not decode, an image id that is not UUID text): skipped
+    // for good, and named by the short digest of their plain text so that the skip can be shown.
     std::vector<std::string> unusable;
+    // Why each of `unusable` was skipped, in the same order (a note above the size limit: the
+    // limit's message).
+    std::vector<std::string> reasons;
     // The highest revision among the records that decrypted under the code. Only these may move a
     // pull cursor: a host without the code cannot make this device skip a peer's changes.
     std::optional<int64_t> last_genuine_rev;
@@ -51,8 +59,9 @@ struct AppliedRecords
 // escaping, and batches carry megabytes of it.
 std::string record_json(const store::Record& record);
 
-// Records that do not decrypt are skipped. A store or file error stops the list at that record
-// (those before stay applied) and is returned.
+// The records are applied in one write transaction, each note and image read, compared and
+// written inside it. Records that do not decrypt are skipped. A store or file error stops the list
+// at that record (those before stay applied) and is returned.
 Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
                                      const std::vector<store::Record>& records);
 

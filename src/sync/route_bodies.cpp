@@ -93,6 +93,9 @@ Result<Hello> parse_hello(std::string_view body)
     hello.device = device->get<std::string>();
     auto push = reply->find("push");
     hello.push = push != reply->end() && push->is_boolean() && push->get<bool>();
+    auto highest = reply->find("highest_rev");
+    if (highest != reply->end() && highest->is_number_integer() && highest->get<int64_t>() >= 0)
+        hello.highest_rev = highest->get<int64_t>();
     return hello;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,12 @@ struct Hello
 {
     std::string device; // never empty
     bool push = false;  // only for the JSON value true
+    // The highest revision the peer's store holds, when it says (older peers do not).
+    std::optional<int64_t> highest_rev;
 };
 
-// An object whose `device` is a non-empty text; other members are ignored.
+// An object whose `device` is a non-empty text; `highest_rev` is read when it is a non-negative
+// integer, other members are ignored.
 Result<Hello> parse_hello(std::string_view body);
 
 struct ChangesPage

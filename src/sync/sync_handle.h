@@ -51,6 +51,11 @@ struct SyncState
     uint64_t received = 0; // records written by the worker's pulls
     uint16_t http_port = 0;
     bool sync_requested = true;
+    // What the threads have done so far, each only ever growing: the worker's ticks handled and
+    // rounds ended, and the datagrams the listener read (whether they counted or not).
+    uint64_t ticks = 0;
+    uint64_t rounds = 0;
+    uint64_t datagrams = 0;
 };
 
 namespace detail {

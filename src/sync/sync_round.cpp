@@ -115,6 +115,19 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
     return pulled;
 }
 
+// A peer whose highest revision is below the pull cursor went back (its folder restored from a
+// backup): what it writes next takes revisions the cursor has passed, and what it lost is among
+// this device's changes already pushed. Both cursors start again from the beginning.
+Result<void> restart_after_rollback(store::Store& store, const std::string& device,
+                                    std::optional<int64_t> highest_rev)
+{
+    if (!highest_rev || read_cursor(store, "sync_cursor:" + device) <= *highest_rev) return {};
+    return store.write_transaction([&]() -> Result<void> {
+        if (auto done = store.meta_set("sync_cursor:" + device, "0"); !done) return done;
+        return store.meta_set("sync_pushed:" + device, "0");
+    });
+}
+
 struct Exchange
 {
     std::size_t written = 0;
@@ -137,12 +150,14 @@ Result<Exchange> exchange_with_peer(store::Store& store, const SyncCode& code, c
     const std::string& device = hello->device;
     // A stored address that leads back to this device: nothing to exchange.
     if (device == own_device) return Exchange{};
+    if (auto reset = restart_after_rollback(store, device, hello->highest_rev); !reset)
+        return fail(reset.error());
 
     auto pulled = pull_from_peer(store, code, client, vault_base, device, options);
     if (!pulled) return fail(pulled.error());
     if (hello->push) {
-        // On the same connection: the server answers one connection at a time, so a second one
-        // would wait for this one to time out.
+        // With the same client: an older server answers one connection at a time, so a second
+        // one would wait for this one to time out.
         if (auto pushed = push_with_client(store, code, client, vault_base, device, options); !pushed) {
             return fail(pushed.error());
         }
@@ -241,13 +256,6 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
 }
 
 } // namespace
-
-Result<void> push_to_peer(store::Store& store, const SyncCode& code, const std::string& vault_base,
-                          const std::string& device, const RoundOptions& options)
-{
-    HttpClient client = make_client(options);
-    return push_with_client(store, code, client, vault_base, device, options);
-}
 
 Result<SyncReport> sync_with_peers(store::Store& store, const std::vector<std::string>& discovered,
                                    const RoundOptions& options)

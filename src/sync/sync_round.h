@@ -58,10 +58,4 @@ struct RoundOptions
 Result<SyncReport> sync_with_peers(store::Store& store, const std::vector<std::string>& discovered,
                                    const RoundOptions& options = {});
 
-// Pushes to the peer every local change above `sync_pushed:{device}`, in bodies the peer's server
-// takes whole. The cursor moves only past records the peer answered for, and past a record too
-// large for any push, which the peer gets through its own pull instead.
-Result<void> push_to_peer(store::Store& store, const SyncCode& code, const std::string& vault_base,
-                          const std::string& device, const RoundOptions& options = {});
-
 } // namespace tesmora::sync

@@ -4,13 +4,16 @@
 #include "store/store.h"
 #include "sync/changes.h"
 #include "sync/pairing.h"
+#include "sync/request_deadlines.h"
 #include "sync/route_bodies.h"
 #include "sync/sync_code.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -27,6 +30,24 @@ constexpr std::string_view pairing_path = "/v1/jumeler";
 SyncReply not_found()
 {
     return respond_json(404, json{{"error", "not found"}});
+}
+
+// The highest revision lets a peer whose cursor is above it see that this store went back (its
+// folder restored from a backup) and start again from the beginning.
+SyncReply answer_hello(store::Store& store)
+{
+    int64_t highest = 0;
+    auto read = store.read_transaction([&]() -> Result<void> {
+        auto notes = store.highest_note_rev();
+        if (!notes) return fail(notes.error());
+        auto images = store.highest_image_rev();
+        if (!images) return fail(images.error());
+        highest = std::max(*notes, *images);
+        return {};
+    });
+    if (!read) return respond_json(500, json{{"error", read.error().message()}});
+    return respond_json(200,
+                        json{{"device", ensure_device_id(store)}, {"push", true}, {"highest_rev", highest}});
 }
 
 SyncReply answer_changes(store::Store& store, const SyncCode& code, std::string_view query)
@@ -110,7 +131,7 @@ SyncReply answer_sync_request(store::Store& store, const SyncRequest& request, S
     std::string prefix = "/v1/" + vault_id(*code) + "/";
     if (!path.starts_with(prefix)) return not_found();
     std::string_view route = path.substr(prefix.size());
-    if (route == "hello") return respond_json(200, json{{"device", ensure_device_id(store)}, {"push", true}});
+    if (route == "hello") return answer_hello(store);
     if (route == "changes") return answer_changes(store, *code, query);
     if (route == "push") return answer_push(store, *code, request.body, counters);
     return not_found();
@@ -139,7 +160,14 @@ std::unique_ptr<SyncServer> SyncServer::bind(const std::string& host, uint16_t p
         setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         socket = sock;
     });
-    if (!bound->server_->bind_to_port(host, port)) return nullptr;
+    if (port == 0) {
+        // The system's choice, read back.
+        int chosen = bound->server_->bind_to_any_port(host);
+        if (chosen <= 0) return nullptr;
+        port = static_cast<uint16_t>(chosen);
+    } else if (!bound->server_->bind_to_port(host, port)) {
+        return nullptr;
+    }
     bound->socket_ = socket;
     bound->port_ = port;
     return bound;
@@ -164,15 +192,22 @@ void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, S
     store::Store& store = *opened;
     httplib::Server& server = *bound.server_;
 
-    // One request at a time, in arrival order, on one store connection.
-    server.new_task_queue = [] { return new httplib::ThreadPool(1); };
+    // Requests are read side by side, each within its deadline, and answered one at a time on one
+    // store connection. One request per connection: the deadline covers a connection's only head
+    // and body.
+    const uint16_t port = bound.port_;
+    server.new_task_queue = [&options, port] {
+        return new RequestDeadlines(options.readers, options.request_deadline, port);
+    };
+    std::mutex handling;
     server.set_payload_max_length(options.max_body);
-    server.set_keep_alive_timeout(2);
+    server.set_keep_alive_max_count(1);
 
     auto pairing_refused = [](const httplib::Request& req) {
         return split_target(req.target).first == pairing_path && !is_pairing_source_allowed(req.remote_addr);
     };
     auto refuse_source = [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(handling);
         send(res,
              handle_pair_request(store, SyncRequest{req.target, {}, req.remote_addr}, options.pair_delay));
     };
@@ -206,6 +241,8 @@ void run_sync_server(const std::filesystem::path& data_dir, SyncServer& bound, S
     });
 
     auto answer = [&](const httplib::Request& req, std::string_view body, httplib::Response& res) {
+        RequestDeadlines::mark_request_read();
+        std::lock_guard lock(handling);
         send(res, answer_sync_request(store, SyncRequest{req.target, body, req.remote_addr}, counters,
                                       options.pair_delay));
     };

@@ -1,7 +1,8 @@
 #pragma once
 // The sync HTTP server: peers holding the same sync code pull changes from it and push theirs to
-// it under a path named by the vault id; the pairing route answers new devices. One thread answers
-// every request, one at a time, with a store connection of its own.
+// it under a path named by the vault id; the pairing route answers new devices. A few threads read
+// the requests, each within a deadline, so that a slow client holds up no other; the requests are
+// answered one at a time, each whole before the next, on a store connection of the server's own.
 
 #include "sync/request.h"
 #include "sync/skipped_records.h"
@@ -40,6 +41,10 @@ struct ServerOptions
     // The wait before every refused pairing code.
     std::chrono::milliseconds pair_delay{1000};
     std::size_t max_body = push_body_limit;
+    // Requests are read on this many threads, each request's head and body within the deadline;
+    // they are answered one at a time.
+    std::size_t readers = 4;
+    std::chrono::milliseconds request_deadline{10000};
 };
 
 // The answer to one request, by its raw target.
@@ -54,8 +59,8 @@ int64_t read_since(std::string_view query);
 class SyncServer
 {
 public:
-    // None when the port cannot be bound. The port is never shared with another socket, so two
-    // instances on one computer take two ports.
+    // None when the port cannot be bound; port 0 takes one the system chooses. The port is never
+    // shared with another socket, so two instances on one computer take two ports.
     static std::unique_ptr<SyncServer> bind(const std::string& host, uint16_t port);
     ~SyncServer();
 

@@ -144,7 +144,10 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
 
     while (handle.sleep_for(options.tick)) {
         if (!load_sync_code(store)) {
-            handle.with_state([](SyncState& state) { state.status = SyncStatus{}; });
+            handle.with_state([](SyncState& state) {
+                state.status = SyncStatus{};
+                ++state.ticks;
+            });
             continue;
         }
         auto now = Clock::now();
@@ -158,6 +161,7 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
             prune_stale_peers(state.peers, now, options.peer_expiry);
             requested = std::exchange(state.sync_requested, false);
             addresses = collect_discovered_peers(state.peers);
+            ++state.ticks;
         });
         if (!requested && now - last_round < options.round_period) continue;
 
@@ -167,6 +171,7 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
         if (report) handle.server_counters().skipped.add(report->skipped);
         std::size_t skipped = handle.server_counters().skipped.count();
         handle.with_state([&](SyncState& state) {
+            ++state.rounds;
             if (!report) {
                 state.status =
                     SyncStatus{.phase = SyncStatus::Phase::failed, .error = report.error().message()};

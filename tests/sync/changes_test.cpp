@@ -2,9 +2,11 @@
 #include "sync/blob.h"
 #include "sync/changes.h"
 #include "sync/image_record.h"
+#include "sync/note_merge.h"
 
 #include "image/flatten.h"
 #include "image/picture.h"
+#include "records/note_limits.h"
 #include "records/records_json.h"
 #include "records/uuid.h"
 #include "store/store_files.h"
@@ -144,18 +146,58 @@ TEST_F(Changes, DeletedOrMissingPicturesTravelWithoutBytes)
     EXPECT_EQ(images, 2u);
 }
 
-TEST_F(Changes, TheNewerNoteWinsAndTiesKeepTheLocalCopy)
+TEST_F(Changes, ANoteAndItsImageCommittedBetweenTheTwoReadsTravelTogether)
+{
+    store::Note earlier = saved_note(device.store, "avant");
+    std::string picture = testing::png_picture(4, 4, Qt::green);
+    store::Note note = store::Note::create("avec photo", "", "");
+    // Another connection commits a note and its image in one transaction after the notes were
+    // read and before the images are.
+    auto writer = store::Store::open(device.dir.path());
+    ASSERT_TRUE(writer);
+    bool wrote = false;
+    auto between = [&] {
+        if (wrote) return;
+        wrote = true;
+        auto done = writer->write_transaction([&]() -> Result<void> {
+            if (auto put = writer->put_note(note); !put) return put;
+            auto image = writer->add_image(note.id, picture, image::picture_as_png);
+            if (!image) return fail(image.error());
+            return {};
+        });
+        ASSERT_TRUE(done) << done.error().message();
+    };
+
+    auto first = collect_changes_since(device.store, code, 0, between);
+    ASSERT_TRUE(first) << first.error().message();
+    ASSERT_TRUE(wrote);
+    // The page is of the moment before that commit: the earlier note alone.
+    ASSERT_EQ(first->records.size(), 1u);
+    EXPECT_EQ(std::get<store::Payload::Note>(open_record(code, first->records[0]).content).note.id,
+              earlier.id);
+
+    auto second = collect_changes_since(device.store, code, first->records.back().rev);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->records.size(), 2u);
+    EXPECT_EQ(std::get<store::Payload::Note>(open_record(code, second->records[0]).content).note.id, note.id);
+    EXPECT_EQ(std::get<store::Payload::Image>(open_record(code, second->records[1]).content).info.note_id,
+              note.id);
+}
+
+TEST_F(Changes, TheNewerNoteWins)
 {
     store::Note local = saved_note(device.store, "locale");
-    store::Note same = local;
-    same.title = "même instant";
+    store::Note older = local;
+    older.title = "plus ancienne";
+    older.modified = local.modified - 1;
     store::Note newer = local;
     newer.title = "plus récente";
     newer.modified = local.modified + 1;
 
-    auto tie = apply_records(device.store, code, {seal(code, 5, store::Payload{store::Payload::Note{same}})});
-    ASSERT_TRUE(tie);
-    EXPECT_EQ(tie->written, 0u);
+    auto lost =
+        apply_records(device.store, code, {seal(code, 5, store::Payload{store::Payload::Note{older}})});
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->written, 0u);
     EXPECT_EQ((*device.store.get_note(local.id))->title, "locale");
 
     auto won =
@@ -163,6 +205,52 @@ TEST_F(Changes, TheNewerNoteWinsAndTiesKeepTheLocalCopy)
     ASSERT_TRUE(won);
     EXPECT_EQ(won->written, 1u);
     EXPECT_EQ(**device.store.get_note(local.id), newer);
+    // A plain newer copy leaves no conflict copy.
+    EXPECT_EQ(device.store.live_notes()->size(), 1u);
+}
+
+// Two copies of one instant: the same copy wins whichever device holds which, and the other's
+// text is kept once, under the same id on both, as a conflict copy.
+TEST_F(Changes, TiesOfOneInstantEndTheSameOnBothSidesWithOneConflictCopy)
+{
+    Device other;
+    store::Note mine = store::Note::create("titre", "écrit ici", "");
+    mine.modified = 4'000'000'000'000;
+    store::Note theirs = mine;
+    theirs.body = "écrit là-bas";
+    ASSERT_TRUE(device.store.put_note(mine));
+    ASSERT_TRUE(other.store.put_note(theirs));
+    const bool theirs_wins = received_note_wins(theirs, mine);
+    EXPECT_NE(theirs_wins, received_note_wins(mine, theirs));
+    const store::Note& winner = theirs_wins ? theirs : mine;
+    const store::Note& loser = theirs_wins ? mine : theirs;
+
+    auto here =
+        apply_records(device.store, code, {seal(code, 7, store::Payload{store::Payload::Note{theirs}})});
+    auto there =
+        apply_records(other.store, code, {seal(code, 7, store::Payload{store::Payload::Note{mine}})});
+    ASSERT_TRUE(here && there);
+    EXPECT_EQ(here->written, 1u);
+    EXPECT_EQ(there->written, 1u);
+    for (store::Store* store : {&device.store, &other.store}) {
+        EXPECT_EQ(**store->get_note(mine.id), winner);
+        auto live = store->live_notes();
+        ASSERT_EQ(live->size(), 2u);
+        store::Note expected_copy = conflict_copy(loser);
+        EXPECT_EQ(expected_copy.title, "titre (conflit / conflict)");
+        EXPECT_EQ(expected_copy.body, loser.body);
+        EXPECT_TRUE(store::is_uuid_text(expected_copy.id)) << expected_copy.id;
+        EXPECT_EQ(**store->get_note(expected_copy.id), expected_copy);
+    }
+
+    // Either copy arriving again changes nothing, nor does the conflict copy coming back.
+    for (const store::Note& again : {mine, theirs, conflict_copy(loser)}) {
+        auto applied =
+            apply_records(device.store, code, {seal(code, 8, store::Payload{store::Payload::Note{again}})});
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(applied->written, 0u) << again.body;
+    }
+    EXPECT_EQ(device.store.live_notes()->size(), 2u);
 }
 
 TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
@@ -185,6 +273,29 @@ TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
     auto foreign = apply_records(device.store, code, {records[1], records[3]});
     ASSERT_TRUE(foreign);
     EXPECT_FALSE(foreign->last_genuine_rev);
+}
+
+TEST_F(Changes, ANoteAboveTheSizeLimitIsSkippedWithItsMessageAndTheListGoesOn)
+{
+    store::Note before = store::Note::create("avant", "", "");
+    store::Note at_limit = store::Note::create("", std::string(store::max_note_bytes, 'a'), "");
+    store::Note too_large = store::Note::create("t", std::string(store::max_note_bytes, 'b'), "");
+    store::Note after = store::Note::create("après", "", "");
+    std::vector<store::Record> records;
+    int64_t rev = 0;
+    for (const store::Note& note : {before, at_limit, too_large, after})
+        records.push_back(seal(code, ++rev, store::Payload{store::Payload::Note{note}}));
+
+    auto applied = apply_records(device.store, code, records);
+    ASSERT_TRUE(applied) << applied.error().message();
+    EXPECT_EQ(applied->written, 3u);
+    ASSERT_EQ(applied->unusable.size(), 1u);
+    ASSERT_EQ(applied->reasons.size(), 1u);
+    EXPECT_EQ(applied->reasons[0], store::note_too_large_message(store::max_note_bytes + 1));
+    EXPECT_EQ(applied->last_genuine_rev, 4);
+    for (const store::Note& note : {before, at_limit, after})
+        EXPECT_TRUE(*device.store.get_note(note.id)) << note.title;
+    EXPECT_FALSE(*device.store.get_note(too_large.id));
 }
 
 TEST_F(Changes, AReceivedPhotoIsStoredAndRedrawnWithItsStrokes)

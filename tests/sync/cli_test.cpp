@@ -1,4 +1,5 @@
 // The sub-commands of sync, through the real executable, each over a data directory of its own.
+#include "image/picture.h"
 #include "platform/child_process.h"
 #include "sync/peers.h"
 #include "sync/sync_code.h"
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tesmora::sync {
 namespace {
@@ -147,6 +151,129 @@ TEST_F(Command, SyncFailsWithEveryReasonWhenNoPeerIsReached)
               std::string::npos)
         << reasons;
     EXPECT_EQ(std::count(reasons.begin(), reasons.end(), '\n'), 3) << reasons;
+}
+
+// The peer's notes are written as an import writes them, each with its picture in one
+// transaction, while this device runs `tesmora sync` rounds against it: every note arrives.
+TEST_F(Command, SyncRoundsDuringWritesOfNotesWithTheirImagesMissNoNote)
+{
+    Device peer;
+    const SyncCode code = testing::code_from(73);
+    ASSERT_TRUE(save_sync_code(peer.store, code));
+    ASSERT_TRUE(save_sync_code(device.store, code));
+    testing::RunningServer served(peer.dir.path());
+    ASSERT_TRUE(served.running());
+    ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+
+    // The writer goes on until the rounds are done, at most 2,000 notes.
+    const std::string picture = testing::png_picture(4, 4, Qt::blue);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::size_t notes = 0;
+    std::thread writer([&] {
+        auto store = store::Store::open(peer.dir.path());
+        if (!store) {
+            failed = true;
+            return;
+        }
+        for (; notes < 2000 && !stop.load() && !failed.load(); ++notes) {
+            store::Note note = store::Note::create("importée " + std::to_string(notes), "", "");
+            auto done = store->write_transaction([&]() -> Result<void> {
+                if (auto put = store->put_note(note); !put) return put;
+                auto image = store->add_image(note.id, picture, image::picture_as_png);
+                if (!image) return fail(image.error());
+                return {};
+            });
+            if (!done) failed = true;
+        }
+    });
+    constexpr int rounds = 8;
+    for (int round = 0; round < rounds; ++round)
+        EXPECT_EQ(run({"sync"}).exit_code, 0);
+    stop = true;
+    writer.join();
+    ASSERT_FALSE(failed.load());
+    EXPECT_EQ(run({"sync"}).exit_code, 0);
+
+    auto sent = peer.store.live_notes();
+    auto received = device.store.live_notes();
+    ASSERT_TRUE(sent && received);
+    ASSERT_EQ(sent->size(), notes);
+    std::set<std::string> ids;
+    for (const store::Note& note : *received)
+        ids.insert(note.id);
+    std::size_t missing = 0;
+    for (const store::Note& note : *sent)
+        missing += ids.contains(note.id) ? 0 : 1;
+    EXPECT_EQ(missing, 0u) << "of " << notes << " notes written during " << rounds << " rounds";
+    EXPECT_EQ(device.store.live_images()->size(), notes);
+}
+
+// The peer's data folder is put back from a copy taken earlier: its revisions went back below
+// this device's cursors. A round notices and both directions flow again: the peer's new notes
+// come here, and what it lost goes back to it.
+TEST_F(Command, SyncStartsAgainWithAPeerRestoredFromABackup)
+{
+    const SyncCode code = testing::code_from(74);
+    ASSERT_TRUE(save_sync_code(device.store, code));
+    namespace fs = std::filesystem;
+    auto write_notes = [](store::Store& store, const std::string& prefix, int count) {
+        std::vector<store::Note> notes;
+        for (int i = 0; i < count; ++i) {
+            notes.push_back(store::Note::create(prefix + " " + std::to_string(i), "", ""));
+            EXPECT_TRUE(store.put_note(notes.back()));
+        }
+        return notes;
+    };
+    auto holds = [](store::Store& store, const std::vector<store::Note>& notes) {
+        std::size_t held = 0;
+        for (const store::Note& note : notes)
+            held += (*store.get_note(note.id)).has_value() ? 1 : 0;
+        return held;
+    };
+
+    testing::TempDir backup;
+    std::vector<store::Note> lost;
+    std::vector<store::Note> lost_here;
+    {
+        Device peer;
+        ASSERT_TRUE(save_sync_code(peer.store, code));
+        write_notes(peer.store, "avant la copie", 5);
+        testing::RunningServer served(peer.dir.path());
+        ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+        EXPECT_EQ(run({"sync"}).exit_code, 0);
+        // The copy: nothing writes meanwhile; the write-ahead log holds committed pages too.
+        for (const char* name : {"tesmora.db", "tesmora.db-wal"}) {
+            if (fs::exists(peer.dir.path() / name))
+                fs::copy_file(peer.dir.path() / name, backup.path() / name);
+        }
+        lost = write_notes(peer.store, "perdue", 25);
+        lost_here = write_notes(device.store, "poussée puis perdue", 5);
+        EXPECT_EQ(run({"sync"}).exit_code, 0);
+        ASSERT_EQ(holds(device.store, lost), lost.size());
+        ASSERT_EQ(holds(peer.store, lost_here), lost_here.size());
+    }
+
+    // The same device, back as it was at the copy.
+    auto restored = store::Store::open(backup.path());
+    ASSERT_TRUE(restored);
+    ASSERT_EQ(holds(*restored, lost), 0u);
+    std::vector<store::Note> new_there = write_notes(*restored, "nouvelle là-bas", 10);
+    std::vector<store::Note> new_here = write_notes(device.store, "nouvelle ici", 10);
+    testing::RunningServer served(backup.path());
+    ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+    auto round = run({"sync"});
+    EXPECT_EQ(round.exit_code, 0) << round.err;
+
+    EXPECT_EQ(holds(device.store, new_there), new_there.size());
+    EXPECT_EQ(holds(*restored, new_here), new_here.size());
+    EXPECT_EQ(holds(*restored, lost), lost.size());
+    EXPECT_EQ(holds(*restored, lost_here), lost_here.size());
+
+    // Then rounds go on from where this one stopped: nothing comes twice.
+    auto again = run({"sync"});
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_TRUE(again.out.ends_with(", 0 changement(s) reçu(s)\n")) << again.out;
 }
 
 } // namespace

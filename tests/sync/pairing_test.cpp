@@ -160,13 +160,16 @@ TEST(PairWithServer, GetsTheCodeAndKeepsTheServerAsOnlyPeer)
     ASSERT_TRUE(server.store.meta_set("pair_until", std::to_string(store::now_millis() + 600'000)));
     SyncOptions options;
     options.bind_host = "127.0.0.1";
-    options.first_http_port = testing::free_tcp_port();
+    options.first_http_port = 0;
     options.http_port_count = 1;
     options.beacon_port = testing::free_udp_port();
     options.beacon_destination = {"127.0.0.1", testing::free_udp_port()};
     options.pair_refusal_delay = 0ms;
     SyncHandle service = start_sync_service(server.dir.path(), options);
-    std::string address = " 127.0.0.1:" + std::to_string(options.first_http_port) + " ";
+    uint16_t port = 0;
+    service.with_state([&](SyncState& state) { port = state.http_port; });
+    ASSERT_NE(port, 0);
+    std::string address = " 127.0.0.1:" + std::to_string(port) + " ";
 
     Device fresh;
     ASSERT_TRUE(save_sync_peers(fresh.store, {"ancien:47910"}));
@@ -178,7 +181,7 @@ TEST(PairWithServer, GetsTheCodeAndKeepsTheServerAsOnlyPeer)
     auto paired = pair_with_server(fresh.store, address, "135 790");
     ASSERT_TRUE(paired) << paired.error().message();
     EXPECT_EQ(load_sync_code(fresh.store), code);
-    EXPECT_EQ(fresh.store.meta_get("sync_peers"), "127.0.0.1:" + std::to_string(options.first_http_port));
+    EXPECT_EQ(fresh.store.meta_get("sync_peers"), "127.0.0.1:" + std::to_string(port));
     service.stop();
 
     auto gone = pair_with_server(fresh.store, address, "135790");

@@ -10,8 +10,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace tesmora::sync {
@@ -125,6 +127,43 @@ TEST_F(Round, PullsThePeersNotesAndPushesItsOwn)
     EXPECT_EQ(again->reached, 1u);
     EXPECT_EQ(again->received, 0u);
     EXPECT_EQ(served.counters.applied.load(), 1u);
+}
+
+// Both devices edited one note at the same instant (a clock ahead gives every edit the same
+// `modified`): one round leaves one copy of the note on both and the other text as a conflict copy.
+TEST_F(Round, EditsOfOneInstantConvergeWithAConflictCopy)
+{
+    testing::RunningServer served(b.dir.path());
+    ASSERT_TRUE(served.running());
+    store::Note on_a = store::Note::create("Plan", "écrit sur A", "");
+    on_a.modified = 4'000'000'000'000;
+    store::Note on_b = on_a;
+    on_b.body = "écrit sur B";
+    ASSERT_TRUE(a.store.put_note(on_a));
+    ASSERT_TRUE(b.store.put_note(on_b));
+
+    for (int round = 0; round < 2; ++round) {
+        auto done = sync_with_peers(a.store, {served.address()}, quick());
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->reached, 1u);
+    }
+    auto notes_a = a.store.live_notes();
+    auto notes_b = b.store.live_notes();
+    ASSERT_TRUE(notes_a && notes_b);
+    auto by_id = [](std::vector<store::Note> notes) {
+        std::sort(notes.begin(), notes.end(), [](const auto& x, const auto& y) { return x.id < y.id; });
+        return notes;
+    };
+    EXPECT_EQ(by_id(*notes_a), by_id(*notes_b));
+    ASSERT_EQ(notes_a->size(), 2u);
+    std::set<std::string> bodies;
+    std::set<std::string> titles;
+    for (const store::Note& note : *notes_a) {
+        bodies.insert(note.body);
+        titles.insert(note.title);
+    }
+    EXPECT_EQ(bodies, (std::set<std::string>{"écrit sur A", "écrit sur B"}));
+    EXPECT_EQ(titles, (std::set<std::string>{"Plan", "Plan (conflit / conflict)"}));
 }
 
 TEST_F(Round, BothStoresKeepTheStatisticsCountsOfEveryNoteTheyReceive)

@@ -1,8 +1,10 @@
 #include "sync/blob.h"
 #include "sync/changes.h"
 #include "sync/http_client.h"
+#include "sync/route_bodies.h"
 #include "sync/sync_server.h"
 
+#include "image/picture.h"
 #include "records/records_json.h"
 #include "sync_test_support.h"
 
@@ -40,12 +42,40 @@ protected:
     ServerCounters counters;
 };
 
-TEST_F(Routes, HelloNamesTheDeviceAndAcceptsPushes)
+TEST_F(Routes, HelloNamesTheDeviceAcceptsPushesAndGivesTheHighestRevision)
 {
     for (const std::string& target : {vault("hello"), vault("hello") + "?x=1"}) {
         SyncReply reply = ask(target);
         EXPECT_EQ(reply.status, 200) << target;
-        EXPECT_EQ(reply.body, R"({"device":")" + ensure_device_id(device.store) + R"(","push":true})");
+        EXPECT_EQ(reply.body,
+                  R"({"device":")" + ensure_device_id(device.store) + R"(","push":true,"highest_rev":0})");
+    }
+    ASSERT_TRUE(device.store.put_note(store::Note::create("une", "", "")));
+    ASSERT_TRUE(device.store.add_image("x", testing::png_picture(2, 2, Qt::red), image::picture_as_png));
+    ASSERT_TRUE(device.store.put_note(store::Note::create("deux", "", "")));
+    auto hello = parse_hello(ask(vault("hello")).body);
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->highest_rev, 3);
+}
+
+TEST(Hello, TheHighestRevisionIsOptionalAndOnlyANonNegativeInteger)
+{
+    struct Case
+    {
+        std::string body;
+        std::optional<int64_t> highest_rev;
+    };
+    for (const Case& c :
+         {Case{R"({"device":"d","push":true})", std::nullopt}, Case{R"({"device":"d","highest_rev":42})", 42},
+          Case{R"({"device":"d","highest_rev":0})", 0},
+          Case{R"({"device":"d","highest_rev":-1})", std::nullopt},
+          Case{R"({"device":"d","highest_rev":"42"})", std::nullopt},
+          Case{R"({"device":"d","highest_rev":4.5})", std::nullopt},
+          Case{R"({"device":"d","highest_rev":99999999999999999999})", std::nullopt}}) {
+        auto hello = parse_hello(c.body);
+        ASSERT_TRUE(hello) << c.body;
+        EXPECT_EQ(hello->device, "d");
+        EXPECT_EQ(hello->highest_rev, c.highest_rev) << c.body;
     }
 }
 
@@ -165,7 +195,8 @@ protected:
 
 TEST_F(Served, AnyMethodReachesTheRoutes)
 {
-    const std::string expected = R"({"device":")" + ensure_device_id(device.store) + R"(","push":true})";
+    const std::string expected =
+        R"({"device":")" + ensure_device_id(device.store) + R"(","push":true,"highest_rev":0})";
     {
         HttpClient client(HttpClientOptions{});
         auto hello = client.get(url("hello"));

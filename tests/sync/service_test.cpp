@@ -30,7 +30,7 @@ SyncOptions loopback_options(uint16_t listen_port, uint16_t beacon_to)
 {
     SyncOptions options;
     options.bind_host = "127.0.0.1";
-    options.first_http_port = testing::free_tcp_port();
+    options.first_http_port = 0;
     options.http_port_count = 1;
     options.beacon_port = listen_port;
     options.beacon_destination = {"127.0.0.1", beacon_to};
@@ -69,6 +69,18 @@ uint16_t http_port_of(const SyncHandle& handle)
     uint16_t port = 0;
     handle.with_state([&](SyncState& state) { port = state.http_port; });
     return port;
+}
+
+SyncState state_of(const SyncHandle& handle)
+{
+    SyncState copy;
+    handle.with_state([&](SyncState& state) { copy = state; });
+    return copy;
+}
+
+uint64_t rounds_of(const SyncHandle& handle)
+{
+    return state_of(handle).rounds;
 }
 
 // Two devices with the same code that find each other by beacons on loopback.
@@ -139,9 +151,13 @@ TEST_F(TwoDevices, AnEditOnBothKeepsTheNewer)
         return service_a->handle.status_text().starts_with("ok") &&
                service_b->handle.status_text().starts_with("ok");
     }));
+    // One more round on each side after both had the newer copy changes nothing.
+    const uint64_t rounds_a = rounds_of(service_a->handle);
+    const uint64_t rounds_b = rounds_of(service_b->handle);
     service_a->handle.request_sync();
     service_b->handle.request_sync();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(eventually(
+        [&] { return rounds_of(service_a->handle) > rounds_a && rounds_of(service_b->handle) > rounds_b; }));
     EXPECT_EQ(note_at(a.store, note.id)->body, on_b.body);
     EXPECT_EQ(note_at(b.store, note.id)->body, on_b.body);
 }
@@ -302,9 +318,9 @@ TEST(Service, WithoutAnyPortItStillRunsRounds)
 {
     Device device;
     ASSERT_TRUE(save_sync_code(device.store, code_from(64)));
-    uint16_t port = testing::free_tcp_port();
-    auto taken = SyncServer::bind("127.0.0.1", port);
+    auto taken = SyncServer::bind("127.0.0.1", 0);
     ASSERT_TRUE(taken);
+    uint16_t port = taken->port();
     SyncOptions options = loopback_options(testing::free_udp_port(), testing::free_udp_port());
     options.first_http_port = port;
     options.http_port_count = 1;
@@ -319,7 +335,8 @@ TEST(Service, StatusFollowsTheCodeAndTheRounds)
     Device peer;
     SyncOptions options = loopback_options(testing::free_udp_port(), testing::free_udp_port());
     Running service{start_sync_service(device.dir.path(), options)};
-    std::this_thread::sleep_for(100ms);
+    // Ticks without a code leave the status off.
+    ASSERT_TRUE(eventually([&] { return state_of(service.handle).ticks >= 2; }));
     EXPECT_EQ(service.handle.status_text(), "");
 
     ASSERT_TRUE(save_sync_code(device.store, code_from(65)));
@@ -360,8 +377,10 @@ TEST(Service, ChangesSeenCountsPushesReceivedButNotRecordsAlreadyKnown)
     EXPECT_TRUE(eventually([&] { return service.handle.changes_seen() == 1; }));
 
     ASSERT_TRUE(peer.store.meta_set("sync_pushed:" + ensure_device_id(device.store), "0"));
-    ASSERT_TRUE(sync_with_peers(peer.store, {address}, quick));
-    std::this_thread::sleep_for(100ms);
+    // The push is answered once it is applied: the round's end shows what it wrote.
+    auto again = sync_with_peers(peer.store, {address}, quick);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->reached, 1u);
     EXPECT_EQ(service.handle.changes_seen(), 1u);
 }
 
@@ -468,8 +487,9 @@ TEST_F(Listener, NewPeersAndChangesRaiseTheRequest)
 TEST_F(Listener, ClearingTheCodeStopsAcceptingBeacons)
 {
     ASSERT_TRUE(clear_sync_code(device.store));
+    const uint64_t read_before = state().datagrams;
     send(beacon_of("pair", true));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(eventually([&] { return state().datagrams > read_before; }));
     EXPECT_TRUE(state().peers.empty());
     EXPECT_FALSE(state().sync_requested);
 }

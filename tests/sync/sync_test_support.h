@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the sync tests: temporary data directories with a store, free loopback ports,
-// small pictures, and sync codes stored in a store.
+// Shared pieces of the sync tests: temporary data directories with a store, free loopback ports
+// (servers bind port 0 and read theirs back), small pictures, and sync codes stored in a store.
 
 #include "../support/temp_dir.h"
 #include "image/picture.h"
@@ -75,8 +75,7 @@ class RunningServer
 public:
     explicit RunningServer(const std::filesystem::path& data_dir, ServerOptions options = {})
     {
-        for (int attempt = 0; attempt < 20 && !server_; ++attempt)
-            server_ = SyncServer::bind("127.0.0.1", free_tcp_port());
+        server_ = SyncServer::bind("127.0.0.1", 0);
         if (!server_) return;
         thread_ = std::thread([this, data_dir, options] {
             run_sync_server(data_dir, *server_, counters, options);
