@@ -7,6 +7,9 @@
 // - statistiques;
 // - initialize answered by a freshly started `tesmora mcp`, from the spawn to the reply line
 //   (target: under 50 ms), the median of many starts;
+// - the first chercher_notes of a freshly started server, after initialize and tools/list as a
+//   client sends them, of a common word with 1,000 hits at most (target: under 50 ms), beside the
+//   same call once the server has answered it before;
 // - beside it, `tesmora --version` from the spawn to the line it prints: the same launcher and libraries
 //   without the store, so that the share of the start that is loading shows.
 // Run: bench_mcp [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
@@ -129,6 +132,49 @@ void BM_initialize_after_start(benchmark::State& state)
     figures.add_ms("initialize, from the spawn to the reply", samples, 50);
 }
 
+// A new server past initialize and tools/list, as a client starts a session.
+std::unique_ptr<McpChild> started_session()
+{
+    auto child = std::make_unique<McpChild>(TESMORA_BINARY, data().dir().string());
+    child->send(initialize);
+    bool ready = child->read_line(std::chrono::seconds(60)).has_value();
+    child->send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                "\n"
+                R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
+                "\n");
+    ready = ready && child->read_line(std::chrono::seconds(60)).has_value();
+    if (!ready) return nullptr;
+    return child;
+}
+
+void BM_first_chercher_after_start(benchmark::State& state)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string request =
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"chercher_notes",)"
+        R"("arguments":{"requete":"réunion","limite":1000}}})"
+        "\n";
+    Samples first, second;
+    for (auto _ : state) {
+        auto child = started_session();
+        if (!child) {
+            state.SkipWithError("no session");
+            break;
+        }
+        for (Samples* samples : {&first, &second}) {
+            const auto start = std::chrono::steady_clock::now();
+            child->send(request);
+            if (!child->read_line(std::chrono::seconds(60))) state.SkipWithError("no reply");
+            samples->add(ms_since(start));
+        }
+        state.SetIterationTime(first.values.back() / 1000.0);
+        child->close_input();
+        child->wait();
+    }
+    figures.add_ms("first chercher_notes of a new server, common word, limit 1000", first, 50);
+    figures.add_ms("second chercher_notes of the same server", second, 50);
+}
+
 void BM_version_after_start(benchmark::State& state)
 {
     Samples samples;
@@ -151,6 +197,7 @@ BENCHMARK(BM_lister_notes)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes_hashtag)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_statistiques)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_initialize_after_start)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_first_chercher_after_start)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_version_after_start)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mcp/server.h"
 
+#include "mcp/echoed_text.h"
 #include "mcp/tool_table.h"
 #include "mcp/tools.h"
 
@@ -16,7 +17,7 @@ constexpr const char* server_instructions =
     "and tasks. Passwords the user marked as such are redacted unless reveal_secrets is set.";
 
 // A member of `params`, which counts as having none when it is not an object.
-const Json* param(const Json& request, const char* name)
+Json* param(Json& request, const char* name)
 {
     auto params = request.find("params");
     if (params == request.end() || !params->is_object()) return nullptr;
@@ -24,7 +25,7 @@ const Json* param(const Json& request, const char* name)
     return member == params->end() ? nullptr : &*member;
 }
 
-Json initialize_result(const Json& request)
+Json initialize_result(Json& request)
 {
     const Json* version = param(request, "protocolVersion");
     Json result = Json::object();
@@ -43,12 +44,14 @@ Json text_content(std::string text)
     return Json{{"content", Json::array({std::move(item)})}};
 }
 
-Json tools_call_result(store::Store& store, const Json& request)
+Json tools_call_result(store::Store& store, Json& request)
 {
     const Json* name = param(request, "name");
-    const Json* arguments = param(request, "arguments");
-    const std::string tool = name && name->is_string() ? name->get<std::string>() : std::string();
-    auto value = call_mcp_tool(store, tool, arguments ? *arguments : Json::object());
+    Json* arguments = param(request, "arguments");
+    const std::string_view tool = name && name->is_string()
+                                      ? std::string_view(name->get_ref<const std::string&>())
+                                      : std::string_view();
+    auto value = call_mcp_tool(store, tool, arguments ? std::move(*arguments) : Json::object());
     if (value) return text_content(pretty_json(*value));
     Json result = text_content("Erreur : " + value.error().message());
     result["isError"] = true;
@@ -57,7 +60,7 @@ Json tools_call_result(store::Store& store, const Json& request)
 
 } // namespace
 
-std::optional<Json> handle_mcp_request(store::Store& store, const Json& request)
+std::optional<Json> handle_mcp_request(store::Store& store, Json request)
 {
     // Batches are not part of the protocol any more: an array, like a number or a text, is no
     // request, and the client is told so rather than left waiting.
@@ -66,9 +69,9 @@ std::optional<Json> handle_mcp_request(store::Store& store, const Json& request)
     if (id == request.end()) return std::nullopt;
 
     auto method_member = request.find("method");
-    const std::string method = method_member != request.end() && method_member->is_string()
-                                   ? method_member->get<std::string>()
-                                   : std::string();
+    const std::string_view method = method_member != request.end() && method_member->is_string()
+                                        ? std::string_view(method_member->get_ref<const std::string&>())
+                                        : std::string_view();
 
     Json reply = Json::object();
     reply["jsonrpc"] = "2.0";
@@ -84,7 +87,7 @@ std::optional<Json> handle_mcp_request(store::Store& store, const Json& request)
     } else {
         Json error = Json::object();
         error["code"] = -32601;
-        error["message"] = "unknown method " + method;
+        error["message"] = "unknown method " + echoed_text(method);
         reply["error"] = std::move(error);
     }
     return reply;

@@ -7,6 +7,13 @@
 #include <cstring>
 
 namespace tesmora::mcp {
+namespace {
+
+// A line that outgrows this is given room for the longest line at once: growing it step by step
+// would hold the old copy beside the new one at each step.
+constexpr std::size_t long_line_bytes = std::size_t{1} << 20;
+
+} // namespace
 
 Result<std::optional<Line>> LineReader::next()
 {
@@ -24,6 +31,7 @@ Result<std::optional<Line>> LineReader::next()
         // Beyond the bound the rest of the line is read and dropped, so that the next line is
         // found where it begins.
         if (line.text.size() < max_bytes_) {
+            if (line.text.size() == long_line_bytes) line.text.reserve(max_bytes_);
             line.text.push_back(static_cast<char>(c));
         } else {
             line.too_long = true;

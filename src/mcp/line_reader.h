@@ -3,6 +3,7 @@
 // carries the largest note the store takes.
 
 #include "error/result.h"
+#include "records/note_limits.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -12,10 +13,13 @@
 
 namespace tesmora::mcp {
 
-// The store keeps a text of up to SQLite's length limit, 1,000,000,000 bytes; a line of this length
-// carries such a body with room for the request around it and the escapes of its quotation marks
-// and line ends.
-inline constexpr std::size_t max_line_bytes = std::size_t{1} << 30;
+// A line of this length carries the largest note the store takes however its writer escapes it:
+// a client may write every character beyond ASCII as \uXXXX (six bytes for the two of "é", twelve
+// for the four of an emoji), and a line end, a tab, a quotation mark or a reverse solidus as two.
+// Three bytes of line per byte of note cover all of them, and one MiB more the request around it.
+// Only the control characters that have no short escape take more, and a note made of them is no
+// text.
+inline constexpr std::size_t max_line_bytes = 3 * store::max_note_bytes + (std::size_t{1} << 20);
 
 struct Line
 {

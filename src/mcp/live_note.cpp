@@ -1,5 +1,6 @@
 #include "mcp/live_note.h"
 
+#include "records/note_limits.h"
 #include "store/store.h"
 
 namespace tesmora::mcp {
@@ -10,6 +11,17 @@ Result<store::Note> load_live_note(const store::Store& store, const std::string&
     if (!note) return std::unexpected(note.error());
     if (!*note || (*note)->deleted || (*note)->purged) return fail("note introuvable : " + id);
     return std::move(**note);
+}
+
+} // namespace tesmora::mcp
+
+namespace tesmora::mcp {
+
+Result<void> check_note_size(const store::Note& note)
+{
+    const std::size_t bytes = note.title.size() + note.body.size();
+    if (bytes > store::max_note_bytes) return fail(store::note_too_large_message(bytes));
+    return {};
 }
 
 } // namespace tesmora::mcp

@@ -15,4 +15,8 @@ namespace tesmora::mcp {
 // holding the id as the caller gave it.
 Result<store::Note> load_live_note(const store::Store& store, const std::string& id);
 
+// Fails with note_too_large_message when the title and body together are larger than a note may
+// be: checked before a tool writes the note it made or changed.
+Result<void> check_note_size(const store::Note& note);
+
 } // namespace tesmora::mcp

@@ -7,6 +7,7 @@
 #include "mcp/timestamp.h"
 #include "mcp/tool_args.h"
 #include "secrets/redact.h"
+#include "secrets/restore.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ Json id_ok(const std::string& id)
 
 } // namespace
 
-Result<Json> lister_notes(store::Store& store, const ToolArgs& args)
+Result<Json> lister_notes(store::Store& store, ToolArgs& args)
 {
     const auto folder = args.text("dossier");
     std::optional<std::string> tag;
@@ -55,7 +56,7 @@ Result<Json> lister_notes(store::Store& store, const ToolArgs& args)
     return list;
 }
 
-Result<Json> chercher_notes(store::Store& store, const ToolArgs& args)
+Result<Json> chercher_notes(store::Store& store, ToolArgs& args)
 {
     const uint64_t limit = args.whole_number("limite").value_or(default_search_limit);
     auto notes = store.search_notes(
@@ -68,7 +69,7 @@ Result<Json> chercher_notes(store::Store& store, const ToolArgs& args)
     return list;
 }
 
-Result<Json> lire_note(store::Store& store, const ToolArgs& args)
+Result<Json> lire_note(store::Store& store, ToolArgs& args)
 {
     auto note = load_live_note(store, args.text_or_empty("id"));
     if (!note) return std::unexpected(note.error());
@@ -86,32 +87,38 @@ Result<Json> lire_note(store::Store& store, const ToolArgs& args)
     return result;
 }
 
-Result<Json> creer_note(store::Store& store, const ToolArgs& args)
+Result<Json> creer_note(store::Store& store, ToolArgs& args)
 {
-    auto note = store::Note::create(args.text_or_empty("titre"), args.text_or_empty("corps"),
-                                    args.text_or_empty("dossier"));
+    auto note = store::Note::create(args.take_text("titre").value_or(""),
+                                    args.take_text("corps").value_or(""), args.text_or_empty("dossier"));
+    if (auto fits = check_note_size(note); !fits) return std::unexpected(fits.error());
     move_modified_forward(note);
     if (auto written = store.put_note(note); !written) return std::unexpected(written.error());
     return id_ok(note.id);
 }
 
-Result<Json> modifier_note(store::Store& store, const ToolArgs& args)
+Result<Json> modifier_note(store::Store& store, ToolArgs& args)
 {
     auto note = load_live_note(store, args.text_or_empty("id"));
     if (!note) return std::unexpected(note.error());
-    if (auto title = args.text("titre")) note->title = std::move(*title);
+    if (auto title = args.take_text("titre")) note->title = std::move(*title);
     // A body read through lire_note carries masks where the passwords were: they stay.
-    if (auto body = args.text("corps")) note->body = secrets::restore_masked_passwords(*note, *body);
+    if (auto body = args.take_text("corps")) {
+        auto restored = secrets::restore_masked_passwords(*note, std::move(*body));
+        if (!restored) return std::unexpected(restored.error());
+        note->body = std::move(*restored);
+    }
     if (auto folder = args.text("dossier")) note->folder = std::move(*folder);
-    if (auto appended = args.text("ajouter")) {
+    if (auto appended = args.take_text("ajouter")) {
         if (!note->body.empty() && !note->body.ends_with('\n')) note->body.push_back('\n');
         note->body += *appended;
     }
+    if (auto fits = check_note_size(*note); !fits) return std::unexpected(fits.error());
     if (auto saved = store.save_note(*note); !saved) return std::unexpected(saved.error());
     return id_ok(note->id);
 }
 
-Result<Json> supprimer_note(store::Store& store, const ToolArgs& args)
+Result<Json> supprimer_note(store::Store& store, ToolArgs& args)
 {
     if (auto trashed = store.trash_note(args.text_or_empty("id")); !trashed) {
         return std::unexpected(trashed.error());

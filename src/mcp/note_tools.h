@@ -12,11 +12,11 @@ namespace tesmora::mcp {
 
 class ToolArgs;
 
-Result<Json> lister_notes(store::Store& store, const ToolArgs& args);
-Result<Json> chercher_notes(store::Store& store, const ToolArgs& args);
-Result<Json> lire_note(store::Store& store, const ToolArgs& args);
-Result<Json> creer_note(store::Store& store, const ToolArgs& args);
-Result<Json> modifier_note(store::Store& store, const ToolArgs& args);
-Result<Json> supprimer_note(store::Store& store, const ToolArgs& args);
+Result<Json> lister_notes(store::Store& store, ToolArgs& args);
+Result<Json> chercher_notes(store::Store& store, ToolArgs& args);
+Result<Json> lire_note(store::Store& store, ToolArgs& args);
+Result<Json> creer_note(store::Store& store, ToolArgs& args);
+Result<Json> modifier_note(store::Store& store, ToolArgs& args);
+Result<Json> supprimer_note(store::Store& store, ToolArgs& args);
 
 } // namespace tesmora::mcp

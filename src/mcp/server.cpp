@@ -2,6 +2,7 @@
 
 #include "analysis/unicode.h"
 #include "mcp/line_reader.h"
+#include "mcp/message_parser.h"
 #include "platform/termination_signals.h"
 #include "store/store.h"
 
@@ -14,49 +15,20 @@
 namespace tesmora::mcp {
 namespace {
 
-// Values nested deeper than this are refused as unparseable: writing the copied `id` back and
-// freeing the value both recurse, and a hostile line must not exhaust the stack.
-constexpr int max_nesting = 128;
-
-int nesting_depth(std::string_view text)
-{
-    int depth = 0, deepest = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        if (c == '"')
-            in_string = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return deepest;
-}
-
-std::optional<Json> parse_line(std::string_view line)
-{
-    // The parser would skip a byte-order mark, which is no JSON white space, and read a NUL byte
-    // as the end of the text: whatever follows it would go unread.
-    if (line.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-    if (line.find('\0') != std::string_view::npos) return std::nullopt;
-    if (nesting_depth(line) > max_nesting) return std::nullopt;
-    Json value = Json::parse(line, nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
-}
-
-Result<void> write_reply(std::FILE* out, const Json& reply)
+// The reply line, its id written as the request wrote it.
+std::string reply_text(const Json& reply, std::string_view raw_id)
 {
     std::string text = compact_json(reply);
+    constexpr std::string_view head = R"({"jsonrpc":"2.0","id":)";
+    if (!raw_id.empty() && text.starts_with(head)) {
+        text.replace(head.size(), compact_json(reply["id"]).size(), raw_id);
+    }
+    return text;
+}
+
+Result<void> write_reply(std::FILE* out, const Json& reply, std::string_view raw_id)
+{
+    std::string text = reply_text(reply, raw_id);
     text.push_back('\n');
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
@@ -128,6 +100,13 @@ Json invalid_request_reply()
     return error_reply(-32600, "Invalid Request");
 }
 
+Json id_too_long_reply()
+{
+    static const std::string message =
+        "Invalid Request: id longer than " + std::to_string(max_id_bytes) + " bytes";
+    return error_reply(-32600, message.c_str());
+}
+
 Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out, std::size_t max_line)
 {
     LineReader reader(in, max_line);
@@ -135,17 +114,27 @@ Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out, std::
         auto line = reader.next();
         if (!line) return std::unexpected(line.error());
         if (!*line || termination_requested) return {};
-        const std::string& text = (*line)->text;
+        std::string& text = (*line)->text;
         if (!(*line)->too_long && analysis::trim(text).empty()) continue;
         std::optional<Json> reply;
-        if ((*line)->too_long)
+        std::string raw_id;
+        if ((*line)->too_long) {
             reply = parse_error_reply();
-        else if (auto request = parse_line(text))
-            reply = handle_mcp_request(store, *request);
-        else
+        } else if (auto message = parse_message(text)) {
+            // The line is of no more use once parsed: its memory goes before the request runs.
+            std::string().swap(text);
+            raw_id = std::move(message->raw_id);
+            if (raw_id.size() > max_id_bytes) {
+                reply = id_too_long_reply();
+                raw_id.clear();
+            } else {
+                reply = handle_mcp_request(store, std::move(message->value));
+            }
+        } else {
             reply = parse_error_reply();
+        }
         if (reply) {
-            if (auto written = write_reply(out, *reply); !written) return written;
+            if (auto written = write_reply(out, *reply, raw_id); !written) return written;
         }
     }
     return {};

@@ -28,13 +28,20 @@ Result<void> run_mcp_server();
 Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out,
                        std::size_t max_line = max_line_bytes);
 
+// An id whose text is longer than this is not echoed: the request is refused as invalid, with a
+// null id. The ids clients send are short numbers and texts.
+inline constexpr std::size_t max_id_bytes = 256;
+
 // The reply to one parsed message, or none for a notification (an object without `id`), which
-// runs nothing. A value that is no object (a batch, a number) is an invalid request.
-std::optional<Json> handle_mcp_request(store::Store& store, const Json& request);
+// runs nothing. A value that is no object (a batch, a number) is an invalid request. The texts of
+// the message are moved into the tool that takes them.
+std::optional<Json> handle_mcp_request(store::Store& store, Json request);
 
 // The reply written for a line that is not one JSON value.
 Json parse_error_reply();
 // The reply to a message that is no request object.
 Json invalid_request_reply();
+// The reply to a request whose id is longer than max_id_bytes.
+Json id_too_long_reply();
 
 } // namespace tesmora::mcp

@@ -29,7 +29,7 @@ Json task_entry(const store::Note& note, const std::string& title, const analysi
 
 } // namespace
 
-Result<Json> lister_taches(store::Store& store, const ToolArgs& args)
+Result<Json> lister_taches(store::Store& store, ToolArgs& args)
 {
     const bool include_done = args.boolean("inclure_faites").value_or(false);
     std::optional<std::string> tag;
@@ -63,7 +63,7 @@ Result<Json> lister_taches(store::Store& store, const ToolArgs& args)
     return list;
 }
 
-Result<Json> cocher_tache(store::Store& store, const ToolArgs& args)
+Result<Json> cocher_tache(store::Store& store, ToolArgs& args)
 {
     auto note = load_live_note(store, args.text_or_empty("note_id"));
     if (!note) return std::unexpected(note.error());
@@ -80,7 +80,7 @@ Result<Json> cocher_tache(store::Store& store, const ToolArgs& args)
     return Json{{"ok", true}};
 }
 
-Result<Json> ajouter_tache(store::Store& store, const ToolArgs& args)
+Result<Json> ajouter_tache(store::Store& store, ToolArgs& args)
 {
     Result<store::Note> note = [&]() -> Result<store::Note> {
         if (auto id = args.text("note_id")) return load_live_note(store, *id);
@@ -89,7 +89,8 @@ Result<Json> ajouter_tache(store::Store& store, const ToolArgs& args)
     if (!note) return std::unexpected(note.error());
     if (!note->body.empty() && !note->body.ends_with('\n')) note->body.push_back('\n');
     note->body += "- [ ] ";
-    note->body += analysis::trim(args.text_or_empty("texte"));
+    note->body += analysis::trim(args.take_text("texte").value_or(""));
+    if (auto fits = check_note_size(*note); !fits) return std::unexpected(fits.error());
     move_modified_forward(*note);
     if (auto written = store.put_note(*note); !written) return std::unexpected(written.error());
     Json result = Json::object();

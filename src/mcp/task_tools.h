@@ -12,8 +12,8 @@ namespace tesmora::mcp {
 
 class ToolArgs;
 
-Result<Json> lister_taches(store::Store& store, const ToolArgs& args);
-Result<Json> cocher_tache(store::Store& store, const ToolArgs& args);
-Result<Json> ajouter_tache(store::Store& store, const ToolArgs& args);
+Result<Json> lister_taches(store::Store& store, ToolArgs& args);
+Result<Json> cocher_tache(store::Store& store, ToolArgs& args);
+Result<Json> ajouter_tache(store::Store& store, ToolArgs& args);
 
 } // namespace tesmora::mcp

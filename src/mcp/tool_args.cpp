@@ -16,6 +16,14 @@ std::optional<std::string> ToolArgs::text(const char* name) const
     return value->get<std::string>();
 }
 
+std::optional<std::string> ToolArgs::take_text(const char* name)
+{
+    if (find(name) == nullptr || !arguments_[name].is_string()) return std::nullopt;
+    std::string value = std::move(arguments_[name].get_ref<std::string&>());
+    arguments_.erase(name);
+    return value;
+}
+
 std::string ToolArgs::text_or_empty(const char* name) const
 {
     return text(name).value_or(std::string());

@@ -1,8 +1,11 @@
 #include "mcp/tools.h"
 
+#include "mcp/echoed_text.h"
 #include "mcp/tool_args.h"
 #include "mcp/tool_table.h"
 #include "store/store.h"
+
+#include <fmt/format.h>
 
 #include <string>
 
@@ -12,7 +15,7 @@ namespace {
 // A tool that writes reads the note it changes and writes it back. Run in one write transaction,
 // the read, the change and the write are one step for every other connection: appends from
 // several assistants at once all stay, and a note moved to the trash meanwhile stays there.
-Result<Json> run_writing_tool(store::Store& store, const McpTool& tool, const ToolArgs& args)
+Result<Json> run_writing_tool(store::Store& store, const McpTool& tool, ToolArgs& args)
 {
     Result<Json> value = Json();
     auto done = store.write_transaction([&]() -> Result<void> {
@@ -24,16 +27,33 @@ Result<Json> run_writing_tool(store::Store& store, const McpTool& tool, const To
     return value;
 }
 
+Result<void> check_short_arguments(const Json& arguments)
+{
+    if (!arguments.is_object()) return {};
+    for (const char* name : short_argument_names) {
+        auto member = arguments.find(name);
+        if (member == arguments.end() || !member->is_string()) continue;
+        const std::size_t bytes = member->get_ref<const std::string&>().size();
+        if (bytes > max_short_argument_bytes) {
+            return fail(fmt::format("argument trop long : {} ({} octets, au plus {})", name, bytes,
+                                    max_short_argument_bytes));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
-Result<Json> call_mcp_tool(store::Store& store, std::string_view name, const Json& arguments)
+Result<Json> call_mcp_tool(store::Store& store, std::string_view name, Json arguments)
 {
     for (const McpTool& tool : mcp_tools()) {
         if (tool.name != name) continue;
-        if (tool.access == ToolAccess::Reads) return tool.run(store, ToolArgs(arguments));
-        return run_writing_tool(store, tool, ToolArgs(arguments));
+        if (auto checked = check_short_arguments(arguments); !checked) return fail(checked.error());
+        ToolArgs args(arguments);
+        if (tool.access == ToolAccess::Reads) return tool.run(store, args);
+        return run_writing_tool(store, tool, args);
     }
-    return fail("outil inconnu : " + std::string(name));
+    return fail("outil inconnu : " + echoed_text(name));
 }
 
 } // namespace tesmora::mcp

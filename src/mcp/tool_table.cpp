@@ -34,7 +34,7 @@ Json properties(std::initializer_list<std::pair<const char*, Json>> members)
 }
 
 template <Result<Json> (*counting)(store::Store&)>
-Result<Json> without_arguments(store::Store& store, const ToolArgs&)
+Result<Json> without_arguments(store::Store& store, ToolArgs&)
 {
     return counting(store);
 }

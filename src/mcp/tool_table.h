@@ -29,7 +29,7 @@ struct McpTool
     // One property schema per argument, in the order announced.
     Json properties;
     std::vector<std::string> required;
-    Result<Json> (*run)(store::Store&, const ToolArgs&);
+    Result<Json> (*run)(store::Store&, ToolArgs&);
     ToolAccess access;
 };
 

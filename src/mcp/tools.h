@@ -14,7 +14,9 @@ class Store;
 namespace tesmora::mcp {
 
 // Runs the tool of that exact name with the arguments (any JSON value; not an object means every
-// argument absent). An unknown name fails with "outil inconnu : {}".
-Result<Json> call_mcp_tool(store::Store& store, std::string_view name, const Json& arguments);
+// argument absent). An unknown name fails with "outil inconnu : {}" (a long name cut), a short
+// argument beyond max_short_argument_bytes with "argument trop long : {name} ({n} octets, au plus
+// 4096)" before anything runs.
+Result<Json> call_mcp_tool(store::Store& store, std::string_view name, Json arguments);
 
 } // namespace tesmora::mcp

@@ -11,10 +11,11 @@
 
 namespace tesmora::remember {
 
-// `image` holds the bytes of the picture as pasted (any common format); `language` "en" asks for
-// English words, anything else for French. The words come back as the model wrote them (the
-// store cleans them); a refusal or an answer whose `mots` is no list of texts gives none. Bytes
-// that are no picture fail before any request.
+// `image` holds the bytes of the picture as pasted (any common format); `note_title` is the masked
+// display title of the photo's note (secrets::redacted_display_title), never its own; `language` "en" asks
+// for English words, anything else for French. The words come back as the model wrote them (the store cleans
+// them); a refusal or an answer whose `mots` is no list of texts gives none. Bytes that are no picture fail
+// before any request.
 Result<std::vector<std::string>> request_photo_words(std::string_view api_key, std::string_view image,
                                                      std::string_view note_title, std::string_view language,
                                                      const MessagesEndpoint& endpoint = {});

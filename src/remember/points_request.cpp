@@ -49,7 +49,8 @@ json points_schema()
 
 json remember_points_body(const store::Note& note, std::string_view today)
 {
-    std::string title = store::Note::display_title(note);
+    // A blank title is the body's first line, which may hold a password: it goes masked as the body.
+    std::string title = secrets::redacted_display_title(note);
     std::ranges::replace(title, '"', '\'');
     const std::string message = fmt::format("Today: {}\n\n<note title=\"{}\">\n{}\n</note>", today, title,
                                             secrets::redact_note_body(note));

@@ -13,72 +13,30 @@ namespace tesmora::secrets {
 
 std::string redact_note_body(const store::Note& note)
 {
-    std::string body = note.body;
     if (note.secrets.yes.empty()) {
-        return body;
+        return note.body;
     }
     std::vector<SecretHit> hits = detect_secrets(note.body);
-    // From the end towards the start, so that the offsets of the hits still to come stay valid.
     std::stable_sort(hits.begin(), hits.end(),
-                     [](const SecretHit& a, const SecretHit& b) { return a.start > b.start; });
+                     [](const SecretHit& a, const SecretHit& b) { return a.start < b.start; });
     const auto& confirmed = note.secrets.yes;
+    // Written forward in one pass: replacing in place would move the rest of the body at each hit.
+    std::string body;
+    body.reserve(note.body.size());
+    std::size_t copied = 0;
     for (const SecretHit& hit : hits) {
-        if (hit.kind != SecretKind::Password) {
+        if (hit.kind != SecretKind::Password || hit.start < copied) {
             continue;
         }
         if (std::find(confirmed.begin(), confirmed.end(), short_digest(hit.value)) == confirmed.end()) {
             continue;
         }
-        body.replace(hit.start, hit.end - hit.start, password_mask);
+        body.append(note.body, copied, hit.start - copied);
+        body += password_mask;
+        copied = hit.end;
     }
+    body.append(note.body, copied);
     return body;
-}
-
-namespace {
-
-std::vector<std::string_view> split_lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (true) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) return lines;
-        text.remove_prefix(end + 1);
-    }
-}
-
-} // namespace
-
-std::string restore_masked_passwords(const store::Note& stored, std::string_view written)
-{
-    if (stored.secrets.yes.empty() || written.find(password_mask) == std::string_view::npos) {
-        return std::string(written);
-    }
-    const std::string masked = redact_note_body(stored);
-    const std::vector<std::string_view> originals = split_lines(stored.body);
-    const std::vector<std::string_view> renderings = split_lines(masked);
-    // A mask never holds a line break, so the two bodies have the same lines unless a detected
-    // value spans lines; then nothing is matched rather than a wrong line restored.
-    if (originals.size() != renderings.size()) return std::string(written);
-
-    std::vector<bool> taken(originals.size(), false);
-    std::string out;
-    out.reserve(written.size());
-    bool first = true;
-    for (std::string_view line : split_lines(written)) {
-        if (!first) out += '\n';
-        first = false;
-        if (line.find(password_mask) != std::string_view::npos) {
-            for (std::size_t i = 0; i < renderings.size(); ++i) {
-                if (taken[i] || renderings[i] != line || originals[i] == renderings[i]) continue;
-                taken[i] = true;
-                line = originals[i];
-                break;
-            }
-        }
-        out += line;
-    }
-    return out;
 }
 
 std::string redacted_display_title(const store::Note& note)

@@ -17,12 +17,6 @@ inline constexpr const char* password_mask = "\u2022\u2022\u2022\u2022\u2022\u20
 // short_digest is in the note's `secrets.yes` list is replaced by password_mask.
 std::string redact_note_body(const store::Note& note);
 
-// The body a client writes back after reading the note masked: each line of `written` that is
-// exactly the masked form of a stored line holding a confirmed password gets that stored line back
-// (lines with the same masked form in the order they stand), so that reading, editing and writing
-// a note through the mask keeps its passwords. Every other line is kept as written.
-std::string restore_masked_passwords(const store::Note& stored, std::string_view written);
-
 // The note's display title (its trimmed title, else the first line of its body) taken from the
 // masked body.
 std::string redacted_display_title(const store::Note& note);

@@ -130,8 +130,71 @@ TEST_F(LineLoop, ALineBeyondTheBoundIsAParseErrorAndTheNextLineIsRead)
     served = serve(padded + "\xff\n" + ping + "\n", bound);
     EXPECT_EQ(served.error, "");
     EXPECT_EQ(served.out, parse_error + pong1);
-    // The real bound carries the largest text the store takes.
-    EXPECT_GE(tesmora::mcp::max_line_bytes, 1'000'000'000u);
+}
+
+TEST_F(LineLoop, EchoesEveryIdExactlyAsItWasSent)
+{
+    for (const std::string id : {"18446744073709551617", "-18446744073709551617", "18446744073709551615",
+                                 "-9223372036854775808", "9007199254740993", "0", "-3", "2.5", "1.50", "-0.0",
+                                 "1e400", "1E+2", "12345678901234567890123456789012345678901234567890",
+                                 R"("a")", R"("caf\u00e9 \"x\"")", R"("")", "null"}) {
+        const std::string sent = R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})";
+        EXPECT_EQ(serve(sent + "\n").out, R"({"jsonrpc":"2.0","id":)" + id +
+                                              R"(,"result":{}})"
+                                              "\n")
+            << id;
+        // The last "id" counts, as in the value the request is read into.
+        EXPECT_EQ(serve(R"({"id":1.0,"method":"ping","id":)" + id + "}\n").out, R"({"jsonrpc":"2.0","id":)" +
+                                                                                    id +
+                                                                                    R"(,"result":{}})"
+                                                                                    "\n")
+            << id;
+    }
+    // An id inside the parameters is not the request's.
+    EXPECT_EQ(serve(R"({"id":7,"method":"ping","params":{"id":1e999}})"
+                    "\n")
+                  .out,
+              R"({"jsonrpc":"2.0","id":7,"result":{}})"
+              "\n");
+}
+
+TEST_F(LineLoop, HugeIdsAndNamesAreNeverEchoedWhole)
+{
+    const std::string long_text(10 << 20, 'x');
+    const std::string refused =
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id longer than 256 bytes"}})"
+        "\n";
+    for (const std::string id :
+         {"\"" + long_text + "\"", "1." + std::string(300, '5'), "[\"" + long_text.substr(0, 300) + "\"]"}) {
+        auto served = serve(R"({"jsonrpc":"2.0","id":)" + id +
+                            R"(,"method":"ping"})"
+                            "\n"
+                            R"({"id":1,"method":"ping"})"
+                            "\n");
+        EXPECT_EQ(served.out, refused + pong1) << id.substr(0, 20);
+    }
+    // 256 bytes of id are still echoed.
+    const std::string longest = "\"" + std::string(256, 'i') + "\"";
+    EXPECT_EQ(serve(R"({"id":)" + longest +
+                    R"(,"method":"ping"})"
+                    "\n")
+                  .out,
+              R"({"jsonrpc":"2.0","id":)" + longest +
+                  R"(,"result":{}})"
+                  "\n");
+
+    const std::string method = "é" + long_text;
+    EXPECT_EQ(serve(R"({"id":1,"method":")" + method +
+                    R"("})"
+                    "\n")
+                  .out,
+              R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"unknown method é)" +
+                  std::string(62, 'x') + "\u2026\"}}\n");
+    auto tool = serve(R"({"id":1,"method":"tools/call","params":{"name":")" + long_text +
+                      R"("}})"
+                      "\n");
+    EXPECT_NE(tool.out.find("outil inconnu : " + std::string(64, 'x') + "\u2026\""), std::string::npos);
+    EXPECT_LT(tool.out.size(), 300u) << tool.out.substr(0, 300);
 }
 
 TEST_F(LineLoop, StopsWhenTheRepliesCannotBeWritten)

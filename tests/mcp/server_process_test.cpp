@@ -239,8 +239,8 @@ TEST_F(ServerProcess, ReadingEditingAndWritingBackAMaskedNoteKeepsItsPasswords)
     };
 
     // What the client read, with a word changed on another line; with the lines moved and a line of
-    // its own holding the mask; with a masked line rewritten. A password stays wherever its line
-    // comes back as the client read it.
+    // its own holding the mask; with a masked line edited; with CRLF line ends. A password stays
+    // wherever its mask stands.
     const std::string masked = body(false);
     ASSERT_EQ(masked, "wifi\nmot de passe : " + mask + "\ncode : " + mask + "\nfin");
     struct Edit
@@ -252,18 +252,31 @@ TEST_F(ServerProcess, ReadingEditingAndWritingBackAMaskedNoteKeepsItsPasswords)
         {"wifi maison\nmot de passe : " + mask + "\ncode : " + mask + "\nfin",
          "wifi maison\nmot de passe : " + secret + "\ncode : " + secret + "\nfin"},
         {"code : " + mask + "\nwifi\nmot de passe : " + mask + "\nnouveau : " + mask,
-         "code : " + secret + "\nwifi\nmot de passe : " + secret + "\nnouveau : " + mask},
-        {"wifi\nmot de passe : " + mask + " (changé)", "wifi\nmot de passe : " + mask + " (changé)"},
+         "code : " + secret + "\nwifi\nmot de passe : " + secret + "\nnouveau : " + secret},
+        {"wifi\n- [x] mot de passe : " + mask + " (changé)",
+         "wifi\n- [x] mot de passe : " + secret + " (changé)"},
+        {"wifi\r\nmot de passe : " + mask + "\r\ncode : " + mask + "\r\nfin\r\n",
+         "wifi\r\nmot de passe : " + secret + "\r\ncode : " + secret + "\r\nfin\r\n"},
     };
+    const std::string original = "wifi\nmot de passe : " + secret + "\ncode : " + secret + "\nfin";
     for (const Edit& edit : edits) {
         // Each step starts again from a note that holds the password on both lines.
-        tool_text(call(
-            "2", "modifier_note",
-            Json{{"id", id}, {"corps", "wifi\nmot de passe : " + secret + "\ncode : " + secret + "\nfin"}}
-                .dump()));
+        tool_text(call("2", "modifier_note", Json{{"id", id}, {"corps", original}}.dump()));
         tool_text(call("3", "modifier_note", Json{{"id", id}, {"corps", edit.written}}.dump()));
         EXPECT_EQ(body(true), edit.stored) << edit.written;
     }
+
+    // A line with more masks than any stored line is refused, and the note stays as it was.
+    tool_text(call("4", "modifier_note", Json{{"id", id}, {"corps", original}}.dump()));
+    ASSERT_TRUE(
+        child.send(call("5", "modifier_note", Json{{"id", id}, {"corps", mask + mask + "\nfin"}}.dump())));
+    const auto refused = child.read_line();
+    ASSERT_TRUE(refused);
+    const Json result = Json::parse(*refused)["result"];
+    EXPECT_EQ(result["isError"], true);
+    EXPECT_EQ(result["content"][0]["text"],
+              "Erreur : ligne 0 : aucun mot de passe enregistré pour ce masque (« " + mask + mask + " »)");
+    EXPECT_EQ(body(true), original);
     child.close_input();
     auto status = child.wait();
     ASSERT_TRUE(status);

@@ -47,20 +47,28 @@ TEST(RememberPointsRequest, SendsTheFixedRequestBodyCompactAndInOrder)
 
 TEST(RememberPointsRequest, SendsConfirmedPasswordsMaskedAndABlankTitleFromTheBody)
 {
-    Note note =
-        Note::create("   ", "Banque en ligne\nmot de passe : Tr0ub4dor&3x\nappeler le conseiller", "");
-    const auto hits = tesmora::secrets::detect_secrets(note.body);
-    ASSERT_FALSE(hits.empty());
-    note.secrets.yes.push_back(tesmora::secrets::short_digest(hits.front().value));
+    const std::string mask = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+    // The title taken from the body is masked like the body, the password on its first line or not.
+    const std::pair<std::string, std::string> cases[] = {
+        {"Banque en ligne\nmot de passe : Tr0ub4dor&3x\nappeler le conseiller", "Banque en ligne"},
+        {"mot de passe : Tr0ub4dor&3x\nappeler le conseiller", "mot de passe : " + mask},
+    };
+    for (const auto& [body, title] : cases) {
+        Note note = Note::create("   ", body, "");
+        const auto hits = tesmora::secrets::detect_secrets(note.body);
+        ASSERT_FALSE(hits.empty());
+        note.secrets.yes.push_back(tesmora::secrets::short_digest(hits.front().value));
 
-    FakeMessagesApi api;
-    api.reply_text(R"({"points":[]})");
-    ASSERT_TRUE(request_remember_points("k", note, today, api.endpoint()).has_value());
-    const std::string content = json::parse(api.requests().at(0).body)["messages"][0]["content"];
-    EXPECT_EQ(content.find(hits.front().value), std::string::npos) << content;
-    EXPECT_NE(content.find("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"), std::string::npos) << content;
-    EXPECT_TRUE(content.starts_with("Today: 2026-03-11 (wednesday)\n\n<note title=\"Banque en ligne\">\n"))
-        << content;
+        FakeMessagesApi api;
+        api.reply_text(R"({"points":[]})");
+        ASSERT_TRUE(request_remember_points("k", note, today, api.endpoint()).has_value());
+        const std::string sent = api.requests().at(0).body;
+        EXPECT_EQ(sent.find(hits.front().value), std::string::npos) << sent;
+        const std::string content = json::parse(sent)["messages"][0]["content"];
+        EXPECT_NE(content.find(mask), std::string::npos) << content;
+        EXPECT_TRUE(content.starts_with("Today: 2026-03-11 (wednesday)\n\n<note title=\"" + title + "\">\n"))
+            << content;
+    }
 }
 
 TEST(RememberPointsRequest, ReadsThePointsOfTheAnswerAndTreatsAnythingElseAsNone)

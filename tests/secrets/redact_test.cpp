@@ -9,7 +9,6 @@ using tesmora::secrets::password_mask;
 using tesmora::secrets::redact_note_body;
 using tesmora::secrets::redacted_display_title;
 using tesmora::secrets::redacted_preview;
-using tesmora::secrets::restore_masked_passwords;
 using tesmora::secrets::short_digest;
 using tesmora::store::Note;
 
@@ -73,39 +72,6 @@ TEST(RedactedTexts, ConfirmedPasswordsNeverShowInTitlesOrPreviews)
     const std::string preview = redacted_preview(late, 90);
     EXPECT_EQ(preview.find("Zk8"), std::string::npos);
     EXPECT_EQ(redacted_display_title(late), "Titre");
-}
-
-TEST(RestoreMaskedPasswords, GivesBackTheLinesThatComeBackAsTheyWereMasked)
-{
-    const std::string a = "Ab1!x?yz", b = "Zz9!zz9!";
-    const Note note = note_with("Wifi : " + a + "\r\nBanque : " + b + "\nmdp: " + a + "\nmdp: " + b + "\nfin",
-                                {short_digest(a), short_digest(b)});
-    ASSERT_EQ(redact_note_body(note),
-              "Wifi : " + mask + "\r\nBanque : " + mask + "\nmdp: " + mask + "\nmdp: " + mask + "\nfin");
-    struct Case
-    {
-        std::string written;
-        std::string kept;
-    };
-    const Case cases[] = {
-        // Another line edited, the masked lines as read.
-        {"Wifi : " + mask + "\r\nBanque : " + mask + "\nmdp: " + mask + "\nmdp: " + mask + "\nfin.",
-         "Wifi : " + a + "\r\nBanque : " + b + "\nmdp: " + a + "\nmdp: " + b + "\nfin."},
-        // Lines of the same masked form take the stored ones in their order; one more stays masked.
-        {"mdp: " + mask + "\nmdp: " + mask + "\nmdp: " + mask,
-         "mdp: " + a + "\nmdp: " + b + "\nmdp: " + mask},
-        // A masked line that was changed, or one the client wrote itself, keeps what was written.
-        {"Wifi : " + mask + " (maison)\nBanque:" + mask, "Wifi : " + mask + " (maison)\nBanque:" + mask},
-        {"sans masque", "sans masque"},
-        {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(restore_masked_passwords(note, c.written), c.kept) << c.written;
-
-    // Without confirmed passwords nothing is masked, so nothing is given back.
-    EXPECT_EQ(restore_masked_passwords(note_with("mdp: " + a, {}), "mdp: " + mask), "mdp: " + mask);
-    EXPECT_EQ(restore_masked_passwords(note_with("mdp: " + a, {short_digest(b)}), "mdp: " + mask),
-              "mdp: " + mask);
 }
 
 } // namespace

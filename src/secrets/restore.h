@@ -1,0 +1,30 @@
+#pragma once
+// A body that a client read masked, edited and writes back: each mask it holds is given back the
+// password it stands for, so that editing a note through the mask never loses a password nor
+// stores the mask in its place.
+
+#include "error/result.h"
+
+#include <string>
+#include <string_view>
+
+namespace tesmora::store {
+struct Note;
+}
+
+namespace tesmora::secrets {
+
+// `written` with every password_mask replaced by the stored text it stands for. Each written line
+// holding masks is matched to one stored line holding masks: the same line as masked (CR before the
+// line feed aside) when there is one, else the line whose text around the masks agrees best; its
+// masks are taken in order, a written line with fewer masks keeping those whose surroundings agree
+// best. Lines of the same masked form take the stored ones in their order, and a line written twice
+// gets the same passwords twice. A mask the body held as text comes back as text. Everything else
+// stays as written, line ends included; a body without a mask is given back as it came, not copied.
+//
+// A written line with more masks than any stored line holds stands for no stored password and fails
+// the whole write, naming the line (numbered from 0, as the tools number lines) and its start, with
+// every password-like word in it masked.
+Result<std::string> restore_masked_passwords(const store::Note& stored, std::string written);
+
+} // namespace tesmora::secrets
