@@ -4,6 +4,7 @@
 
 #include "remember/analysis_schedule.h"
 #include "remember/photo_words_request.h"
+#include "secrets/redact.h"
 #include "store/store_files.h"
 #include "ui/theme/language.h"
 
@@ -76,7 +77,7 @@ void Tesmora::ask_photo_words(const std::string& image_id)
     if (auto info = store.get_image(image_id); info && *info) {
         const auto note = std::find_if(notes.begin(), notes.end(),
                                        [&](const store::Note& n) { return n.id == (*info)->note_id; });
-        if (note != notes.end()) input.note_title = store::Note::display_title(*note);
+        if (note != notes.end()) input.note_title = secrets::redacted_display_title(*note);
     }
     input.language = theme::is_english() ? "en" : "fr";
     input.endpoint = messages_endpoint;
