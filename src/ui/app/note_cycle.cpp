@@ -4,6 +4,7 @@
 // lost: a save that fails leaves the note dirty with its text in the editor.
 #include "ui/app/tesmora.h"
 
+#include "analysis/line_merge.h"
 #include "ui/app/note_writer.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/body_editor.h"
@@ -20,6 +21,37 @@
 #include <QTimer>
 
 namespace tesmora::ui::app {
+
+namespace {
+
+// After a write of the open note: what the inputs now stand on. A write that merged the stored
+// note's changes into the editor's text brings them into the inputs, with whatever was typed while
+// it ran; typing since over lines that the merge changed stays as typed, and its save merges it
+// again with what is stored.
+void take_written_text(Tesmora& v, const NoteWritten& written)
+{
+    const store::Note& note = written.note;
+    if (!written.merged) {
+        v.editor_base_title = note.title;
+        v.editor_base_body = note.body;
+        return;
+    }
+    const std::string title = v.title_input->text().toStdString();
+    const std::string body = v.editor_body();
+    const analysis::ValueMerge merged_title = analysis::merge_value(written.sent_title, title, note.title);
+    const analysis::LineMerge merged_body = analysis::merge_lines(written.sent_body, body, note.body);
+    if (merged_title.conflicted || merged_body.conflicted) {
+        v.editor_base_title = written.sent_title;
+        v.editor_base_body = written.sent_body;
+        return;
+    }
+    v.editor_base_title = note.title;
+    v.editor_base_body = note.body;
+    if (merged_title.value != title || merged_body.text != body)
+        v.show_merged_text(merged_title.value, merged_body.text, merged_body.ours_lines);
+}
+
+} // namespace
 
 void Tesmora::open_note(const std::string& id)
 {
@@ -44,6 +76,8 @@ void Tesmora::open_note(const std::string& id)
 
 void Tesmora::show_note_in_editor(const std::string& title, const std::string& body)
 {
+    editor_base_title = title;
+    editor_base_body = body;
     loading_inputs = true;
     title_input->setText(QString::fromStdString(title));
     editor::as_body(body_editor).set_text(add_placeholder_lines(body));
@@ -82,7 +116,12 @@ bool Tesmora::save_open_note()
 
 NoteText Tesmora::open_note_text() const
 {
-    return NoteText{open_note_id.value_or(""), title_input->text().toStdString(), editor_body()};
+    return NoteText{open_note_id.value_or(""),
+                    title_input->text().toStdString(),
+                    editor_body(),
+                    editor_base_title,
+                    editor_base_body,
+                    theme::tr_owned(" (conflit)", " (conflict)")};
 }
 
 void Tesmora::start_note_write()
@@ -154,6 +193,7 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
         return false;
     }
     if (!typed_since) dirty = false;
+    take_written_text(*this, *written);
     const store::Note& note = written->note;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
     // text at once.
@@ -181,6 +221,14 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     }
     // data_version stays as the last reload saw it: a write by another connection since then is
     // still to be picked up by the tick.
+    if (written->conflict_copy) {
+        const std::string& copy = written->conflict_copy->title;
+        show_toast(theme::tr_owned(
+            fmt::format("Note modifiée ailleurs aux mêmes lignes : l'autre version est dans « {} »", copy),
+            fmt::format("Note changed elsewhere on the same lines: the other version is in “{}”", copy)));
+        // The copy is a note of its own, for the lists too.
+        reload();
+    }
     update_counters();
     announce_change();
     request_note_analysis();

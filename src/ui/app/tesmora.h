@@ -174,6 +174,10 @@ public:
     std::size_t listed_hint_ = 0;
     void on_editor_changed();
     std::string editor_body() const;
+    // The text the inputs were filled from, or last saved as: what a save merges the editor's
+    // edits and the stored note's changes since against, when another connection wrote the note.
+    std::string editor_base_title;
+    std::string editor_base_body;
 
     // --- the open note's text (editor_text.cpp, paste_image.cpp)
     std::string add_placeholder_lines(const std::string& body);
@@ -210,6 +214,10 @@ public:
     std::optional<float> editor_width() const;
     void analyse_editor_text();
     void set_editor_body(const std::string& body);
+    // Puts a merge of the inputs' text with the stored one into them, as no edit; the cursor stays
+    // on its line, which stands at `ours_lines[line]` of the merged body.
+    void show_merged_text(const std::string& title, const std::string& body,
+                          const std::vector<std::size_t>& ours_lines);
     void copy_with_toast(const std::string& text, const std::string& label);
     bool paste_image();
     void refresh_placeholder_lines();
