@@ -100,7 +100,8 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
 
     first_load();
     shown_word_count = static_cast<double>(word_count);
-    if (notes.empty()) write_welcome_note();
+    // A store that could not be read may hold notes all the same.
+    if (notes.empty() && !lists_read_failure) write_welcome_note();
     editor_shown = false;
     apply_startup_variables();
     link_claude_on_first_run();

@@ -140,6 +140,9 @@ public:
     void reload();
     // The lists after this view wrote the one note `id`.
     void reload_note(const std::string& id);
+    // Why the last reload could not read the store: the lists stay as the reading before left
+    // them, the toast says so, and the tick reads again.
+    std::optional<std::string> lists_read_failure;
     void update_counters();
 
     // --- the open note (note_cycle.cpp)
