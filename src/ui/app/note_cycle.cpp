@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <QFutureWatcher>
 #include <QLineEdit>
@@ -60,8 +61,21 @@ void Tesmora::open_note(const std::string& id)
         notify();
         return;
     }
-    auto found = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
-    if (found == notes.end()) return;
+    const auto listed = [&] {
+        return std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
+    };
+    auto found = listed();
+    if (found == notes.end()) {
+        // Written since the last reload, or beyond the head of the lists while the first reading
+        // runs: the reload lists it, the head keeping the open note.
+        const std::optional<std::string> was_open = std::exchange(open_note_id, id);
+        reload();
+        found = listed();
+        if (found == notes.end()) {
+            open_note_id = was_open;
+            return;
+        }
+    }
     open_note_id = id;
     opened_at = std::chrono::steady_clock::now();
     pasted_image_id.reset();
