@@ -83,6 +83,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
 {
     setObjectName(QStringLiteral("tesmora"));
     toast_at = opened_at;
+    data_folder_opened = data_folder_identity(store.dir());
 
     lang = store.meta_get("lang").value_or("auto");
     theme::set_language(lang);

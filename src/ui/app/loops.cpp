@@ -20,6 +20,7 @@ void Tesmora::show_toast(std::string text)
 
 void Tesmora::poll_tick()
 {
+    check_data_folder();
     const uint64_t seen = sync_changes_seen();
     const int64_t version = store.data_version();
     if (version != data_version || seen != sync_state || lists_read_failure) {

@@ -125,6 +125,8 @@ bool Tesmora::save_open_note()
         dirty = false;
         return true;
     }
+    // Into files that no one else sees any more, a write would be lost without a sign.
+    if (data_folder_gone) return take_note_written(fail(*data_folder_gone), edit_generation);
     return take_note_written(write_note_text(store, open_note_text()), edit_generation);
 }
 
@@ -143,6 +145,10 @@ void Tesmora::start_note_write()
     if (!dirty) return;
     if (!open_note_id) {
         dirty = false;
+        return;
+    }
+    if (data_folder_gone) {
+        (void)take_note_written(fail(*data_folder_gone), edit_generation);
         return;
     }
     // One write at a time; the typing paused again meanwhile, so another follows it.
@@ -283,6 +289,11 @@ std::vector<store::Note>::iterator Tesmora::listed_note(const std::string& id, b
 void Tesmora::new_note()
 {
     if (!save_open_note()) {
+        notify();
+        return;
+    }
+    if (data_folder_gone) {
+        show_toast(*data_folder_gone);
         notify();
         return;
     }

@@ -100,6 +100,9 @@ struct EditorAnalysis
     std::optional<std::vector<analysis::TopicSegment>> topics;
 };
 
+// The device and inode of the data folder and of its database; none when either cannot be found.
+std::optional<std::array<uint64_t, 4>> data_folder_identity(const std::filesystem::path& dir);
+
 // Decoded pictures at the sizes they are drawn at, under a bound of bytes (ui/photos/image_cache.h).
 using ImageCache = photos::ImageCache;
 
@@ -306,6 +309,12 @@ public:
     // How long the open note's analysis waits after it was asked for; tests shorten it.
     std::chrono::milliseconds analysis_delay = remember::analysis_delay;
 
+    // --- the data folder (data_folder.cpp)
+    // Set once the tick found the data folder or its database gone or replaced since the store was
+    // opened: what the window then says, and the reason every save of the open note fails with.
+    std::optional<std::string> data_folder_gone;
+    void check_data_folder();
+
     // --- loops (loops.cpp)
     void poll_tick();
     bool ease_counter_step();
@@ -358,6 +367,8 @@ public:
 
     // Store and data lists
     store::Store store;
+    // The device and inode of the data folder and of its database as the store was opened.
+    std::optional<std::array<uint64_t, 4>> data_folder_opened;
     std::vector<store::Note> notes;
     std::vector<FolderCount> folder_counts;
     std::shared_ptr<std::vector<store::TagCount>> known_tags;
