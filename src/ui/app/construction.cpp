@@ -107,6 +107,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     apply_startup_variables();
     link_claude_on_first_run();
     start_poll_loop();
+    start_integrity_check();
     sync_options_ = std::make_shared<const sync::SyncOptions>(sync_options);
     start_sync_service(sync_options);
 }

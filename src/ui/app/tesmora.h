@@ -344,6 +344,13 @@ public:
     void on_close_drawer();
     void on_back_to_list();
 
+    // --- the database's check at start (integrity_report.cpp)
+    // The check runs away from the UI thread once the window is built; what it found wrong stays
+    // here once it ended (empty: nothing), and the window tells the user how to save what still reads.
+    void start_integrity_check();
+    void finish_integrity_check(const Result<std::vector<std::string>>& found);
+    std::optional<std::vector<std::string>> integrity_problems;
+
     // --- sync service and MCP link (services.cpp)
     void announce_change();
     std::string render_sync_status() const;
