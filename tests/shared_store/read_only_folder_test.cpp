@@ -8,7 +8,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
-#include <fstream>
+#include <system_error>
 
 namespace tesmora::testing {
 namespace {
@@ -21,8 +21,10 @@ public:
     explicit ReadOnlyFolder(const fs::path& dir) : dir_(dir)
     {
         if (::geteuid() != 0) {
-            fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-            done_ = true;
+            std::error_code failed;
+            fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace,
+                            failed);
+            done_ = !failed;
             return;
         }
         done_ = set_immutable(true);
@@ -30,8 +32,9 @@ public:
     ~ReadOnlyFolder()
     {
         if (!done_) return;
+        std::error_code ignored;
         if (::geteuid() != 0)
-            fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+            fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace, ignored);
         else
             (void)set_immutable(false);
     }

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using namespace tesmora;
 using namespace tesmora::ui::app;
 using namespace tesmora::ui::app::testing;
