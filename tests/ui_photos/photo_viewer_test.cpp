@@ -2,6 +2,7 @@
 // the search words typed into it or removed from it, stored and searchable in Photos.
 #include "photos_fixture.h"
 
+#include "secrets/digest.h"
 #include "ui/kit/labels.h"
 #include "ui/notes/local_time.h"
 #include "ui/photos/photos_screen.h"
@@ -45,6 +46,21 @@ TEST_F(PhotoViewerTest, AGridPhotoOpensTheViewerWithItsDateNoteAndWords)
     click("photo-fermer");
     EXPECT_FALSE(v.open_photo_id);
     EXPECT_FALSE(element("visionneuse")->isVisible());
+}
+
+TEST_F(PhotoViewerTest, AnUntitledNoteLinkShowsAConfirmedPasswordOfItsFirstLineMasked)
+{
+    store::Note note = store::Note::create("", "mot de passe : Zk8#qLm2vP\nà changer", "");
+    note.secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
+    ASSERT_TRUE(other().save_note(note));
+    add_photo(note);
+    open_viewer_from_grid();
+    ASSERT_NE(element("photo-note"), nullptr);
+    QString title;
+    for (QWidget* child : element("photo-note")->findChildren<QWidget*>()) {
+        if (auto* label = dynamic_cast<kit::ElidedLabel*>(child)) title = label->text();
+    }
+    EXPECT_EQ(title, QStringLiteral("mot de passe : ••••••••"));
 }
 
 TEST_F(PhotoViewerTest, TheNoteLinkClosesTheViewerAndOpensTheNote)

@@ -3,6 +3,7 @@
 #include "photos_fixture.h"
 
 #include "image/flatten.h"
+#include "secrets/digest.h"
 #include "ui/photos/photo_ai_label.h"
 
 #include <QVariantAnimation>
@@ -191,6 +192,20 @@ TEST_F(PhotoWordsByModel, ThePictureGoesWithoutItsStrokesAndATrashedNoteWithoutI
     ASSERT_FALSE(sent.isNull());
     EXPECT_EQ(sent.pixelColor(100, 50), QColor(0x30, 0xD1, 0x58));
     EXPECT_EQ(stored(photo.id).words, (std::vector<std::string>{"herbe"}));
+}
+
+TEST_F(PhotoWordsByModel, AnUntitledNoteIsNamedWithItsConfirmedPasswordMasked)
+{
+    store::Note note = store::Note::create("", "code wifi : Zk8#qLm2vP\nsalon", "");
+    note.secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
+    ASSERT_TRUE(other().save_note(note));
+    const store::ImageInfo photo = add_photo(note, 200, 100);
+    api.reply_text(R"({"mots":["routeur"]})");
+    Tesmora& v = open_with_key(photo);
+    click("photo-ia");
+    ASSERT_TRUE(finished(v, photo));
+    EXPECT_EQ(prompt().find("Zk8#qLm2vP"), std::string::npos) << prompt();
+    EXPECT_NE(prompt().find("titled \"code wifi : ••••••••\""), std::string::npos) << prompt();
 }
 
 TEST(PhotoAiLabel, TheSparklePulsesBetweenAThirdAndFull)

@@ -86,6 +86,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
 {
     setObjectName(QStringLiteral("tesmora"));
     toast_at = opened_at;
+    data_folder_opened = data_folder_identity(store.dir());
 
     lang = store.meta_get("lang").value_or("auto");
     theme::set_language(lang);
@@ -103,11 +104,13 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
 
     first_load();
     shown_word_count = static_cast<double>(word_count);
-    if (notes.empty()) write_welcome_note();
+    // A store that could not be read may hold notes all the same.
+    if (notes.empty() && !lists_read_failure) write_welcome_note();
     editor_shown = false;
     apply_startup_variables();
     link_claude_on_first_run();
     start_poll_loop();
+    start_integrity_check();
     sync_options_ = std::make_shared<const sync::SyncOptions>(sync_options);
     start_sync_service(sync_options);
 }

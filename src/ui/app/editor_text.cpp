@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLineEdit>
 
 #include <fmt/format.h>
 
@@ -79,17 +80,19 @@ void Tesmora::copy_with_toast(const std::string& text, const std::string& label)
     notify();
 }
 
-void Tesmora::refresh_placeholder_lines()
-{
-    body::BodyEditor& body = body::as_body(body_editor);
-    const std::string text = body.text();
-    if (text.find("](tesmora:") == std::string::npos) return;
-    const std::string next = add_placeholder_lines(body::strip_placeholder_lines(text));
-    if (next == text) return;
+namespace {
 
-    // Where the cursor stands: its line, its byte column, and the real line that line belongs to
-    // (a placeholder line belongs to the image line above it).
-    const std::size_t cursor = std::min(body.cursor_byte(), text.size());
+// Where the cursor of the body editor stands: its line among the lines of the stored body (a
+// placeholder line belongs to the image line above it) and its byte column.
+struct CursorPlace
+{
+    std::size_t real_line = 0;
+    std::size_t column = 0;
+};
+
+CursorPlace cursor_place(const std::string& text, std::size_t at)
+{
+    const std::size_t cursor = std::min(at, text.size());
     const std::size_t line_start = text.rfind('\n', cursor == 0 ? 0 : cursor - 1);
     const std::size_t column =
         cursor == 0 ? 0 : (line_start == std::string::npos ? cursor : cursor - (line_start + 1));
@@ -103,25 +106,63 @@ void Tesmora::refresh_placeholder_lines()
         if (end == std::string_view::npos || end >= cursor) break;
         start = end + 1;
     }
-    const std::size_t real = real_lines == 0 ? 0 : real_lines - 1;
+    return CursorPlace{real_lines == 0 ? 0 : real_lines - 1, column};
+}
 
+// The byte of the editor text `text` at that place, the column cut to its line.
+std::size_t cursor_offset(const std::string& text, CursorPlace place)
+{
+    auto target = body::real_line_offset(text, place.real_line);
+    if (!target) return text.size();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < *target; ++i)
+        at = text.find('\n', at) + 1;
+    const std::size_t end = text.find('\n', at);
+    const std::size_t length = (end == std::string::npos ? text.size() : end) - at;
+    std::size_t offset = at + std::min(place.column, length);
+    while (offset > at && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+        --offset;
+    return offset;
+}
+
+} // namespace
+
+void Tesmora::refresh_placeholder_lines()
+{
+    body::BodyEditor& body = body::as_body(body_editor);
+    const std::string text = body.text();
+    if (text.find("](tesmora:") == std::string::npos) return;
+    const std::string next = add_placeholder_lines(body::strip_placeholder_lines(text));
+    if (next == text) return;
+
+    const CursorPlace place = cursor_place(text, body.cursor_byte());
     loading_inputs = true;
     body.set_text(next);
     loading_inputs = false;
     analyse_editor_text();
+    body.set_cursor_byte(body::real_line_offset(next, place.real_line) ? cursor_offset(next, place) : 0);
+    notify();
+}
 
-    std::size_t offset = 0;
-    if (auto target = body::real_line_offset(next, real)) {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < *target; ++i)
-            at = next.find('\n', at) + 1;
-        const std::size_t end = next.find('\n', at);
-        const std::size_t length = (end == std::string::npos ? next.size() : end) - at;
-        offset = at + std::min(column, length);
-        while (offset > at && (static_cast<unsigned char>(next[offset]) & 0xC0) == 0x80)
-            --offset;
+void Tesmora::show_merged_text(const std::string& title, const std::string& merged,
+                               const std::vector<std::size_t>& ours_lines)
+{
+    body::BodyEditor& body = body::as_body(body_editor);
+    CursorPlace place = cursor_place(body.text(), body.cursor_byte());
+    if (!ours_lines.empty()) place.real_line = ours_lines[std::min(place.real_line, ours_lines.size() - 1)];
+    loading_inputs = true;
+    if (title_input->text().toStdString() != title) {
+        const int at = title_input->cursorPosition();
+        title_input->setText(QString::fromStdString(title));
+        title_input->setCursorPosition(at);
     }
-    body.set_cursor_byte(offset);
+    const std::string next = add_placeholder_lines(merged);
+    if (body.text() != next) {
+        body.set_text(next);
+        body.set_cursor_byte(cursor_offset(next, place));
+    }
+    loading_inputs = false;
+    analyse_editor_text();
     notify();
 }
 

@@ -86,7 +86,8 @@ void Tesmora::finish_lists_reading(std::shared_ptr<LoadedLists> loaded)
                    stderr);
     }
     lists_read_stop_.reset();
-    if (loaded) {
+    // A job whose reading of the notes failed has no lists: the reload below reads them.
+    if (loaded && loaded->lists.note_rev >= 0 && loaded->lists.image_rev >= 0) {
         take_lists(std::move(loaded->lists));
         deadline_index_ = std::move(loaded->deadlines);
         deadline_generation_ = lists_generation();

@@ -20,9 +20,10 @@ void Tesmora::show_toast(std::string text)
 
 void Tesmora::poll_tick()
 {
+    check_data_folder();
     const uint64_t seen = sync_changes_seen();
     const int64_t version = store.data_version();
-    if (version != data_version || seen != sync_state) {
+    if (version != data_version || seen != sync_state || lists_read_failure) {
         sync_state = seen;
         // The autosave writes on a connection of its own, which moves the data version too.
         reload_lists(true);
@@ -30,9 +31,9 @@ void Tesmora::poll_tick()
             auto found = std::find_if(notes.begin(), notes.end(),
                                       [&](const store::Note& n) { return n.id == *open_note_id; });
             if (found == notes.end()) {
-                // Moved to the trash or purged elsewhere; the editor shows its empty state. While
-                // the lists hold only their head, a note not in it may just lie beyond it.
-                if (!lists_loading_) open_note_id.reset();
+                // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
+                // that could not be read tell nothing.
+                if (!lists_read_failure) open_note_id.reset();
             } else if (editor_body() != found->body || title_input->text().toStdString() != found->title) {
                 show_note_in_editor(found->title, found->body);
             }

@@ -12,7 +12,8 @@ class Tesmora;
 
 // Styles the application, builds the root view and shows it as the one window, centred on the primary
 // screen at 1320 x 840 or the size TESMORA_SIZE gives. A store that cannot be opened ends the process
-// with "database" and the error on standard error.
+// with "database" and the error on standard error, after a message box that says why (a data folder
+// that cannot be written, named as such).
 std::unique_ptr<Tesmora> open_main_window(QApplication& app);
 
 } // namespace tesmora::ui::app

@@ -4,6 +4,7 @@
 // lost: a save that fails leaves the note dirty with its text in the editor.
 #include "ui/app/tesmora.h"
 
+#include "analysis/line_merge.h"
 #include "ui/app/weak_view.h"
 #include "ui/body/body_editor.h"
 #include "ui/body/image_lines.h"
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <QFutureWatcher>
 #include <QLineEdit>
@@ -21,6 +23,37 @@
 
 namespace tesmora::ui::app {
 
+namespace {
+
+// After a write of the open note: what the inputs now stand on. A write that merged the stored
+// note's changes into the editor's text brings them into the inputs, with whatever was typed while
+// it ran; typing since over lines that the merge changed stays as typed, and its save merges it
+// again with what is stored.
+void take_written_text(Tesmora& v, const NoteWritten& written)
+{
+    const store::Note& note = written.note;
+    if (!written.merged) {
+        v.editor_base_title = note.title;
+        v.editor_base_body = note.body;
+        return;
+    }
+    const std::string title = v.title_input->text().toStdString();
+    const std::string body = v.editor_body();
+    const analysis::ValueMerge merged_title = analysis::merge_value(written.sent_title, title, note.title);
+    const analysis::LineMerge merged_body = analysis::merge_lines(written.sent_body, body, note.body);
+    if (merged_title.conflicted || merged_body.conflicted) {
+        v.editor_base_title = written.sent_title;
+        v.editor_base_body = written.sent_body;
+        return;
+    }
+    v.editor_base_title = note.title;
+    v.editor_base_body = note.body;
+    if (merged_title.value != title || merged_body.text != body)
+        v.show_merged_text(merged_title.value, merged_body.text, merged_body.ours_lines);
+}
+
+} // namespace
+
 void Tesmora::open_note(const std::string& id)
 {
     // Edits that could not be written stay in the editor rather than make way for another note.
@@ -28,8 +61,21 @@ void Tesmora::open_note(const std::string& id)
         notify();
         return;
     }
-    auto found = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
-    if (found == notes.end()) return;
+    const auto listed = [&] {
+        return std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
+    };
+    auto found = listed();
+    if (found == notes.end()) {
+        // Written since the last reload, or beyond the head of the lists while the first reading
+        // runs: the reload lists it, the head keeping the open note.
+        const std::optional<std::string> was_open = std::exchange(open_note_id, id);
+        reload();
+        found = listed();
+        if (found == notes.end()) {
+            open_note_id = was_open;
+            return;
+        }
+    }
     open_note_id = id;
     opened_at = std::chrono::steady_clock::now();
     pasted_image_id.reset();
@@ -44,6 +90,8 @@ void Tesmora::open_note(const std::string& id)
 
 void Tesmora::show_note_in_editor(const std::string& title, const std::string& body)
 {
+    editor_base_title = title;
+    editor_base_body = body;
     loading_inputs = true;
     title_input->setText(QString::fromStdString(title));
     body::as_body(body_editor).set_text(add_placeholder_lines(body));
@@ -77,12 +125,19 @@ bool Tesmora::save_open_note()
         dirty = false;
         return true;
     }
+    // Into files that no one else sees any more, a write would be lost without a sign.
+    if (data_folder_gone) return take_note_written(fail(*data_folder_gone), edit_generation);
     return take_note_written(write_note_text(store, open_note_text()), edit_generation);
 }
 
 NoteText Tesmora::open_note_text() const
 {
-    return NoteText{open_note_id.value_or(""), title_input->text().toStdString(), editor_body()};
+    return NoteText{open_note_id.value_or(""),
+                    title_input->text().toStdString(),
+                    editor_body(),
+                    editor_base_title,
+                    editor_base_body,
+                    theme::tr_owned(" (conflit)", " (conflict)")};
 }
 
 void Tesmora::start_note_write()
@@ -90,6 +145,10 @@ void Tesmora::start_note_write()
     if (!dirty) return;
     if (!open_note_id) {
         dirty = false;
+        return;
+    }
+    if (data_folder_gone) {
+        (void)take_note_written(fail(*data_folder_gone), edit_generation);
         return;
     }
     // One write at a time; the typing paused again meanwhile, so another follows it.
@@ -154,6 +213,7 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
         return false;
     }
     if (!typed_since) dirty = false;
+    take_written_text(*this, *written);
     const store::Note& note = written->note;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
     // text at once.
@@ -181,6 +241,14 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     }
     // data_version stays as the last reload saw it: a write by another connection since then is
     // still to be picked up by the tick.
+    if (written->conflict_copy) {
+        const std::string& copy = written->conflict_copy->title;
+        show_toast(theme::tr_owned(
+            fmt::format("Note modifiée ailleurs aux mêmes lignes : l'autre version est dans « {} »", copy),
+            fmt::format("Note changed elsewhere on the same lines: the other version is in “{}”", copy)));
+        // The copy is a note of its own, for the lists too.
+        reload();
+    }
     update_counters();
     announce_change();
     request_note_analysis();
@@ -221,6 +289,11 @@ std::vector<store::Note>::iterator Tesmora::listed_note(const std::string& id, b
 void Tesmora::new_note()
 {
     if (!save_open_note()) {
+        notify();
+        return;
+    }
+    if (data_folder_gone) {
+        show_toast(*data_folder_gone);
         notify();
         return;
     }

@@ -5,6 +5,8 @@
 
 #include "ui/theme/language.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 namespace tesmora::ui::app {
@@ -108,8 +110,15 @@ void Tesmora::on_trash_note()
 {
     confirm_trash_note = false;
     // What was typed since the last autosave goes to the trash with the note, so a restore gives
-    // back the note as the user last saw it.
-    save_open_note();
+    // back the note as the user last saw it. A note whose edits could not be written stays open
+    // with them, out of the trash.
+    if (!save_open_note()) {
+        const std::string why = toast.value_or("");
+        show_toast(theme::tr_owned(fmt::format("Note laissée hors de la corbeille. {}", why),
+                                   fmt::format("Note not moved to trash. {}", why)));
+        notify();
+        return;
+    }
     const std::optional<std::string> id = open_note_id;
     // A note that could not be moved stays open, with the reason in the toast.
     if (!id || !written(store.trash_note(*id))) {

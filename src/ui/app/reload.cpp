@@ -7,6 +7,7 @@
 #include "ui/app/tesmora.h"
 
 #include "ui/lists/lists_reading.h"
+#include "ui/theme/language.h"
 
 #include <fmt/format.h>
 
@@ -75,6 +76,12 @@ void take_out(std::vector<store::Note>& list, const std::unordered_set<std::stri
     });
 }
 
+// Why a whole reading gave no lists; it tells no more than that.
+std::string unreadable_store_text()
+{
+    return theme::tr_owned("la base de données ne se lit pas", "the database cannot be read");
+}
+
 } // namespace
 
 void Tesmora::reload()
@@ -85,14 +92,23 @@ void Tesmora::reload()
 void Tesmora::reload_lists(bool own_writes_stay)
 {
     const auto start = std::chrono::steady_clock::now();
+    lists_read_failure.reset();
     if (lists_loading_) {
         // The whole reading is under way on the thread pool; the head is read again meanwhile.
         reload_head();
-        data_version = store.data_version();
+    } else if (!reload_changes(own_writes_stay)) {
+        reload_everything();
+    }
+    data_version = store.data_version();
+    if (lists_read_failure) {
+        // The lists stay as the last reading left them; the tick reads again.
+        const std::string& why = *lists_read_failure;
+        show_toast(theme::tr_owned(
+            fmt::format("Lecture des notes impossible : {}. La liste montrée date de la dernière lecture.",
+                        why),
+            fmt::format("Could not read the notes: {}. The list shown is from the last reading.", why)));
         return;
     }
-    if (!reload_changes(own_writes_stay)) reload_everything();
-    data_version = store.data_version();
 
     if (std::getenv("TESMORA_DEBUG_RENDERS")) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -110,8 +126,13 @@ void Tesmora::reload_note(const std::string&)
 
 void Tesmora::reload_everything()
 {
-    // Without a stop there is always an answer.
-    take_lists(std::move(*read_lists(store, nullptr)));
+    // Without a stop there is always an answer; without revisions, the notes could not be read.
+    ReadLists lists = std::move(*read_lists(store, nullptr));
+    if (lists.note_rev < 0 || lists.image_rev < 0) {
+        lists_read_failure = unreadable_store_text();
+        return;
+    }
+    take_lists(std::move(lists));
 }
 
 void Tesmora::take_lists(ReadLists lists)
@@ -132,6 +153,26 @@ void Tesmora::take_lists(ReadLists lists)
 
 void Tesmora::reload_head(const store::ListedCounts* counted)
 {
+    // Everything is read before anything is replaced: a failed read leaves the lists as they are.
+    auto head = store.listed_head(head_size, false);
+    auto with_images = head ? store.listed_with_images() : fail(head.error());
+    auto trash = with_images ? store.listed_head(head_size, true) : fail(with_images.error());
+    auto images = trash ? store.live_images() : fail(trash.error());
+    // The open note is listed even when it lies beyond the head: the editor shows a listed note.
+    std::optional<store::Note> open;
+    if (images && open_note_id) {
+        auto found = store.get_note(*open_note_id);
+        if (!found) {
+            images = fail(found.error());
+        } else if (*found && !(*found)->deleted && !(*found)->purged) {
+            open = std::move(**found);
+        }
+    }
+    if (!images) {
+        lists_read_failure = images.error().message();
+        return;
+    }
+
     list_index_.clear();
     notes.clear();
     trashed_notes.clear();
@@ -144,28 +185,25 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
                                            row.points ? std::move(*row.points) : std::vector<store::Point>{});
         into.push_back(std::move(row.note));
     };
-    if (auto head = store.listed_head(head_size, false)) {
-        for (auto& row : *head)
-            add_live(row, notes);
-    }
+    for (auto& row : *head)
+        add_live(row, notes);
     // The photo grid shows every live picture with its note's title.
-    if (auto with_images = store.listed_with_images()) {
-        for (auto& row : *with_images)
-            add_live(row, owners);
+    for (auto& row : *with_images)
+        add_live(row, owners);
+    if (open) {
+        // Its row number only orders it among notes of the same modified time.
+        store::ListedNote row{0, 0, std::move(*open), std::nullopt};
+        add_live(row, owners);
     }
     place(notes, std::move(owners),
           [this](const store::Note& a, const store::Note& b) { return list_index_.comes_before(a, b); });
-    if (auto trash = store.listed_head(head_size, true)) {
-        for (auto& row : *trash) {
-            list_index_.add_trashed(row.note, row.rowid);
-            trashed_notes.push_back(std::move(row.note));
-        }
+    for (auto& row : *trash) {
+        list_index_.add_trashed(row.note, row.rowid);
+        trashed_notes.push_back(std::move(row.note));
     }
     images_by_note.clear();
-    if (auto images = store.live_images()) {
-        for (auto& image : *images)
-            images_by_note[image.note_id].push_back(std::move(image));
-    }
+    for (auto& image : *images)
+        images_by_note[image.note_id].push_back(std::move(image));
     // Counted over the whole store once it is read: none are shown meanwhile.
     known_tags->clear();
     folder_counts.clear();
@@ -181,17 +219,23 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
 bool Tesmora::reload_changes(bool own_writes_stay)
 {
     if (note_rev_seen_ < 0 || image_rev_seen_ < 0) return false;
+    // A read that fails changes nothing: the lists stay, and the next reload reads again.
+    const auto failed = [this](const Error& error) {
+        lists_read_failure = error.message();
+        return true;
+    };
     // Revisions only grow: a store whose highest one went back is another store.
     auto highest = store.highest_note_rev();
-    if (!highest || *highest < note_rev_seen_) return false;
+    if (!highest) return failed(highest.error());
+    if (*highest < note_rev_seen_) return false;
     auto changed = store.listed_notes(note_rev_seen_);
-    if (!changed) return false;
+    if (!changed) return failed(changed.error());
     // Most of the notes changed (an import into an empty store): reading them all costs no more.
     if (changed->size() > std::max<std::size_t>(1024, notes.size() / 2)) return false;
     auto images = store.images_since(image_rev_seen_, std::numeric_limits<int64_t>::max());
-    if (!images) return false;
+    if (!images) return failed(images.error());
     auto written = store.ai_points_written();
-    if (!written) return false;
+    if (!written) return failed(written.error());
 
     bool lists_changed = false;
 
@@ -242,29 +286,46 @@ bool Tesmora::reload_changes(bool own_writes_stay)
     for (auto& [id, at] : *written) {
         auto known = points_written_.find(id);
         if (known != points_written_.end() && known->second == at) continue;
-        points_written_.insert_or_assign(id, at);
-        if (ids.contains(id) || !ai_points_by_note.contains(id)) continue;
+        if (ids.contains(id) || !ai_points_by_note.contains(id)) {
+            points_written_.insert_or_assign(id, at);
+            continue;
+        }
         auto points = store.ai_points(id);
-        ai_points_by_note.insert_or_assign(id, points ? std::move(*points) : std::vector<store::Point>{});
+        // Not taken as read: the next reload reads them again.
+        if (!points) {
+            lists_read_failure = points.error().message();
+            continue;
+        }
+        points_written_.insert_or_assign(id, at);
+        ai_points_by_note.insert_or_assign(id, std::move(*points));
         list_index_.record(id);
         lists_changed = true;
     }
 
     // Photos: the lists of the notes whose photos were written, read again.
     std::unordered_set<std::string> with_images;
+    int64_t image_rev = image_rev_seen_;
     for (const auto& [rev, image] : *images) {
-        image_rev_seen_ = std::max(image_rev_seen_, rev);
+        image_rev = std::max(image_rev, rev);
         with_images.insert(image.note_id);
     }
+    bool images_read = true;
     for (const auto& note_id : with_images) {
         auto listed = store.live_images_of_note(note_id);
-        if (listed && !listed->empty())
+        if (!listed) {
+            // The photos shown stay; they are read again from the same revision next time.
+            lists_read_failure = listed.error().message();
+            images_read = false;
+            continue;
+        }
+        if (!listed->empty())
             images_by_note.insert_or_assign(note_id, std::move(*listed));
         else
             images_by_note.erase(note_id);
         list_index_.record(note_id);
         lists_changed = true;
     }
+    if (images_read) image_rev_seen_ = image_rev;
 
     if (lists_changed) {
         *known_tags = list_index_.tag_counts();

@@ -100,6 +100,9 @@ struct EditorAnalysis
     std::optional<std::vector<analysis::TopicSegment>> topics;
 };
 
+// The device and inode of the data folder and of its database; none when either cannot be found.
+std::optional<std::array<uint64_t, 4>> data_folder_identity(const std::filesystem::path& dir);
+
 // Decoded pictures at the sizes they are drawn at, under a bound of bytes (ui/photos/image_cache.h).
 using ImageCache = photos::ImageCache;
 
@@ -140,6 +143,9 @@ public:
     void reload();
     // The lists after this view wrote the one note `id`.
     void reload_note(const std::string& id);
+    // Why the last reload could not read the store: the lists stay as the reading before left
+    // them, the toast says so, and the tick reads again.
+    std::optional<std::string> lists_read_failure;
     void update_counters();
 
     // --- the open note (note_cycle.cpp)
@@ -174,6 +180,10 @@ public:
     std::size_t listed_hint_ = 0;
     void on_editor_changed();
     std::string editor_body() const;
+    // The text the inputs were filled from, or last saved as: what a save merges the editor's
+    // edits and the stored note's changes since against, when another connection wrote the note.
+    std::string editor_base_title;
+    std::string editor_base_body;
 
     // --- the open note's text (editor_text.cpp, paste_image.cpp)
     std::string add_placeholder_lines(const std::string& body);
@@ -210,6 +220,10 @@ public:
     std::optional<float> editor_width() const;
     void analyse_editor_text();
     void set_editor_body(const std::string& body);
+    // Puts a merge of the inputs' text with the stored one into them, as no edit; the cursor stays
+    // on its line, which stands at `ours_lines[line]` of the merged body.
+    void show_merged_text(const std::string& title, const std::string& body,
+                          const std::vector<std::size_t>& ours_lines);
     void copy_with_toast(const std::string& text, const std::string& label);
     bool paste_image();
     void refresh_placeholder_lines();
@@ -295,6 +309,12 @@ public:
     // How long the open note's analysis waits after it was asked for; tests shorten it.
     std::chrono::milliseconds analysis_delay = remember::analysis_delay;
 
+    // --- the data folder (data_folder.cpp)
+    // Set once the tick found the data folder or its database gone or replaced since the store was
+    // opened: what the window then says, and the reason every save of the open note fails with.
+    std::optional<std::string> data_folder_gone;
+    void check_data_folder();
+
     // --- loops (loops.cpp)
     void poll_tick();
     bool ease_counter_step();
@@ -324,6 +344,13 @@ public:
     void on_close_drawer();
     void on_back_to_list();
 
+    // --- the database's check at start (integrity_report.cpp)
+    // The check runs away from the UI thread once the window is built; what it found wrong stays
+    // here once it ended (empty: nothing), and the window tells the user how to save what still reads.
+    void start_integrity_check();
+    void finish_integrity_check(const Result<std::vector<std::string>>& found);
+    std::optional<std::vector<std::string>> integrity_problems;
+
     // --- sync service and MCP link (services.cpp)
     void announce_change();
     std::string render_sync_status() const;
@@ -347,6 +374,8 @@ public:
 
     // Store and data lists
     store::Store store;
+    // The device and inode of the data folder and of its database as the store was opened.
+    std::optional<std::array<uint64_t, 4>> data_folder_opened;
     std::vector<store::Note> notes;
     std::vector<FolderCount> folder_counts;
     std::shared_ptr<std::vector<store::TagCount>> known_tags;

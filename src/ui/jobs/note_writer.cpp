@@ -1,5 +1,7 @@
 #include "ui/jobs/note_writer.h"
 
+#include "analysis/line_merge.h"
+#include "secrets/redact.h"
 #include "store/store.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -7,6 +9,11 @@
 #include <utility>
 
 namespace tesmora::ui::app {
+
+std::string conflict_copy_title(const store::Note& stored, const std::string& suffix)
+{
+    return secrets::redacted_display_title(stored) + suffix;
+}
 
 Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text)
 {
@@ -23,8 +30,27 @@ Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text)
         out.note = std::move(**loaded);
         out.was_pinned = out.note.pinned;
         out.was_modified = out.note.modified;
-        out.note.title = text.title;
-        out.note.body = text.body;
+        if (out.note.title == text.base_title && out.note.body == text.base_body) {
+            out.note.title = text.title;
+            out.note.body = text.body;
+        } else {
+            // Written by another connection since the editor was filled: an assistant, a sync pull.
+            out.merged = true;
+            out.sent_title = text.title;
+            out.sent_body = text.body;
+            const analysis::ValueMerge title =
+                analysis::merge_value(text.base_title, text.title, out.note.title);
+            analysis::LineMerge body = analysis::merge_lines(text.base_body, text.body, out.note.body);
+            if (title.conflicted || body.conflicted) {
+                store::Note copy = store::Note::create(conflict_copy_title(out.note, text.conflict_suffix),
+                                                       out.note.body, out.note.folder);
+                copy.secrets = out.note.secrets;
+                if (auto saved = store.save_note(copy); !saved) return saved;
+                out.conflict_copy = std::move(copy);
+            }
+            out.note.title = title.value;
+            out.note.body = std::move(body.text);
+        }
         if (auto saved = store.save_note(out.note); !saved) return saved;
         // The write lock is still held: the highest revision is this write's.
         auto rev = store.highest_note_rev();

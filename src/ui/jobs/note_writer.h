@@ -23,12 +23,17 @@ class Store;
 
 namespace tesmora::ui::app {
 
-// What the editor holds of a note when it is saved.
+// What the editor holds of a note when it is saved, and the text it was filled from (or last
+// saved as): the base against which its edits and the stored note's changes since are merged.
 struct NoteText
 {
     std::string id;
     std::string title;
     std::string body;
+    std::string base_title;
+    std::string base_body;
+    // Appended to the title of the conflict copy, in the interface's language.
+    std::string conflict_suffix;
 };
 
 struct NoteWritten
@@ -41,10 +46,24 @@ struct NoteWritten
     int64_t was_modified = 0;
     // The revision the write took.
     int64_t rev = 0;
+    // The stored note had moved since the base: `note` holds the merge of the editor's text and
+    // the stored one, which `sent_title` and `sent_body` hold the editor's side of.
+    bool merged = false;
+    std::string sent_title, sent_body;
+    // Both changed the same lines: the note holds the editor's side there, and this new note the
+    // stored text as it was.
+    std::optional<store::Note> conflict_copy;
 };
 
+// The title of the conflict copy of `stored`: its title (the masked first line of its body when
+// it has none) and the suffix.
+std::string conflict_copy_title(const store::Note& stored, const std::string& suffix);
+
 // Loads the note, puts the text in and saves it, in one write transaction: another process's
-// trash cannot come between.
+// trash or write cannot come between. When the stored text is no longer the base, the editor's
+// changes and the stored changes are merged line by line; where they touch the same lines, the
+// editor's side goes into the note and the stored text into a conflict copy, written in the same
+// transaction.
 Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text);
 
 class NoteWriter

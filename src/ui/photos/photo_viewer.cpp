@@ -1,6 +1,7 @@
 #include "ui/photos/photo_viewer.h"
 
 #include "records/records.h"
+#include "secrets/redact.h"
 #include "store/store.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
@@ -242,7 +243,7 @@ void PhotoViewer::refresh()
     }
     if (found) {
         hasher.write(found->id);
-        hasher.write(store::Note::display_title(*found));
+        hasher.write(secrets::redacted_display_title(*found));
     }
     hasher.write_u8(found ? 1 : 0);
     hasher.write_u8(in_flight ? 1 : 0);
@@ -296,7 +297,7 @@ void PhotoViewer::rebuild(const store::ImageInfo& image, const store::Note* note
         kit::Box* link = side_button("photo-note", details_);
         auto* row = static_cast<QHBoxLayout*>(link->layout());
         row->addWidget(theme::icon("notebook", 15, PALETTE.accent(), link), 0, Qt::AlignVCenter);
-        auto* title = new kit::ElidedLabel(QString::fromStdString(store::Note::display_title(*note)), 14,
+        auto* title = new kit::ElidedLabel(QString::fromStdString(secrets::redacted_display_title(*note)), 14,
                                            PALETTE.text(), 400, link);
         row->addWidget(title, 1, Qt::AlignVCenter);
         row->addWidget(theme::icon("arrow-right", 14, PALETTE.muted_text(), link), 0, Qt::AlignVCenter);
