@@ -82,6 +82,31 @@ std::string run_expression(std::string_view run)
     return out + ")";
 }
 
+// A long run is looked for as a few short pieces spread over it, and a query as a bounded number
+// of pieces in all: asking the index for every trigram of a long query costs the index's time times
+// the query's length (a pasted page, one character typed ten thousand times), while a note that
+// holds the run holds each piece, and the search rule decides each note the pieces let through.
+constexpr std::size_t long_run_chars = 24;
+constexpr std::size_t piece_chars = 8;
+constexpr std::size_t pieces_per_run = 4;
+constexpr std::size_t most_pieces = 16;
+
+std::vector<std::string_view> bounded_pieces(std::string_view run)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t pos = 0; pos < run.size(); pos += analysis::decode_at(run, pos).len)
+        starts.push_back(pos);
+    const std::size_t chars = starts.size();
+    if (chars <= long_run_chars) return {run};
+    starts.push_back(run.size());
+    std::vector<std::string_view> pieces;
+    for (std::size_t k = 0; k < pieces_per_run; ++k) {
+        const std::size_t first = k * (chars - piece_chars) / (pieces_per_run - 1);
+        pieces.push_back(run.substr(starts[first], starts[first + piece_chars] - starts[first]));
+    }
+    return pieces;
+}
+
 } // namespace
 
 std::optional<std::string> search_match_expression(std::string_view lowered, bool body_only)
@@ -107,12 +132,17 @@ std::optional<std::string> search_match_expression(std::string_view lowered, boo
     if (runs.empty()) return std::nullopt;
 
     std::string expression;
+    std::size_t asked = 0;
     for (std::string_view run : runs) {
-        const std::string part = run_expression(run);
-        if (part.empty()) continue;
-        if (!expression.empty()) expression += " AND ";
-        if (body_only) expression += "body : ";
-        expression += part;
+        for (std::string_view piece : bounded_pieces(run)) {
+            if (asked == most_pieces) break;
+            const std::string part = run_expression(piece);
+            if (part.empty()) continue;
+            ++asked;
+            if (!expression.empty()) expression += " AND ";
+            if (body_only) expression += "body : ";
+            expression += part;
+        }
     }
     if (expression.empty()) return std::nullopt;
     return expression;

@@ -297,3 +297,31 @@ TEST_F(SearchTest, ListedNotesCarryTheirRowRevisionAndPoints)
 }
 
 } // namespace
+
+namespace {
+
+// A long query is asked of the index as a few pieces: what it finds stays what reading every note
+// finds, and a query of one character typed ten thousand times over a note that repeats it answers
+// without asking the index for every one of its trigrams.
+TEST_F(SearchTest, LongQueriesFindWhatReadingEveryNoteFinds)
+{
+    const std::string many_a(100000, 'a');
+    add("répétée", many_a, 2000);
+    add("phrase", "le chat de la voisine dort sur le rebord de la fenêtre ouverte depuis ce matin", 2001);
+    add("presque", "le chat de la voisine dort sur le rebord de la porte ouverte depuis ce matin", 2002);
+    add("istanbul", std::string(40, 'i') + " İstanbul İİİ iii " + std::string(40, 'x'), 2003);
+    const std::vector<std::string> queries = {
+        std::string(10000, 'a'),
+        std::string(10000, 'a') + "b",
+        "chat de la voisine dort sur le rebord de la fenêtre ouverte",
+        "chat de la voisine dort sur le rebord de la porte ouverte depuis ce matin",
+        "chat de la voisine dort sur le rebord de la cuisine",
+        std::string(30, 'i') + " i̇stanbul",
+        "le chat, de la voisine; dort: sur le rebord! de la fenêtre? ouverte. depuis ce matin, encore",
+    };
+    for (const auto& query : queries) {
+        EXPECT_EQ(ids(store->search_notes(query).value()), read_every_note(query)) << query.substr(0, 80);
+    }
+}
+
+} // namespace
