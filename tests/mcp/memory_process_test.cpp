@@ -91,7 +91,13 @@ TEST_F(MemoryProcess, ALineAtTheBoundCostsLessThanFourTimesItsSize)
 {
     McpChild child(TESMORA_BINARY, dir.string(), {"mcp"}, environment());
     ASSERT_TRUE(child.running());
+    // The sanitizers' build keeps a shadow of every byte and a red zone around every block: the
+    // bound is four lines in an ordinary build, a line more under them.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::size_t limit = 5 * max_line_bytes;
+#else
     const std::size_t limit = 4 * max_line_bytes;
+#endif
 
     // The largest note there may be, at the bound of the line.
     const std::string body = text_of(max_note_bytes - 6);

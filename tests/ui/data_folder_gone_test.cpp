@@ -44,7 +44,9 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
         } else {
             fs::remove_all(dir);
             // A `tesmora mcp` started now makes an empty store at the same path.
-            if (change == Change::ReplacedByANewStore) ASSERT_TRUE(store::Store::open(dir));
+            if (change == Change::ReplacedByANewStore) {
+                ASSERT_TRUE(store::Store::open(dir));
+            }
         }
         view.poll_tick();
         ASSERT_TRUE(view.data_folder_gone);

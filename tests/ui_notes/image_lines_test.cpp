@@ -4,7 +4,7 @@
 
 #include <map>
 
-using namespace tesmora::ui::editor;
+using namespace tesmora::ui::body;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tesmora::ui::editor;
+using namespace tesmora::ui::body;
 
 namespace {
 

@@ -271,8 +271,8 @@ void watch_store_files(Tesmora& view, const std::filesystem::path& dir)
     QObject::connect(glance, &QTimer::timeout, &view, [weak]() {
         (void)update_view(weak, [](Tesmora& v) {
             if (!v.window()->windowHandle()) return;
-            if (v.store.data_version() != v.data_version || v.sync_changes_seen() != v.sync_state)
-                v.poll_tick();
+            // The sync service's own news wait for the tick; its writes move the data version.
+            if (v.store.data_version() != v.data_version) v.poll_tick();
         });
     });
     QObject::connect(watch, &QFileSystemWatcher::fileChanged, glance, [glance, follow]() {

@@ -29,7 +29,7 @@ bool Tesmora::paste_image()
     }
 
     uint32_t count = 0;
-    if (auto size = image_size(image->id)) count = editor::placeholder_count(*size, editor_width());
+    if (auto size = image_size(image->id)) count = body::placeholder_count(*size, editor_width());
     std::string inserted = fmt::format("\n![capture](tesmora:{})\n", image->id);
     for (uint32_t i = 0; i < count; ++i) {
         inserted.append(body::ZERO_WIDTH_SPACE);

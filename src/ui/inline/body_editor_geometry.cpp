@@ -32,7 +32,7 @@ std::pair<std::size_t, int> BodyEditorGeometry::line_and_column(std::size_t byte
     byte = std::min(byte, text_.size());
     const std::size_t line = line_of(*lines_, byte);
     const std::size_t start = (*lines_)[line];
-    return {line, editor::utf16_position(text_.substr(start), byte - start)};
+    return {line, body::utf16_position(text_.substr(start), byte - start)};
 }
 
 std::optional<QPointF> BodyEditorGeometry::position(std::size_t byte) const

@@ -23,7 +23,7 @@ namespace tesmora::ui::app {
 class Tesmora;
 }
 
-namespace tesmora::ui::editor {
+namespace tesmora::ui::body {
 class BodyEditor;
 }
 

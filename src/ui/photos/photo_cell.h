@@ -23,6 +23,9 @@ float photo_cell_width(uint32_t width, uint32_t height);
 
 class PhotoCell : public kit::Box
 {
+    // Its own meta-object, so that findChildren<PhotoCell*> finds these only.
+    Q_OBJECT
+
 public:
     PhotoCell(app::Tesmora& view, store::ImageInfo image, const QString& title, QWidget* parent = nullptr);
 
