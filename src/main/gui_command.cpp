@@ -49,7 +49,9 @@ protected:
             // Queued behind the paint: the whole window is painted and flushed in this one pass.
             QTimer::singleShot(0, qApp, [quit = quit_, report = report_]() {
                 if (!report.empty()) write_report(report);
-                if (quit) QApplication::quit();
+                // exit() and not quit(): the frame may be a message box's, whose own loop runs
+                // before the application's, and quit() only ends the application's loop.
+                if (quit) QCoreApplication::exit(0);
             });
         }
         return false;

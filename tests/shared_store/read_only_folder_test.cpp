@@ -83,9 +83,6 @@ TEST(ReadOnlyDataFolder, TheWindowSaysSoInAWindowBeforeItEnds)
     }
     ReadOnlyFolder read_only(data.path());
     if (!read_only.holds()) GTEST_SKIP() << "this machine lets the tests write into any folder";
-    // The message box's own event loop does not end at the first-frame exit yet, so the child
-    // waits for a click that never comes: left until the message closes on that exit.
-    GTEST_SKIP() << "the message box does not yet end with TESMORA_EXIT_AFTER_FIRST_FRAME";
 
     // The first frame painted (the message) is reported, and ends the application.
     const fs::path report = elsewhere / "first-frame";
