@@ -68,13 +68,6 @@ void restore_in_place(QString& text)
 
 } // namespace
 
-std::string from_document_text(QStringView text)
-{
-    QString copy = text.toString();
-    restore_in_place(copy);
-    return copy.toStdString();
-}
-
 std::string document_text(const QTextDocument& document)
 {
     // One copy of the whole text, blocks separated by U+2029, characters as the document holds them.

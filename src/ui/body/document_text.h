@@ -21,9 +21,6 @@ namespace tesmora::ui::body {
 // the characters above become their stand-ins.
 QString to_document_text(std::string_view text);
 
-// One block's text (or any run of document text without block breaks) back to the stored form.
-std::string from_document_text(QStringView text);
-
 // The whole document as stored: its blocks joined with "\n".
 std::string document_text(const QTextDocument& document);
 

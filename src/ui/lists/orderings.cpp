@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <unordered_set>
 
 #include <unordered_map>
 
@@ -140,39 +139,6 @@ std::vector<std::string> photo_word_labels(const std::vector<std::string>& words
     out.reserve(words.size());
     for (const auto& word : words)
         out.push_back("#" + word);
-    return out;
-}
-
-namespace {
-
-// The ids of the notes that have a row of points: most notes have none, and asking the store for
-// every live note one by one is what made a reload slow. None when the listing fails.
-std::optional<std::unordered_set<std::string>> notes_with_points(const store::Store& store)
-{
-    auto written = store.ai_points_written();
-    if (!written) return std::nullopt;
-    std::unordered_set<std::string> ids;
-    ids.reserve(written->size());
-    for (auto& [id, when] : *written)
-        ids.insert(std::move(id));
-    return ids;
-}
-
-} // namespace
-
-PointsByNote load_points_by_note(const std::vector<store::Note>& notes, const store::Store& store)
-{
-    const auto with_points = notes_with_points(store);
-    PointsByNote out;
-    for (const auto& note : notes) {
-        // A note without a row reads as no points, which is what the store would answer for it.
-        if (with_points && !with_points->contains(note.id)) {
-            out.insert_or_assign(note.id, std::vector<store::Point>{});
-            continue;
-        }
-        auto points = store.ai_points(note.id);
-        out.insert_or_assign(note.id, points ? std::move(*points) : std::vector<store::Point>{});
-    }
     return out;
 }
 

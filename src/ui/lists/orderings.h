@@ -54,9 +54,6 @@ void sort_photo_items(std::vector<PhotoItem>& items);
 // "#word" for every word, in order.
 std::vector<std::string> photo_word_labels(const std::vector<std::string>& words);
 
-// The remembered points of every note; a note whose points cannot be read gets an empty list.
-PointsByNote load_points_by_note(const std::vector<store::Note>& notes, const store::Store& store);
-
 // (folder, body hashtags) of every note but the open one, in list order, for the folder suggestion.
 std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<store::Note>& notes,
                                                       std::string_view open_note_id);
