@@ -3,6 +3,7 @@
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/shadows.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 
-#include <cmath>
 #include <vector>
 
 namespace tesmora::ui::inline_blocks {
@@ -38,45 +38,19 @@ QPainterPath pill(const QRectF& rect)
     return kit::rounded_rect_path(rect, radii);
 }
 
-// Blurs the alpha of a premultiplied grey image with a Gaussian of the given sigma, both ways.
+// The image's alpha blurred by a Gaussian of the given sigma, in the glow's grey.
 void blur(QImage& image, double sigma)
 {
-    const int radius = static_cast<int>(std::ceil(sigma * 3));
-    std::vector<double> kernel(static_cast<std::size_t>(2 * radius + 1));
-    double sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[static_cast<std::size_t>(i + radius)] = std::exp(-(i * i) / (2 * sigma * sigma));
-    for (double& k : kernel)
-        k /= sum;
-    const int w = image.width(), h = image.height();
-    std::vector<double> alpha(static_cast<std::size_t>(w * h)), pass(alpha.size());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            alpha[static_cast<std::size_t>(y * w + x)] = qAlpha(image.pixel(x, y));
-    auto run = [&](const std::vector<double>& from, std::vector<double>& to, bool horizontal) {
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                double v = 0;
-                for (int i = -radius; i <= radius; ++i) {
-                    const int sx = horizontal ? x + i : x, sy = horizontal ? y : y + i;
-                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-                    v += kernel[static_cast<std::size_t>(i + radius)] *
-                         from[static_cast<std::size_t>(sy * w + sx)];
-                }
-                to[static_cast<std::size_t>(y * w + x)] = v;
-            }
-        }
-    };
-    run(alpha, pass, true);
-    run(pass, alpha, false);
+    const std::vector<int> alpha = kit::blurred_alpha(image, sigma);
     // hsla(0, 0, 0.85, 1): the glow's grey.
     const int grey = qRound(0.85 * 255);
-    for (int y = 0; y < h; ++y) {
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int a =
-                std::clamp(static_cast<int>(std::lround(alpha[static_cast<std::size_t>(y * w + x)])), 0, 255);
+            const int a = std::clamp(alpha[(static_cast<std::size_t>(y) * w) + x], 0, 255);
             const int g = grey * a / 255;
-            image.setPixel(x, y, qRgba(g, g, g, a));
+            line[x] = qRgba(g, g, g, a);
         }
     }
 }

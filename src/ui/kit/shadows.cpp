@@ -60,25 +60,13 @@ QImage shadow_image(QSize shape, qreal radius, qreal blur, const QColor& color, 
         path.addRoundedRect(QRectF(margin, margin, shape.width(), shape.height()), radius, radius);
         p.fillPath(path, QColor(0, 0, 0, 255));
     }
-    std::vector<int> a(static_cast<std::size_t>(w) * h), b(a.size());
-    for (int y = 0; y < h; ++y) {
-        const uchar* line = mask.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            a[static_cast<std::size_t>(y) * w + x] = line[x];
-    }
-    if (blur > 0) {
-        for (int width : box_widths(blur / 2)) {
-            const int r = (width - 1) / 2;
-            box_blur(a, b, w, h, r, true);
-            box_blur(b, a, w, h, r, false);
-        }
-    }
+    const std::vector<int> a = blurred_alpha(mask, blur / 2);
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     const QColor rgb = color.toRgb();
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const double alpha = rgb.alphaF() * a[static_cast<std::size_t>(y) * w + x] / 255.0;
+            const double alpha = rgb.alphaF() * a[(static_cast<std::size_t>(y) * w) + x] / 255.0;
             line[x] = qPremultiply(qRgba(rgb.red(), rgb.green(), rgb.blue(), qRound(alpha * 255)));
         }
     }
@@ -99,6 +87,26 @@ size_t qHash(const ShadowKey& k, size_t seed = 0)
 }
 
 } // namespace
+
+std::vector<int> blurred_alpha(const QImage& image, qreal sigma)
+{
+    const int w = image.width(), h = image.height();
+    const QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
+    std::vector<int> a(static_cast<std::size_t>(w) * h), b(a.size());
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = alpha.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            a[(static_cast<std::size_t>(y) * w) + x] = line[x];
+    }
+    if (sigma > 0) {
+        for (int width : box_widths(sigma)) {
+            const int r = (width - 1) / 2;
+            box_blur(a, b, w, h, r, true);
+            box_blur(b, a, w, h, r, false);
+        }
+    }
+    return a;
+}
 
 void paint_box_shadow(QPainter& painter, const QRectF& box, qreal radius, const BoxShadow& shadow)
 {
