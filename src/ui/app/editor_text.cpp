@@ -4,6 +4,7 @@
 
 #include "analysis/bullets.h"
 #include "analysis/topics.h"
+#include "analysis/unicode.h"
 #include "secrets/detect.h"
 #include "ui/body/body_editor.h"
 #include "ui/body/body_highlighter.h"
@@ -120,7 +121,7 @@ std::size_t cursor_offset(const std::string& text, CursorPlace place)
     const std::size_t end = text.find('\n', at);
     const std::size_t length = (end == std::string::npos ? text.size() : end) - at;
     std::size_t offset = at + std::min(place.column, length);
-    while (offset > at && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+    while (offset > at && !analysis::is_char_boundary(text, offset))
         --offset;
     return offset;
 }

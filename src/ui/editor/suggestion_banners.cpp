@@ -1,5 +1,6 @@
 #include "ui/editor/suggestion_banners.h"
 
+#include "analysis/unicode.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/kit/box.h"
@@ -52,7 +53,7 @@ std::string masked_value(std::string_view value)
     std::size_t end = 0;
     for (int chars = 0; chars < 3 && end < value.size(); ++chars) {
         ++end;
-        while (end < value.size() && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        while (end < value.size() && !analysis::is_char_boundary(value, end))
             ++end;
     }
     return std::string(value.substr(0, end)) + "\u2022\u2022\u2022";

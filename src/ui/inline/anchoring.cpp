@@ -1,5 +1,7 @@
 #include "ui/inline/anchoring.h"
 
+#include "analysis/unicode.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -37,15 +39,7 @@ std::size_t line_of(const std::vector<std::size_t>& lines, std::size_t byte)
 std::size_t character_end(std::string_view text, std::size_t start)
 {
     std::size_t end = start + 1;
-    if (start < text.size() && text[start] != '\n') {
-        const auto lead = static_cast<unsigned char>(text[start]);
-        const std::size_t length = lead < 0x80    ? 1
-                                   : lead >= 0xF0 ? 4
-                                   : lead >= 0xE0 ? 3
-                                   : lead >= 0xC0 ? 2
-                                                  : 1;
-        end = start + length;
-    }
+    if (start < text.size() && text[start] != '\n') end = start + analysis::decode_at(text, start).len;
     end = std::min(end, text.size());
     return std::max(end, start + 1);
 }

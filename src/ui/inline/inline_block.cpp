@@ -149,7 +149,7 @@ void append_secret_blocks(std::vector<InlineBlock>& out, const EditorText& text,
         const std::size_t line_end =
             line + 1 < text.lines.size() ? text.lines[line + 1] - 1 : text.text.size();
         std::size_t a = line_end > line_start ? line_end - 1 : line_start;
-        while (a > line_start && (static_cast<unsigned char>(text.text[a]) & 0xC0) == 0x80)
+        while (a > line_start && !analysis::is_char_boundary(text.text, a))
             --a;
         const std::size_t b = std::max(line_end, a + 1);
         const auto at_a = window_point(editor, a);

@@ -21,7 +21,7 @@ std::string_view first_chars(std::string_view text, std::size_t max_chars)
     std::size_t at = 0, chars = 0;
     while (at < text.size() && chars < max_chars) {
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        while (at < text.size() && !analysis::is_char_boundary(text, at))
             ++at;
         ++chars;
     }
