@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layering and the format, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors), runs clang-tidy over the core modules and runs
+# UndefinedBehaviorSanitizer (warnings are errors), runs clang-tidy over every module while it runs
 # every test. Then builds the test that clicks every element of the window again, optimised and
 # without the sanitizers, and runs it there too: a freed widget that the sanitizer build keeps aside
 # (and Qt's own code, which is not instrumented, reads without a report) is reused at once in the
@@ -11,7 +11,9 @@ root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/check-layering.sh"
 "$root/scripts/check-format.sh"
 "$root/scripts/build.sh" "$root/build/test" -DTESMORA_SANITIZE=ON -DTESMORA_TESTS=ON -DTESMORA_WERROR=ON
-"$root/scripts/check-tidy.sh" "$root/build/test"
+# clang-tidy reads every module while the tests run; its verdict is waited for after them.
+"$root/scripts/check-tidy.sh" "$root/build/test" --all >"$root/build/test/check-tidy.out" 2>&1 &
+tidy=$!
 export QT_QPA_PLATFORM=offscreen
 (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
@@ -20,6 +22,10 @@ export QT_QPA_PLATFORM=offscreen
     cd "$root/build/test"
     ctest --output-on-failure -j "$(nproc)" --timeout 300
 )
+if ! wait "$tidy"; then
+    cat "$root/build/test/check-tidy.out" >&2
+    exit 1
+fi
 
 # The click-every-element test once more, optimised and without the sanitizers: only its binary and
 # the libraries it links, without debug information, each library compiled as a few large units.

@@ -145,7 +145,8 @@ void Tesmora::on_split_topics()
     auto open =
         std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
     if (open == notes.end() || segments.empty()) return;
-    const store::Note source = *open;
+    // A copy: the writes and the reload below replace the list it comes from.
+    const store::Note source = *open; // NOLINT(performance-unnecessary-copy-initialization)
     const std::string body = editor_body();
     const auto votes = folder_tag_entries(notes, source.id);
 

@@ -71,11 +71,11 @@ void Tesmora::start_lists_reading()
     QFuture<std::shared_ptr<LoadedLists>> job =
         QtConcurrent::run([dir = store.dir(), stop]() { return load_lists(dir, *stop); });
     job.then(QCoreApplication::instance(), [weak = WeakView(this)](std::shared_ptr<LoadedLists> loaded) {
-        (void)update_view(weak, [&](Tesmora& v) { v.finish_lists_reading(std::move(loaded)); });
+        (void)update_view(weak, [&](Tesmora& v) { v.finish_lists_reading(loaded); });
     });
 }
 
-void Tesmora::finish_lists_reading(std::shared_ptr<LoadedLists> loaded)
+void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
 {
     if (!lists_loading_) return;
     lists_loading_ = false;

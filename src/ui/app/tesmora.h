@@ -489,7 +489,7 @@ public:
     // once (arranging every note's deadline rows is most of that).
     static inline std::size_t read_lists_in_background_from = 5000;
     // The lists read away from the UI thread in place of the head (lists_loading.cpp).
-    void finish_lists_reading(std::shared_ptr<LoadedLists> loaded);
+    void finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded);
     // Increases whenever the lists change (a reload that read a change, a save), so that widgets
     // rebuild their rows only when the lists changed.
     uint64_t lists_generation() const { return list_index_.generation(); }

@@ -23,7 +23,7 @@ template <typename F> Result<void> update_view(const WeakView& weak, F&& update)
 }
 
 // Runs `handler(view)` when `element` is clicked, through a weak handle of the view.
-template <typename F> void on_click(kit::Box* element, Tesmora& view, F handler)
+template <typename F> void on_click(kit::Box* element, Tesmora& view, const F& handler)
 {
     QObject::connect(element, &kit::Box::clicked, element,
                      [weak = WeakView(&view), handler]() { (void)update_view(weak, handler); });

@@ -31,7 +31,7 @@ double smoothstep(double t)
 
 // A repeating animation owned by `owner` that hands `frame` the wave 0.5 + 0.5 sin(2 pi p) of its
 // progress p, starting with the first frame at once.
-void breathe(QObject* owner, int period_ms, std::function<void(double)> frame)
+void breathe(QObject* owner, int period_ms, const std::function<void(double)>& frame)
 {
     auto* animation = new QVariantAnimation(owner);
     animation->setStartValue(0.0);

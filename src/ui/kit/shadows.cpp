@@ -23,6 +23,7 @@ std::vector<int> box_widths(double sigma)
         (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4 * lower - 4);
     const int m = static_cast<int>(std::round(m_ideal));
     std::vector<int> out;
+    out.reserve(n);
     for (int i = 0; i < n; ++i)
         out.push_back(i < m ? lower : upper);
     return out;

@@ -140,7 +140,7 @@ void PhotoPicture::decode(QSize shown)
     if (failed_ && *failed_ == std::pair(modified_, shown)) return;
     decoding_ = true;
     decode_in_background(this, path_, shown,
-                         [this, id = id_, modified = modified_, shown](QImage picture, QString) {
+                         [this, id = id_, modified = modified_, shown](QImage picture, const QString&) {
                              decoding_ = false;
                              if (picture.isNull())
                                  failed_ = {modified, shown};

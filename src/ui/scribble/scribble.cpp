@@ -206,7 +206,7 @@ QWidget* Scribble::build_toolbar()
     left->addLayout(swatch_row);
 
     auto tool = [&](QHBoxLayout* row, std::string_view id, std::string_view icon_name,
-                    std::optional<QString> label, void (Scribble::*action)()) {
+                    const std::optional<QString>& label, void (Scribble::*action)()) {
         ToolButton* button = scribble_tool_button(id, icon_name, label, false, row->parentWidget());
         connect(button, &kit::Box::clicked, this, [this, action]() { (this->*action)(); });
         row->addWidget(button, 0, Qt::AlignVCenter);
@@ -423,7 +423,7 @@ void Scribble::want_picture()
         (whole || (picture_.width() >= wanted.width() && picture_.height() >= wanted.height())))
         return;
     decoding_ = wanted;
-    photos::decode_in_background(this, path_, wanted, [this](QImage picture, QString error) {
+    photos::decode_in_background(this, path_, wanted, [this](QImage picture, const QString& error) {
         decoding_ = QSize();
         if (picture.isNull()) {
             decode_failed_ = true;

@@ -53,7 +53,8 @@ void FilesAndFoldersDialog::accept()
         paths.append(info.absoluteFilePath());
     }
     chosen_ = paths;
-    QDialog::accept();
+    // QFileDialog's own accept() would open a chosen folder instead of taking it with the files.
+    QDialog::accept(); // NOLINT(bugprone-parent-virtual-call)
 }
 
 } // namespace tesmora::ui::settings

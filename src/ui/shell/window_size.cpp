@@ -19,8 +19,9 @@ std::optional<double> read_number(std::string_view text)
     // from_chars would also read "nan(...)" and hexadecimal forms under other formats.
     if (text.find('(') != std::string_view::npos) return std::nullopt;
     double value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
     if (ec != std::errc() || ptr != end) return std::nullopt;
     return value;
 }

@@ -100,6 +100,7 @@ QString fitted(const QFontMetrics& metrics, const QString& text, int width)
 std::vector<std::pair<QString, QColor>> meta_items(const CardValues& values)
 {
     std::vector<std::pair<QString, QColor>> items;
+    items.reserve(values.hashtags.size() + 3);
     for (const auto& tag : values.hashtags)
         items.emplace_back(QString::fromStdString("#" + tag), PALETTE.orange());
     if (!values.folder.empty())
