@@ -4,7 +4,6 @@
 #include "import/export_document.h"
 #include "import/zip_writer.h"
 #include "records/base64.h"
-#include "records/clock.h"
 #include "records/exchanged_records.h"
 #include "records/records_json.h"
 #include "store/database_files.h"
@@ -172,8 +171,7 @@ Result<ExportCounts> read_export(store::Store& store, std::string_view document,
         "document refusé, aucune note appliquée / document refused, no note applied";
     auto parsed = store::parse_export(document);
     if (!parsed) return fail(parsed.error().context(nothing_applied));
-    if (auto checked = check_export(*parsed, store::now_millis()); !checked)
-        return fail(checked.error().context(nothing_applied));
+    if (auto checked = check_export(*parsed); !checked) return fail(checked.error().context(nothing_applied));
 
     ExportCounts counts;
     auto applied = store.write_transaction([&]() -> Result<void> {

@@ -7,6 +7,7 @@
 
 #include "import_test_support.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <sqlite3.h>
@@ -449,6 +450,87 @@ TEST_F(ExportArchive, ExportIntoAMissingFolderFailsAndWritesNothing)
     EXPECT_FALSE(fs::exists(out / "no"));
 }
 
+TEST_F(ExportArchive, EveryTimeTheStoreHoldsIsRestored)
+{
+    using json = nlohmann::ordered_json;
+    constexpr int64_t day = 24 * 3600 * 1000;
+    const int64_t now = store::now_millis();
+    struct Case
+    {
+        std::string time; // as the document writes it
+        bool restored;
+    };
+    const Case cases[] = {
+        {std::to_string(now + 2 * day), true},         // a clock two days ahead
+        {std::to_string(now + 300 * 365 * day), true}, // centuries ahead
+        {"253402300799999", true},                     // 9999-12-31T23:59:59.999Z
+        {"253402300800000", false},                    // 10000-01-01
+        {"-62135596800000", true},                     // 0001-01-01T00:00:00Z
+        {"-62135596800001", false},                    // the year before
+        {"-2208988800001", true},                      // before 1900
+        {"0", true},
+        {"9223372036854775807", false},
+        {"-9223372036854775808", false},
+        {"9223372036854775808", false}, // beyond a signed 64-bit count
+        {"1.5e12", false},
+    };
+    const char* fields[] = {"created", "modified"};
+    for (const Case& c : cases) {
+        for (const char* field : fields) {
+            for (const bool in_image : {false, true}) {
+                SCOPED_TRACE(fmt::format("{} {} {}", in_image ? "image" : "note", field, c.time));
+                TempDir dir;
+                store::Store target = open_store(dir.path());
+                const Note n = note("n", 5000);
+                json note_json = n;
+                json image_json = ImageInfo{.id = store::new_uuid(),
+                                            .note_id = n.id,
+                                            .created = 10,
+                                            .modified = 20,
+                                            .deleted = false,
+                                            .strokes = {},
+                                            .words = {}};
+                (in_image ? image_json : note_json)[field] = "@TIME@";
+                std::string text =
+                    json{{"tesmora_export", 1}, {"notes", {note_json}}, {"images", {image_json}}}.dump();
+                text.replace(text.find("\"@TIME@\""), 8, c.time);
+
+                const auto r = read_export(target, text, {});
+                ASSERT_EQ(r.has_value(), c.restored) << (r ? "" : r.error().full());
+                if (c.restored) {
+                    const int64_t time = std::stoll(c.time);
+                    if (in_image) {
+                        const auto image = *target.get_image(image_json["id"].get<std::string>());
+                        ASSERT_TRUE(image);
+                        EXPECT_EQ(std::string(field) == "created" ? image->created : image->modified, time);
+                    } else {
+                        const auto stored = *target.get_note(n.id);
+                        ASSERT_TRUE(stored);
+                        EXPECT_EQ(std::string(field) == "created" ? stored->created : stored->modified, time);
+                    }
+                } else {
+                    EXPECT_EQ(r.error().message(),
+                              "document refusé, aucune note appliquée / document refused, no note applied");
+                    EXPECT_FALSE(*target.get_note(n.id));
+                }
+            }
+        }
+    }
+
+    // The archive of a store that holds a note from a clock ahead restores, into another store
+    // and into the store that made it.
+    Note ahead = note("ahead", now + 2 * day);
+    ASSERT_TRUE(a.put_note(ahead));
+    ASSERT_TRUE(write_export(a, out / "ahead.zip"));
+    const auto home = import_path(a, out / "ahead.zip");
+    ASSERT_TRUE(home) << home.error().full();
+    EXPECT_EQ(home->skipped, 1u);
+    const auto elsewhere = import_path(b, out / "ahead.zip");
+    ASSERT_TRUE(elsewhere) << elsewhere.error().full();
+    EXPECT_EQ(elsewhere->updated, 1u);
+    EXPECT_EQ(**b.get_note(ahead.id), ahead);
+}
+
 TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
 {
     using json = nlohmann::ordered_json;
@@ -469,7 +551,6 @@ TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
                                  .deleted = false,
                                  .strokes = {},
                                  .words = {}};
-    const int64_t now = store::now_millis();
     struct Case
     {
         json notes;
@@ -484,9 +565,6 @@ TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
          json::array(),
          "note 2 : identifiant invalide «  »"},
         {{json(newer), with(fresh, [](Note& n) { n.modified = INT64_MAX; })},
-         json::array(),
-         "note 2 : modified hors des dates possibles"},
-        {{json(newer), with(fresh, [&](Note& n) { n.modified = now + 2 * 24 * 3600 * 1000; })},
          json::array(),
          "note 2 : modified hors des dates possibles"},
         {{json(newer), with(fresh, [](Note& n) { n.created = INT64_MIN; })},
