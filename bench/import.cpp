@@ -208,29 +208,34 @@ void BM_ExportStore(benchmark::State& state)
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
 }
 
-// Run as `bench_import --export-child DATA OUT`, this program exports the store of DATA to OUT and
-// exits: a process that does nothing else, whose peak resident size is the export's.
+// Run as `bench_import --export-child DATA OUT MODE`, this program exports the store of DATA to OUT
+// and exits: a process that does nothing else, whose peak resident size is the export's. MODE
+// "read" opens the store as `tesmora export` does (read only); "write" as the window does, with
+// the database mapped into memory: the pages of it that the export reads then count as resident.
 constexpr std::string_view export_child_flag = "--export-child";
 
-int run_export_child(const char* data, const char* out)
+int run_export_child(const char* data, const char* out, std::string_view mode)
 {
-    auto db = store::Store::open(data);
+    auto db = mode == "write" ? store::Store::open(data) : store::Store::open_read_only(data);
     if (!db) return 1;
     auto written = import::write_export(*db, out);
     return written ? 0 : 1;
 }
 
-// The export of the whole store of the scale, in a process of its own.
+// The export of the whole store of the scale, in a process of its own; the argument is the way
+// the store is opened (0: read only, 1: for writing).
 void BM_ExportPeakMemory(benchmark::State& state)
 {
     static const bench::BenchData data(bench::scale());
+    const bool for_writing = state.range(0) == 1;
     const fs::path out = scratch() / "child-export.zip";
     bench::Samples wall;
     std::size_t peak = 0;
     for (auto _ : state) {
         fs::remove(out);
         const auto run = bench::run_child(fs::read_symlink("/proc/self/exe").string(),
-                                          {std::string(export_child_flag), data.dir().string(), out.string()},
+                                          {std::string(export_child_flag), data.dir().string(), out.string(),
+                                           for_writing ? "write" : "read"},
                                           {}, std::chrono::minutes(20));
         if (!run || run->status != 0 || !fs::exists(out)) {
             state.SkipWithError("the export did not run to its end");
@@ -242,8 +247,10 @@ void BM_ExportPeakMemory(benchmark::State& state)
     }
     if (wall.values.empty()) return;
     const double db = static_cast<double>(data.database_bytes());
-    figures.add_ms("export, process start to exit", wall);
-    figures.add("export, peak resident memory of the process",
+    const std::string how =
+        for_writing ? "store opened for writing, database mapped" : "store opened read only";
+    figures.add_ms(fmt::format("export ({}), process start to exit", how), wall);
+    figures.add(fmt::format("export ({}), peak resident memory", how),
                 fmt::format("{:.0f} MB (database {:.0f} MB, archive {:.0f} MB)",
                             static_cast<double>(peak) / 1e6, db / 1e6,
                             static_cast<double>(fs::file_size(out)) / 1e6),
@@ -254,13 +261,13 @@ BENCHMARK(BM_ImportEnex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 BENCHMARK(BM_ImportEnexLargeAttachment)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportMarkdownFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportStore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_ExportPeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && argv[1] == export_child_flag) return run_export_child(argv[2], argv[3]);
+    if (argc == 5 && argv[1] == export_child_flag) return run_export_child(argv[2], argv[3], argv[4]);
     bench::read_scale(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
