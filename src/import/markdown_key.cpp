@@ -266,19 +266,29 @@ Result<void> key_markdown_note(store::Store& store, const ImportFile& file,
                           ? std::string()
                           : clean_path_components(std::string_view(folder->name).substr(0, slash));
     }
-    return store.write_transaction([&]() -> Result<void> {
+    // A note of an earlier key that this file takes over: none once the key is taken.
+    const auto earlier = [&]() -> Result<std::optional<store::Note>> {
         auto taken = has_note(store, note.source);
         if (!taken) return fail(taken.error());
-        if (*taken) return {};
+        if (*taken) return std::nullopt;
         // This very file under its whole path.
         auto whole = store.note_by_source(std::string(key_prefix) + file.location);
-        if (!whole) return fail(whole.error());
-        if (*whole) return move_key(store, **whole, note.source);
+        if (!whole || *whole) return whole;
         // Its name alone: any file of that name may have made it, so only an exact copy is taken.
         auto named = store.note_by_source(std::string(key_prefix) + file.name);
         if (!named) return fail(named.error());
-        if (*named && same_text(**named, note)) return move_key(store, **named, note.source);
-        return {};
+        if (*named && same_text(**named, note)) return named;
+        return std::nullopt;
+    };
+    // Looked up first without the write lock: on most imports there is nothing to take over.
+    auto found = earlier();
+    if (!found) return fail(found.error());
+    if (!*found) return {};
+    return store.write_transaction([&]() -> Result<void> {
+        auto again = earlier();
+        if (!again) return fail(again.error());
+        if (!*again) return {};
+        return move_key(store, **again, note.source);
     });
 }
 
