@@ -1,6 +1,13 @@
 // Import and export speed: a 10,000-note Evernote export (about 10 MB), an Evernote export of one
 // note with a 100 MB attachment, a folder of 10,000 Markdown files, and the export of a 10,000-note
 // store. Peak memory of each import is reported against the size of its input.
+//
+// Then the export of the store of the scale (--notes=N --store=synthetic|enex, see support/scale.h)
+// in a process of its own: its time and its peak resident size, which is what an export costs the
+// user (target: under 200 MB at 100,000 notes). Run only it with
+// --benchmark_filter=ExportPeakMemory.
+#include "support/scale.h"
+
 #include "import/export_archive.h"
 #include "import/import_path.h"
 #include "store/store.h"
@@ -9,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +25,7 @@
 #include <malloc.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -23,6 +33,8 @@ namespace fs = std::filesystem;
 using namespace tesmora;
 
 constexpr int note_count = 10000;
+
+bench::Figures figures;
 
 fs::path scratch()
 {
@@ -196,17 +208,70 @@ void BM_ExportStore(benchmark::State& state)
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
 }
 
+// Run as `bench_import --export-child DATA OUT MODE`, this program exports the store of DATA to OUT
+// and exits: a process that does nothing else, whose peak resident size is the export's. MODE
+// "read" opens the store as `tesmora export` does (read only); "write" as the window does, with
+// the database mapped into memory: the pages of it that the export reads then count as resident.
+constexpr std::string_view export_child_flag = "--export-child";
+
+int run_export_child(const char* data, const char* out, std::string_view mode)
+{
+    auto db = mode == "write" ? store::Store::open(data) : store::Store::open_read_only(data);
+    if (!db) return 1;
+    auto written = import::write_export(*db, out);
+    return written ? 0 : 1;
+}
+
+// The export of the whole store of the scale, in a process of its own; the argument is the way
+// the store is opened (0: read only, 1: for writing).
+void BM_ExportPeakMemory(benchmark::State& state)
+{
+    static const bench::BenchData data(bench::scale());
+    const bool for_writing = state.range(0) == 1;
+    const fs::path out = scratch() / "child-export.zip";
+    bench::Samples wall;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        fs::remove(out);
+        const auto run = bench::run_child(fs::read_symlink("/proc/self/exe").string(),
+                                          {std::string(export_child_flag), data.dir().string(), out.string(),
+                                           for_writing ? "write" : "read"},
+                                          {}, std::chrono::minutes(20));
+        if (!run || run->status != 0 || !fs::exists(out)) {
+            state.SkipWithError("the export did not run to its end");
+            break;
+        }
+        wall.add(run->wall_ms);
+        peak = std::max(peak, run->peak_rss_bytes);
+        state.SetIterationTime(run->wall_ms / 1000);
+    }
+    if (wall.values.empty()) return;
+    const double db = static_cast<double>(data.database_bytes());
+    const std::string how =
+        for_writing ? "store opened for writing, database mapped" : "store opened read only";
+    figures.add_ms(fmt::format("export ({}), process start to exit", how), wall);
+    figures.add(fmt::format("export ({}), peak resident memory", how),
+                fmt::format("{:.0f} MB (database {:.0f} MB, archive {:.0f} MB)",
+                            static_cast<double>(peak) / 1e6, db / 1e6,
+                            static_cast<double>(fs::file_size(out)) / 1e6),
+                "< 200 MB", static_cast<double>(peak) < 200e6);
+}
+
 BENCHMARK(BM_ImportEnex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportEnexLargeAttachment)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportMarkdownFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportStore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExportPeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && argv[1] == export_child_flag) return run_export_child(argv[2], argv[3], argv[4]);
+    bench::read_scale(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    figures.print("Export of the whole store");
     benchmark::Shutdown();
     std::error_code ignored;
     fs::remove_all(scratch(), ignored);

@@ -1,9 +1,9 @@
 #include "import/export_archive.h"
 
 #include "import/export_check.h"
+#include "import/export_document.h"
 #include "import/zip_writer.h"
 #include "records/base64.h"
-#include "records/clock.h"
 #include "records/exchanged_records.h"
 #include "records/records_json.h"
 #include "store/database_files.h"
@@ -62,12 +62,13 @@ bool is_inside(const fs::path& path, const fs::path& folder)
     return stop == outer.end();
 }
 
-// An empty file beside the target, readable by its owner only: the archive holds every note in
-// clear. The archive writer gives its own output file the mode of the file it replaces.
-Result<fs::path> private_file_beside(const fs::path& target)
+// An empty file beside the target, its name the target's and `suffix` (ending in XXXXXX),
+// readable by its owner only: the archive and its document hold every note in clear. The archive
+// writer gives its own output file the mode of the file it replaces.
+Result<fs::path> private_file_beside(const fs::path& target, const char* suffix)
 {
     fs::path pattern = target;
-    pattern += ".part-XXXXXX";
+    pattern += suffix;
     std::string name = pattern.string();
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return fail(Error(std::strerror(errno)).context("writing " + target.string()));
@@ -75,23 +76,47 @@ Result<fs::path> private_file_beside(const fs::path& target)
     return fs::path(name);
 }
 
-// Writes the whole archive to `file`.
-Result<void> write_archive(store::Store& store, const store::Export& document, const fs::path& file)
+// Writes the export document of the store as of one moment to `document` (notes, then images)
+// and the archive of it to `file`: the notes pass one at a time from the store to the document's
+// file, and the archive reads that file and the pictures as it compresses them, so that nothing
+// holds every note at once. Returns the number of notes.
+Result<std::size_t> write_archive(store::Store& store, const fs::path& document, const fs::path& file)
 {
+    std::size_t notes = 0;
+    std::vector<store::ImageInfo> images;
+    // One read transaction: a note moved between the list and the trash meanwhile is in the
+    // archive once, where it was when the reading began.
+    auto read = store.read_transaction([&]() -> Result<void> {
+        auto writer = ExportDocumentWriter::create(document, export_version);
+        if (!writer) return fail(writer.error());
+        const auto add = [&](const store::Note& note) -> Result<void> {
+            ++notes;
+            return writer->add_note(note);
+        };
+        if (auto live = store.visit_notes(false, add); !live) return live;
+        if (auto trashed = store.visit_notes(true, add); !trashed) return trashed;
+        auto live_images = store.live_images();
+        if (!live_images) return fail(live_images.error());
+        images = std::move(*live_images);
+        for (const auto& image : images) {
+            if (auto added = writer->add_image(image); !added) return added;
+        }
+        return writer->finish();
+    });
+    if (!read) return fail(read.error());
+
     auto archive = ZipWriter::create(file);
     if (!archive) return fail(archive.error());
-    for (const auto& image : document.images) {
+    for (const auto& image : images) {
         // Pictures are read when the archive is written, not held in memory all at once.
         auto original = store.original_image_path(image.id);
         if (!original || !is_readable_file(*original)) continue;
         if (auto added = archive->add_file("images/" + image.id + ".png", *original); !added)
             return fail(added.error());
     }
-    if (auto added = archive->add_bytes("tesmora-export.json", document.serialize(store::JsonLayout::pretty));
-        !added) {
-        return fail(added.error());
-    }
-    return archive->close();
+    if (auto added = archive->add_file("tesmora-export.json", document); !added) return fail(added.error());
+    if (auto closed = archive->close(); !closed) return fail(closed.error());
+    return notes;
 }
 
 } // namespace
@@ -111,24 +136,20 @@ Result<std::size_t> write_export(store::Store& store, const std::filesystem::pat
     if (store::is_database_file(store.dir(), path)) {
         return fail("le chemin est un fichier de la base de notes / the path is one of the store's files");
     }
-    store::Export document{.tesmora_export = export_version, .notes = {}, .images = {}};
-    auto live = store.live_notes();
-    if (!live) return fail(live.error());
-    auto trashed = store.trashed_notes();
-    if (!trashed) return fail(trashed.error());
-    auto images = store.live_images();
-    if (!images) return fail(images.error());
-    document.notes = std::move(*live);
-    document.notes.insert(document.notes.end(), std::make_move_iterator(trashed->begin()),
-                          std::make_move_iterator(trashed->end()));
-    document.images = std::move(*images);
-
     // Written beside the target and renamed over it once complete: a failed export leaves any
-    // file at the path as it was.
-    auto temp = private_file_beside(path);
+    // file at the path as it was. The document is written beside it first, as private, and goes
+    // once the archive holds it.
+    auto temp = private_file_beside(path, ".part-XXXXXX");
     if (!temp) return fail(temp.error());
-    auto written = write_archive(store, document, *temp);
+    auto document = private_file_beside(path, ".json-XXXXXX");
+    if (!document) {
+        std::error_code ec;
+        fs::remove(*temp, ec);
+        return fail(document.error());
+    }
+    auto written = write_archive(store, *document, *temp);
     std::error_code ec;
+    fs::remove(*document, ec);
     if (written && ::chmod(temp->c_str(), 0600) != 0)
         written = fail(Error(std::strerror(errno)).context("writing " + temp->string()));
     if (written) {
@@ -139,7 +160,7 @@ Result<std::size_t> write_export(store::Store& store, const std::filesystem::pat
         fs::remove(*temp, ec);
         return fail(written.error());
     }
-    return document.notes.size();
+    return *written;
 }
 
 Result<ExportCounts> read_export(store::Store& store, std::string_view document, const ImageLookup& images)
@@ -150,8 +171,7 @@ Result<ExportCounts> read_export(store::Store& store, std::string_view document,
         "document refusé, aucune note appliquée / document refused, no note applied";
     auto parsed = store::parse_export(document);
     if (!parsed) return fail(parsed.error().context(nothing_applied));
-    if (auto checked = check_export(*parsed, store::now_millis()); !checked)
-        return fail(checked.error().context(nothing_applied));
+    if (auto checked = check_export(*parsed); !checked) return fail(checked.error().context(nothing_applied));
 
     ExportCounts counts;
     auto applied = store.write_transaction([&]() -> Result<void> {

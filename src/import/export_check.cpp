@@ -36,31 +36,29 @@ Result<void> check_id(std::string_view what, std::size_t index, std::string_view
     return fail(fmt::format("{} {} : identifiant invalide « {} » / invalid id", what, index + 1, shown(id)));
 }
 
-Result<void> check_time(std::string_view what, std::size_t index, std::string_view field, int64_t time,
-                        int64_t now)
+Result<void> check_time(std::string_view what, std::size_t index, std::string_view field, int64_t time)
 {
-    const int64_t latest = now > INT64_MAX - export_clock_margin ? INT64_MAX : now + export_clock_margin;
-    if (time >= earliest_export_time && time <= latest) return {};
+    if (time >= earliest_export_time && time <= latest_export_time) return {};
     return fail(fmt::format("{} {} : {} hors des dates possibles ({}) / {} out of range", what, index + 1,
                             field, time, field));
 }
 
 } // namespace
 
-Result<void> check_export(const store::Export& document, int64_t now)
+Result<void> check_export(const store::Export& document)
 {
     for (std::size_t i = 0; i < document.notes.size(); ++i) {
         const auto& note = document.notes[i];
         if (auto ok = check_id("note", i, note.id); !ok) return ok;
-        if (auto ok = check_time("note", i, "created", note.created, now); !ok) return ok;
-        if (auto ok = check_time("note", i, "modified", note.modified, now); !ok) return ok;
+        if (auto ok = check_time("note", i, "created", note.created); !ok) return ok;
+        if (auto ok = check_time("note", i, "modified", note.modified); !ok) return ok;
     }
     for (std::size_t i = 0; i < document.images.size(); ++i) {
         const auto& image = document.images[i];
         if (auto ok = check_id("image", i, image.id); !ok) return ok;
         if (auto ok = check_id("image", i, image.note_id); !ok) return ok;
-        if (auto ok = check_time("image", i, "created", image.created, now); !ok) return ok;
-        if (auto ok = check_time("image", i, "modified", image.modified, now); !ok) return ok;
+        if (auto ok = check_time("image", i, "created", image.created); !ok) return ok;
+        if (auto ok = check_time("image", i, "modified", image.modified); !ok) return ok;
     }
     return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What an export document must hold before any of it is applied: ids that are UUID text (an image
-// id names files; a note id is the note's key on every device) and times a calendar holds, none
-// in the future, so that no imported copy can win over every later edit.
+// id names files; a note id is the note's key on every device) and times the store can hold and
+// show. A time in the future is kept: a backup made on a device whose clock ran ahead restores
+// as it is, and the next edit of such a note moves its time on from there.
 
 #include "error/result.h"
 
@@ -13,12 +14,12 @@ struct Export;
 
 namespace tesmora::import {
 
-// 1900-01-01T00:00:00Z: other applications' notes reach back decades, not centuries.
-inline constexpr int64_t earliest_export_time = -2'208'988'800'000;
-// A device whose clock runs ahead by up to a day still exports what it holds.
-inline constexpr int64_t export_clock_margin = 24 * 60 * 60 * 1000;
+// The times of the four-digit years, in milliseconds: 0001-01-01T00:00:00Z...
+inline constexpr int64_t earliest_export_time = -62'135'596'800'000;
+// ...to 9999-12-31T23:59:59.999Z. A time in a signed 64-bit count beyond them has no date to show.
+inline constexpr int64_t latest_export_time = 253'402'300'799'999;
 
-// The first fault of the document, named by the note or image it is in; `now` in milliseconds.
-Result<void> check_export(const store::Export& document, int64_t now);
+// The first fault of the document, named by the note or image it is in.
+Result<void> check_export(const store::Export& document);
 
 } // namespace tesmora::import

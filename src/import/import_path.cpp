@@ -8,6 +8,7 @@
 #include "import/json_export.h"
 #include "import/json_fields.h"
 #include "import/markdown_file.h"
+#include "import/markdown_key.h"
 #include "import/utf8_bytes.h"
 #include "import/zip_archive.h"
 #include "records/records.h"
@@ -149,7 +150,7 @@ Result<void> import_one_file(store::Store& store, const ImportFile& file,
                              const std::vector<ImportFile>& files, ImportReport& report, const NoteSink& sink)
 {
     const NoteSink markdown_sink = [&](store::Note note) -> Result<void> {
-        if (auto adopted = adopt_earlier_markdown_note(store, file, note); !adopted) return adopted;
+        if (auto keyed = key_markdown_note(store, file, files, note); !keyed) return keyed;
         return sink(std::move(note));
     };
     const auto ext = lower_extension(file.name);

@@ -5,9 +5,9 @@
 #include "import/import_report.h"
 #include "import/tags.h"
 #include "import/utf8_bytes.h"
+#include "records/clock.h"
 #include "records/records.h"
 #include "records/uuid.h"
-#include "store/store.h"
 
 #include <cctype>
 #include <optional>
@@ -161,26 +161,7 @@ store::Note markdown_note(const ImportFile& file)
 
 std::string markdown_source(const ImportFile& file)
 {
-    return "md:" + (file.location.empty() ? file.name : file.location);
-}
-
-Result<void> adopt_earlier_markdown_note(store::Store& store, const ImportFile& file, const store::Note& note)
-{
-    const std::string earlier = "md:" + file.name;
-    if (earlier == note.source) return {};
-    return store.write_transaction([&]() -> Result<void> {
-        auto current = store.note_by_source(note.source);
-        if (!current) return fail(std::move(current.error()));
-        if (*current) return {};
-        auto old = store.note_by_source(earlier);
-        if (!old) return fail(std::move(old.error()));
-        if (!*old || (*old)->title != note.title || (*old)->body != note.body ||
-            (*old)->folder != note.folder)
-            return {};
-        store::Note moved = std::move(**old);
-        moved.source = note.source;
-        return store.put_note(moved);
-    });
+    return "md:" + file.name;
 }
 
 Result<void> import_markdown_file(const ImportFile& file, ImportReport& report, const NoteSink& sink)

@@ -10,7 +10,6 @@
 #include <vector>
 
 namespace tesmora::store {
-class Store;
 struct Note;
 } // namespace tesmora::store
 
@@ -25,17 +24,9 @@ Result<void> import_markdown_file(const ImportFile& file, ImportReport& report, 
 // The note of one file (a new id; the file's time, or now when it has none).
 store::Note markdown_note(const ImportFile& file);
 
-// The key of a file's note: "md:" and the file's whole location, so that two files of the same
-// name in different places are two notes while the same file imported again is recognised.
+// The key of a file's note as far as the file alone tells: "md:" and its name. The note of a file
+// found in a place gets the key of its folder from key_markdown_note (import/markdown_key.h).
 std::string markdown_source(const ImportFile& file);
-
-// Notes imported before keys held the location carry "md:" and the relative name only, which
-// files in different places could share. Such a note is taken over by this file only when it is
-// exactly what the file gives (title, body, folder): its key then becomes the new one and nothing
-// else changes. A file whose note differs gets a note of its own, so that no other file's note is
-// ever overwritten by a guess.
-Result<void> adopt_earlier_markdown_note(store::Store& store, const ImportFile& file,
-                                         const store::Note& note);
 
 // A name without a trailing " " and 32 hexadecimal digits, as some applications add to file names.
 std::string_view strip_id_suffix(std::string_view name);

@@ -116,23 +116,40 @@ Result<std::optional<Note>> Store::note_by_source(std::string_view source) const
     return first_note(*stmt);
 }
 
+// Notes of the same modified time come newest row first, in every list of notes: that is the
+// order of the modified index read backwards, so no sort is needed for it. The "+" keeps SQLite
+// from choosing the list heads' index for `deleted` instead, which would sort every live note.
+constexpr const char* live_notes_sql =
+    "SELECT " NOTE_COLUMNS " FROM notes WHERE +deleted=0 ORDER BY modified DESC, rowid DESC";
+constexpr const char* trashed_notes_sql =
+    "SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=1 ORDER BY modified DESC, rowid DESC";
+
 Result<std::vector<Note>> Store::live_notes() const
 {
-    // Notes of the same modified time come newest row first, in every list of notes: that is the
-    // order of the modified index read backwards, so no sort is needed for it. The "+" keeps SQLite
-    // from choosing the list heads' index for `deleted` instead, which would sort every live note.
-    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS
-                               " FROM notes WHERE +deleted=0 ORDER BY modified DESC, rowid DESC");
+    auto stmt = conn_->prepare(live_notes_sql);
     if (!stmt) return fail(stmt.error());
     return all_notes(*stmt);
 }
 
 Result<std::vector<Note>> Store::trashed_notes() const
 {
-    auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS
-                               " FROM notes WHERE deleted=1 ORDER BY modified DESC, rowid DESC");
+    auto stmt = conn_->prepare(trashed_notes_sql);
     if (!stmt) return fail(stmt.error());
     return all_notes(*stmt);
+}
+
+Result<void> Store::visit_notes(bool trashed, const std::function<Result<void>(const Note&)>& visit) const
+{
+    auto stmt = conn_->prepare(trashed ? trashed_notes_sql : live_notes_sql);
+    if (!stmt) return fail(stmt.error());
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) return {};
+        auto note = note_from_row(*stmt, 0);
+        if (!note) return fail(note.error());
+        if (auto visited = visit(*note); !visited) return visited;
+    }
 }
 
 // The read-modify-write operations below run in one write transaction: an edit that another

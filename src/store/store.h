@@ -132,6 +132,9 @@ public:
     Result<std::optional<Note>> note_by_source(std::string_view source) const;
     Result<std::vector<Note>> live_notes() const;
     Result<std::vector<Note>> trashed_notes() const;
+    // Calls `visit` with each note of live_notes, or with `trashed` of trashed_notes, in their
+    // order, one at a time, without holding them all; stops at the first error, visit's included.
+    Result<void> visit_notes(bool trashed, const std::function<Result<void>(const Note&)>& visit) const;
     // The live notes whose lower-cased title or body holds the lower-cased query, in the order of
     // live_notes, at most `limit` of them.
     Result<std::vector<Note>> search_notes(std::string_view query,

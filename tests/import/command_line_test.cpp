@@ -1,15 +1,21 @@
 // The `import` and `export` sub-commands, driven through the executable.
 #include "import_test_support.h"
 
+#include "records/clock.h"
+#include "store/store.h"
+
 #include "../mcp/mcp_child.h"
 #include "../store/counted_afresh.h"
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <ctime>
+#include <map>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tesmora::import {
@@ -298,6 +304,66 @@ TEST_F(CommandLine, AnExportReplacesAFileOnlyOnceCompleteAndKeepsItPrivate)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(CommandLine, AnExportWhileAnotherProcessMovesNotesHoldsEveryNoteOnce)
+{
+    constexpr int count = 1000;
+    std::vector<std::string> ids;
+    {
+        auto store = store::Store::open(data.path());
+        ASSERT_TRUE(store) << store.error().full();
+        for (int i = 0; i < count; ++i) {
+            store::Note note = store::Note::create("note " + std::to_string(i), "corps", "");
+            note.deleted = i % 2 == 1;
+            ASSERT_TRUE(store->put_note(note));
+            ids.push_back(note.id);
+        }
+    }
+    // Another connection moves notes between the list and the trash, one after the other, until
+    // the exports are done.
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> moves{0};
+    std::thread mover([&] {
+        auto store = store::Store::open(data.path());
+        if (!store) return;
+        for (std::size_t i = 0; !done; ++i) {
+            const std::string& id = ids[(i * 7) % ids.size()];
+            auto note = store->get_note(id);
+            if (!note || !*note) continue;
+            const auto moved = (*note)->deleted ? store->restore_note(id) : store->trash_note(id);
+            if (moved) ++moves;
+        }
+    });
+    std::vector<std::string> faults;
+    std::size_t moves_seen = 0;
+    for (int round = 0; round < 4; ++round) {
+        const std::size_t before = moves;
+        const std::string name = "e" + std::to_string(round) + ".zip";
+        const Outcome run = tesmora({"export", name}, data.path(), work.path());
+        if (moves > before) ++moves_seen;
+        if (run.code != 0) {
+            faults.push_back(run.err);
+            continue;
+        }
+        const auto document = nlohmann::json::parse(testing::read_zip_document(work / name));
+        std::map<std::string, int> seen;
+        for (const auto& note : document["notes"])
+            ++seen[note["id"].get<std::string>()];
+        for (const std::string& id : ids) {
+            if (seen[id] != 1)
+                faults.push_back(name + ": " + id + " " + std::to_string(seen[id]) + " time(s)");
+        }
+        if (seen.size() != ids.size()) faults.push_back(name + ": notes that the store never held");
+    }
+    done = true;
+    mover.join();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+    // The notes moved while the exports ran.
+    EXPECT_GT(moves_seen, 0u);
+    auto store = store::Store::open(data.path());
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->quick_check()->empty());
+}
+
 TEST_F(CommandLine, AnErrorIsPrintedWithItsWholeChainOfCauses)
 {
     write_file(work / "file", "x");
@@ -324,6 +390,43 @@ TEST_F(CommandLine, TwoFilesOfTheSameNameInTwoPlacesAreTwoNotes)
               "a: [\"Markdown\"] — 0 créées, 1 mises à jour, 0 ignorées\n"
               "work/README.md: [\"Markdown\"] — 0 créées, 0 mises à jour, 1 ignorées\n");
     EXPECT_EQ(tesmora({"export", "all.zip"}, data.path(), work.path()).out, "4 note(s) → all.zip\n");
+}
+
+TEST_F(CommandLine, AFolderMovedAndRenamedThenImportedAgainUpdatesItsNotesInPlace)
+{
+    write_file(work / "notes/a.md", "a");
+    write_file(work / "notes/sub/b.md", "b");
+    write_file(work / "notes/c.md", "c");
+    EXPECT_EQ(tesmora({"import", "notes"}, data.path(), work.path()).out,
+              "notes: [\"Markdown\"] — 3 créées, 0 mises à jour, 0 ignorées\n");
+    fs::create_directories(work / "elsewhere");
+    fs::rename(work / "notes", work / "elsewhere/renamed");
+    write_file(work / "elsewhere/renamed/sub/b.md", "b, revu");
+    EXPECT_EQ(tesmora({"import", "elsewhere/renamed"}, data.path(), work.path()).out,
+              "elsewhere/renamed: [\"Markdown\"] — 0 créées, 1 mises à jour, 2 ignorées\n");
+    EXPECT_EQ(tesmora({"export", "all.zip"}, data.path(), work.path()).out, "3 note(s) → all.zip\n");
+    // Nothing of the disk's paths travels in the archive.
+    EXPECT_EQ(testing::read_zip_document(work / "all.zip").find(work.path().string()), std::string::npos);
+}
+
+TEST_F(CommandLine, ABackupHoldingANoteFromAClockAheadRestores)
+{
+    write_file(work / "notes/a.md", "en avance");
+    ASSERT_EQ(tesmora({"import", "notes"}, data.path(), work.path()).code, 0);
+    ASSERT_EQ(tesmora({"export", "backup.zip"}, data.path(), work.path()).code, 0);
+    auto document = nlohmann::ordered_json::parse(testing::read_zip_document(work / "backup.zip"));
+    // As written by a device whose clock ran three days ahead.
+    document["notes"][0]["modified"] = store::now_millis() + int64_t{3} * 24 * 3600 * 1000;
+    testing::make_zip(work / "ahead.zip", {{"tesmora-export.json", document.dump(2)}});
+
+    TempDir restored;
+    const Outcome run = tesmora({"import", "ahead.zip"}, restored.path(), work.path());
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "ahead.zip: [\"Tesmora\"] — 0 créées, 1 mises à jour, 0 ignorées\n");
+    // And into the store that made the first backup: the newer copy wins there too.
+    const Outcome home = tesmora({"import", "ahead.zip"}, data.path(), work.path());
+    EXPECT_EQ(home.code, 0) << home.err;
+    EXPECT_EQ(home.out, "ahead.zip: [\"Tesmora\"] — 0 créées, 1 mises à jour, 0 ignorées\n");
 }
 
 TEST_F(CommandLine, AnExportDocumentWithAFaultAnywhereAppliesNothing)

@@ -7,9 +7,13 @@
 
 #include "import_test_support.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <sqlite3.h>
 #include <zip.h>
+
+#include <map>
 
 namespace tesmora::import {
 namespace {
@@ -50,6 +54,48 @@ std::vector<Entry> read_zip(const fs::path& path)
     zip_discard(z);
     return entries;
 }
+
+// Another connection moves a note between the list and the trash before each statement that the
+// watched connection runs after its first one: a reading made of statements in several snapshots
+// then sees a moved note in both places, or in neither.
+class MovesBetweenStatements
+{
+public:
+    MovesBetweenStatements(sqlite3* watched, store::Store& other, std::vector<std::string> ids)
+        : watched_(watched), other_(other), ids_(std::move(ids))
+    {
+        sqlite3_trace_v2(watched_, SQLITE_TRACE_STMT, &MovesBetweenStatements::on_statement, this);
+    }
+    MovesBetweenStatements(const MovesBetweenStatements&) = delete;
+    MovesBetweenStatements& operator=(const MovesBetweenStatements&) = delete;
+    ~MovesBetweenStatements() { sqlite3_trace_v2(watched_, 0, nullptr, nullptr); }
+
+    std::size_t moves() const { return moves_; }
+    bool failed() const { return failed_; }
+
+private:
+    static int on_statement(unsigned, void* context, void*, void*)
+    {
+        auto& self = *static_cast<MovesBetweenStatements*>(context);
+        if (self.statements_++ == 0) return 0;
+        // The watched connection holds at most a read snapshot: in the log's mode a write on
+        // another connection goes through at once.
+        const std::string& id = self.ids_[self.moves_ % self.ids_.size()];
+        auto note = self.other_.get_note(id);
+        const bool moved =
+            note && *note && ((*note)->deleted ? self.other_.restore_note(id) : self.other_.trash_note(id));
+        self.failed_ = self.failed_ || !moved;
+        ++self.moves_;
+        return 0;
+    }
+
+    sqlite3* watched_;
+    store::Store& other_;
+    std::vector<std::string> ids_;
+    std::size_t statements_ = 0;
+    std::size_t moves_ = 0;
+    bool failed_ = false;
+};
 
 class ExportArchive : public ::testing::Test
 {
@@ -199,6 +245,78 @@ TEST_F(ExportArchive, SameStoreGivesTheSameBytes)
     EXPECT_EQ(testing::read_file(out / "1.zip"), testing::read_file(out / "2.zip"));
 }
 
+TEST_F(ExportArchive, TheArchiveIsOneMomentOfTheStore)
+{
+    // Two live and two trashed notes; between the statements of the export another connection moves
+    // them in turn between the list and the trash.
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) {
+        Note n = note("n" + std::to_string(i), 5000 + i);
+        n.deleted = i % 2 == 1;
+        ASSERT_TRUE(a.put_note(n));
+        ids.push_back(n.id);
+    }
+    store::Store other = open_store(a_dir.path());
+    std::size_t written = 0;
+    {
+        MovesBetweenStatements moving(a.connection(), other, ids);
+        const auto done = write_export(a, out / "e.zip");
+        ASSERT_TRUE(done) << done.error().full();
+        written = *done;
+        ASSERT_FALSE(moving.failed());
+        ASSERT_GE(moving.moves(), 2u);
+    }
+    EXPECT_EQ(written, ids.size());
+
+    const auto entries = read_zip(out / "e.zip");
+    ASSERT_EQ(entries.size(), 1u);
+    const auto document = store::parse_export(entries[0].bytes);
+    ASSERT_TRUE(document) << document.error().full();
+    std::map<std::string, int> seen;
+    for (const Note& n : document->notes)
+        ++seen[n.id];
+    for (const std::string& id : ids)
+        EXPECT_EQ(seen[id], 1) << id;
+    EXPECT_EQ(document->notes.size(), ids.size());
+}
+
+TEST_F(ExportArchive, TheArchiveHoldsTheWholeDocumentsBytes)
+{
+    // The bytes an archive of the whole document built at once would have, for the same store.
+    Note pinned = note("épinglée", 6000);
+    pinned.pinned = true;
+    pinned.body = "ligne 1\nligne 2 \"citée\"\t#tag";
+    Note trashed = note("jetée", 4000);
+    trashed.deleted = true;
+    const Note same_time = note("même heure", 6000);
+    for (const Note& n : {note("vivante", 5000), pinned, trashed, same_time, note("autre", 3000)})
+        ASSERT_TRUE(a.put_note(n));
+    auto photo =
+        a.add_image(pinned.id, testing::read_file(testing::fixture("red.png")), image::picture_as_png);
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(a.set_image_words(photo->id, {"rouge"}));
+    ASSERT_TRUE(write_export(a, out / "streamed.zip"));
+
+    store::Export whole{.tesmora_export = 1, .notes = *a.live_notes(), .images = *a.live_images()};
+    const auto trashed_now = a.trashed_notes();
+    ASSERT_TRUE(trashed_now);
+    whole.notes.insert(whole.notes.end(), trashed_now->begin(), trashed_now->end());
+    {
+        auto zip = ZipWriter::create(out / "whole.zip");
+        ASSERT_TRUE(zip);
+        ASSERT_TRUE(zip->add_file("images/" + photo->id + ".png", *a.original_image_path(photo->id)));
+        ASSERT_TRUE(zip->add_bytes("tesmora-export.json", whole.serialize(store::JsonLayout::pretty)));
+        ASSERT_TRUE(zip->close());
+    }
+    EXPECT_EQ(testing::read_file(out / "streamed.zip"), testing::read_file(out / "whole.zip"));
+    // Nothing is left beside the archive.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"streamed.zip", "whole.zip"}));
+}
+
 TEST_F(ExportArchive, NewerCopyWinsForNotesAndImages)
 {
     const Note older = note("n", 5000);
@@ -332,6 +450,87 @@ TEST_F(ExportArchive, ExportIntoAMissingFolderFailsAndWritesNothing)
     EXPECT_FALSE(fs::exists(out / "no"));
 }
 
+TEST_F(ExportArchive, EveryTimeTheStoreHoldsIsRestored)
+{
+    using json = nlohmann::ordered_json;
+    constexpr int64_t day = 24 * 3600 * 1000;
+    const int64_t now = store::now_millis();
+    struct Case
+    {
+        std::string time; // as the document writes it
+        bool restored;
+    };
+    const Case cases[] = {
+        {std::to_string(now + 2 * day), true},         // a clock two days ahead
+        {std::to_string(now + 300 * 365 * day), true}, // centuries ahead
+        {"253402300799999", true},                     // 9999-12-31T23:59:59.999Z
+        {"253402300800000", false},                    // 10000-01-01
+        {"-62135596800000", true},                     // 0001-01-01T00:00:00Z
+        {"-62135596800001", false},                    // the year before
+        {"-2208988800001", true},                      // before 1900
+        {"0", true},
+        {"9223372036854775807", false},
+        {"-9223372036854775808", false},
+        {"9223372036854775808", false}, // beyond a signed 64-bit count
+        {"1.5e12", false},
+    };
+    const char* fields[] = {"created", "modified"};
+    for (const Case& c : cases) {
+        for (const char* field : fields) {
+            for (const bool in_image : {false, true}) {
+                SCOPED_TRACE(fmt::format("{} {} {}", in_image ? "image" : "note", field, c.time));
+                TempDir dir;
+                store::Store target = open_store(dir.path());
+                const Note n = note("n", 5000);
+                json note_json = n;
+                json image_json = ImageInfo{.id = store::new_uuid(),
+                                            .note_id = n.id,
+                                            .created = 10,
+                                            .modified = 20,
+                                            .deleted = false,
+                                            .strokes = {},
+                                            .words = {}};
+                (in_image ? image_json : note_json)[field] = "@TIME@";
+                std::string text =
+                    json{{"tesmora_export", 1}, {"notes", {note_json}}, {"images", {image_json}}}.dump();
+                text.replace(text.find("\"@TIME@\""), 8, c.time);
+
+                const auto r = read_export(target, text, {});
+                ASSERT_EQ(r.has_value(), c.restored) << (r ? "" : r.error().full());
+                if (c.restored) {
+                    const int64_t time = std::stoll(c.time);
+                    if (in_image) {
+                        const auto image = *target.get_image(image_json["id"].get<std::string>());
+                        ASSERT_TRUE(image);
+                        EXPECT_EQ(std::string(field) == "created" ? image->created : image->modified, time);
+                    } else {
+                        const auto stored = *target.get_note(n.id);
+                        ASSERT_TRUE(stored);
+                        EXPECT_EQ(std::string(field) == "created" ? stored->created : stored->modified, time);
+                    }
+                } else {
+                    EXPECT_EQ(r.error().message(),
+                              "document refusé, aucune note appliquée / document refused, no note applied");
+                    EXPECT_FALSE(*target.get_note(n.id));
+                }
+            }
+        }
+    }
+
+    // The archive of a store that holds a note from a clock ahead restores, into another store
+    // and into the store that made it.
+    Note ahead = note("ahead", now + 2 * day);
+    ASSERT_TRUE(a.put_note(ahead));
+    ASSERT_TRUE(write_export(a, out / "ahead.zip"));
+    const auto home = import_path(a, out / "ahead.zip");
+    ASSERT_TRUE(home) << home.error().full();
+    EXPECT_EQ(home->skipped, 1u);
+    const auto elsewhere = import_path(b, out / "ahead.zip");
+    ASSERT_TRUE(elsewhere) << elsewhere.error().full();
+    EXPECT_EQ(elsewhere->updated, 1u);
+    EXPECT_EQ(**b.get_note(ahead.id), ahead);
+}
+
 TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
 {
     using json = nlohmann::ordered_json;
@@ -352,7 +551,6 @@ TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
                                  .deleted = false,
                                  .strokes = {},
                                  .words = {}};
-    const int64_t now = store::now_millis();
     struct Case
     {
         json notes;
@@ -367,9 +565,6 @@ TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
          json::array(),
          "note 2 : identifiant invalide «  »"},
         {{json(newer), with(fresh, [](Note& n) { n.modified = INT64_MAX; })},
-         json::array(),
-         "note 2 : modified hors des dates possibles"},
-        {{json(newer), with(fresh, [&](Note& n) { n.modified = now + 2 * 24 * 3600 * 1000; })},
          json::array(),
          "note 2 : modified hors des dates possibles"},
         {{json(newer), with(fresh, [](Note& n) { n.created = INT64_MIN; })},

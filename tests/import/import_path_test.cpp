@@ -1,6 +1,7 @@
 #include "import/export_archive.h"
 #include "import/import_path.h"
 #include "import/markdown_file.h"
+#include "import/markdown_key.h"
 #include "store/store.h"
 
 #include "import_test_support.h"
@@ -40,8 +41,12 @@ protected:
         return to;
     }
 
-    // The key of a Markdown file's note.
-    static std::string md_key(const fs::path& file) { return "md:" + fs::weakly_canonical(file).string(); }
+    // The key of the note of a Markdown file of the imported folder.
+    std::string md_key(const fs::path& folder, const std::string& name) const
+    {
+        return markdown_key(markdown_folder_of_place(*db, fs::weakly_canonical(folder).string()).value_or(""),
+                            name);
+    }
 
     TempDir data, input;
     std::optional<store::Store> db;
@@ -57,7 +62,7 @@ TEST_F(ImportPath, MarkdownFolderThenAgainThenAfterAnEdit)
     EXPECT_TRUE(r->errors.empty());
     EXPECT_EQ(titles(),
               (std::vector<std::string>{"Meeting notes", "Plan", "Project Plan", "Tag list", "notes"}));
-    const auto plan = *db->note_by_source(md_key(folder / "Work/Projects/Plan.md"));
+    const auto plan = *db->note_by_source(md_key(folder, "Work/Projects/Plan.md"));
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->folder, "Work/Projects");
     EXPECT_EQ(plan->body, "# Plan\n\nStep one #todo");
@@ -72,7 +77,7 @@ TEST_F(ImportPath, MarkdownFolderThenAgainThenAfterAnEdit)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->updated, 1u);
     EXPECT_EQ(r->skipped, 4u);
-    EXPECT_EQ((*db->note_by_source(md_key(folder / "Work/Projects/Plan.md")))->id, plan->id);
+    EXPECT_EQ((*db->note_by_source(md_key(folder, "Work/Projects/Plan.md")))->id, plan->id);
     EXPECT_EQ(db->live_notes()->size(), 5u);
 }
 
@@ -98,13 +103,13 @@ TEST_F(ImportPath, NotesKeyedByTheNameAloneAreTakenOverOnlyWhenTheyAreWhatTheFil
     EXPECT_EQ(r->skipped, 1u);
     // The unchanged note now carries the whole location; the other file, which may never have
     // been the one behind the old note, has a note of its own and the old one is left as it was.
-    const auto taken = *db->note_by_source(md_key(folder / "same.md"));
+    const auto taken = *db->note_by_source(md_key(folder, "same.md"));
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->id, same.id);
     EXPECT_EQ(taken->modified, same.modified);
     EXPECT_FALSE(*db->note_by_source("md:same.md"));
     EXPECT_EQ(**db->note_by_source("md:edited.md"), edited);
-    const auto own = *db->note_by_source(md_key(folder / "edited.md"));
+    const auto own = *db->note_by_source(md_key(folder, "edited.md"));
     ASSERT_TRUE(own);
     EXPECT_NE(own->id, edited.id);
     EXPECT_EQ(own->body, "beta, edited since");
@@ -155,7 +160,7 @@ TEST_F(ImportPath, KeepLabelListIsNoNote)
     TempDir other;
     write_file(other / "Labels.txt", "Maison\n");
     ASSERT_TRUE(import_path(*db, other.path()));
-    EXPECT_TRUE((*db->note_by_source(md_key(other / "Labels.txt"))).has_value());
+    EXPECT_TRUE((*db->note_by_source(md_key(other.path(), "Labels.txt"))).has_value());
 }
 
 TEST_F(ImportPath, StandardNotesBackupLeavesItsItemsFolderOut)
@@ -200,7 +205,7 @@ TEST_F(ImportPath, TextFilesThatHappenToBeJson)
     const auto r = import_path(*db, input.path());
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Single line", "Title", "answer", "list", "quote"}));
-    const auto answer = *db->note_by_source(md_key(input / "answer.txt"));
+    const auto answer = *db->note_by_source(md_key(input.path(), "answer.txt"));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, "42");
 }

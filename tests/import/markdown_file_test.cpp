@@ -1,13 +1,21 @@
+#include "import/import_path.h"
 #include "import/import_report.h"
 #include "import/markdown_file.h"
+#include "import/markdown_key.h"
 #include "store/store.h"
 
 #include "import_test_support.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 namespace tesmora::import {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::Collected;
+using testing::TempDir;
 
 struct MarkdownCase
 {
@@ -82,6 +90,189 @@ TEST(MarkdownFile, AddsItsLabelOnceAndHandsOverOneNote)
     EXPECT_EQ(report.sources, std::vector<std::string>{"Markdown"});
     ASSERT_EQ(got.notes.size(), 2u);
     EXPECT_NE(got.notes[0].id, got.notes[1].id);
+}
+
+// Imports of Markdown folders into one store, the folders moved, renamed and edited between them.
+class MarkdownFolders : public ::testing::Test
+{
+protected:
+    static store::Store open_store(const fs::path& dir)
+    {
+        auto opened = store::Store::open(dir);
+        EXPECT_TRUE(opened) << opened.error().message();
+        return std::move(*opened);
+    }
+
+    void write_folder(const fs::path& folder, const std::map<std::string, std::string>& files)
+    {
+        for (const auto& [name, bytes] : files)
+            testing::write_file(folder / name, bytes);
+    }
+
+    struct Counts
+    {
+        uint64_t created, updated, skipped;
+        bool operator==(const Counts&) const = default;
+    };
+    Counts run_import(const fs::path& path)
+    {
+        const auto report = import_path(db, path);
+        EXPECT_TRUE(report) << report.error().full();
+        if (!report) return {};
+        EXPECT_TRUE(report->errors.empty());
+        return {report->created, report->updated, report->skipped};
+    }
+
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    // Title and body of every live note, in order.
+    Texts notes() const
+    {
+        Texts out;
+        const auto live = db.live_notes();
+        for (const auto& n : *live)
+            out.emplace_back(n.title, n.body);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::set<std::string> ids() const
+    {
+        std::set<std::string> out;
+        const auto live = db.live_notes();
+        for (const auto& n : *live)
+            out.insert(n.id);
+        return out;
+    }
+
+    // No key holds a path of the disk.
+    void expect_keys_without_paths() const
+    {
+        const auto live = db.live_notes();
+        for (const auto& n : *live) {
+            EXPECT_TRUE(n.source.starts_with("md:~")) << n.source;
+            EXPECT_EQ(n.source.find(input.path().string()), std::string::npos) << n.source;
+        }
+    }
+
+    TempDir data, input;
+    store::Store db = open_store(data.path());
+};
+
+TEST_F(MarkdownFolders, AFolderMovedAndRenamedUpdatesItsNotesInPlace)
+{
+    write_folder(input / "notes", {{"a.md", "alpha"}, {"sub/b.md", "beta"}, {"c.md", "gamma"}});
+    EXPECT_EQ(run_import(input / "notes"), (Counts{3, 0, 0}));
+    const auto before = ids();
+
+    fs::create_directories(input / "elsewhere");
+    fs::rename(input / "notes", input / "elsewhere/renamed");
+    testing::write_file(input / "elsewhere/renamed/sub/b.md", "beta, edited");
+    EXPECT_EQ(run_import(input / "elsewhere/renamed"), (Counts{0, 1, 2}));
+    EXPECT_EQ(notes(), (Texts{{"a", "alpha"}, {"b", "beta, edited"}, {"c", "gamma"}}));
+    // From where it was imported before, as from its new place: nothing new.
+    fs::rename(input / "elsewhere/renamed", input / "notes");
+    EXPECT_EQ(run_import(input / "notes"), (Counts{0, 0, 3}));
+    // A file or a folder inside it, or a folder around it: its files are still the folder's.
+    EXPECT_EQ(run_import(input / "notes/sub/b.md"), (Counts{0, 0, 1}));
+    EXPECT_EQ(run_import(input / "notes/sub"), (Counts{0, 0, 1}));
+    EXPECT_EQ(run_import(input.path()), (Counts{0, 0, 3}));
+    EXPECT_EQ(ids(), before);
+    expect_keys_without_paths();
+
+    // The same folder as a zip archive moved to another name.
+    fs::remove_all(input / "notes");
+    testing::make_zip(input / "first.zip", {{"a.md", "alpha"}, {"sub/b.md", "beta, edited"}});
+    EXPECT_EQ(run_import(input / "first.zip"), (Counts{0, 0, 2}));
+    fs::rename(input / "first.zip", input / "second.zip");
+    EXPECT_EQ(run_import(input / "second.zip"), (Counts{0, 0, 2}));
+    EXPECT_EQ(ids(), before);
+}
+
+TEST_F(MarkdownFolders, TwoFoldersWithTheSameNamesStayApart)
+{
+    // One file the same in both: most of their files differ, so they are two folders.
+    write_folder(input / "one", {{"a.md", "one a"}, {"sub/b.md", "one b"}, {"same.md", "same"}});
+    write_folder(input / "two", {{"a.md", "two a"}, {"sub/b.md", "two b"}, {"same.md", "same"}});
+    EXPECT_EQ(run_import(input / "one"), (Counts{3, 0, 0}));
+    EXPECT_EQ(run_import(input / "two"), (Counts{3, 0, 0}));
+    EXPECT_EQ(run_import(input / "one"), (Counts{0, 0, 3}));
+    EXPECT_EQ(run_import(input / "two"), (Counts{0, 0, 3}));
+
+    testing::write_file(input / "two/a.md", "two a, edited");
+    EXPECT_EQ(run_import(input / "two"), (Counts{0, 1, 2}));
+    EXPECT_EQ(notes(), (Texts{{"a", "one a"},
+                              {"a", "two a, edited"},
+                              {"b", "one b"},
+                              {"b", "two b"},
+                              {"same", "same"},
+                              {"same", "same"}}));
+    expect_keys_without_paths();
+}
+
+TEST_F(MarkdownFolders, AFileNamedDirectly)
+{
+    testing::write_file(input / "x/solo.md", "solo");
+    EXPECT_EQ(run_import(input / "x/solo.md"), (Counts{1, 0, 0}));
+    EXPECT_EQ(run_import(input / "x/solo.md"), (Counts{0, 0, 1}));
+    // Its folder is the place it was found in.
+    EXPECT_EQ(run_import(input / "x"), (Counts{0, 0, 1}));
+    fs::create_directories(input / "y");
+    fs::rename(input / "x/solo.md", input / "y/solo.md");
+    EXPECT_EQ(run_import(input / "y/solo.md"), (Counts{0, 0, 1}));
+    testing::write_file(input / "y/solo.md", "solo, edited");
+    EXPECT_EQ(run_import(input / "y/solo.md"), (Counts{0, 1, 0}));
+    // Another file of that name elsewhere is another note.
+    testing::write_file(input / "z/solo.md", "another one");
+    EXPECT_EQ(run_import(input / "z/solo.md"), (Counts{1, 0, 0}));
+    EXPECT_EQ(notes(), (Texts{{"solo", "another one"}, {"solo", "solo, edited"}}));
+    expect_keys_without_paths();
+}
+
+TEST_F(MarkdownFolders, NotesOfWholePathKeysAreTakenOver)
+{
+    // As an earlier version stored them: "md:" and the file's whole path.
+    const fs::path old_place = input / "old";
+    const std::map<std::string, std::string> files = {
+        {"a.md", "alpha"}, {"sub/b.md", "beta"}, {"c.md", "gamma"}};
+    write_folder(old_place, files);
+    for (const auto& [name, bytes] : files) {
+        const std::string location = fs::weakly_canonical(old_place / name).string();
+        store::Note note =
+            markdown_note(ImportFile{.mtime = 1000, .name = name, .bytes = bytes, .location = location});
+        note.source = "md:" + location;
+        ASSERT_TRUE(db.put_note(note));
+    }
+    const auto before = ids();
+
+    // From the same place, one file edited: the edit applies to its note whatever it was.
+    testing::write_file(old_place / "c.md", "gamma, edited");
+    EXPECT_EQ(run_import(old_place), (Counts{0, 1, 2}));
+    EXPECT_EQ(ids(), before);
+    expect_keys_without_paths();
+
+    // Moved, into a store that still has the keys of the old place: taken over as one folder.
+    TempDir other_data;
+    store::Store other = open_store(other_data.path());
+    const auto taken = db.live_notes();
+    for (const auto& n : *taken) {
+        store::Note earlier = n;
+        earlier.source =
+            "md:" + fs::weakly_canonical(old_place).string() + "/" + n.source.substr(n.source.find('/') + 1);
+        ASSERT_TRUE(other.put_note(earlier));
+    }
+    fs::rename(old_place, input / "new");
+    testing::write_file(input / "new/a.md", "alpha, edited");
+    const auto report = import_path(other, input / "new");
+    ASSERT_TRUE(report) << report.error().full();
+    EXPECT_EQ(report->created, 0u);
+    EXPECT_EQ(report->updated, 1u);
+    EXPECT_EQ(report->skipped, 2u);
+    const auto moved = other.live_notes();
+    ASSERT_EQ(moved->size(), 3u);
+    for (const auto& n : *moved) {
+        EXPECT_TRUE(n.source.starts_with("md:~")) << n.source;
+        EXPECT_TRUE(before.contains(n.id));
+    }
 }
 
 TEST(StripIdSuffix, OnlyASpaceAndExactly32HexDigits)

@@ -1,0 +1,295 @@
+#include "import/markdown_key.h"
+
+#include "import/collect.h"
+#include "import/import_file.h"
+#include "import/markdown_file.h"
+#include "records/records.h"
+#include "records/uuid.h"
+#include "store/store.h"
+
+#include <algorithm>
+#include <map>
+
+namespace tesmora::import {
+
+namespace {
+
+constexpr std::string_view key_prefix = "md:";
+// "md:~" and the folder's id: a file name is never taken for one, as names are what follows it.
+constexpr std::string_view folder_key_prefix = "md:~";
+constexpr std::size_t folder_id_length = 16;
+// The store's own setting that remembers the folder id of a place (never exported nor sent).
+constexpr std::string_view place_setting_prefix = "markdown_folder:";
+
+bool is_folder_id(std::string_view text)
+{
+    return text.size() == folder_id_length &&
+           std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string new_folder_id()
+{
+    std::string id = store::new_uuid();
+    std::erase(id, '-');
+    // The version digit of the UUID is the 13th: the first 12 and the 3 after it are random.
+    return id.substr(0, 12) + id.substr(13, folder_id_length - 12);
+}
+
+struct FolderKey
+{
+    std::string_view folder_id;
+    std::string_view name;
+};
+
+std::optional<FolderKey> split_folder_key(std::string_view source)
+{
+    if (!source.starts_with(folder_key_prefix)) return std::nullopt;
+    const std::string_view rest = source.substr(folder_key_prefix.size());
+    if (rest.size() <= folder_id_length || rest[folder_id_length] != '/') return std::nullopt;
+    const std::string_view id = rest.substr(0, folder_id_length);
+    if (!is_folder_id(id)) return std::nullopt;
+    return FolderKey{id, rest.substr(folder_id_length + 1)};
+}
+
+bool same_text(const store::Note& a, const store::Note& b)
+{
+    return a.title == b.title && a.body == b.body && a.folder == b.folder;
+}
+
+// The files that may become Markdown notes (the text files; the other kinds are read apart).
+bool may_be_markdown(const ImportFile& file)
+{
+    const auto ext = lower_extension(file.name);
+    return ext && (*ext == "md" || *ext == "markdown" || *ext == "txt");
+}
+
+using PlaceNotes = std::map<std::string, store::Note, std::less<>>;
+
+// The note each text file of the place gives, by name.
+PlaceNotes notes_of_place(std::string_view place, const std::vector<ImportFile>& files)
+{
+    PlaceNotes notes;
+    for (const auto& file : files) {
+        if (may_be_markdown(file) && markdown_place(file) == place)
+            notes.emplace(file.name, markdown_note(file));
+    }
+    return notes;
+}
+
+// How many of the place's files a stored folder holds under their names, and how many of those
+// notes are still exactly what the file gives.
+struct Tally
+{
+    std::size_t shared = 0;
+    std::size_t same = 0;
+};
+
+// A folder the place's files are, if any: a folder of the current keys (its id) or of whole-path
+// keys (its path). Most of the files it shares with the place must be unchanged: one file that two
+// folders both hold as it is does not make them one.
+struct FolderChoice
+{
+    std::optional<std::string> folder_id;
+    std::optional<std::string> earlier_path;
+};
+
+Result<FolderChoice> choose_folder(const store::Store& store, const PlaceNotes& given)
+{
+    std::map<std::string, Tally, std::less<>> by_id;
+    std::map<std::string, Tally, std::less<>> by_path;
+    const auto count = [](Tally& tally, const store::Note& stored, const store::Note& file_note) {
+        ++tally.shared;
+        if (same_text(stored, file_note)) ++tally.same;
+    };
+    const auto visit = [&](const store::Note& stored) -> Result<void> {
+        const std::string_view source = stored.source;
+        if (const auto key = split_folder_key(source)) {
+            if (const auto it = given.find(key->name); it != given.end())
+                count(by_id[std::string(key->folder_id)], stored, it->second);
+            return {};
+        }
+        if (!source.starts_with("md:/")) return {};
+        // "md:/a/b/c.md" may be the file "b/c.md" of the place "/a" or "c.md" of "/a/b".
+        const std::string_view path = source.substr(key_prefix.size());
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+             slash = path.find('/', slash + 1)) {
+            if (const auto it = given.find(path.substr(slash + 1)); it != given.end())
+                count(by_path[std::string(path.substr(0, slash))], stored, it->second);
+        }
+        return {};
+    };
+    auto read = store.read_transaction([&]() -> Result<void> {
+        if (auto live = store.visit_notes(false, visit); !live) return live;
+        return store.visit_notes(true, visit);
+    });
+    if (!read) return fail(read.error());
+
+    FolderChoice choice;
+    std::size_t best = 0;
+    // Ties go to a folder of the current keys, then to the first in byte order.
+    for (const auto& [id, tally] : by_id) {
+        if (2 * tally.same > tally.shared && tally.same > best) {
+            best = tally.same;
+            choice.folder_id = id;
+        }
+    }
+    for (const auto& [path, tally] : by_path) {
+        if (2 * tally.same > tally.shared && tally.same > best) {
+            best = tally.same;
+            choice.folder_id.reset();
+            choice.earlier_path = path;
+        }
+    }
+    return choice;
+}
+
+// Gives the stored note the key, changing nothing else.
+Result<void> move_key(store::Store& store, const store::Note& old, const std::string& key)
+{
+    store::Note moved = old;
+    moved.source = key;
+    return store.put_note(moved);
+}
+
+Result<bool> has_note(const store::Store& store, const std::string& key)
+{
+    auto found = store.note_by_source(key);
+    if (!found) return fail(found.error());
+    return found->has_value();
+}
+
+// The folder id of the place: remembered, else chosen (and the notes of a chosen folder of
+// whole-path keys given the new keys), then remembered.
+Result<std::string> folder_id_of_place(store::Store& store, const std::string& place,
+                                       const std::vector<ImportFile>& files)
+{
+    if (auto known = markdown_folder_of_place(store, place)) return *known;
+    const PlaceNotes given = notes_of_place(place, files);
+    auto choice = choose_folder(store, given);
+    if (!choice) return fail(choice.error());
+    std::string id;
+    auto chosen = store.write_transaction([&]() -> Result<void> {
+        // Another import may have chosen meanwhile.
+        if (auto known = markdown_folder_of_place(store, place)) {
+            id = *known;
+            return {};
+        }
+        id = choice->folder_id ? *choice->folder_id : new_folder_id();
+        if (choice->earlier_path) {
+            for (const auto& [name, note] : given) {
+                const std::string key = markdown_key(id, name);
+                auto taken = has_note(store, key);
+                if (!taken) return fail(taken.error());
+                if (*taken) continue;
+                auto old = store.note_by_source(std::string(key_prefix) + *choice->earlier_path + "/" + name);
+                if (!old) return fail(old.error());
+                if (!*old) continue;
+                if (auto moved = move_key(store, **old, key); !moved) return moved;
+            }
+        }
+        return store.meta_set(std::string(place_setting_prefix) + place, id);
+    });
+    if (!chosen) return fail(chosen.error());
+    return id;
+}
+
+struct FileInFolder
+{
+    std::string id;
+    std::string name;
+};
+
+// The folder of a file: the one of the nearest place around it that this store knows (a file or a
+// folder inside an imported folder, or a folder around one, is keyed as a file of that folder),
+// else the one of the place the import found it in.
+Result<FileInFolder> folder_of_file(store::Store& store, const ImportFile& file, const std::string& place,
+                                    const std::vector<ImportFile>& files)
+{
+    const std::string_view location = file.location;
+    for (std::size_t slash = location.rfind('/'); slash != std::string_view::npos;
+         slash = slash == 0 ? std::string_view::npos : location.rfind('/', slash - 1)) {
+        if (auto known = markdown_folder_of_place(store, location.substr(0, slash)))
+            return FileInFolder{std::move(*known), std::string(location.substr(slash + 1))};
+    }
+    auto id = folder_id_of_place(store, place, files);
+    if (!id) return fail(id.error());
+    return FileInFolder{std::move(*id), file.name};
+}
+
+} // namespace
+
+std::string markdown_key(std::string_view folder_id, std::string_view name)
+{
+    std::string key(folder_key_prefix);
+    key += folder_id;
+    key += '/';
+    key += name;
+    return key;
+}
+
+std::optional<std::string> markdown_place(const ImportFile& file)
+{
+    if (file.location.empty() || file.name.empty()) return std::nullopt;
+    std::string_view place = file.location;
+    const auto components = 1 + std::ranges::count(file.name, '/');
+    for (std::ptrdiff_t i = 0; i < components; ++i) {
+        const std::size_t slash = place.rfind('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        place = place.substr(0, slash);
+    }
+    return std::string(place);
+}
+
+std::optional<std::string> markdown_folder_of_place(const store::Store& store, std::string_view place)
+{
+    auto id = store.meta_get(std::string(place_setting_prefix) + std::string(place));
+    if (!id || !is_folder_id(*id)) return std::nullopt;
+    return id;
+}
+
+Result<void> key_markdown_note(store::Store& store, const ImportFile& file,
+                               const std::vector<ImportFile>& files, store::Note& note)
+{
+    const auto place = markdown_place(file);
+    // Without a place the name is all there is to tell the file by.
+    if (!place) {
+        note.source = std::string(key_prefix) + file.name;
+        return {};
+    }
+    auto folder = folder_of_file(store, file, *place, files);
+    if (!folder) return fail(folder.error());
+    note.source = markdown_key(folder->id, folder->name);
+    // The folder of the note is where the file lies in its folder, wherever the import began.
+    if (folder->name != file.name) {
+        const std::size_t slash = folder->name.rfind('/');
+        note.folder = slash == std::string::npos
+                          ? std::string()
+                          : clean_path_components(std::string_view(folder->name).substr(0, slash));
+    }
+    // A note of an earlier key that this file takes over: none once the key is taken.
+    const auto earlier = [&]() -> Result<std::optional<store::Note>> {
+        auto taken = has_note(store, note.source);
+        if (!taken) return fail(taken.error());
+        if (*taken) return std::nullopt;
+        // This very file under its whole path.
+        auto whole = store.note_by_source(std::string(key_prefix) + file.location);
+        if (!whole || *whole) return whole;
+        // Its name alone: any file of that name may have made it, so only an exact copy is taken.
+        auto named = store.note_by_source(std::string(key_prefix) + file.name);
+        if (!named) return fail(named.error());
+        if (*named && same_text(**named, note)) return named;
+        return std::nullopt;
+    };
+    // Looked up first without the write lock: on most imports there is nothing to take over.
+    auto found = earlier();
+    if (!found) return fail(found.error());
+    if (!*found) return {};
+    return store.write_transaction([&]() -> Result<void> {
+        auto again = earlier();
+        if (!again) return fail(again.error());
+        if (!*again) return {};
+        return move_key(store, **again, note.source);
+    });
+}
+
+} // namespace tesmora::import
