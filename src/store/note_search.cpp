@@ -31,11 +31,13 @@ constexpr std::size_t few_candidates = 4096;
 // reading the notes in list order, which stops at the limit after a few of them.
 constexpr std::size_t many_candidates = 8192;
 
+// The index does not tell the title from the body: a text the body must hold is asked for in
+// either, and the caller's rule reads the body.
 std::optional<std::string> match_expression(const LiveNoteQuery& query)
 {
     std::optional<std::string> text, body;
     if (query.text) text = search_match_expression(*query.text);
-    if (query.body_text) body = search_match_expression(*query.body_text, true);
+    if (query.body_text) body = search_match_expression(*query.body_text);
     if (text && body) return *text + " AND " + *body;
     return text ? text : body;
 }
