@@ -143,8 +143,8 @@ TEST_F(SearchTest, TextsTooShortOrUnknownToTheIndexAreSearchedByReading)
     EXPECT_EQ(tesmora::store::search_match_expression("abi"), "(\"abi\" OR \"ab\u0130\")");
     EXPECT_EQ(tesmora::store::search_match_expression("ini"),
               "(\"ini\" OR \"\u0130ni\" OR \"in\u0130\" OR \"\u0130n\u0130\")");
-    EXPECT_EQ(tesmora::store::search_match_expression("iiiii")->size(),
-              tesmora::store::search_match_expression("iii")->size());
+    EXPECT_EQ(tesmora::store::search_match_expression("iiiii"),
+              tesmora::store::search_match_expression("iii"));
 }
 
 TEST_F(SearchTest, ADottedCapitalIIsFoundByItsSmallForm)
@@ -256,6 +256,7 @@ TEST_F(SearchTest, TheCandidatesOfATextManyNotesHoldAreGivenUpOnPastTheBound)
         {"commun", 19, std::nullopt},
         {"commun", 0, std::nullopt},
         {"rare", 1, std::vector<std::string>{rare}},
+        {"commun et rare", 1, std::vector<std::string>{rare}},
         {"absent", 0, std::vector<std::string>{}},
         // Too short for the index, whatever the bound.
         {"co", 1000, std::nullopt},
