@@ -2,12 +2,19 @@
 // TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic notes by default):
 // - Store::live_notes against a bare sqlite3_step loop reading the same columns (target: within 3x);
 // - hashtag_counts plus the folder counts of the notes list (target: under 30 ms);
-// - Store::save_note, the median of single saves (target: under 2 ms).
+// - Store::save_note, the median of single saves (target: under 2 ms);
+// - the search index's size against the database's and the notes' text (target: at most the
+//   text's size), and the store's searches: the candidates the index gives for each keystroke of a
+//   rare and a common word, as the notes list asks for them (target: under 30 ms), and
+//   search_notes of each word with a limit of 1,000, as the MCP server's search asks (target: under
+//   50 ms), the first of a store just opened apart;
+// - the first open of a store made before the search index or with an older one (it is made then).
 // Run: bench_store [--notes=N] [--store=synthetic|enex]; the figures and the targets are printed at
 // the end.
 
 #include "support/scale.h"
 
+#include "store/search_index.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>
@@ -128,34 +135,167 @@ void BM_SaveNote(benchmark::State& state)
     }
 }
 
+// The figures measured by hand (each call once per sample), printed with the others.
+tesmora::bench::Figures figures;
+
+// Each keystroke of `word` from its third letter on, as the notes list asks the index.
+void keystrokes(benchmark::State& state, const std::string& word, const std::string& name)
+{
+    Store& store = *data().store;
+    const std::size_t at_most = std::max(data().notes.size() / 16, std::size_t{1000});
+    tesmora::bench::Samples samples;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (std::size_t chars = 3; chars <= word.size(); ++chars) {
+            if (chars < word.size() && (word[chars] & 0xC0) == 0x80) continue; // inside a character
+            const auto start = std::chrono::steady_clock::now();
+            auto ids = store.search_candidates(word.substr(0, chars), at_most);
+            samples.add(tesmora::bench::ms_since(start));
+            if (!ids) state.SkipWithError(ids.error().message().c_str());
+            found = ids && *ids ? (*ids)->size() : 0;
+        }
+    }
+    figures.add_ms(fmt::format("{}: index candidates per keystroke ({} for the whole word)", name, found),
+                   samples, 30);
+}
+
+void searches(benchmark::State& state, const std::string& word, const std::string& name)
+{
+    Store& store = *data().store;
+    tesmora::bench::Samples samples;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto notes = store.search_notes(word, 1000);
+        samples.add(tesmora::bench::ms_since(start));
+        if (!notes) state.SkipWithError(notes.error().message().c_str());
+        found = notes ? notes->size() : 0;
+    }
+    figures.add_ms(fmt::format("{}: search_notes, limit 1000 ({} found)", name, found), samples, 50);
+}
+
+void BM_KeystrokesRareWord(benchmark::State& state)
+{
+    keystrokes(state, tesmora::bench::rare_word, "rare word");
+}
+void BM_KeystrokesCommonWord(benchmark::State& state)
+{
+    keystrokes(state, "réunion", "common word");
+}
+void BM_SearchNotesRareWord(benchmark::State& state)
+{
+    searches(state, tesmora::bench::rare_word, "rare word");
+}
+void BM_SearchNotesCommonWord(benchmark::State& state)
+{
+    searches(state, "réunion", "common word");
+}
+void BM_SearchNotesPhrase(benchmark::State& state)
+{
+    searches(state, "budget de la semaine", "several words");
+}
+
+// The first search of a store just opened, then the second, as a new MCP server runs them: what the
+// first pays (statements compiled, the index's structure read, the pages mapped) apart from the
+// start of a process.
+void BM_FirstSearchOfAStoreJustOpened(benchmark::State& state)
+{
+    tesmora::bench::Samples first, second;
+    for (auto _ : state) {
+        Store opened = Store::open(data().data.dir()).value();
+        for (tesmora::bench::Samples* samples : {&first, &second}) {
+            const auto start = std::chrono::steady_clock::now();
+            auto notes = opened.search_notes("réunion", 1000);
+            samples->add(tesmora::bench::ms_since(start));
+            if (!notes) state.SkipWithError(notes.error().message().c_str());
+        }
+    }
+    figures.add_ms("common word: first search_notes of a store just opened, limit 1000", first, 50);
+    figures.add_ms("common word: second search_notes of that store", second, 50);
+}
+
+// The database, the search index (every table it is kept in) and the notes' text, in bytes.
+void sizes()
+{
+    sqlite3* db = data().store->connection();
+    auto integer = [db](const char* sql) -> std::optional<int64_t> {
+        sqlite3_stmt* stmt = nullptr;
+        std::optional<int64_t> value;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    };
+    const auto pages = integer("PRAGMA page_count");
+    const auto page_size = integer("PRAGMA page_size");
+    const auto index = integer(fmt::format("SELECT SUM(pgsize) FROM dbstat WHERE name LIKE '{}%'",
+                                           tesmora::store::search_index_table)
+                                   .c_str());
+    const auto text =
+        integer("SELECT SUM(length(CAST(title AS BLOB))+length(CAST(body AS BLOB))) FROM notes");
+    const auto mb = [](int64_t bytes) { return fmt::format("{:.1f} MB", double(bytes) / 1e6); };
+    if (pages && page_size) figures.add("database", mb(*pages * *page_size));
+    if (text) figures.add("notes' text (titles and bodies)", mb(*text));
+    if (index && text && *text > 0) {
+        const double ratio = double(*index) / double(*text);
+        figures.add("search index", fmt::format("{} ({:.2f} times the text)", mb(*index), ratio),
+                    "<= 1 times the text", ratio <= 1.0);
+    } else {
+        figures.add("search index", "unknown (no dbstat)");
+    }
+}
+
 BENCHMARK(BM_BareStepLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashtagAndFolderCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNote)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokesRareWord)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokesCommonWord)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNotesRareWord)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNotesCommonWord)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNotesPhrase)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchOfAStoreJustOpened)->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// The first open of a store made before the search index existed: the index is built then.
-double migration_ms = 0;
-void BM_OpenAStoreWithoutTheSearchIndex(benchmark::State& state)
+// The first open of a store made before the search index existed, or with the index an older
+// version made (it kept each trigram's positions and column and each note's sizes): the index is
+// made then.
+constexpr const char* index_dropped =
+    "DROP TRIGGER IF EXISTS notes_search_insert; DROP TRIGGER IF EXISTS notes_search_delete; "
+    "DROP TRIGGER IF EXISTS notes_search_update; DROP TABLE IF EXISTS notes_search;";
+constexpr const char* older_index =
+    "CREATE VIRTUAL TABLE notes_search USING fts5(title, body, content='notes', content_rowid='rowid', "
+    "tokenize='trigram'); INSERT INTO notes_search(notes_search) VALUES ('rebuild');";
+
+double open_after(benchmark::State& state, const std::string& older)
 {
+    double ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         BenchData copy(tesmora::bench::scale());
         {
             Store opened = Store::open(copy.dir()).value();
-            sqlite3_exec(
-                opened.connection(),
-                "DROP TRIGGER IF EXISTS notes_search_insert; DROP TRIGGER IF EXISTS notes_search_delete; "
-                "DROP TRIGGER IF EXISTS notes_search_update; DROP TABLE IF EXISTS notes_search;",
-                nullptr, nullptr, nullptr);
+            sqlite3_exec(opened.connection(), older.c_str(), nullptr, nullptr, nullptr);
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         auto reopened = Store::open(copy.dir());
-        migration_ms = tesmora::bench::ms_since(start);
+        ms = tesmora::bench::ms_since(start);
         if (!reopened) state.SkipWithError(reopened.error().message().c_str());
     }
+    return ms;
+}
+
+double migration_ms = 0, older_index_ms = 0;
+void BM_OpenAStoreWithoutTheSearchIndex(benchmark::State& state)
+{
+    migration_ms = open_after(state, index_dropped);
+}
+void BM_OpenAStoreWithAnOlderSearchIndex(benchmark::State& state)
+{
+    older_index_ms = open_after(state, std::string(index_dropped) + older_index);
 }
 BENCHMARK(BM_OpenAStoreWithoutTheSearchIndex)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenAStoreWithAnOlderSearchIndex)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each benchmark's mean time per iteration so that the targets can be checked at the end.
 class TargetReporter : public benchmark::ConsoleReporter
@@ -207,6 +347,10 @@ int main(int argc, char** argv)
                save_micros.size(), median_save < 2 ? "ok" : "MISSED", load("BM_SaveNote"));
     fmt::print("  opening a store made before the search index (it is built then) {:.0f} ms  load {}\n",
                migration_ms, load("BM_OpenAStoreWithoutTheSearchIndex/iterations:1/real_time"));
+    fmt::print("  opening a store with an older search index (it is made anew then) {:.0f} ms  load {}\n",
+               older_index_ms, load("BM_OpenAStoreWithAnOlderSearchIndex/iterations:1/real_time"));
+    sizes();
+    figures.print("the store's search and sizes");
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

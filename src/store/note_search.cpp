@@ -27,15 +27,21 @@ bool folder_holds(std::string_view path, std::string_view folder)
 // Up to this many candidates are read one by one and sorted; more are met by walking the
 // modified index, which gives them in list order and stops at the limit.
 constexpr std::size_t few_candidates = 4096;
-// Past this many the index is not asked further: a text that so many notes hold is found by
-// reading the notes in list order, which stops at the limit after a few of them.
+// Past this many, and past a quarter of the notes, the index is not asked further: a text that so
+// many notes may hold is found by reading the notes in list order, which stops at the limit after a
+// few of them. Below a quarter, the index's candidates are kept even when there are many: the
+// index keeps no positions, so that a text of several common words lets through many notes that
+// hold its trigrams apart, and reading only those is cheaper than reading every note.
 constexpr std::size_t many_candidates = 8192;
+constexpr int64_t share_of_notes = 4;
 
+// The index does not tell the title from the body: a text the body must hold is asked for in
+// either, and the caller's rule reads the body.
 std::optional<std::string> match_expression(const LiveNoteQuery& query)
 {
     std::optional<std::string> text, body;
     if (query.text) text = search_match_expression(*query.text);
-    if (query.body_text) body = search_match_expression(*query.body_text, true);
+    if (query.body_text) body = search_match_expression(*query.body_text);
     if (text && body) return *text + " AND " + *body;
     return text ? text : body;
 }
@@ -100,23 +106,24 @@ Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) con
 {
     std::vector<Note> out;
     if (query.limit == 0) return out;
-    auto passes = [&](const Note& note) {
-        if (note.deleted) return false;
-        if (query.folder && !folder_holds(*query.folder, note.folder)) return false;
-        return !query.keep || query.keep(note.title, note.body);
-    };
-
     // The candidates of the index, by row.
     std::optional<std::vector<int64_t>> candidates;
     if (const auto expression = match_expression(query)) {
+        // The highest row stands for the number of notes (rows are given in order, a purge leaves
+        // a gap): read from the end of the table, it costs nothing.
+        int64_t bound = static_cast<int64_t>(many_candidates);
+        if (auto last = conn_->prepare("SELECT max(rowid) FROM notes"); last) {
+            if (auto row = last->step(); row && *row)
+                bound = std::max<int64_t>(bound, sqlite3_column_int64(last->handle(), 0) / share_of_notes);
+        }
         auto stmt = conn_->prepare(std::string("SELECT rowid FROM ") + search_index_table + " WHERE " +
                                    search_index_table + " MATCH ?1 LIMIT ?2");
-        if (stmt && stmt->bind(1, *expression) && stmt->bind(2, static_cast<int64_t>(many_candidates) + 1)) {
+        if (stmt && stmt->bind(1, *expression) && stmt->bind(2, bound + 1)) {
             std::vector<int64_t> rowids;
             for (;;) {
                 auto row = stmt->step();
                 if (!row || !*row) {
-                    if (row && rowids.size() <= many_candidates) candidates = std::move(rowids);
+                    if (row && std::ssize(rowids) <= bound) candidates = std::move(rowids);
                     break;
                 }
                 rowids.push_back(sqlite3_column_int64(stmt->handle(), 0));
@@ -127,15 +134,28 @@ Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) con
     if (candidates) {
         auto read = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
         if (!read) return fail(read.error());
+        // The note of a candidate's row when it passes, tested on the texts SQLite holds: a
+        // candidate the rule turns down is not copied.
         auto load = [&](int64_t rowid) -> Result<std::optional<Note>> {
             if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
             auto row = read->step();
             if (!row) return fail(row.error());
             std::optional<Note> note;
             if (*row) {
-                auto read_note = note_from_row(*read, 0);
-                if (!read_note) return fail(read_note.error());
-                note = std::move(*read_note);
+                auto deleted = read->integer(6);
+                if (!deleted) return fail(deleted.error());
+                auto folder = read->text_view(3);
+                if (!folder) return fail(folder.error());
+                auto title = read->text_view(1);
+                if (!title) return fail(title.error());
+                auto body = read->text_view(2);
+                if (!body) return fail(body.error());
+                if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder)) &&
+                    (!query.keep || query.keep(*title, *body))) {
+                    auto read_note = note_from_row(*read, 0);
+                    if (!read_note) return fail(read_note.error());
+                    note = std::move(*read_note);
+                }
             }
             (void)sqlite3_reset(read->handle());
             return note;
@@ -145,7 +165,7 @@ Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) con
             for (int64_t rowid : *candidates) {
                 auto note = load(rowid);
                 if (!note) return fail(note.error());
-                if (*note && passes(**note)) found.push_back({rowid, std::move(**note)});
+                if (*note) found.push_back({rowid, std::move(**note)});
             }
             std::sort(found.begin(), found.end(), list_order);
             for (auto& f : found) {
@@ -165,7 +185,7 @@ Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) con
             if (!wanted.contains(rowid)) continue;
             auto note = load(rowid);
             if (!note) return fail(note.error());
-            if (*note && passes(**note)) out.push_back(std::move(**note));
+            if (*note) out.push_back(std::move(**note));
         }
         return out;
     }

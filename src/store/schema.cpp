@@ -83,6 +83,57 @@ constexpr const char* schema_objects[] = {"notes",
 // What an older schema made and this one replaces.
 constexpr const char* retired_objects[] = {"note_counts_update"};
 
+// The search index over the notes table's own text (an external-content FTS5 table: it holds the
+// trigrams, not a second copy of the notes), kept in step by triggers whatever connection writes a
+// note. It keeps, for each trigram, the notes that hold it and nothing more (no positions, no
+// column, no sizes): a search asks for every trigram of its pieces and the search rule decides
+// each note, so that the index costs less than the text it indexes and each write feeds less.
+constexpr const char* search_index_create =
+    "CREATE VIRTUAL TABLE {0} USING fts5(title, body, content='notes', content_rowid='rowid', "
+    "tokenize='trigram', detail=none, columnsize=0)";
+
+// A write that leaves title and body as they were (trash, restore, pin) leaves it alone. An index
+// made by an older schema (other options) is dropped first; 'rebuild' indexes the notes that were
+// there before the index.
+constexpr const char* search_index_batch = R"(
+DROP TRIGGER IF EXISTS {0}_insert;
+DROP TRIGGER IF EXISTS {0}_delete;
+DROP TRIGGER IF EXISTS {0}_update;
+DROP TABLE IF EXISTS {0};
+{1};
+CREATE TRIGGER {0}_insert AFTER INSERT ON notes BEGIN
+  INSERT INTO {0}(rowid, title, body) VALUES (new.rowid, new.title, new.body);
+END;
+CREATE TRIGGER {0}_delete AFTER DELETE ON notes BEGIN
+  INSERT INTO {0}({0}, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body);
+END;
+CREATE TRIGGER {0}_update AFTER UPDATE OF title, body ON notes
+WHEN old.title IS NOT new.title OR old.body IS NOT new.body BEGIN
+  INSERT INTO {0}({0}, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body);
+  INSERT INTO {0}(rowid, title, body) VALUES (new.rowid, new.title, new.body);
+END;
+INSERT INTO {0}({0}) VALUES ('rebuild');
+)";
+
+std::string search_index_statement()
+{
+    return fmt::format(search_index_create, search_index_table);
+}
+
+// Whether the index is there as this schema makes it: the statement that made it is the one above.
+Result<bool> has_current_search_index(Connection& conn)
+{
+    auto stmt = conn.prepare_uncached("SELECT sql FROM sqlite_schema WHERE type='table' AND name=?1");
+    if (!stmt) return fail(stmt.error());
+    if (auto bound = stmt->bind(1, search_index_table); !bound) return fail(bound.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return false;
+    auto sql = stmt->text_view(0);
+    if (!sql) return fail(sql.error());
+    return *sql == search_index_statement();
+}
+
 Result<bool> has_column(Connection& conn, const Migration& migration)
 {
     auto stmt = conn.prepare_uncached("SELECT 1 FROM pragma_table_info(?1) WHERE name=?2 COLLATE NOCASE");
@@ -93,9 +144,9 @@ Result<bool> has_column(Connection& conn, const Migration& migration)
     return stmt->step();
 }
 
-// Whether the database already holds every table, index, trigger and column and none retired, read
-// without taking the write lock: most opens find nothing to do and need not wait for another
-// connection's write.
+// Whether the database already holds every table, index, trigger and column, none retired and the
+// search index as this schema makes it, read without taking the write lock: most opens find
+// nothing to do and need not wait for another connection's write.
 Result<bool> schema_is_current(Connection& conn)
 {
     auto stmt =
@@ -115,6 +166,9 @@ Result<bool> schema_is_current(Connection& conn)
         }
     }
     if (found != std::size(schema_objects)) return false;
+    auto index_current = has_current_search_index(conn);
+    if (!index_current) return fail(index_current.error());
+    if (!*index_current) return false;
     for (const Migration& migration : migrations) {
         auto has = has_column(conn, migration);
         if (!has) return fail(has.error());
@@ -165,42 +219,15 @@ CREATE TRIGGER IF NOT EXISTS note_counts_delete AFTER DELETE ON notes BEGIN
 END;
 )";
 
-// The search index over the notes table's own text (an external-content FTS5 table: it holds the
-// trigrams, not a second copy of the notes), kept in step by triggers whatever connection writes a
-// note. A write that leaves title and body as they were (trash, restore, pin) leaves it alone.
-// 'rebuild' indexes the notes that were there before the index.
-constexpr const char* search_index_batch = R"(
-CREATE VIRTUAL TABLE {0} USING fts5(title, body, content='notes', content_rowid='rowid', tokenize='trigram');
-CREATE TRIGGER {0}_insert AFTER INSERT ON notes BEGIN
-  INSERT INTO {0}(rowid, title, body) VALUES (new.rowid, new.title, new.body);
-END;
-CREATE TRIGGER {0}_delete AFTER DELETE ON notes BEGIN
-  INSERT INTO {0}({0}, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body);
-END;
-CREATE TRIGGER {0}_update AFTER UPDATE OF title, body ON notes
-WHEN old.title IS NOT new.title OR old.body IS NOT new.body BEGIN
-  INSERT INTO {0}({0}, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body);
-  INSERT INTO {0}(rowid, title, body) VALUES (new.rowid, new.title, new.body);
-END;
-INSERT INTO {0}({0}) VALUES ('rebuild');
-)";
-
-Result<bool> has_search_index(Connection& conn)
-{
-    auto stmt = conn.prepare_uncached("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1");
-    if (!stmt) return fail(stmt.error());
-    if (auto bound = stmt->bind(1, search_index_table); !bound) return fail(bound.error());
-    return stmt->step();
-}
-
-// Made once, by the first connection that opens the store after an update, inside the schema's
-// write transaction. A store whose SQLite has no FTS5 opens without it: searches then read every
-// note, and the next open tries again.
+// Made once, by the first connection that opens the store with write access after an update,
+// inside the schema's write transaction; a store opened for reading only searches with the index
+// it has, whatever its options. A store whose SQLite has no FTS5 opens without it (or keeps the
+// older one): searches then read every note, and the next open tries again.
 void add_search_index(Connection& conn)
 {
-    if (auto present = has_search_index(conn); !present || *present) return;
+    if (auto current = has_current_search_index(conn); !current || *current) return;
     if (!conn.exec("SAVEPOINT search_index")) return;
-    const std::string batch = fmt::format(search_index_batch, search_index_table);
+    const std::string batch = fmt::format(search_index_batch, search_index_table, search_index_statement());
     if (!conn.exec(batch.c_str())) (void)conn.exec("ROLLBACK TO search_index");
     (void)conn.exec("RELEASE search_index");
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/unicode.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tesmora::store {
@@ -19,11 +20,9 @@ bool index_folds_as_lowering(char32_t c)
 
 constexpr std::size_t trigram = 3;
 
-// "İ" lower-cases to an "i" and a combining dot, but the index keeps it as a letter of its own: a
-// run's "i" may stand for either. A run with a few of them is looked for in every spelling; one
-// with more is cut at them, its pieces looked for alone.
+// "İ" lower-cases to an "i" and a combining dot, but the index keeps it as a letter of its own: an
+// "i" of the text may stand for either, so a trigram is looked for in each of its spellings.
 constexpr std::string_view dotted_capital_i = "\xC4\xB0";
-constexpr std::size_t spelled_out_up_to = 3;
 
 std::string phrase(std::string_view text)
 {
@@ -35,49 +34,27 @@ std::string phrase(std::string_view text)
     return out + '"';
 }
 
-// The phrases, joined by `join`, of the run with each subset of its "i"s written as "İ".
-std::string spellings(std::string_view run, const std::vector<std::size_t>& is)
+// What a trigram (valid UTF-8, already lower-cased) is looked for as: itself, or the spellings with
+// each subset of its "i"s written as "İ", any of which the note may hold.
+std::string trigram_expression(std::string_view gram)
 {
-    std::string out;
+    std::vector<std::size_t> is;
+    for (std::size_t at = 0; at < gram.size(); ++at) {
+        if (gram[at] == 'i') is.push_back(at);
+    }
+    if (is.empty()) return phrase(gram);
+    std::string out = "(";
     for (std::size_t subset = 0; subset < (std::size_t{1} << is.size()); ++subset) {
         std::string spelled;
         std::size_t from = 0;
         for (std::size_t k = 0; k < is.size(); ++k) {
-            spelled += run.substr(from, is[k] - from);
+            spelled += gram.substr(from, is[k] - from);
             spelled += (subset >> k) & 1 ? dotted_capital_i : std::string_view("i");
             from = is[k] + 1;
         }
-        spelled += run.substr(from);
-        if (!out.empty()) out += " OR ";
+        spelled += gram.substr(from);
+        if (subset != 0) out += " OR ";
         out += phrase(spelled);
-    }
-    return out;
-}
-
-// What a run of index characters (valid UTF-8, already lower-cased) is looked for as.
-std::string run_expression(std::string_view run)
-{
-    std::vector<std::size_t> is;
-    for (std::size_t at = 0; at < run.size(); ++at) {
-        if (run[at] == 'i') is.push_back(at);
-    }
-    if (is.empty()) return phrase(run);
-    if (is.size() <= spelled_out_up_to) return "(" + spellings(run, is) + ")";
-    // The pieces between the "i"s that are long enough, each of which the note must hold; none
-    // long enough: any note may hold the run.
-    std::vector<std::string> pieces;
-    std::size_t from = 0;
-    for (std::size_t k = 0; k <= is.size(); ++k) {
-        const std::size_t to = k < is.size() ? is[k] : run.size();
-        const std::string_view piece = run.substr(from, to - from);
-        if (analysis::char_count(piece) >= trigram) pieces.push_back(phrase(piece));
-        from = to + 1;
-    }
-    if (pieces.empty()) return {};
-    std::string out = "(";
-    for (const auto& piece : pieces) {
-        if (out.size() > 1) out += " AND ";
-        out += piece;
     }
     return out + ")";
 }
@@ -91,14 +68,21 @@ constexpr std::size_t piece_chars = 8;
 constexpr std::size_t pieces_per_run = 4;
 constexpr std::size_t most_pieces = 16;
 
-std::vector<std::string_view> bounded_pieces(std::string_view run)
+// Where each character of `text` starts, then where the text ends.
+std::vector<std::size_t> char_starts(std::string_view text)
 {
     std::vector<std::size_t> starts;
-    for (std::size_t pos = 0; pos < run.size(); pos += analysis::decode_at(run, pos).len)
+    for (std::size_t pos = 0; pos < text.size(); pos += analysis::decode_at(text, pos).len)
         starts.push_back(pos);
-    const std::size_t chars = starts.size();
+    starts.push_back(text.size());
+    return starts;
+}
+
+std::vector<std::string_view> bounded_pieces(std::string_view run)
+{
+    const std::vector<std::size_t> starts = char_starts(run);
+    const std::size_t chars = starts.size() - 1;
     if (chars <= long_run_chars) return {run};
-    starts.push_back(run.size());
     std::vector<std::string_view> pieces;
     for (std::size_t k = 0; k < pieces_per_run; ++k) {
         const std::size_t first = k * (chars - piece_chars) / (pieces_per_run - 1);
@@ -109,7 +93,7 @@ std::vector<std::string_view> bounded_pieces(std::string_view run)
 
 } // namespace
 
-std::optional<std::string> search_match_expression(std::string_view lowered, bool body_only)
+std::optional<std::string> search_match_expression(std::string_view lowered)
 {
     // The runs of such characters long enough for the index: each must be in the note.
     std::vector<std::string_view> runs;
@@ -131,18 +115,27 @@ std::optional<std::string> search_match_expression(std::string_view lowered, boo
     close_run(lowered.size());
     if (runs.empty()) return std::nullopt;
 
-    std::string expression;
+    // The index keeps no positions: a note that holds a piece holds each of its trigrams, which
+    // are asked for once each, together.
+    std::vector<std::string> terms;
     std::size_t asked = 0;
     for (std::string_view run : runs) {
         for (std::string_view piece : bounded_pieces(run)) {
             if (asked == most_pieces) break;
-            const std::string part = run_expression(piece);
-            if (part.empty()) continue;
             ++asked;
-            if (!expression.empty()) expression += " AND ";
-            if (body_only) expression += "body : ";
-            expression += part;
+            const std::vector<std::size_t> starts = char_starts(piece);
+            for (std::size_t k = 0; k + trigram < starts.size(); ++k) {
+                std::string term =
+                    trigram_expression(piece.substr(starts[k], starts[k + trigram] - starts[k]));
+                if (std::find(terms.begin(), terms.end(), term) == terms.end())
+                    terms.push_back(std::move(term));
+            }
         }
+    }
+    std::string expression;
+    for (const std::string& term : terms) {
+        if (!expression.empty()) expression += " AND ";
+        expression += term;
     }
     if (expression.empty()) return std::nullopt;
     return expression;

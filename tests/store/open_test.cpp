@@ -79,7 +79,7 @@ TEST(StoreOpen, CreatesTheDirectoryTheDatabaseAndTheWholeSchema)
     // The search index is a table of its own with the tables SQLite keeps it in.
     EXPECT_EQ(tables, (std::vector<std::string>{"ai_points", "images", "meta", "note_counts", "notes",
                                                 "notes_search", "notes_search_config", "notes_search_data",
-                                                "notes_search_docsize", "notes_search_idx", "point_marks"}));
+                                                "notes_search_idx", "point_marks"}));
     auto indexes = sql_column(*store, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
                                       "ORDER BY name");
     EXPECT_EQ(indexes, (std::vector<std::string>{"images_note", "images_rev", "notes_listed",

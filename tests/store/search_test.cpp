@@ -131,17 +131,20 @@ TEST_F(SearchTest, TextsTooShortOrUnknownToTheIndexAreSearchedByReading)
     EXPECT_FALSE(tesmora::store::search_match_expression("ré"));
     EXPECT_FALSE(tesmora::store::search_match_expression("σοφός"));
     EXPECT_FALSE(tesmora::store::search_match_expression("東京で"));
-    EXPECT_EQ(tesmora::store::search_match_expression("la plage"), "\"la plage\"");
-    EXPECT_EQ(tesmora::store::search_match_expression("abc σ def", true),
-              "body : \"abc \" AND body : \" def\"");
-    EXPECT_EQ(tesmora::store::search_match_expression("say \"ho\""), "\"say \"\"ho\"\"\"");
-    // An "i" may have been written "İ", which the index keeps apart: either is looked for, or with
-    // many of them the pieces between.
+    // Every trigram of each run, once.
+    EXPECT_EQ(tesmora::store::search_match_expression("la plage"),
+              "\"la \" AND \"a p\" AND \" pl\" AND \"pla\" AND \"lag\" AND \"age\"");
+    EXPECT_EQ(tesmora::store::search_match_expression("abc σ def"),
+              "\"abc\" AND \"bc \" AND \" de\" AND \"def\"");
+    EXPECT_EQ(tesmora::store::search_match_expression("aaaaaa"), "\"aaa\"");
+    EXPECT_EQ(tesmora::store::search_match_expression("say \"ho\""),
+              "\"say\" AND \"ay \" AND \"y \"\"\" AND \" \"\"h\" AND \"\"\"ho\" AND \"ho\"\"\"");
+    // An "i" may have been written "İ", which the index keeps apart: either is looked for.
     EXPECT_EQ(tesmora::store::search_match_expression("abi"), "(\"abi\" OR \"ab\u0130\")");
-    EXPECT_EQ(tesmora::store::search_match_expression("ini", true),
-              "body : (\"ini\" OR \"\u0130ni\" OR \"in\u0130\" OR \"\u0130n\u0130\")");
-    EXPECT_EQ(tesmora::store::search_match_expression("initialisation"), "(\"sat\")");
-    EXPECT_FALSE(tesmora::store::search_match_expression("iiiiiiii"));
+    EXPECT_EQ(tesmora::store::search_match_expression("ini"),
+              "(\"ini\" OR \"\u0130ni\" OR \"in\u0130\" OR \"\u0130n\u0130\")");
+    EXPECT_EQ(tesmora::store::search_match_expression("iiiii"),
+              tesmora::store::search_match_expression("iii"));
 }
 
 TEST_F(SearchTest, ADottedCapitalIIsFoundByItsSmallForm)
@@ -174,18 +177,53 @@ TEST_F(SearchTest, TheIndexFollowsWritesOfAnyConnection)
     EXPECT_TRUE(store->search_notes("texte").value().empty());
 }
 
-TEST_F(SearchTest, AStoreMadeBeforeTheIndexGetsItWhenOpened)
+// What an older version left: no index at all, or the index that also kept where each trigram lies,
+// in which column, and each note's sizes, fed by the same triggers.
+constexpr const char* index_dropped = "DROP TRIGGER notes_search_insert; DROP TRIGGER notes_search_delete; "
+                                      "DROP TRIGGER notes_search_update; DROP TABLE notes_search;";
+constexpr const char* older_index = R"(
+CREATE VIRTUAL TABLE notes_search USING fts5(title, body, content='notes', content_rowid='rowid', tokenize='trigram');
+CREATE TRIGGER notes_search_insert AFTER INSERT ON notes BEGIN
+  INSERT INTO notes_search(rowid, title, body) VALUES (new.rowid, new.title, new.body);
+END;
+CREATE TRIGGER notes_search_delete AFTER DELETE ON notes BEGIN
+  INSERT INTO notes_search(notes_search, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body);
+END;
+CREATE TRIGGER notes_search_update AFTER UPDATE OF title, body ON notes
+WHEN old.title IS NOT new.title OR old.body IS NOT new.body BEGIN
+  INSERT INTO notes_search(notes_search, rowid, title, body) VALUES ('delete', old.rowid, old.title, old.body);
+  INSERT INTO notes_search(rowid, title, body) VALUES (new.rowid, new.title, new.body);
+END;
+INSERT INTO notes_search(notes_search) VALUES ('rebuild');
+)";
+
+// A store opened for reading only searches with what it finds; the first open with write access
+// makes the current index, and the next opens leave it as it is.
+TEST_F(SearchTest, AStoreWithoutTheIndexOrWithAnOlderOneGetsTheCurrentOneWhenOpened)
 {
     Note first = add("Premier", "réunion du lundi", 1000);
     Note second = add("Second", "rien", 1001);
-    ASSERT_TRUE(sql_exec(*store, "DROP TRIGGER notes_search_insert; DROP TRIGGER notes_search_delete; "
-                                 "DROP TRIGGER notes_search_update; DROP TABLE notes_search;"));
-    store.reset();
-    store.emplace(Store::open(tmp.path()).value());
-    EXPECT_EQ(ids(store->search_notes("réunion").value()), std::vector<std::string>{first.id});
-    auto candidates = store->search_candidates("rien").value();
-    ASSERT_TRUE(candidates.has_value());
-    EXPECT_EQ(*candidates, std::vector<std::string>{second.id});
+    const std::string objects = "SELECT name||':'||coalesce(sql,'') FROM sqlite_schema ORDER BY name";
+    const std::vector<std::string> current = tesmora::testing::sql_column(*store, objects);
+    for (const std::string& older : {std::string(index_dropped), std::string(index_dropped) + older_index}) {
+        ASSERT_TRUE(sql_exec(*store, older)) << older;
+        store.reset();
+        {
+            Store reader = Store::open_read_only(tmp.path()).value();
+            EXPECT_EQ(ids(reader.search_notes("réunion").value()), std::vector<std::string>{first.id});
+        }
+        store.emplace(Store::open(tmp.path()).value());
+        EXPECT_EQ(tesmora::testing::sql_column(*store, objects), current) << older;
+        EXPECT_EQ(ids(store->search_notes("réunion").value()), std::vector<std::string>{first.id});
+        auto candidates = store->search_candidates("rien").value();
+        ASSERT_TRUE(candidates.has_value());
+        EXPECT_EQ(*candidates, std::vector<std::string>{second.id});
+
+        const auto version = tesmora::testing::sql_value(*store, "PRAGMA schema_version");
+        store.reset();
+        store.emplace(Store::open(tmp.path()).value());
+        EXPECT_EQ(tesmora::testing::sql_value(*store, "PRAGMA schema_version"), version);
+    }
 }
 
 TEST_F(SearchTest, TheCandidatesOfATextManyNotesHoldAreGivenUpOnPastTheBound)
@@ -218,6 +256,7 @@ TEST_F(SearchTest, TheCandidatesOfATextManyNotesHoldAreGivenUpOnPastTheBound)
         {"commun", 19, std::nullopt},
         {"commun", 0, std::nullopt},
         {"rare", 1, std::vector<std::string>{rare}},
+        {"commun et rare", 1, std::vector<std::string>{rare}},
         {"absent", 0, std::vector<std::string>{}},
         // Too short for the index, whatever the bound.
         {"co", 1000, std::nullopt},
