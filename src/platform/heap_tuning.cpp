@@ -53,6 +53,10 @@ void ask_for_large_heap_pages(const char* executable, char** argv)
         put_tunables_back(before);
         return;
     }
+    // Only when asked: the second run costs every start tens of milliseconds and shows debuggers
+    // two programs, and it pays only when whole lists of about 100,000 notes are read.
+    const char* asked = std::getenv("TESMORA_LARGE_PAGES");
+    if (asked == nullptr || std::string(asked) != "1") return;
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     const std::string current = tunables ? tunables : "";
     if (current.find("glibc.malloc.hugetlb") != std::string::npos) return;

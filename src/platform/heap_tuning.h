@@ -15,8 +15,9 @@ void keep_freed_heap_for_reuse();
 // costs several times what reading it from the database does. Where the kernel hands out large
 // pages only to memory that asks for them (transparent huge pages in "madvise" mode, Debian's
 // default), glibc's allocator asks only when its `glibc.malloc.hugetlb` tunable says so, and it
-// reads its tunables once, when the process starts. So this runs `executable` again with `argv`
-// and that tunable added to GLIBC_TUNABLES, and returns only when it did not: the kernel gives
+// reads its tunables once, when the process starts. So, with TESMORA_LARGE_PAGES=1 in the
+// environment, this runs `executable` again with `argv` and that tunable added to GLIBC_TUNABLES,
+// and returns only when it did not: TESMORA_LARGE_PAGES is not 1, the kernel gives
 // large pages to all memory or to none, the tunable is already set, this is that second run
 // (which puts GLIBC_TUNABLES back as it was, so the processes it starts see the user's own), the
 // allocator is not glibc's (the sanitizers replace it), or the exec failed.

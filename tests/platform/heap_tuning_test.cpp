@@ -46,6 +46,7 @@ struct Environment
 {
     const char* tunables; // GLIBC_TUNABLES, or nullptr for none
     const char* before;   // the second run's mark, or nullptr for none
+    bool asked = true;    // TESMORA_LARGE_PAGES=1
 };
 
 // Runs ask_for_large_heap_pages in a child with this environment and /usr/bin/env as the program
@@ -67,6 +68,10 @@ std::string run_in_child(const Environment& environment)
             setenv("TESMORA_GLIBC_TUNABLES_BEFORE", environment.before, 1);
         else
             unsetenv("TESMORA_GLIBC_TUNABLES_BEFORE");
+        if (environment.asked)
+            setenv("TESMORA_LARGE_PAGES", "1", 1);
+        else
+            unsetenv("TESMORA_LARGE_PAGES");
         std::array<char*, 2> argv{const_cast<char*>("env"), nullptr};
         tesmora::platform::ask_for_large_heap_pages("/usr/bin/env", argv.data());
         const char* tunables = std::getenv("GLIBC_TUNABLES");
@@ -93,8 +98,8 @@ bool has_line(const std::string& printed, const std::string& line)
 }
 #endif
 
-// The first run starts itself again with the allocator's large-page tunable; the second puts the
-// user's GLIBC_TUNABLES back, so what the program starts sees what the user set.
+// Asked for, the first run starts itself again with the allocator's large-page tunable; the second
+// puts the user's GLIBC_TUNABLES back, so what the program starts sees what the user set.
 TEST(HeapTuning, TheProgramRunsAgainAskingForLargePagesAndPutsTheTunablesBack)
 {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -112,6 +117,9 @@ TEST(HeapTuning, TheProgramRunsAgainAskingForLargePagesAndPutsTheTunablesBack)
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases{
+        {"not asked for: no second run",
+         {nullptr, nullptr, false},
+         {"returned", "GLIBC_TUNABLES=(none)", "TESMORA_GLIBC_TUNABLES_BEFORE=(none)"}},
         {"nothing set: runs again",
          {nullptr, nullptr},
          {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1", "TESMORA_GLIBC_TUNABLES_BEFORE=-"}},
@@ -123,7 +131,7 @@ TEST(HeapTuning, TheProgramRunsAgainAskingForLargePagesAndPutsTheTunablesBack)
          {"glibc.malloc.hugetlb=0", nullptr},
          {"returned", "GLIBC_TUNABLES=glibc.malloc.hugetlb=0", "TESMORA_GLIBC_TUNABLES_BEFORE=(none)"}},
         {"the second run, nothing set before",
-         {"glibc.malloc.hugetlb=1", "-"},
+         {"glibc.malloc.hugetlb=1", "-", false},
          {"returned", "GLIBC_TUNABLES=(none)", "TESMORA_GLIBC_TUNABLES_BEFORE=(none)"}},
         {"the second run, the user's tunables before",
          {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", "glibc.malloc.arena_max=2"},
