@@ -5,8 +5,10 @@
 #include "notes_fixture.h"
 
 #include "ui/kit/box.h"
+#include "ui/kit/scrolling.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
+#include "ui/timeline/timeline_model.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -138,6 +140,36 @@ TEST_F(Keyboard, DownAndEnterInTheSearchFieldOpenANote)
     ASSERT_TRUE(view.open_note_id);
     EXPECT_EQ(*view.open_note_id, visible_ids().front());
     EXPECT_EQ(focus_id(), "recherche");
+}
+
+TEST_F(Keyboard, TheTimelineGoesFromCardToCardOverTheMonthsAndOpensOne)
+{
+    add_note("Premier", "un");
+    add_note("Deuxième", "deux");
+    app::Tesmora& view = open_active();
+    view.on_show_timeline();
+    view.render();
+    settle();
+    ASSERT_TRUE(shown("fil"));
+    auto* list = element<QAbstractItemView>("fil");
+    const auto card = [&] { return list->currentIndex().data(kit::ELEMENT_ID_ROLE).toString(); };
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    // The first row is the month's heading: the first card is current.
+    const QString first = card();
+    EXPECT_TRUE(first.startsWith("carte-")) << first.toStdString();
+    press(Qt::Key_Down);
+    const QString second = card();
+    EXPECT_TRUE(second.startsWith("carte-")) << second.toStdString();
+    EXPECT_NE(second, first);
+    press(Qt::Key_Home);
+    EXPECT_EQ(card(), first);
+    press(Qt::Key_Down);
+    const std::string note =
+        list->currentIndex().data(timeline::TimelineModel::NoteIdRole).toString().toStdString();
+    press(Qt::Key_Return);
+    EXPECT_EQ(view.view, app::View::Notes);
+    EXPECT_EQ(view.open_note_id, note);
 }
 
 TEST_F(Keyboard, TheNarrowListOpensANoteAndGoesOnToItsTitle)

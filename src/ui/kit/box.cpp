@@ -237,9 +237,9 @@ void Box::keyPressEvent(QKeyEvent* event)
     if (clickable_ && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
         const bool on = key == Qt::Key_Down || key == Qt::Key_Right;
-        if (back || on) {
+        // At the end of the row the key goes on to the parents (a screen may have a use for it).
+        if ((back || on) && move_focus_to_neighbour_button(*this, on)) {
             event->accept();
-            (void)move_focus_to_neighbour_button(*this, on);
             return;
         }
     }
