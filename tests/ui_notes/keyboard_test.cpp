@@ -185,6 +185,25 @@ TEST_F(Keyboard, TheNarrowListOpensANoteAndGoesOnToItsTitle)
     EXPECT_TRUE(view.editor_shown);
 }
 
+TEST_F(Keyboard, WithTheDrawerOpenTabGoesFromTheHeaderIntoTheDrawer)
+{
+    add_note("Seule", "texte");
+    app::Tesmora& view = open_active(600, 800);
+    view.on_show_all_notes();
+    view.on_toggle_drawer();
+    view.render();
+    settle();
+    ASSERT_TRUE(shown("tiroir"));
+    element("menu")->setFocus(Qt::TabFocusReason);
+    // The rail's new-note button, not the notes tab the drawer covers.
+    EXPECT_EQ(press(Qt::Key_Tab), "nouvelle");
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), "menu");
+    view.on_close_drawer();
+    view.render();
+    settle();
+    EXPECT_EQ(press(Qt::Key_Tab), "onglet-notes");
+}
+
 TEST_F(Keyboard, TabWritesATabInTheBodyAndCtrlTabLeavesIt)
 {
     const store::Note note = add_note("Titre", "");
