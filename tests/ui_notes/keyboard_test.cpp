@@ -108,6 +108,15 @@ TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
     EXPECT_LT(at("onglet-notes"), at("onglet-echeances"));
 }
 
+TEST_F(Keyboard, TheWindowOpensWithNoControlFocusedAndTabStartsAtTheFirst)
+{
+    add_note("Titre", "texte");
+    open_active();
+    // Not the new-note button, which Space would press unseen.
+    EXPECT_EQ(focus_id(), "tesmora");
+    EXPECT_EQ(press(Qt::Key_Tab), "nouvelle");
+}
+
 TEST_F(Keyboard, DownAndEnterInTheSearchFieldOpenANote)
 {
     add_note("Premier", "un");

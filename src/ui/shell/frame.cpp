@@ -45,6 +45,9 @@ Body::Body(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
 {
     // The root view holds the focus when no control does: Tab from there starts the same order.
     view_.installEventFilter(this);
+    // The window opens with the focus on the root view, not on the first control Qt's chain holds
+    // (the new-note button, which Space would then press without a ring saying so).
+    view_.setFocus(Qt::OtherFocusReason);
 }
 
 bool Body::focusNextPrevChild(bool next)
