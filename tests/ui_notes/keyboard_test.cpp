@@ -262,7 +262,7 @@ TEST_F(Keyboard, SpaceAndEnterActOnTheFocusedControl)
 
 TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
 {
-    add_note("Titre", "- [ ] appeler\n- [ ] écrire");
+    const store::Note note = add_note("Titre", "- [ ] appeler\n- [ ] écrire");
     app::Tesmora& view = open_active();
     view.on_show_tasks();
     view.on_tasks_filter_all();
@@ -278,6 +278,27 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     EXPECT_EQ(press(Qt::Key_Right), "f-toutes");
     EXPECT_EQ(press(Qt::Key_Left), "f-faites");
     EXPECT_EQ(press(Qt::Key_Left), "f-afaire");
+
+    // A task ticked from the keyboard: its note's group is made again, the focus stays on its row;
+    // under "À faire" the row goes, and the focus goes to the row now in its place.
+    view.on_tasks_filter_all();
+    view.render();
+    settle();
+    const std::string first = "t-" + note.id + "-0", second = "t-" + note.id + "-1";
+    ASSERT_TRUE(shown(first.c_str()));
+    element(first.c_str())->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tasks_done == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focus_id() == first.c_str(); }, 2000))
+        << focus_id().toStdString();
+    view.on_tasks_filter_todo();
+    view.render();
+    settle();
+    ASSERT_TRUE(shown(second.c_str()));
+    element(second.c_str())->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tasks_done == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return focus_id() != "(none)"; }, 2000));
 }
 
 // Whether the widget, grabbed while it has the focus, shows pixels of the ring's colour that it does
