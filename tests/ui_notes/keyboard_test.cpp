@@ -291,6 +291,9 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.tasks_done == 1; }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return focus_id() == first.c_str(); }, 2000))
         << focus_id().toStdString();
+    // Its state is said along with its text.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(element(first.c_str()))->text(QAccessible::Description),
+              QStringLiteral("Tâche faite"));
     view.on_tasks_filter_todo();
     view.render();
     settle();
