@@ -1,12 +1,14 @@
 // Pictures of every screen in both layouts and both languages, each in a fresh window over one
 // store, for a person to compare with the intended sizes and palette: the timeline, the tasks view,
-// a note with its task list, the hashtag completion menu, the AI panel, the settings, and the trash
-// with each of its questions. Written only when TESMORA_SCREENSHOTS names a folder.
+// a note with its task list, the hashtag completion menu, the AI panel, the focus rings of the
+// list, of the new-note button and of the pin, the settings, and the trash with each of its
+// questions. Written only when TESMORA_SCREENSHOTS names a folder.
 #include "notes_fixture.h"
 
 #include "ui/body/completion_menu.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QDir>
 #include <QPainter>
@@ -71,6 +73,15 @@ protected:
         EXPECT_TRUE(image.save(out_ + "/" + QString::fromStdString(name) + ".png")) << name;
     }
 
+    // The window made active and the control given the focus as Tab gives it, so that it draws its ring.
+    static void focus(app::Tesmora& view, QWidget* control)
+    {
+        QApplication::setActiveWindow(&view);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+    }
+
     QString out_;
     store::Note tasks_, ai_, empty_;
 };
@@ -113,6 +124,28 @@ TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)
              v.open_note(ai_.id);
              v.ai_panel_open = true;
              v.notify();
+         }},
+        {"focus-list",
+         [&](app::Tesmora& v) {
+             v.on_show_all_notes();
+             v.render();
+             settle();
+             focus(v, v.search_input);
+             QTest::keyClick(v.search_input, Qt::Key_Down);
+         }},
+        {"focus-new",
+         [&](app::Tesmora& v) {
+             v.on_show_all_notes();
+             v.render();
+             settle();
+             focus(v, v.findChild<QWidget*>(v.narrow ? "nouvelle-verre" : "nouvelle"));
+         }},
+        {"focus-pin",
+         [&](app::Tesmora& v) {
+             v.open_note(ai_.id);
+             v.render();
+             settle();
+             focus(v, v.findChild<QWidget*>("epingler"));
          }},
         {"settings", [](app::Tesmora& v) { v.on_show_settings(); }},
         {"trash", [](app::Tesmora& v) { v.on_show_trash(); }},

@@ -149,6 +149,22 @@ QCompleter* BodyEditor::completer() const
     return menu_->completer();
 }
 
+bool BodyEditor::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && (key->modifiers() & Qt::ControlModifier)) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            // QPlainTextEdit keeps the focus for its own Tab: the widget's own step is asked.
+            (void)QWidget::focusNextPrevChild(!back);
+            key->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void BodyEditor::keyPressEvent(QKeyEvent* event)
 {
     if (menu_->visible()) {

@@ -79,6 +79,9 @@ public:
     void set_paste_handler(std::function<bool()> handler) { paste_handler_ = std::move(handler); }
 
 protected:
+    // Tab writes a tab, as in any Qt text editor; Ctrl+Tab and Ctrl+Shift+Tab leave the editor for
+    // the next or the previous control.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;

@@ -27,6 +27,8 @@ kit::Box* checkbox(Tesmora& view, const remember::DeadlineRow& row, QWidget* par
     auto* check = new kit::Box(parent);
     check->setObjectName(QStringLiteral("echeance-case%1").arg(row.number));
     check->set_clickable(true);
+    check->set_names(row.item.done ? "Marquer à faire" : "Marquer fait",
+                     row.item.done ? "Mark to do" : "Mark done");
     check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(check);
     layout->setContentsMargins(0, 1, 0, 0);

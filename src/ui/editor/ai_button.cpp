@@ -78,6 +78,7 @@ AiButton::AiButton(const AiCornerData& data, bool panel_open, QWidget* parent)
     set_hover_background(theme::grey(0.24, 0.78));
     set_border(theme::grey(1, 0.35), 1);
     set_clickable(true);
+    set_names("À retenir", "Worth remembering");
 
     const float still = remember::sparkle_opacity(data.state);
     switch (data.state) {

@@ -61,6 +61,7 @@ QWidget* header_row(Tesmora& view, QWidget* parent)
     close->set_radius(6);
     close->set_hover_background(PALETTE.hover());
     close->set_clickable(true);
+    close->set_names("Fermer", "Close");
     auto* close_layout = new QHBoxLayout(close);
     close_layout->setContentsMargins(0, 0, 0, 0);
     close_layout->addWidget(theme::icon("x", 18, PALETTE.muted_text(), close), 0, Qt::AlignCenter);

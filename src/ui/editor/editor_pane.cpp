@@ -280,6 +280,10 @@ void EditorPane::refresh()
     header_row_->setContentsMargins(0, 0, ai_button ? (v.narrow ? 56 : 44) : 0, 0);
 
     pin_icon_->set_name(note->pinned ? "pin-off" : "pin");
+    pin_->set_names(note->pinned ? "Désépingler" : "Épingler", note->pinned ? "Unpin" : "Pin");
+    delete_->set_names("Mettre à la corbeille", "Move to trash");
+    kit::name_control(*v.title_input, qtr("Titre de la note", "Note title"));
+    kit::name_control(*v.body_editor, qtr("Texte de la note", "Note text"));
     pin_icon_->set_color(note->pinned ? PALETTE.amber() : PALETTE.dim_icon());
 }
 

@@ -1,6 +1,8 @@
 #include "ui/kit/box.h"
 
+#include "ui/kit/focus_order.h"
 #include "ui/kit/labels.h"
+#include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 
 #include <QAccessible>
@@ -46,7 +48,9 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name) return static_cast<const Box*>(widget())->spoken_label();
+        const auto* box = static_cast<const Box*>(widget());
+        if (t == QAccessible::Name) return box->spoken_label();
+        if (t == QAccessible::Description && !box->name().isEmpty()) return box->name();
         return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override { return {pressAction()}; }
@@ -79,9 +83,30 @@ Box::Box(QWidget* parent) : QWidget(parent)
     install_accessible_factory_once();
 }
 
+void Box::set_names(std::string_view fr, std::string_view en)
+{
+    if (fr == name_fr_ && en == name_en_) return;
+    name_fr_ = fr;
+    name_en_ = en;
+    setToolTip(name());
+}
+
+QString Box::name() const
+{
+    return theme::qtr(name_fr_, name_en_);
+}
+
+bool Box::event(QEvent* event)
+{
+    // The tooltip about to show is in the language of the moment.
+    if (event->type() == QEvent::ToolTip && !name_fr_.empty() && toolTip() != name()) setToolTip(name());
+    return QWidget::event(event);
+}
+
 QString Box::spoken_label() const
 {
     if (!accessibleName().isEmpty()) return accessibleName();
+    if (!name_fr_.empty()) return name();
     QStringList parts;
     for (const QWidget* child : findChildren<const QWidget*>()) {
         QString text;
@@ -91,8 +116,8 @@ QString Box::spoken_label() const
             text = elided->text();
         if (!text.trimmed().isEmpty()) parts << text.trimmed();
     }
-    // An icon alone has no text: its element id ("epingler", "corbeille"...) names it.
-    if (parts.isEmpty()) return objectName();
+    // An icon alone has no text: its tooltip names it, and only without one its element id.
+    if (parts.isEmpty()) return toolTip().isEmpty() ? objectName() : toolTip();
     return parts.join(' ');
 }
 
@@ -167,9 +192,9 @@ void Box::paintEvent(QPaintEvent*)
         rounded_rect_path(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radii_);
     if (fill) painter.fillPath(path, *fill);
     if (border_) painter.strokePath(path, QPen(*border_, border_width_));
-    if (keyboard_focus_ && hasFocus()) {
-        painter.strokePath(rounded_rect_path(QRectF(rect()).adjusted(1, 1, -1, -1), radii_),
-                           QPen(theme::PALETTE.accent(), 2));
+    if (ring) {
+        const QColor& color = fill ? theme::PALETTE.focus_ring_over(*fill) : theme::PALETTE.focus_ring();
+        painter.strokePath(rounded_rect_path(QRectF(rect()).adjusted(1, 1, -1, -1), radii_), QPen(color, 2));
     }
 }
 
@@ -208,6 +233,16 @@ void Box::mouseReleaseEvent(QMouseEvent* event)
 void Box::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    // The arrows walk the buttons beside this one: the rows of a list, the chips of a strip.
+    if (clickable_ && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+        const bool on = key == Qt::Key_Down || key == Qt::Key_Right;
+        // At the end of the row the key goes on to the parents (a screen may have a use for it).
+        if ((back || on) && move_focus_to_neighbour_button(*this, on)) {
+            event->accept();
+            return;
+        }
+    }
     if (!clickable_ || (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter))
         return QWidget::keyPressEvent(event);
     event->accept();
@@ -216,14 +251,20 @@ void Box::keyPressEvent(QKeyEvent* event)
 
 void Box::focusInEvent(QFocusEvent* event)
 {
-    keyboard_focus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    // Back from another window or a popup, the ring is as it was when the focus left.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        keyboard_focus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason;
+    }
     update();
     QWidget::focusInEvent(event);
 }
 
 void Box::focusOutEvent(QFocusEvent* event)
 {
-    keyboard_focus_ = false;
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) keyboard_focus_ = false;
     update();
     QWidget::focusOutEvent(event);
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The painted box most elements of the screens are made of: a background, an optional hover
 // background, rounded corners, a border, an opacity while hovered or pressed, and a click. A
-// clickable box is a button for the keyboard and for assistive technology too: Tab reaches it,
-// Space or Enter activates it, and it is announced as a button named by its label.
+// clickable box is a button for the keyboard and for assistive technology too: Tab reaches it and
+// draws the focus ring, Space or Enter activates it, the arrows go to the buttons beside it, and it
+// is announced as a button named by its label or by the names given to it.
 
 #include <QColor>
 #include <QPainterPath>
 #include <QWidget>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 class QGraphicsOpacityEffect;
 
@@ -34,9 +37,15 @@ public:
     void set_clickable(bool clickable);
     bool clickable() const { return clickable_; }
 
-    // What assistive technology calls the box: its accessible name when one was set, else the
-    // texts of the labels inside it, in order, else its element id.
+    // What assistive technology calls the box: its accessible name when one was set, else its names
+    // in the interface language, else the texts of the labels inside it, in order, else its tooltip,
+    // else its element id.
     QString spoken_label() const;
+    // The name and tooltip of a box that shows no text (an icon), in French and in English; both
+    // follow the interface language whenever they are read or shown.
+    void set_names(std::string_view fr, std::string_view en);
+    // Its names in the interface language; empty without names.
+    QString name() const;
 
     bool hovered() const { return hovered_; }
     const std::optional<QColor>& background() const { return background_; }
@@ -45,7 +54,10 @@ Q_SIGNALS:
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The focus came from the keyboard and is still here: the ring is to be drawn.
+    bool shows_focus_ring() const { return keyboard_focus_ && hasFocus(); }
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,6 +82,7 @@ private:
     bool pressed_ = false;
     // The focus came from the keyboard: the ring is drawn, as for Qt's own buttons, only then.
     bool keyboard_focus_ = false;
+    std::string name_fr_, name_en_;
 };
 
 // The outline of a rectangle with four corner radii.

@@ -24,6 +24,11 @@ QString indexed_id(std::string_view name, uint64_t index)
     return qstring(name) + QLatin1Char('-') + QString::number(index);
 }
 
+void name_control(QWidget& control, const QString& name)
+{
+    if (control.accessibleName() != name) control.setAccessibleName(name);
+}
+
 Box* text_button(std::string_view id, const QString& label, bool primary, QWidget* parent)
 {
     auto* button = new Box(parent);

@@ -19,6 +19,11 @@ Box* text_button_indexed(std::string_view name, uint64_t index, const QString& l
 // A 40 px square with the named icon at 20 px, hover background entry 7.
 Box* icon_button(std::string_view id, std::string_view icon_name, QWidget* parent = nullptr);
 
+// The accessible name of a control that is not a box (an input, a list), in the interface
+// language; a render sets it at each frame, so only a change is written. Inputs show no tooltip:
+// their placeholder says what they take, and a tooltip would cover what is typed.
+void name_control(QWidget& control, const QString& name);
+
 // The element id of the `index`th repeated element named `name`: "note-3".
 QString indexed_id(std::string_view name, uint64_t index);
 

@@ -6,6 +6,7 @@
 #include "ui/app/weak_view.h"
 #include "ui/deadlines/deadlines_list.h"
 #include "ui/kit/box.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/panels.h"
 #include "ui/notes/note_list_model.h"
@@ -17,6 +18,7 @@
 #include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -92,6 +94,8 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
     input->setPalette(palette);
     input->show();
+    search_input_ = input;
+    input->installEventFilter(this);
     search_layout->addWidget(input, 1);
     header_layout->addWidget(search);
     column->addWidget(header);
@@ -105,10 +109,10 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     model_ = new NoteListModel(view, list_);
     list_->setModel(model_);
     list_->setItemDelegate(new NoteRowDelegate(view, *model_, list_));
-    connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        const std::string id = index.data(NoteListModel::NoteIdRole).toString().toStdString();
-        (void)app::update_view(app::WeakView(&this->view()), [&id](Tesmora& v) { v.on_open_note(id); });
-    });
+    connect(list_, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { open_row(index, false); });
+    connect(list_, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { open_row(index, true); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { this->view().note_list_state.scroll_top = value; });
     list_layout->addWidget(list_, 1);
@@ -140,6 +144,42 @@ void NoteListColumn::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), PALETTE.column_surface());
+}
+
+bool NoteListColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only key presses are looked at: others come while the column or the view are being destroyed.
+    if (watched != search_input_ || event->type() != QEvent::KeyPress)
+        return Screen::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        return Screen::eventFilter(watched, event);
+    const bool rows = list_->isVisible() && model_->rowCount() > 0;
+    switch (key->key()) {
+    case Qt::Key_Down:
+        if (!rows) return false;
+        list_->go_to_row(0);
+        list_->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!rows) return false;
+        open_row(model_->index(0, 0), true);
+        return true;
+    default:
+        return Screen::eventFilter(watched, event);
+    }
+}
+
+void NoteListColumn::open_row(const QModelIndex& index, bool from_keyboard)
+{
+    const std::string id = index.data(NoteListModel::NoteIdRole).toString().toStdString();
+    (void)app::update_view(app::WeakView(&view()), [&id, from_keyboard](Tesmora& v) {
+        v.on_open_note(id);
+        if (!from_keyboard || !v.narrow) return;
+        v.render();
+        if (v.title_input->isVisible()) v.title_input->setFocus(Qt::TabFocusReason);
+    });
 }
 
 void NoteListColumn::refresh()
@@ -177,6 +217,8 @@ void NoteListColumn::refresh()
     else
         title_->setText(qtr("Toutes les notes", "All notes"));
     v.search_input->setPlaceholderText(qtr("Rechercher", "Search"));
+    kit::name_control(*v.search_input, qtr("Rechercher dans les notes", "Search the notes"));
+    kit::name_control(*list_, qtr("Notes", "Notes"));
     empty_->setText(qtr("Aucune note", "No notes"));
     refresh_list();
 }

@@ -48,8 +48,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Down in the search field goes to the first row; Enter there opens its note.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens the note of a row as its click does; from the keyboard in the narrow layout, where the
+    // editor then takes the list's place, the focus goes on to the note's title.
+    void open_row(const QModelIndex& index, bool from_keyboard);
     void refresh_list();
     // Runs the filtering further (see ListFiltering::run); shows the rows once it is done, or the
     // first ones found meanwhile, and goes on in a later turn of the event loop while some are left.
@@ -86,6 +91,7 @@ private:
     // Counts the filterings begun, so that the later parts of a replaced one stop.
     uint64_t filtering_turn_ = 0;
     std::optional<bool> narrow_;
+    QObject* search_input_ = nullptr;
 };
 
 } // namespace tesmora::ui::notes

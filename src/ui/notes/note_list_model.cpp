@@ -1,6 +1,7 @@
 #include "ui/notes/note_list_model.h"
 
 #include "analysis/tasks.h"
+#include "secrets/redact.h"
 #include "ui/app/tesmora.h"
 #include "ui/kit/buttons.h"
 #include "ui/notes/note_near.h"
@@ -30,6 +31,11 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const
         return kit::indexed_id("note", static_cast<uint64_t>(index.row()));
     case Qt::DisplayRole:
         if (const store::Note* note = note_at(index.row())) return QString::fromStdString(note->title);
+        return {};
+    case Qt::AccessibleTextRole:
+        // What a screen reader says for the row: the title the row shows.
+        if (const store::Note* note = note_at(index.row()))
+            return QString::fromStdString(secrets::redacted_display_title(*note));
         return {};
     default:
         return {};

@@ -2,7 +2,11 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/kit/scrolling.h"
+#include "ui/notes/note_list_model.h"
 
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
 
@@ -22,6 +26,46 @@ NoteListView::NoteListView(app::Tesmora& view, QWidget* parent) : QListView(pare
     setLayoutMode(QListView::Batched);
     setBatchSize(BATCH_ROWS);
     verticalScrollBar()->setSingleStep(20);
+    // Tab reaches the list; a click opens a note and leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void NoteListView::go_to_row(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount()) return;
+    const QModelIndex index = model()->index(row, 0);
+    if (QItemSelectionModel* selection = selectionModel())
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index);
+    viewport()->update();
+}
+
+void NoteListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        if (!event->isAutoRepeat() && currentIndex().isValid()) Q_EMIT activated(currentIndex());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void NoteListView::focusInEvent(QFocusEvent* event)
+{
+    // Reached from the keyboard without a current row: the open note's row when it is listed.
+    if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && model() &&
+        view_.open_note_id) {
+        const QString open = QString::fromStdString(*view_.open_note_id);
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            if (model()->index(row, 0).data(NoteListModel::NoteIdRole).toString() == open) {
+                go_to_row(row);
+                break;
+            }
+        }
+    }
+    QListView::focusInEvent(event);
 }
 
 void NoteListView::paintEvent(QPaintEvent* event)

@@ -119,6 +119,12 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         path.addRoundedRect(QRectF(rect), RADIUS, RADIUS);
         painter->fillPath(path, *background);
     }
+    // The current row of the list that has the keyboard focus.
+    if (option.state & QStyle::State_HasFocus) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), RADIUS - 1, RADIUS - 1);
+        painter->strokePath(ring, QPen(PALETTE.focus_ring(), 2));
+    }
 
     const QRect inner = rect.adjusted(PAD_X, PAD_Y, -PAD_X, -PAD_Y);
     int y = inner.top();

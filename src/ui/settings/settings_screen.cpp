@@ -329,6 +329,9 @@ void SettingsScreen::build_about_card()
 void SettingsScreen::refresh()
 {
     Tesmora& v = view();
+    kit::name_control(*v.server_address_input, theme::qtr("Adresse du serveur", "Server address"));
+    kit::name_control(*v.pairing_code_input, theme::qtr("Code de jumelage", "Pairing code"));
+    kit::name_control(*v.api_key_input, theme::qtr("Clé d'API Anthropic", "Anthropic API key"));
     for (const auto& text : texts_) {
         if (text.label) text.label->setText(theme::qtr(text.fr, text.en));
     }

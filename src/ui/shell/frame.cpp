@@ -2,10 +2,13 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/kit/box.h"
+#include "ui/kit/focus_order.h"
 #include "ui/shell/narrow_layout.h"
 #include "ui/theme/palette.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace tesmora::ui::app {
@@ -38,7 +41,36 @@ protected:
 
 } // namespace
 
-Body::Body(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view) {}
+Body::Body(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
+{
+    // The root view holds the focus when no control does: Tab from there starts the same order.
+    view_.installEventFilter(this);
+    // The window opens with the focus on the root view, not on the first control Qt's chain holds
+    // (the new-note button, which Space would then press without a ring saying so).
+    view_.setFocus(Qt::OtherFocusReason);
+}
+
+bool Body::focusNextPrevChild(bool next)
+{
+    return kit::move_focus(view_, next);
+}
+
+bool Body::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only key presses are looked at: the view may be half destroyed when other events come.
+    if (watched == &view_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool back = key->key() == Qt::Key_Backtab ||
+                          (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (QApplication::focusWidget() == &view_ || !QApplication::focusWidget())) {
+            (void)kit::move_focus(view_, !back);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void Body::resizeEvent(QResizeEvent* event)
 {
@@ -83,6 +115,7 @@ void ContentFrame::set_overlay(QWidget* overlay)
 {
     overlay_ = overlay;
     overlay_->setParent(this);
+    kit::set_focus_scope(*overlay_, true);
     restack();
 }
 

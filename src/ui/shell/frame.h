@@ -11,7 +11,8 @@ namespace tesmora::ui::app {
 class Tesmora;
 
 // Holds the rail and the content column in its layout; in the narrow layout it also places the
-// floating new-note button, the drawer's backdrop and the drawer over the content.
+// floating new-note button, the drawer's backdrop and the drawer over the content. Tab and
+// Shift+Tab inside it, and on the root view itself, follow kit::focus_order over the root view.
 class Body : public QWidget
 {
 public:
@@ -21,13 +22,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Tesmora& view_;
 };
 
 // The black frame of the screens: rounded by 12 px in the wide layout, square in the narrow one.
-// Screens lie side by side in its layout; an overlay (the photo viewer) covers it whole.
+// Screens lie side by side in its layout; an overlay (the photo viewer) covers it whole, and while
+// it is shown Tab stays inside it.
 class ContentFrame : public QWidget
 {
 public:

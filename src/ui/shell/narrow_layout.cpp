@@ -3,6 +3,7 @@
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/focus_order.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/panels.h"
 #include "ui/kit/shadows.h"
@@ -79,6 +80,8 @@ HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
     layout->addWidget(back_, 0, Qt::AlignVCenter);
     layout->addWidget(title_, 1);
     title_->setObjectName(QStringLiteral("entete-titre"));
+    menu_->set_names("Menu", "Menu");
+    back_->set_names("Retour à la liste", "Back to the list");
     on_click(menu_, view_, [](Tesmora& v) { v.on_toggle_drawer(); });
     on_click(back_, view_, [](Tesmora& v) { v.on_back_to_list(); });
     back_->hide();
@@ -90,6 +93,11 @@ void HeaderBar::refresh()
     back_->setVisible(back);
     menu_->setVisible(!back);
     title_->set_text(QString::fromStdString(header_title(view_)));
+}
+
+bool HeaderBar::focusNextPrevChild(bool next)
+{
+    return kit::move_focus(view_, next);
 }
 
 void HeaderBar::paintEvent(QPaintEvent*)
@@ -126,11 +134,14 @@ protected:
 } // namespace
 
 NewNoteGlassButton::NewNoteGlassButton(Tesmora& view, QWidget* parent)
-    : QWidget(parent), view_(view), shadow_(new GlassShadow(parent))
+    : kit::Box(parent), view_(view), shadow_(new GlassShadow(parent))
 {
     setObjectName(QStringLiteral("nouvelle-verre"));
     setFixedSize(56, 56);
-    setCursor(Qt::PointingHandCursor);
+    // Space and Enter (the mouse has its own press and release below).
+    set_clickable(true);
+    set_names("Nouvelle note", "New note");
+    on_click(this, view_, [](Tesmora& v) { v.on_new_note(); });
 }
 
 void NewNoteGlassButton::raise_over_content()
@@ -168,7 +179,7 @@ void NewNoteGlassButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(pressed_ ? 0.8 : hovered_ ? 0.92 : 1.0);
+    painter.setOpacity(pressed_ ? 0.8 : hovered() ? 0.92 : 1.0);
     const QRectF box(rect());
     const qreal radius = 16;
     QPainterPath shape;
@@ -185,17 +196,23 @@ void NewNoteGlassButton::paintEvent(QPaintEvent*)
     painter.fillPath(kit::rounded_rect_path(QRectF(box.left(), box.top(), box.width(), 25), radii), gradient);
     painter.drawPixmap(QPointF((width() - 28) / 2.0, (height() - 28) / 2.0),
                        theme::icon_pixmap("plus", 28, QColor(255, 255, 255), devicePixelRatioF()));
+    if (shows_focus_ring()) {
+        painter.setOpacity(1.0);
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        painter.strokePath(ring, QPen(PALETTE.text(), 2));
+    }
 }
 
-void NewNoteGlassButton::enterEvent(QEnterEvent*)
+void NewNoteGlassButton::enterEvent(QEnterEvent* event)
 {
-    hovered_ = true;
+    kit::Box::enterEvent(event);
     update();
 }
 
-void NewNoteGlassButton::leaveEvent(QEvent*)
+void NewNoteGlassButton::leaveEvent(QEvent* event)
 {
-    hovered_ = false;
+    kit::Box::leaveEvent(event);
     update();
 }
 
@@ -281,6 +298,11 @@ void Drawer::set_open(bool open)
 {
     if (!open && press_held_) return; // hidden when the held press is released
     setVisible(open);
+    // Tab goes from the header into the drawer, not into the screens it covers.
+    for (QWidget* covered :
+         {static_cast<QWidget*>(view_.content_column_), static_cast<QWidget*>(view_.new_note_button_)}) {
+        if (covered) kit::set_focus_inert(*covered, open);
+    }
     if (open && !filtering_) {
         qApp->installEventFilter(this);
         filtering_ = true;

@@ -3,6 +3,8 @@
 // button and the screen's title, the floating new-note button, and the drawer that shows the rail
 // over the content on a frosted backdrop.
 
+#include "ui/kit/box.h"
+
 #include <QWidget>
 
 #include <string>
@@ -10,7 +12,6 @@
 class QEvent;
 
 namespace tesmora::ui::kit {
-class Box;
 class ElidedLabel;
 } // namespace tesmora::ui::kit
 
@@ -34,6 +35,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Tab follows kit::focus_order over the root view, as in the body below.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Tesmora& view_;
@@ -43,8 +46,9 @@ private:
 };
 
 // "nouvelle-verre": a translucent glass square with a plus. Its two shadows reach beyond its own
-// 56 px, so a sibling layer under it that lets the mouse through paints them.
-class NewNoteGlassButton : public QWidget
+// 56 px, so a sibling layer under it that lets the mouse through paints them. A clickable box for
+// the keyboard and assistive technology; it paints itself.
+class NewNoteGlassButton : public kit::Box
 {
 public:
     explicit NewNoteGlassButton(Tesmora& view, QWidget* parent = nullptr);
@@ -66,7 +70,6 @@ private:
 
     Tesmora& view_;
     QWidget* shadow_;
-    bool hovered_ = false;
     bool pressed_ = false;
 };
 

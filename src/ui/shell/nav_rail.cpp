@@ -134,6 +134,7 @@ NavRail::NavRail(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
     create->set_radius(8);
     create->set_background(PALETTE.accent());
     create->set_clickable(true);
+    create->set_names("Nouvelle note", "New note");
     auto* create_layout = new QHBoxLayout(create);
     create_layout->setContentsMargins(6, 6, 6, 6);
     create_layout->addWidget(theme::icon("plus", 16, PALETTE.text()));

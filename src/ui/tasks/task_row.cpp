@@ -58,6 +58,9 @@ kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::
     row->set_radius(8);
     row->set_hover_background(PALETTE.hover());
     row->set_clickable(true);
+    // Announced by its text; whether it is done is seen only as the tick and the stroke.
+    row->setAccessibleDescription(task.done ? theme::qtr("Tâche faite", "Done task")
+                                            : theme::qtr("Tâche à faire", "Task to do"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 5, 8, 5);
     layout->setSpacing(10);

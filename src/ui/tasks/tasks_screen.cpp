@@ -122,6 +122,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
 void TasksScreen::refresh()
 {
     Tesmora& v = view();
+    kit::name_control(*v.new_task_input, qtr("Nouvelle tâche", "New task"));
     if (v.narrow)
         page_->setContentsMargins(14, 14, 14, 0);
     else

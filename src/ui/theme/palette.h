@@ -22,7 +22,8 @@ struct Palette
     // photo viewer; 4 cards, rows, chips and banners; 5 panels; 6 controls; 7 their hover;
     // 8 lines and borders; 9 the editor pane; 10 main text and icons; 11 secondary and 12 muted
     // text; 13 the dim labels of note rows and 14 dim icons; 15 the accent; 16 to 19 the signal
-    // colours.
+    // colours. The focus ring of every control is drawn in the accent; over a control filled with the
+    // accent, in the main text colour.
     const QColor& spare_surface() const { return (*this)[0]; }
     const QColor& darkest_surface() const { return (*this)[1]; }
     const QColor& column_surface() const { return (*this)[2]; }
@@ -43,6 +44,12 @@ struct Palette
     const QColor& red() const { return (*this)[17]; }
     const QColor& green() const { return (*this)[18]; }
     const QColor& amber() const { return (*this)[19]; }
+    const QColor& focus_ring() const { return accent(); }
+    // The ring's colour over a control of this fill: one that shows against it.
+    const QColor& focus_ring_over(const QColor& fill) const
+    {
+        return fill.rgb() == focus_ring().rgb() ? text() : focus_ring();
+    }
 };
 
 inline constexpr Palette PALETTE{};

@@ -316,6 +316,12 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QPainterPath card_path;
     card_path.addRoundedRect(QRectF(card), CARD_RADIUS, CARD_RADIUS);
     painter->fillPath(card_path, hovered ? PALETTE.control() : PALETTE.card_surface());
+    // The current card of the list that has the keyboard focus.
+    if (option.state & QStyle::State_HasFocus) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), CARD_RADIUS - 1, CARD_RADIUS - 1);
+        painter->strokePath(ring, QPen(PALETTE.focus_ring(), 2));
+    }
 
     const QPoint origin = card.topLeft();
     painter->setFont(f.title);

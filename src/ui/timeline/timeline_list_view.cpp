@@ -2,7 +2,9 @@
 
 #include "ui/kit/scrolling.h"
 #include "ui/timeline/timeline_delegate.h"
+#include "ui/timeline/timeline_model.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -20,6 +22,43 @@ TimelineListView::TimelineListView(QWidget* parent) : QListView(parent)
     setLayoutMode(QListView::Batched);
     setBatchSize(BATCH_ROWS);
     verticalScrollBar()->setSingleStep(24);
+    // Tab reaches the list; a click opens a card and leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+namespace {
+
+bool is_card(const QModelIndex& index)
+{
+    return index.isValid() && !index.data(TimelineModel::NoteIdRole).toString().isEmpty();
+}
+
+} // namespace
+
+QModelIndex TimelineListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex index = QListView::moveCursor(action, modifiers);
+    if (!model() || is_card(index)) return index;
+    // A month heading is passed over in the direction of the move (from the top: downwards).
+    const bool up = action == MoveUp || action == MovePrevious || action == MovePageUp || action == MoveEnd;
+    const int rows = model()->rowCount();
+    for (int row = index.isValid() ? index.row() : 0; row >= 0 && row < rows; row += up ? -1 : 1) {
+        if (const QModelIndex at = model()->index(row, 0); is_card(at)) return at;
+    }
+    return currentIndex();
+}
+
+void TimelineListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        if (delegate_ && !event->isAutoRepeat() && is_card(currentIndex()))
+            Q_EMIT delegate_->card_clicked(currentIndex().data(TimelineModel::NoteIdRole).toString());
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void TimelineListView::set_card_delegate(TimelineDelegate* delegate)

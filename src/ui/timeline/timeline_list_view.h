@@ -1,7 +1,8 @@
 #pragma once
 // The timeline's virtual list. Rows are laid out in batches, so that switching to the timeline
 // draws its first screen at once however many notes there are; a jump to a row far down lays out
-// the rest first.
+// the rest first. Tab reaches it; the arrows go from card to card over the month headings, and
+// Enter or Space opens the current card's note as its click does.
 
 #include <QListView>
 
@@ -22,6 +23,8 @@ public:
     TimelineDelegate* card_delegate() const { return delegate_; }
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

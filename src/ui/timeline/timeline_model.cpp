@@ -29,6 +29,11 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
         return note_row ? QString::fromStdString(note_row->note_id) : QString();
     case ElementIdRole:
         return note_row ? kit::indexed_id("carte", uint64_t(index.row())) : QString();
+    case Qt::AccessibleTextRole:
+        // What a screen reader says for the card: its title.
+        if (const store::Note* note = note_row ? note_at(index.row()) : nullptr)
+            return QString::fromStdString(values_of(*note).title);
+        return {};
     default:
         return {};
     }

@@ -173,6 +173,7 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
         purge->set_radius(8);
         purge->set_hover_background(PALETTE.hover());
         purge->set_clickable(true);
+        purge->set_names("Supprimer pour toujours", "Delete forever");
         auto* purge_layout = new QHBoxLayout(purge);
         purge_layout->setContentsMargins(7, 7, 7, 7);
         purge_layout->addWidget(theme::icon("trash-2", 16, PALETTE.red(), purge));
