@@ -15,7 +15,17 @@ namespace tesmora::import {
 
 class ReadBudget;
 
-Result<std::vector<ImportFile>> collect_import_files(const std::filesystem::path& path, ReadBudget& budget);
+// The candidates, and the archive entries that could not be read for themselves (damaged,
+// encrypted): each of those is one "{entry name}: {error}" line and the other entries are still
+// collected. Anything else that cannot be read (a file of a folder, an archive as a whole, a read
+// past the budget) ends the collection with its error.
+struct CollectedFiles
+{
+    std::vector<ImportFile> files;
+    std::vector<std::string> errors;
+};
+
+Result<CollectedFiles> collect_import_files(const std::filesystem::path& path, ReadBudget& budget);
 
 // Whether a file found in a folder or an archive is a candidate: no hidden component, nothing
 // under "__MACOSX", and one of the extensions md, markdown, txt, json, enex (any case).

@@ -17,8 +17,12 @@ struct ImportFile
     std::string bytes;
     // Where the file was found, from the root of the file system: the absolute path of a file in a
     // folder or named directly; for an archive entry, the archive's absolute path, '/' and the
-    // entry's name. Two different files never share it; empty where no file system is involved.
+    // entry's name. Two different files never share it, except entries of one name in one archive,
+    // which `occurrence` tells apart; empty where no file system is involved.
     std::string location;
+    // Among the archive's entries of this name, which one this is (1 for the first, in the
+    // archive's order); 1 for every file that is no archive entry.
+    unsigned occurrence = 1;
 
     bool operator==(const ImportFile&) const = default;
 };

@@ -14,10 +14,12 @@ namespace tesmora::import {
 Result<void> ReadBudget::take(uint64_t size, std::string_view name)
 {
     if (size > limits_.file_bytes) {
+        refused_ = true;
         return fail(fmt::format("{} : fichier trop grand (plus de {} octets) / file too large", name,
                                 limits_.file_bytes));
     }
     if (size > limits_.total_bytes - used_) {
+        refused_ = true;
         return fail(
             fmt::format("import trop grand (plus de {} octets) / import too large", limits_.total_bytes));
     }

@@ -28,10 +28,14 @@ public:
     Result<void> take(uint64_t size, std::string_view name);
     // The most one more read may return before take() refuses it.
     uint64_t allowance() const;
+    // Whether take() has refused a read: the import has reached its limits and stops, whereas an
+    // entry that cannot be read for itself (damaged, encrypted) leaves the others to be read.
+    bool refused() const { return refused_; }
 
 private:
     ReadLimits limits_;
     uint64_t used_ = 0;
+    bool refused_ = false;
 };
 
 // Reads a regular file whole; anything else (folder, device, pipe) is refused without being read.

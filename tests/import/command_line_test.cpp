@@ -89,6 +89,39 @@ TEST_F(CommandLine, AFileThatFailsInsideAFolderIsReportedAndFailsTheCommandAfter
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
+TEST_F(CommandLine, EveryArchiveEntryIsItsOwnNoteAndAnEntryThatCannotBeReadIsOneLineOfTheReport)
+{
+    const auto enex = [](const std::string& title) {
+        return "<en-export><note><title>" + title + "</title></note></en-export>";
+    };
+    testing::make_zip_entries(work / "export.zip",
+                              {{.name = "a.md", .bytes = "first"},
+                               {.name = "locked.md", .bytes = "sealed", .encrypted = true},
+                               {.name = "a.md", .bytes = "second"},
+                               {.name = "n.enex", .bytes = enex("one")},
+                               {.name = "n.enex", .bytes = enex("two")},
+                               {.name = "b.md", .bytes = "plain"}});
+    const std::string failed = "  locked.md: No password provided\n";
+    const Outcome first = tesmora({"import", "export.zip"}, data.path(), work.path());
+    EXPECT_EQ(first.code, 1);
+    EXPECT_EQ(first.out, "export.zip: [\"Markdown\", \"Evernote\"] — 5 créées, 0 mises à jour, 0 ignorées\n");
+    EXPECT_EQ(first.err, failed);
+    // The same archive again finds each entry's note.
+    const Outcome again = tesmora({"import", "export.zip"}, data.path(), work.path());
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.out, "export.zip: [\"Markdown\", \"Evernote\"] — 0 créées, 0 mises à jour, 5 ignorées\n");
+    EXPECT_EQ(again.err, failed);
+
+    store::Store store = store::Store::open(data.path()).value();
+    const auto live = store.live_notes();
+    ASSERT_TRUE(live);
+    std::vector<std::string> notes;
+    for (const auto& note : *live)
+        notes.push_back(note.title + "|" + note.body);
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, (std::vector<std::string>{"a|first", "a|second", "b|plain", "one|", "two|"}));
+}
+
 TEST_F(CommandLine, ImportAloneOpensTheStoreAndPrintsNothing)
 {
     const fs::path fresh = data / "fresh";
