@@ -58,18 +58,40 @@ Result<void> collect_zip(const fs::path& path, ReadBudget& budget, CollectedFile
         if (name.ends_with('/') || name.ends_with('\\') || entry->symlink || !is_importable_name(name))
             continue;
         const unsigned occurrence = ++seen[name];
+        ImportFile file{.mtime = std::nullopt,
+                        .name = name,
+                        .bytes = {},
+                        .location = fmt::format("{}/{}", archive_location, name),
+                        .occurrence = occurrence};
+        if (is_streamed_name(name)) {
+            file.streamed = StreamedFile{.path = path, .entry = i};
+            collected.files.push_back(std::move(file));
+            continue;
+        }
         auto bytes = archive->read(i, budget);
         if (!bytes) {
             if (budget.refused()) return fail(fmt::format("{}: {}", name, bytes.error().message()));
             collected.errors.push_back(fmt::format("{}: {}", name, bytes.error().message()));
             continue;
         }
-        collected.files.push_back(ImportFile{.mtime = std::nullopt,
-                                             .name = name,
-                                             .bytes = std::move(*bytes),
-                                             .location = fmt::format("{}/{}", archive_location, name),
-                                             .occurrence = occurrence});
+        file.bytes = std::move(*bytes);
+        collected.files.push_back(std::move(file));
     }
+    return {};
+}
+
+// A file of its own: read whole into the candidate, or, for a candidate read as a stream, only
+// opened to see that it can be (a regular file within the budget).
+Result<void> read_candidate(const fs::path& path, ReadBudget& budget, ImportFile& file)
+{
+    if (is_streamed_name(file.name)) {
+        if (auto opened = stream_regular_file(path, budget); !opened) return fail(opened.error());
+        file.streamed = StreamedFile{.path = path, .entry = std::nullopt};
+        return {};
+    }
+    auto bytes = read_regular_file(path, budget);
+    if (!bytes) return fail(bytes.error());
+    file.bytes = std::move(*bytes);
     return {};
 }
 
@@ -103,9 +125,8 @@ Result<void> add_folder_file(const fs::path& root, const fs::directory_entry& en
                     .name = std::move(name),
                     .bytes = {},
                     .location = location_of(entry.path())};
-    auto bytes = read_regular_file(entry.path(), budget);
-    if (!bytes) return fail(fmt::format("{}: {}", file.name, bytes.error().message()));
-    file.bytes = std::move(*bytes);
+    if (auto read = read_candidate(entry.path(), budget, file); !read)
+        return fail(fmt::format("{}: {}", file.name, read.error().message()));
     collected.files.push_back(std::move(file));
     return {};
 }
@@ -166,6 +187,17 @@ bool has_zip_extension(const fs::path& path)
     return lower_ascii(path.extension().string()) == ".zip";
 }
 
+Result<ReadSome> open_streamed(const StreamedFile& file, ReadBudget& budget)
+{
+    if (file.entry) return ZipArchive::stream_entry(file.path, *file.entry, budget);
+    return stream_regular_file(file.path, budget);
+}
+
+bool is_streamed_name(std::string_view name)
+{
+    return lower_extension(name) == "enex";
+}
+
 bool is_importable_name(std::string_view name)
 {
     std::string_view rest = name;
@@ -200,12 +232,12 @@ Result<CollectedFiles> collect_import_files(const fs::path& path, ReadBudget& bu
         if (auto done = collect_zip(path, budget, collected); !done) return fail(done.error());
         return collected;
     }
-    auto bytes = read_regular_file(path, budget);
-    if (!bytes) return fail(bytes.error());
-    collected.files.push_back(ImportFile{.mtime = std::nullopt,
-                                         .name = path_text(path.filename()),
-                                         .bytes = std::move(*bytes),
-                                         .location = location_of(path)});
+    ImportFile file{.mtime = std::nullopt,
+                    .name = path_text(path.filename()),
+                    .bytes = {},
+                    .location = location_of(path)};
+    if (auto read = read_candidate(path, budget, file); !read) return fail(read.error());
+    collected.files.push_back(std::move(file));
     return collected;
 }
 

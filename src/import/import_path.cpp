@@ -155,7 +155,8 @@ std::string occurrence_key(std::string source, unsigned occurrence)
 }
 
 Result<void> import_one_file(store::Store& store, const ImportFile& file,
-                             const std::vector<ImportFile>& files, ImportReport& report, const NoteSink& sink)
+                             const std::vector<ImportFile>& files, ReadBudget& budget, ImportReport& report,
+                             const NoteSink& sink)
 {
     // Keys made from the file's name or place (Markdown, Evernote, Google Keep) tell entries of one
     // name apart; keys that the exported document itself holds (Standard Notes, Simplenote) do not.
@@ -172,7 +173,12 @@ Result<void> import_one_file(store::Store& store, const ImportFile& file,
         return json_export_format(document) == JsonExportFormat::google_keep ? keyed_sink : sink;
     };
     const auto ext = lower_extension(file.name);
-    if (ext == "enex") return import_enex_file(file, report, keyed_sink);
+    if (ext == "enex") {
+        if (!file.streamed) return import_enex_file(file, report, keyed_sink);
+        auto read = open_streamed(*file.streamed, budget);
+        if (!read) return fail(read.error());
+        return import_enex_stream(file.name, *read, report, keyed_sink);
+    }
     if (ext == "json" || ext == "txt") {
         auto document = parse_json_document(file.bytes);
         if (ext == "json") {
@@ -221,7 +227,7 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
     report.errors = std::move(collected->errors);
     const NoteSink sink = import_note_sink(store, report);
     for (const auto& file : files) {
-        if (auto done = import_one_file(store, file, files, report, sink); !done) {
+        if (auto done = import_one_file(store, file, files, budget, report, sink); !done) {
             report.errors.push_back(fmt::format("{}: {}", file.name, done.error().message()));
         }
     }

@@ -1,11 +1,13 @@
 #pragma once
-// Bounds on what one import reads into memory. Every candidate file is held whole, so an archive
-// that inflates without end, a device file or a huge stray file must stop with an error instead.
+// Bounds on what one import reads. Most candidate files are held whole, so an archive that inflates
+// without end, a device file or a huge stray file must stop with an error instead; a file read as a
+// stream counts against the same limits as it goes.
 
 #include "error/result.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +43,16 @@ private:
 // Reads a regular file whole; anything else (folder, device, pipe) is refused without being read.
 // The error is the system's text.
 Result<std::string> read_regular_file(const std::filesystem::path& path, ReadBudget& budget);
+
+// Bytes read piece by piece: fills at most `room` bytes at `into` and says how many, 0 at the end.
+using ReadSome = std::function<Result<std::size_t>(char* into, std::size_t room)>;
+
+// The pieces of `source`, counted against the budget as they come: reading stops with the error a
+// whole read of `name` would give as soon as they pass what the budget allowed when it began.
+ReadSome within_budget(ReadSome source, std::string name, ReadBudget& budget);
+
+// A regular file read piece by piece within the budget, refused as by read_regular_file. The budget
+// must outlive the reader.
+Result<ReadSome> stream_regular_file(const std::filesystem::path& path, ReadBudget& budget);
 
 } // namespace tesmora::import

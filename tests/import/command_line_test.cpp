@@ -7,7 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <ctime>
+#include <fcntl.h>
+#include <fstream>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +123,82 @@ TEST_F(CommandLine, EveryArchiveEntryIsItsOwnNoteAndAnEntryThatCannotBeReadIsOne
         notes.push_back(note.title + "|" + note.body);
     std::sort(notes.begin(), notes.end());
     EXPECT_EQ(notes, (std::vector<std::string>{"a|first", "a|second", "b|plain", "one|", "two|"}));
+}
+
+// The exit code and the peak resident size (bytes) of the executable run with these arguments over
+// the data directory `data`, its output thrown away.
+std::pair<int, uint64_t> peak_of_run(const std::vector<std::string>& args, const fs::path& data)
+{
+    std::vector<std::string> words = {TESMORA_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::string data_variable = "TESMORA_DATA=" + data.string();
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!std::string_view(*e).starts_with("TESMORA_DATA=")) envp.push_back(*e);
+    }
+    envp.push_back(data_variable.data());
+    envp.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage
+    {
+    };
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return {-1, 0};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, static_cast<uint64_t>(usage.ru_maxrss) * 1024};
+}
+
+TEST_F(CommandLine, AnEvernoteExportIsReadAsAStreamWhateverItsSize)
+{
+    // One note with an attachment of 256 MB of Base64, which the import passes over: its memory
+    // grows with what it keeps, not with the file.
+    const auto write_enex = [](const fs::path& path, std::size_t data_bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<en-export><note><title>Photo</title>"
+            << "<content><![CDATA[<en-note><div>Vacances</div></en-note>]]></content><resource>"
+            << "<data encoding=\"base64\">\n";
+        const std::string line = std::string(76, 'Q') + "\n";
+        for (std::size_t written = 0; written < data_bytes; written += line.size())
+            out << line;
+        out << "</data></resource></note><note><title>Après</title></note></en-export>\n";
+    };
+    write_enex(work / "small.enex", 1000);
+    write_enex(work / "large.enex", std::size_t{256} << 20);
+    const uint64_t size = fs::file_size(work / "large.enex");
+
+    TempDir small_data;
+    const auto [small_code, small_peak] =
+        peak_of_run({"import", (work / "small.enex").string()}, small_data.path());
+    ASSERT_EQ(small_code, 0);
+    const auto [large_code, large_peak] =
+        peak_of_run({"import", (work / "large.enex").string()}, data.path());
+    ASSERT_EQ(large_code, 0);
+    std::printf("peak resident size: %llu MB for a file of %llu KB, %llu MB for one of %llu MB\n",
+                static_cast<unsigned long long>(small_peak >> 20),
+                static_cast<unsigned long long>(fs::file_size(work / "small.enex") >> 10),
+                static_cast<unsigned long long>(large_peak >> 20),
+                static_cast<unsigned long long>(size >> 20));
+    EXPECT_LT(large_peak, small_peak + size / 8);
+
+    store::Store store = store::Store::open(data.path()).value();
+    const auto live = store.live_notes();
+    ASSERT_TRUE(live);
+    std::vector<std::string> titles;
+    for (const auto& note : *live)
+        titles.push_back(note.title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Après", "Photo"}));
 }
 
 TEST_F(CommandLine, ImportAloneOpensTheStoreAndPrintsNothing)

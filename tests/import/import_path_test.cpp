@@ -254,5 +254,37 @@ TEST_F(ImportPath, SizeLimitsApplyToTheWholeImport)
     EXPECT_TRUE(db->live_notes()->empty());
 }
 
+TEST_F(ImportPath, AnEvernoteExportReadAsAStreamKeepsWithinTheBudget)
+{
+    // Past the limit of one file, an export is refused with the budget's error: beside other files
+    // (the whole import stops, as for any file read whole) or as an archive's entry (one line).
+    std::string notes;
+    for (int i = 0; i < 400; ++i)
+        notes += "<note><title>n" + std::to_string(i) + "</title><content>" + std::string(40, 'x') +
+                 "</content></note>";
+    const std::string enex = "<en-export>" + notes + "</en-export>";
+    ASSERT_GT(enex.size(), 20000u);
+    const ReadLimits limits{.file_bytes = 10000, .total_bytes = 1 << 20};
+
+    write_file(input / "folder/big.enex", enex);
+    const auto folder = import_path(*db, input / "folder", limits);
+    ASSERT_FALSE(folder);
+    EXPECT_NE(folder.error().message().find("file too large"), std::string::npos) << folder.error().message();
+
+    testing::make_zip(input / "archive.zip", {{"big.enex", enex}, {"small.md", "small"}});
+    const auto archive = import_path(*db, input / "archive.zip", limits);
+    ASSERT_TRUE(archive) << archive.error().message();
+    ASSERT_EQ(archive->errors.size(), 1u);
+    EXPECT_TRUE(archive->errors[0].starts_with("big.enex: ")) << archive->errors[0];
+    EXPECT_NE(archive->errors[0].find("file too large"), std::string::npos) << archive->errors[0];
+    EXPECT_EQ(titles(), std::vector<std::string>{"small"});
+
+    // Within the limits, the same export is read whole.
+    const auto within = import_path(*db, input / "archive.zip");
+    ASSERT_TRUE(within) << within.error().message();
+    EXPECT_EQ(within->created, 400u);
+    EXPECT_TRUE(within->errors.empty());
+}
+
 } // namespace
 } // namespace tesmora::import
