@@ -225,12 +225,22 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
 
     ImportReport report;
     report.errors = std::move(collected->errors);
-    const NoteSink sink = import_note_sink(store, report);
+    ImportBatches batches(store, report);
     for (const auto& file : files) {
-        if (auto done = import_one_file(store, file, files, budget, report, sink); !done) {
-            report.errors.push_back(fmt::format("{}: {}", file.name, done.error().message()));
-        }
+        std::optional<Error> store_error;
+        const NoteSink to_batch = batches.sink(file.name);
+        const NoteSink sink = [&](store::Note note) -> Result<void> {
+            auto added = to_batch(std::move(note));
+            if (!added) store_error = added.error();
+            return added;
+        };
+        auto done = import_one_file(store, file, files, budget, report, sink);
+        // A batch that cannot be written is the store's failure, not the file's: the import stops
+        // there, every batch before it stored.
+        if (store_error) return fail(std::move(*store_error));
+        if (!done) report.errors.push_back(fmt::format("{}: {}", file.name, done.error().message()));
     }
+    if (auto written = batches.flush(); !written) return fail(written.error());
     return report;
 }
 

@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
@@ -125,9 +128,8 @@ TEST_F(CommandLine, EveryArchiveEntryIsItsOwnNoteAndAnEntryThatCannotBeReadIsOne
     EXPECT_EQ(notes, (std::vector<std::string>{"a|first", "a|second", "b|plain", "one|", "two|"}));
 }
 
-// The exit code and the peak resident size (bytes) of the executable run with these arguments over
-// the data directory `data`, its output thrown away.
-std::pair<int, uint64_t> peak_of_run(const std::vector<std::string>& args, const fs::path& data)
+// Starts the executable with these arguments over the data directory `data`, its output thrown away.
+pid_t start_tesmora(const std::vector<std::string>& args, const fs::path& data)
 {
     std::vector<std::string> words = {TESMORA_BINARY};
     words.insert(words.end(), args.begin(), args.end());
@@ -151,6 +153,13 @@ std::pair<int, uint64_t> peak_of_run(const std::vector<std::string>& args, const
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    return child;
+}
+
+// The exit code and the peak resident size (bytes) of the executable run with these arguments.
+std::pair<int, uint64_t> peak_of_run(const std::vector<std::string>& args, const fs::path& data)
+{
+    const pid_t child = start_tesmora(args, data);
     int status = 0;
     struct rusage usage
     {
@@ -199,6 +208,61 @@ TEST_F(CommandLine, AnEvernoteExportIsReadAsAStreamWhateverItsSize)
         titles.push_back(note.title);
     std::sort(titles.begin(), titles.end());
     EXPECT_EQ(titles, (std::vector<std::string>{"Après", "Photo"}));
+}
+
+TEST_F(CommandLine, AnImportKilledMidwayLeavesWholeBatchesAndTheSameImportAgainCompletesIt)
+{
+    constexpr std::size_t notes = 20000, batch = 500;
+    {
+        std::ofstream out(work / "notes.enex", std::ios::binary);
+        out << "<en-export>";
+        for (std::size_t i = 0; i < notes; ++i)
+            out << "<note><title>Note " << i << "</title><content>texte " << i << "</content></note>";
+        out << "</en-export>";
+    }
+    // Killed as soon as its first notes are stored, long before its last (and whatever fails here).
+    struct Killed
+    {
+        pid_t pid;
+        ~Killed()
+        {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    };
+    {
+        const Killed import{start_tesmora({"import", (work / "notes.enex").string()}, data.path())};
+        ASSERT_GT(import.pid, 0);
+        std::size_t stored = 0;
+        while (stored == 0) {
+            if (fs::exists(data / "tesmora.db")) {
+                if (auto store = store::Store::open_read_only(data.path())) {
+                    if (auto counts = store->listed_counts()) stored = counts->live;
+                }
+            }
+            ASSERT_EQ(::waitpid(import.pid, nullptr, WNOHANG), 0) << "the import ended before it was killed";
+        }
+    }
+
+    std::size_t kept = 0;
+    {
+        store::Store store = store::Store::open(data.path()).value();
+        const auto problems = store.quick_check();
+        ASSERT_TRUE(problems);
+        EXPECT_EQ(*problems, std::vector<std::string>{});
+        kept = store.listed_counts()->live;
+    }
+    std::printf("killed with %zu of %zu notes stored\n", kept, notes);
+    EXPECT_LT(kept, notes);
+    EXPECT_EQ(kept % batch, 0u);
+
+    const Outcome again = tesmora({"import", "notes.enex"}, data.path(), work.path());
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, fmt::format("notes.enex: [\"Evernote\"] — {} créées, 0 mises à jour, {} ignorées\n",
+                                     notes - kept, kept));
+    store::Store store = store::Store::open(data.path()).value();
+    EXPECT_EQ(store.listed_counts()->live, notes);
 }
 
 TEST_F(CommandLine, ImportAloneOpensTheStoreAndPrintsNothing)

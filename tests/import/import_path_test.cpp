@@ -1,6 +1,7 @@
 #include "import/export_archive.h"
 #include "import/import_path.h"
 #include "import/markdown_file.h"
+#include "records/note_limits.h"
 #include "store/store.h"
 
 #include "import_test_support.h"
@@ -284,6 +285,21 @@ TEST_F(ImportPath, AnEvernoteExportReadAsAStreamKeepsWithinTheBudget)
     ASSERT_TRUE(within) << within.error().message();
     EXPECT_EQ(within->created, 400u);
     EXPECT_TRUE(within->errors.empty());
+}
+
+TEST_F(ImportPath, ANoteLargerThanANoteMayBeIsOneLineAndTheNotesAfterItFollow)
+{
+    const std::string large(store::max_note_bytes + 1, 'x');
+    write_file(input / "notes.enex",
+               "<en-export><note><title>avant</title></note><note><title>Énorme</title>"
+               "<content><![CDATA[<div>" +
+                   large + "</div>]]></content></note><note><title>après</title></note></en-export>");
+    const auto r = import_path(*db, input / "notes.enex");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->created, 2u);
+    ASSERT_EQ(r->errors.size(), 1u);
+    EXPECT_TRUE(r->errors[0].starts_with("notes.enex: Énorme: note trop grande")) << r->errors[0];
+    EXPECT_EQ(titles(), (std::vector<std::string>{"après", "avant"}));
 }
 
 } // namespace
