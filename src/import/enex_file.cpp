@@ -7,6 +7,7 @@
 #include "import/import_report.h"
 #include "import/tags.h"
 #include "import/utf8_bytes.h"
+#include "records/note_limits.h"
 #include "records/records.h"
 #include "records/uuid.h"
 #include "store/store.h"
@@ -42,6 +43,19 @@ struct EnexParse
     std::size_t index = 0;
     std::optional<Error> sink_error;
     std::optional<std::string> xml_error; // the first error that stopped the parser
+    ImportReport* report = nullptr;
+    // The bytes of text met for the note being read. Past what any note may come from, the rest
+    // is counted but no longer kept, and the note is one error line instead.
+    std::size_t text_bytes = 0;
+
+    static constexpr std::size_t max_text_bytes = 4 * store::max_note_bytes;
+
+    // Counts `n` bytes more of the note's text; whether they may still be kept.
+    bool keeps(std::size_t n)
+    {
+        text_bytes += n;
+        return text_bytes <= max_text_bytes;
+    }
 
     void flush_piece()
     {
@@ -53,6 +67,15 @@ struct EnexParse
 
     void finish_note()
     {
+        if (text_bytes > max_text_bytes) {
+            report->errors.push_back(
+                note_error_line(name, collected.title, store::note_too_large_message(text_bytes)));
+            collected = EnexNote{};
+            text_bytes = 0;
+            ++index;
+            return;
+        }
+        text_bytes = 0;
         store::Note note;
         note.id = store::new_uuid();
         note.created = parse_enex_time(analysis::trim(collected.created)).value_or(store::now_millis());
@@ -125,7 +148,8 @@ void on_end_element(void* context, const xmlChar* localname, const xmlChar* pref
 void on_characters(void* context, const xmlChar* text, int length)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr || !enex_collects(parse->element)) return;
+    if (parse == nullptr || !enex_collects(parse->element) || !parse->keeps(static_cast<std::size_t>(length)))
+        return;
     parse->piece += xml_text(text, length);
     parse->in_piece = true;
 }
@@ -133,7 +157,8 @@ void on_characters(void* context, const xmlChar* text, int length)
 void on_reference(void* context, const xmlChar* name)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr || !enex_collects(parse->element)) return;
+    if (parse == nullptr || !enex_collects(parse->element) || !parse->keeps(xml_text(name).size() + 2))
+        return;
     parse->piece += fmt::format("&{};", xml_text(name));
     parse->in_piece = true;
 }
@@ -143,6 +168,7 @@ void on_cdata(void* context, const xmlChar* text, int length)
     EnexParse* parse = document_parse(context);
     if (parse == nullptr || !enex_collects(parse->element)) return;
     parse->flush_piece();
+    if (!parse->keeps(static_cast<std::size_t>(length))) return;
     enex_collect_text(parse->element, xml_text(text, length), parse->collected);
 }
 
@@ -381,6 +407,7 @@ Result<void> import_enex_stream(std::string_view name, const ReadSome& read, Imp
     parse.name = name;
     parse.sink = &sink;
     parse.folder = enex_folder(name);
+    parse.report = &report;
     ctxt->_private = &parse;
 
     const int status = xmlParseDocument(ctxt.get());

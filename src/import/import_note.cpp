@@ -71,17 +71,8 @@ Result<void> ImportBatches::add(store::Note note, std::string_view file_name)
 {
     const std::size_t bytes = note.title.size() + note.body.size();
     if (bytes > store::max_note_bytes) {
-        // The title as a reader finds the note again, cut short on a character's boundary.
-        std::string title = analysis::trim(note.title).empty() ? std::string("(sans titre / untitled)")
-                                                               : std::string(analysis::trim(note.title));
-        if (title.size() > 80) {
-            std::size_t end = 80;
-            while (end > 0 && !analysis::is_char_boundary(title, end))
-                --end;
-            title = title.substr(0, end) + "…";
-        }
         report_.errors.push_back(
-            fmt::format("{}: {}: {}", file_name, title, store::note_too_large_message(bytes)));
+            note_error_line(file_name, note.title, store::note_too_large_message(bytes)));
         return {};
     }
     queued_bytes_ += bytes;

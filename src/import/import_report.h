@@ -23,4 +23,8 @@ struct ImportReport
     bool operator==(const ImportReport&) const = default;
 };
 
+// The error line of one note of a file: "{file name}: {title}: {error}", the title trimmed and cut
+// to 80 bytes (on a character's boundary), "(sans titre / untitled)" when it is blank.
+std::string note_error_line(std::string_view file_name, std::string_view title, std::string_view error);
+
 } // namespace tesmora::import

@@ -1,5 +1,6 @@
 #include "import/enex_file.h"
 #include "import/import_report.h"
+#include "records/note_limits.h"
 #include "store/store.h"
 
 #include "import_test_support.h"
@@ -295,6 +296,23 @@ TEST(Enex, AnAttachmentLargerThanTheParsersTextLimitIsPassedOver)
     ASSERT_TRUE(r.result) << r.result.error().message();
     ASSERT_EQ(r.got.notes.size(), 1u);
     EXPECT_EQ(r.got.notes[0].title, "Photo");
+}
+
+TEST(Enex, TheTextOfANoteIsKeptOnlyAsFarAsANoteCouldComeFromIt)
+{
+    // Far past what any note may hold, the text is counted, not kept: the note is one line of the
+    // report and the notes after it keep their places.
+    const std::string huge(4 * store::max_note_bytes + 1, 'x');
+    const auto r =
+        read_enex(enex("<note><title>avant</title></note><note><title>Énorme</title><content>" + huge +
+                       "</content></note><note><title>après</title><created>1</created></note>"));
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    ASSERT_EQ(r.got.notes.size(), 2u);
+    EXPECT_EQ(r.got.notes[1].title, "après");
+    EXPECT_EQ(r.got.notes[1].source, "enex:notes.enex:2:1");
+    ASSERT_EQ(r.report.errors.size(), 1u);
+    EXPECT_TRUE(r.report.errors[0].starts_with("notes.enex: Énorme: note trop grande (65 Mo"))
+        << r.report.errors[0];
 }
 
 TEST(EnexProlog, EntityDeclarationsAreLookedForBeforeTheFirstElement)
