@@ -34,9 +34,12 @@ using NoteSink = std::function<Result<void>(store::Note)>;
 class ImportBatches
 {
 public:
+    static constexpr std::size_t batch_notes = 500;
+    static constexpr std::size_t batch_bytes = std::size_t{32} << 20;
+
     // A batch is written once it holds `notes` notes or `bytes` bytes of text.
-    ImportBatches(store::Store& store, ImportReport& report, std::size_t notes = 500,
-                  std::size_t bytes = std::size_t{32} << 20);
+    ImportBatches(store::Store& store, ImportReport& report, std::size_t notes = batch_notes,
+                  std::size_t bytes = batch_bytes);
 
     // Queues the note, writing the batch it fills. A note larger than a note may be is not written:
     // it is one error line of the report, "{file name}: {title}: {error}". Fails with the store's

@@ -212,7 +212,7 @@ TEST_F(CommandLine, AnEvernoteExportIsReadAsAStreamWhateverItsSize)
 
 TEST_F(CommandLine, AnImportKilledMidwayLeavesWholeBatchesAndTheSameImportAgainCompletesIt)
 {
-    constexpr std::size_t notes = 20000, batch = 500;
+    constexpr std::size_t notes = 20000, batch = ImportBatches::batch_notes;
     {
         std::ofstream out(work / "notes.enex", std::ios::binary);
         out << "<en-export>";
