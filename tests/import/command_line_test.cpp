@@ -185,29 +185,34 @@ TEST_F(CommandLine, AnEvernoteExportIsReadAsAStreamWhateverItsSize)
     write_enex(work / "small.enex", 1000);
     write_enex(work / "large.enex", std::size_t{256} << 20);
     const uint64_t size = fs::file_size(work / "large.enex");
+    // The same export as an archive's entry, read through the archive piece by piece.
+    testing::make_zip(work / "large.zip", {{"large.enex", testing::read_file(work / "large.enex")}});
 
     TempDir small_data;
     const auto [small_code, small_peak] =
         peak_of_run({"import", (work / "small.enex").string()}, small_data.path());
     ASSERT_EQ(small_code, 0);
-    const auto [large_code, large_peak] =
-        peak_of_run({"import", (work / "large.enex").string()}, data.path());
-    ASSERT_EQ(large_code, 0);
-    std::printf("peak resident size: %llu MB for a file of %llu KB, %llu MB for one of %llu MB\n",
-                static_cast<unsigned long long>(small_peak >> 20),
-                static_cast<unsigned long long>(fs::file_size(work / "small.enex") >> 10),
-                static_cast<unsigned long long>(large_peak >> 20),
-                static_cast<unsigned long long>(size >> 20));
-    EXPECT_LT(large_peak, small_peak + size / 8);
+    for (const char* input : {"large.enex", "large.zip"}) {
+        TempDir large_data;
+        const auto [large_code, large_peak] =
+            peak_of_run({"import", (work / input).string()}, large_data.path());
+        ASSERT_EQ(large_code, 0) << input;
+        std::printf("peak resident size: %llu MB for an export of %llu KB, %llu MB for %s of %llu MB\n",
+                    static_cast<unsigned long long>(small_peak >> 20),
+                    static_cast<unsigned long long>(fs::file_size(work / "small.enex") >> 10),
+                    static_cast<unsigned long long>(large_peak >> 20), input,
+                    static_cast<unsigned long long>(size >> 20));
+        EXPECT_LT(large_peak, small_peak + size / 8) << input;
 
-    store::Store store = store::Store::open(data.path()).value();
-    const auto live = store.live_notes();
-    ASSERT_TRUE(live);
-    std::vector<std::string> titles;
-    for (const auto& note : *live)
-        titles.push_back(note.title);
-    std::sort(titles.begin(), titles.end());
-    EXPECT_EQ(titles, (std::vector<std::string>{"Après", "Photo"}));
+        store::Store store = store::Store::open(large_data.path()).value();
+        const auto live = store.live_notes();
+        ASSERT_TRUE(live);
+        std::vector<std::string> titles;
+        for (const auto& note : *live)
+            titles.push_back(note.title);
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles, (std::vector<std::string>{"Après", "Photo"})) << input;
+    }
 }
 
 TEST_F(CommandLine, AnImportKilledMidwayLeavesWholeBatchesAndTheSameImportAgainCompletesIt)
