@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <system_error>
 
 namespace tesmora::import {
@@ -41,26 +42,57 @@ std::string location_of(const fs::path& path)
     return path_text(ec ? absolute.lexically_normal() : resolved);
 }
 
-Result<std::vector<ImportFile>> collect_zip(const fs::path& path, ReadBudget& budget)
+Result<void> collect_zip(const fs::path& path, ReadBudget& budget, CollectedFiles& collected)
 {
     auto archive = ZipArchive::open(path);
     if (!archive) return fail(archive.error());
-    std::vector<ImportFile> files;
     const std::string archive_location = location_of(path);
+    std::map<std::string, unsigned, std::less<>> seen;
     for (uint64_t i = 0; i < archive->size(); ++i) {
         auto entry = archive->entry(i);
-        if (!entry) return fail(entry.error());
+        if (!entry) {
+            collected.errors.push_back(fmt::format("#{}: {}", i + 1, entry.error().message()));
+            continue;
+        }
         const std::string& name = entry->name;
         if (name.ends_with('/') || name.ends_with('\\') || entry->symlink || !is_importable_name(name))
             continue;
+        const unsigned occurrence = ++seen[name];
+        ImportFile file{.mtime = std::nullopt,
+                        .name = name,
+                        .bytes = {},
+                        .location = fmt::format("{}/{}", archive_location, name),
+                        .occurrence = occurrence};
+        if (is_streamed_name(name)) {
+            file.streamed = StreamedFile{.path = path, .entry = i};
+            collected.files.push_back(std::move(file));
+            continue;
+        }
         auto bytes = archive->read(i, budget);
-        if (!bytes) return fail(fmt::format("{}: {}", name, bytes.error().message()));
-        files.push_back(ImportFile{.mtime = std::nullopt,
-                                   .name = name,
-                                   .bytes = std::move(*bytes),
-                                   .location = fmt::format("{}/{}", archive_location, name)});
+        if (!bytes) {
+            if (budget.refused()) return fail(fmt::format("{}: {}", name, bytes.error().message()));
+            collected.errors.push_back(fmt::format("{}: {}", name, bytes.error().message()));
+            continue;
+        }
+        file.bytes = std::move(*bytes);
+        collected.files.push_back(std::move(file));
     }
-    return files;
+    return {};
+}
+
+// A file of its own: read whole into the candidate, or, for a candidate read as a stream, only
+// opened to see that it can be (a regular file within the budget).
+Result<void> read_candidate(const fs::path& path, ReadBudget& budget, ImportFile& file)
+{
+    if (is_streamed_name(file.name)) {
+        if (auto opened = stream_regular_file(path, budget); !opened) return fail(opened.error());
+        file.streamed = StreamedFile{.path = path, .entry = std::nullopt};
+        return {};
+    }
+    auto bytes = read_regular_file(path, budget);
+    if (!bytes) return fail(bytes.error());
+    file.bytes = std::move(*bytes);
+    return {};
 }
 
 std::optional<int64_t> mtime_millis(const fs::directory_entry& entry)
@@ -74,15 +106,13 @@ std::optional<int64_t> mtime_millis(const fs::directory_entry& entry)
 }
 
 Result<void> add_folder_file(const fs::path& root, const fs::directory_entry& entry, ReadBudget& budget,
-                             std::vector<ImportFile>& files)
+                             CollectedFiles& collected)
 {
     if (has_zip_extension(entry.path())) {
-        auto inner = collect_zip(entry.path(), budget);
-        if (!inner) {
+        if (auto inner = collect_zip(entry.path(), budget, collected); !inner) {
             return fail(fmt::format("{}: {}", path_text(entry.path().lexically_relative(root)),
                                     inner.error().message()));
         }
-        std::ranges::move(*inner, std::back_inserter(files));
         return {};
     }
     fs::path relative = entry.path().lexically_relative(root);
@@ -95,22 +125,21 @@ Result<void> add_folder_file(const fs::path& root, const fs::directory_entry& en
                     .name = std::move(name),
                     .bytes = {},
                     .location = location_of(entry.path())};
-    auto bytes = read_regular_file(entry.path(), budget);
-    if (!bytes) return fail(fmt::format("{}: {}", file.name, bytes.error().message()));
-    file.bytes = std::move(*bytes);
-    files.push_back(std::move(file));
+    if (auto read = read_candidate(entry.path(), budget, file); !read)
+        return fail(fmt::format("{}: {}", file.name, read.error().message()));
+    collected.files.push_back(std::move(file));
     return {};
 }
 
 // Depth-first, each folder's content right after its own entry, in the order the system lists
 // them. Folders that cannot be opened are left out; links are never followed.
-Result<std::vector<ImportFile>> collect_folder(const fs::path& root, ReadBudget& budget)
+Result<CollectedFiles> collect_folder(const fs::path& root, ReadBudget& budget)
 {
-    std::vector<ImportFile> files;
+    CollectedFiles collected;
     std::vector<fs::directory_iterator> stack;
     std::error_code ec;
     stack.emplace_back(root, ec);
-    if (ec) return files;
+    if (ec) return collected;
     while (!stack.empty()) {
         fs::directory_iterator& it = stack.back();
         if (it == fs::directory_iterator()) {
@@ -137,10 +166,11 @@ Result<std::vector<ImportFile>> collect_folder(const fs::path& root, ReadBudget&
             }
             stack.push_back(std::move(inner));
         } else if (fs::is_regular_file(status)) {
-            if (auto added = add_folder_file(root, entry, budget, files); !added) return fail(added.error());
+            if (auto added = add_folder_file(root, entry, budget, collected); !added)
+                return fail(added.error());
         }
     }
-    return files;
+    return collected;
 }
 
 } // namespace
@@ -155,6 +185,17 @@ std::optional<std::string> lower_extension(std::string_view name)
 bool has_zip_extension(const fs::path& path)
 {
     return lower_ascii(path.extension().string()) == ".zip";
+}
+
+Result<ReadSome> open_streamed(const StreamedFile& file, ReadBudget& budget)
+{
+    if (file.entry) return ZipArchive::stream_entry(file.path, *file.entry, budget);
+    return stream_regular_file(file.path, budget);
+}
+
+bool is_streamed_name(std::string_view name)
+{
+    return lower_extension(name) == "enex";
 }
 
 bool is_importable_name(std::string_view name)
@@ -182,17 +223,22 @@ void drop_items_folder_files(std::vector<ImportFile>& files)
     std::erase_if(files, [](const ImportFile& f) { return !is_outside_items_folder(f.name); });
 }
 
-Result<std::vector<ImportFile>> collect_import_files(const fs::path& path, ReadBudget& budget)
+Result<CollectedFiles> collect_import_files(const fs::path& path, ReadBudget& budget)
 {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return collect_folder(path, budget);
-    if (has_zip_extension(path)) return collect_zip(path, budget);
-    auto bytes = read_regular_file(path, budget);
-    if (!bytes) return fail(bytes.error());
-    return std::vector<ImportFile>{ImportFile{.mtime = std::nullopt,
-                                              .name = path_text(path.filename()),
-                                              .bytes = std::move(*bytes),
-                                              .location = location_of(path)}};
+    CollectedFiles collected;
+    if (has_zip_extension(path)) {
+        if (auto done = collect_zip(path, budget, collected); !done) return fail(done.error());
+        return collected;
+    }
+    ImportFile file{.mtime = std::nullopt,
+                    .name = path_text(path.filename()),
+                    .bytes = {},
+                    .location = location_of(path)};
+    if (auto read = read_candidate(path, budget, file); !read) return fail(read.error());
+    collected.files.push_back(std::move(file));
+    return collected;
 }
 
 } // namespace tesmora::import

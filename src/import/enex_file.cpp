@@ -7,6 +7,7 @@
 #include "import/import_report.h"
 #include "import/tags.h"
 #include "import/utf8_bytes.h"
+#include "records/note_limits.h"
 #include "records/records.h"
 #include "records/uuid.h"
 #include "store/store.h"
@@ -31,7 +32,7 @@ namespace {
 struct EnexParse
 {
     xmlParserCtxtPtr context = nullptr;
-    const ImportFile* file = nullptr;
+    std::string_view name;
     const NoteSink* sink = nullptr;
     std::string folder;
     EnexNote collected;
@@ -42,6 +43,19 @@ struct EnexParse
     std::size_t index = 0;
     std::optional<Error> sink_error;
     std::optional<std::string> xml_error; // the first error that stopped the parser
+    ImportReport* report = nullptr;
+    // The bytes of text met for the note being read. Past what any note may come from, the rest
+    // is counted but no longer kept, and the note is one error line instead.
+    std::size_t text_bytes = 0;
+
+    static constexpr std::size_t max_text_bytes = 4 * store::max_note_bytes;
+
+    // Counts `n` bytes more of the note's text; whether they may still be kept.
+    bool keeps(std::size_t n)
+    {
+        text_bytes += n;
+        return text_bytes <= max_text_bytes;
+    }
 
     void flush_piece()
     {
@@ -53,6 +67,15 @@ struct EnexParse
 
     void finish_note()
     {
+        if (text_bytes > max_text_bytes) {
+            report->errors.push_back(
+                note_error_line(name, collected.title, store::note_too_large_message(text_bytes)));
+            collected = EnexNote{};
+            text_bytes = 0;
+            ++index;
+            return;
+        }
+        text_bytes = 0;
         store::Note note;
         note.id = store::new_uuid();
         note.created = parse_enex_time(analysis::trim(collected.created)).value_or(store::now_millis());
@@ -60,7 +83,7 @@ struct EnexParse
         note.body = append_tags(enml_to_markdown(collected.content), collected.tags);
         note.modified = parse_enex_time(analysis::trim(collected.updated)).value_or(note.created);
         note.folder = folder;
-        note.source = fmt::format("enex:{}:{}:{}", file->name, index, collected.created);
+        note.source = fmt::format("enex:{}:{}:{}", name, index, collected.created);
         collected = EnexNote{};
         ++index;
         if (auto r = (*sink)(std::move(note)); !r) {
@@ -125,7 +148,8 @@ void on_end_element(void* context, const xmlChar* localname, const xmlChar* pref
 void on_characters(void* context, const xmlChar* text, int length)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr || !enex_collects(parse->element)) return;
+    if (parse == nullptr || !enex_collects(parse->element) || !parse->keeps(static_cast<std::size_t>(length)))
+        return;
     parse->piece += xml_text(text, length);
     parse->in_piece = true;
 }
@@ -133,7 +157,8 @@ void on_characters(void* context, const xmlChar* text, int length)
 void on_reference(void* context, const xmlChar* name)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr || !enex_collects(parse->element)) return;
+    if (parse == nullptr || !enex_collects(parse->element) || !parse->keeps(xml_text(name).size() + 2))
+        return;
     parse->piece += fmt::format("&{};", xml_text(name));
     parse->in_piece = true;
 }
@@ -143,6 +168,7 @@ void on_cdata(void* context, const xmlChar* text, int length)
     EnexParse* parse = document_parse(context);
     if (parse == nullptr || !enex_collects(parse->element)) return;
     parse->flush_piece();
+    if (!parse->keeps(static_cast<std::size_t>(length))) return;
     enex_collect_text(parse->element, xml_text(text, length), parse->collected);
 }
 
@@ -212,25 +238,86 @@ xmlSAXHandler enex_handler()
 
 // Entities are never substituted and nothing is fetched from the network. Without entity
 // declarations nothing can expand, so the limits on single text nodes (which real exports with
-// large attachments exceed) are lifted; with declarations the parser keeps its guards.
-int parse_options(std::string_view bytes)
+// large attachments exceed) are lifted; with declarations, or a prolog too long to tell, the parser
+// keeps its guards.
+int parse_options(std::optional<bool> declares_entities)
 {
     int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING;
-    if (bytes.find("<!ENTITY") == std::string_view::npos) options |= XML_PARSE_HUGE;
+    if (declares_entities == false) options |= XML_PARSE_HUGE;
     return options;
 }
 
-struct MemoryInput
+// What the parser reads: the file's bytes as UTF-8, each invalid sequence replaced (a sequence cut
+// by the end of a piece is completed by the next piece first), one piece at a time.
+class Utf8Input
 {
-    std::string_view rest;
+public:
+    explicit Utf8Input(const ReadSome& read) : read_(read) {}
+
+    // Reads pieces until there are decoded bytes to hand over, the file ends or reading fails.
+    void fill()
+    {
+        while (ready() == 0 && !ended_ && !error_)
+            read_piece();
+    }
+    // Reads one more piece after those already held. The buffers are kept from piece to piece: a
+    // file of any size costs the same few allocations.
+    void read_piece()
+    {
+        const std::size_t kept = raw_.size(); // a cut sequence from the last piece
+        raw_.resize(kept + piece_bytes);
+        auto n = read_(raw_.data() + kept, piece_bytes);
+        if (!n) {
+            raw_.resize(kept);
+            error_ = std::move(n.error());
+            return;
+        }
+        raw_.resize(kept + *n);
+        if (*n == 0) ended_ = true;
+        const std::size_t cut = ended_ ? 0 : cut_utf8_tail(raw_);
+        const std::string_view whole = std::string_view(raw_).substr(0, raw_.size() - cut);
+        if (handed_ > 0) {
+            pending_.erase(0, handed_);
+            handed_ = 0;
+        }
+        if (analysis::is_valid_utf8(whole))
+            pending_ += whole;
+        else
+            pending_ += utf8_text(whole);
+        raw_.erase(0, whole.size());
+    }
+    // Hands over at most `room` decoded bytes; fewer only at the end or after an error.
+    std::size_t hand_over(char* into, std::size_t room)
+    {
+        fill();
+        const std::size_t n = std::min(room, ready());
+        std::memcpy(into, pending_.data() + handed_, n);
+        handed_ += n;
+        return n;
+    }
+
+    std::string_view held() const { return std::string_view(pending_).substr(handed_); }
+    std::size_t ready() const { return pending_.size() - handed_; }
+    bool ended() const { return ended_; }
+    const std::optional<Error>& error() const { return error_; }
+
+private:
+    static constexpr std::size_t piece_bytes = 64 * 1024;
+
+    const ReadSome& read_;
+    std::string raw_;     // bytes read and not yet decoded
+    std::string pending_; // decoded bytes, of which `handed_` are with the parser
+    std::size_t handed_ = 0;
+    bool ended_ = false;
+    std::optional<Error> error_;
 };
 
-int read_memory_input(void* context, char* buffer, int length)
+int read_utf8_input(void* context, char* buffer, int length)
 {
-    auto* input = static_cast<MemoryInput*>(context);
-    const std::size_t n = std::min(input->rest.size(), static_cast<std::size_t>(std::max(length, 0)));
-    std::memcpy(buffer, input->rest.data(), n);
-    input->rest.remove_prefix(n);
+    auto* input = static_cast<Utf8Input*>(context);
+    const std::size_t n = input->hand_over(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    // A failed read is an input error for the parser, which then stops.
+    if (n == 0 && input->error()) return -1;
     return static_cast<int>(n);
 }
 
@@ -278,39 +365,112 @@ std::string enex_folder(std::string_view name)
 
 Result<void> import_enex_file(const ImportFile& file, ImportReport& report, const NoteSink& sink)
 {
+    std::string_view rest = file.bytes;
+    const ReadSome read = [&rest](char* into, std::size_t room) -> Result<std::size_t> {
+        const std::size_t n = std::min(rest.size(), room);
+        std::memcpy(into, rest.data(), n);
+        rest.remove_prefix(n);
+        return n;
+    };
+    return import_enex_stream(file.name, read, report, sink);
+}
+
+Result<void> import_enex_stream(std::string_view name, const ReadSome& read, ImportReport& report,
+                                const NoteSink& sink)
+{
     report.add_source("Evernote");
 
     // The parser is told the text is UTF-8 whatever the declaration says; invalid bytes are
-    // replaced first so that they never stop it.
-    std::string repaired;
-    std::string_view bytes = file.bytes;
-    if (!analysis::is_valid_utf8(bytes)) {
-        repaired = utf8_text(bytes);
-        bytes = repaired;
+    // replaced first so that they never stop it. Its options depend on the prolog, read first (a
+    // prolog longer than a megabyte is not waited for: the parser then keeps its guards).
+    constexpr std::size_t prolog_bytes = std::size_t{1} << 20;
+    Utf8Input input(read);
+    std::optional<bool> declares_entities = prolog_declares_entities(input.held());
+    while (!declares_entities && !input.ended() && !input.error() && input.ready() < prolog_bytes) {
+        input.read_piece();
+        declares_entities = prolog_declares_entities(input.held());
     }
-    if (bytes.empty()) return fail("XML invalide / invalid XML: document vide / empty document");
+    if (input.error()) return fail(*input.error());
+    if (input.ended() && input.ready() == 0)
+        return fail("XML invalide / invalid XML: document vide / empty document");
 
     // Read through a callback rather than from one memory block, which the parser would first copy
     // whole: it then only holds a small window of the file at a time.
-    MemoryInput input{bytes};
     xmlSAXHandler handler = enex_handler();
     std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(
-        xmlCreateIOParserCtxt(&handler, nullptr, read_memory_input, nullptr, &input, XML_CHAR_ENCODING_UTF8));
+        xmlCreateIOParserCtxt(&handler, nullptr, read_utf8_input, nullptr, &input, XML_CHAR_ENCODING_UTF8));
     if (!ctxt) return fail("analyseur XML indisponible / XML parser unavailable");
-    xmlCtxtUseOptions(ctxt.get(), parse_options(bytes));
+    xmlCtxtUseOptions(ctxt.get(), parse_options(declares_entities));
 
     EnexParse parse;
     parse.context = ctxt.get();
-    parse.file = &file;
+    parse.name = name;
     parse.sink = &sink;
-    parse.folder = enex_folder(file.name);
+    parse.folder = enex_folder(name);
+    parse.report = &report;
     ctxt->_private = &parse;
 
     const int status = xmlParseDocument(ctxt.get());
     if (parse.sink_error) return fail(std::move(*parse.sink_error));
+    if (input.error()) return fail(*input.error());
     if (status != 0 || ctxt->wellFormed == 0)
         return fail(parse.xml_error.value_or("XML invalide / invalid XML"));
     return {};
+}
+
+std::optional<bool> prolog_declares_entities(std::string_view head)
+{
+    std::size_t at = 0;
+    bool in_declaration = false; // within "<!" and its ">", comments aside
+    const auto skip_past = [&](std::string_view end, std::size_t from) {
+        const std::size_t found = head.find(end, from);
+        at = found == std::string_view::npos ? head.size() + 1 : found + end.size();
+        return found != std::string_view::npos;
+    };
+    while (at < head.size()) {
+        const char c = head[at];
+        if (in_declaration) {
+            if (c == '"' || c == '\'') {
+                if (!skip_past(std::string_view(&c, 1), at + 1)) return std::nullopt;
+                continue;
+            }
+            // The internal subset of a document type holds declarations of its own.
+            if (c == '[' || c == '>') in_declaration = false;
+            ++at;
+            continue;
+        }
+        if (c != '<') {
+            ++at;
+            continue;
+        }
+        const std::string_view rest = head.substr(at);
+        if (rest.size() < 8) return std::nullopt;
+        if (rest.starts_with("<?")) {
+            if (!skip_past("?>", at + 2)) return std::nullopt;
+        } else if (rest.starts_with("<!--")) {
+            if (!skip_past("-->", at + 4)) return std::nullopt;
+        } else if (rest.starts_with("<!ENTITY")) {
+            return true;
+        } else if (rest.starts_with("<!")) {
+            in_declaration = true;
+            at += 2;
+        } else {
+            return false; // the first element: the prolog is over
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t cut_utf8_tail(std::string_view piece)
+{
+    // Back over the continuation bytes (at most three) to the last sequence's first byte.
+    for (std::size_t back = 1; back <= 4 && back <= piece.size(); ++back) {
+        const auto c = static_cast<unsigned char>(piece[piece.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return back < length ? back : 0;
+    }
+    return 0;
 }
 
 } // namespace tesmora::import

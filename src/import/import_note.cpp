@@ -2,7 +2,10 @@
 
 #include "analysis/unicode.h"
 #include "import/import_report.h"
+#include "records/note_limits.h"
 #include "store/store.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -59,9 +62,51 @@ Result<void> import_note(store::Store& store, store::Note note, ImportReport& re
     return store.write_transaction([&] { return import_by_source(store, std::move(note), report); });
 }
 
-NoteSink import_note_sink(store::Store& store, ImportReport& report)
+ImportBatches::ImportBatches(store::Store& store, ImportReport& report, std::size_t notes, std::size_t bytes)
+    : store_(store), report_(report), max_notes_(std::max<std::size_t>(notes, 1)), max_bytes_(bytes)
 {
-    return [&store, &report](store::Note note) { return import_note(store, std::move(note), report); };
+}
+
+Result<void> ImportBatches::add(store::Note note, std::string_view file_name)
+{
+    const std::size_t bytes = note.title.size() + note.body.size();
+    if (bytes > store::max_note_bytes) {
+        report_.errors.push_back(
+            note_error_line(file_name, note.title, store::note_too_large_message(bytes)));
+        return {};
+    }
+    queued_bytes_ += bytes;
+    queued_.push_back(std::move(note));
+    if (queued_.size() >= max_notes_ || queued_bytes_ >= max_bytes_) return flush();
+    return {};
+}
+
+Result<void> ImportBatches::flush()
+{
+    if (queued_.empty()) return {};
+    std::vector<store::Note> batch = std::move(queued_);
+    queued_.clear();
+    queued_bytes_ = 0;
+    // Counted apart, so that a batch rolled back counts nothing.
+    ImportReport counted;
+    auto written = store_.write_transaction([&]() -> Result<void> {
+        for (auto& note : batch) {
+            if (auto done = import_by_source(store_, std::move(note), counted); !done) return done;
+        }
+        return {};
+    });
+    if (!written) return written;
+    report_.created += counted.created;
+    report_.updated += counted.updated;
+    report_.skipped += counted.skipped;
+    return {};
+}
+
+NoteSink ImportBatches::sink(std::string file_name)
+{
+    return [this, file_name = std::move(file_name)](store::Note note) {
+        return add(std::move(note), file_name);
+    };
 }
 
 } // namespace tesmora::import

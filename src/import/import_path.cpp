@@ -146,26 +146,51 @@ bool is_keep_label_list(const ImportFile& file, const std::vector<ImportFile>& f
     return false;
 }
 
-Result<void> import_one_file(store::Store& store, const ImportFile& file,
-                             const std::vector<ImportFile>& files, ImportReport& report, const NoteSink& sink)
+// The key of a note read from the second or a later archive entry of one name: the one its file
+// would give, with the entry's occurrence after it, so that each entry keeps a note of its own and
+// the same archive imported again finds them all. Keys of the first entry stay as they were.
+std::string occurrence_key(std::string source, unsigned occurrence)
 {
-    const NoteSink markdown_sink = [&](store::Note note) -> Result<void> {
-        if (auto keyed = key_markdown_note(store, file, files, note); !keyed) return keyed;
+    if (occurrence > 1) source += fmt::format("#{}", occurrence);
+    return source;
+}
+
+Result<void> import_one_file(store::Store& store, const ImportFile& file,
+                             const std::vector<ImportFile>& files, ReadBudget& budget, ImportReport& report,
+                             const NoteSink& sink)
+{
+    // Keys made from the file's name or place (Markdown, Evernote, Google Keep) tell entries of one
+    // name apart; keys that the exported document itself holds (Standard Notes, Simplenote) do not.
+    const NoteSink keyed_sink = [&](store::Note note) -> Result<void> {
+        note.source = occurrence_key(std::move(note.source), file.occurrence);
         return sink(std::move(note));
     };
+    const NoteSink markdown_sink = [&](store::Note note) -> Result<void> {
+        if (auto keyed = key_markdown_note(store, file, files, note); !keyed) return keyed;
+        note.source = occurrence_key(std::move(note.source), file.occurrence);
+        return sink(std::move(note));
+    };
+    const auto json_sink = [&](const nlohmann::json& document) -> const NoteSink& {
+        return json_export_format(document) == JsonExportFormat::google_keep ? keyed_sink : sink;
+    };
     const auto ext = lower_extension(file.name);
-    if (ext == "enex") return import_enex_file(file, report, sink);
+    if (ext == "enex") {
+        if (!file.streamed) return import_enex_file(file, report, keyed_sink);
+        auto read = open_streamed(*file.streamed, budget);
+        if (!read) return fail(read.error());
+        return import_enex_stream(file.name, *read, report, keyed_sink);
+    }
     if (ext == "json" || ext == "txt") {
         auto document = parse_json_document(file.bytes);
         if (ext == "json") {
             // A file that claims to be JSON and is not is reported, not silently left out.
             if (!document) return fail(document.error());
-            return import_json_file(file, *document, report, sink);
+            return import_json_file(file, *document, report, json_sink(*document));
         }
         // A text file that merely happens to be valid JSON (a number, a quoted line, some other
         // application's data) is still the user's text.
         if (document && json_export_format(*document) != JsonExportFormat::none) {
-            return import_json_file(file, *document, report, sink);
+            return import_json_file(file, *document, report, json_sink(*document));
         }
         if (is_keep_label_list(file, files)) return {};
     }
@@ -190,20 +215,33 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
         if (auto own = import_export_folder(store, path, budget)) return std::move(*own);
     }
 
-    auto files = collect_import_files(path, budget);
-    if (!files) return fail(files.error());
+    auto collected = collect_import_files(path, budget);
+    if (!collected) return fail(collected.error());
+    std::vector<ImportFile>& files = collected->files;
+    // Entries that could not be read are lines of the report: the others are still imported.
     const std::string nothing = fmt::format("nothing importable in {}", path.string());
-    if (files->empty()) return fail(nothing);
-    drop_items_when_backup_present(*files);
-    if (files->empty()) return fail(nothing);
+    if (files.empty() && collected->errors.empty()) return fail(nothing);
+    drop_items_when_backup_present(files);
+    if (files.empty() && collected->errors.empty()) return fail(nothing);
 
     ImportReport report;
-    const NoteSink sink = import_note_sink(store, report);
-    for (const auto& file : *files) {
-        if (auto done = import_one_file(store, file, *files, report, sink); !done) {
-            report.errors.push_back(fmt::format("{}: {}", file.name, done.error().message()));
-        }
+    report.errors = std::move(collected->errors);
+    ImportBatches batches(store, report);
+    for (const auto& file : files) {
+        std::optional<Error> store_error;
+        const NoteSink to_batch = batches.sink(file.name);
+        const NoteSink sink = [&](store::Note note) -> Result<void> {
+            auto added = to_batch(std::move(note));
+            if (!added) store_error = added.error();
+            return added;
+        };
+        auto done = import_one_file(store, file, files, budget, report, sink);
+        // A batch that cannot be written is the store's failure, not the file's: the import stops
+        // there, every batch before it stored.
+        if (store_error) return fail(std::move(*store_error));
+        if (!done) report.errors.push_back(fmt::format("{}: {}", file.name, done.error().message()));
     }
+    if (auto written = batches.flush(); !written) return fail(written.error());
     return report;
 }
 

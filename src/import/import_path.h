@@ -1,7 +1,8 @@
 #pragma once
 // Importing one path the user names: a file, a folder or a zip archive. The application's own
 // export is recognised first; anything else is collected file by file and each file handed to the
-// importer of its format. One failing file becomes an error line of the report.
+// importer of its format, its notes written in batches. One failing file becomes an error line of
+// the report.
 
 #include "error/result.h"
 #include "import/import_report.h"
@@ -15,8 +16,9 @@ class Store;
 
 namespace tesmora::import {
 
-// The error is for the path as a whole (unreadable, damaged archive, nothing importable); notes
-// stored before it stay stored.
+// The error is for the path as a whole (unreadable, damaged archive, nothing importable, a batch
+// of notes the store could not write); the batches stored before it stay stored. A file, an
+// archive entry or a note that fails alone is a line of the report's errors.
 Result<ImportReport> import_path(store::Store& store, const std::filesystem::path& path,
                                  const ReadLimits& limits = {});
 

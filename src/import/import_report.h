@@ -12,7 +12,8 @@ namespace tesmora::import {
 struct ImportReport
 {
     std::vector<std::string> sources; // format labels, each once, in the order first met
-    std::vector<std::string> errors;  // "{file name}: {error}", one per failed file
+    std::vector<std::string> errors;  // "{file name}: {error}" per failed file or archive entry,
+                                      // note_error_line per refused note
     uint64_t created = 0;             // notes inserted
     uint64_t updated = 0;             // stored notes rewritten
     uint64_t skipped = 0;             // notes not written
@@ -22,5 +23,9 @@ struct ImportReport
 
     bool operator==(const ImportReport&) const = default;
 };
+
+// The error line of one note of a file: "{file name}: {title}: {error}", the title trimmed and cut
+// to 80 bytes (on a character's boundary), "(sans titre / untitled)" when it is blank.
+std::string note_error_line(std::string_view file_name, std::string_view title, std::string_view error);
 
 } // namespace tesmora::import

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +15,12 @@ namespace tesmora::import {
 Result<void> ReadBudget::take(uint64_t size, std::string_view name)
 {
     if (size > limits_.file_bytes) {
+        refused_ = true;
         return fail(fmt::format("{} : fichier trop grand (plus de {} octets) / file too large", name,
                                 limits_.file_bytes));
     }
     if (size > limits_.total_bytes - used_) {
+        refused_ = true;
         return fail(
             fmt::format("import trop grand (plus de {} octets) / import too large", limits_.total_bytes));
     }
@@ -35,52 +38,102 @@ namespace {
 struct Fd
 {
     int fd = -1;
+    explicit Fd(int opened) : fd(opened) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
     ~Fd()
     {
         if (fd >= 0) ::close(fd);
     }
 };
 
+struct OpenedFile
+{
+    std::shared_ptr<Fd> file;
+    uint64_t declared = 0;
+};
+
+// Opens a regular file, refused when its declared size is already past the budget.
+Result<OpenedFile> open_regular_file(const std::filesystem::path& path, ReadBudget& budget)
+{
+    // Non-blocking, so that opening a named pipe cannot wait for a writer.
+    auto file = std::make_shared<Fd>(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file->fd < 0) return fail(std::strerror(errno));
+    struct stat st
+    {
+    };
+    if (::fstat(file->fd, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("pas un fichier ordinaire / not a regular file");
+    const auto declared = static_cast<uint64_t>(st.st_size);
+    if (declared > budget.allowance()) return fail(budget.take(declared, path.filename().string()).error());
+    return OpenedFile{.file = std::move(file), .declared = declared};
+}
+
+Result<std::size_t> read_some(int fd, char* into, std::size_t room)
+{
+    while (true) {
+        const ssize_t n = ::read(fd, into, room);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return fail(std::strerror(errno));
+    }
+}
+
 } // namespace
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, ReadBudget& budget)
 {
-    // Non-blocking, so that opening a named pipe cannot wait for a writer.
-    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) return fail(std::strerror(errno));
-    struct stat st
-    {
-    };
-    if (::fstat(file.fd, &st) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return fail("pas un fichier ordinaire / not a regular file");
-
+    auto opened = open_regular_file(path, budget);
+    if (!opened) return fail(opened.error());
     const std::string name = path.filename().string();
     const uint64_t limit = budget.allowance();
-    const auto declared = static_cast<uint64_t>(st.st_size);
-    if (declared > limit) return fail(budget.take(declared, name).error());
 
-    std::string bytes(static_cast<std::size_t>(declared), '\0');
+    std::string bytes(static_cast<std::size_t>(opened->declared), '\0');
     std::size_t filled = 0;
     char chunk[65536];
     while (true) {
         // Into the string while the declared size lasts; a file that grows goes through the chunk.
         char* into = filled < bytes.size() ? bytes.data() + filled : chunk;
         const std::size_t room = filled < bytes.size() ? bytes.size() - filled : sizeof chunk;
-        const ssize_t n = ::read(file.fd, into, room);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(std::strerror(errno));
-        }
-        if (n == 0) break;
+        auto n = read_some(opened->file->fd, into, room);
+        if (!n) return fail(n.error());
+        if (*n == 0) break;
         if (into == chunk) {
-            if (filled + static_cast<uint64_t>(n) > limit) return fail(budget.take(filled + n, name).error());
-            bytes.append(chunk, static_cast<std::size_t>(n));
+            if (filled + *n > limit) return fail(budget.take(filled + *n, name).error());
+            bytes.append(chunk, *n);
         }
-        filled += static_cast<std::size_t>(n);
+        filled += *n;
     }
     bytes.resize(filled);
     if (auto ok = budget.take(filled, name); !ok) return fail(ok.error());
     return bytes;
+}
+
+ReadSome within_budget(ReadSome source, std::string name, ReadBudget& budget)
+{
+    return [source = std::move(source), name = std::move(name), &budget, limit = budget.allowance(),
+            total = uint64_t{0}, ended = false](char* into, std::size_t room) mutable -> Result<std::size_t> {
+        if (ended) return std::size_t{0};
+        auto n = source(into, room);
+        if (!n) return n;
+        if (*n == 0) {
+            ended = true;
+            if (auto ok = budget.take(total, name); !ok) return fail(ok.error());
+            return std::size_t{0};
+        }
+        if (total + *n > limit) return fail(budget.take(total + *n, name).error());
+        total += *n;
+        return n;
+    };
+}
+
+Result<ReadSome> stream_regular_file(const std::filesystem::path& path, ReadBudget& budget)
+{
+    auto opened = open_regular_file(path, budget);
+    if (!opened) return fail(opened.error());
+    ReadSome source = [file = std::move(opened->file)](char* into, std::size_t room) {
+        return read_some(file->fd, into, room);
+    };
+    return within_budget(std::move(source), path.filename().string(), budget);
 }
 
 } // namespace tesmora::import

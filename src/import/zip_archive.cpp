@@ -101,4 +101,35 @@ Result<std::string> ZipArchive::read(uint64_t index, ReadBudget& budget) const
     return bytes;
 }
 
+Result<ReadSome> ZipArchive::stream_entry(const std::filesystem::path& path, uint64_t index,
+                                          ReadBudget& budget)
+{
+    auto archive = open(path);
+    if (!archive) return fail(archive.error());
+    zip_t* handle = archive->archive_.get();
+    const char* raw_name = zip_get_name(handle, index, ZIP_FL_ENC_GUESS);
+    std::string name = raw_name != nullptr ? raw_name : "";
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(handle, index, 0, &st) != 0) return fail(archive_error(handle));
+    if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > budget.allowance())
+        return fail(budget.take(st.size, name).error());
+
+    // The entry is closed before its archive.
+    struct Open
+    {
+        ZipArchive archive;
+        std::unique_ptr<zip_file_t, FileClose> file;
+    };
+    auto opened = std::make_shared<Open>(Open{.archive = std::move(*archive), .file = nullptr});
+    opened->file.reset(zip_fopen_index(handle, index, 0));
+    if (!opened->file) return fail(archive_error(handle));
+    ReadSome source = [opened](char* into, std::size_t room) -> Result<std::size_t> {
+        const zip_int64_t n = zip_fread(opened->file.get(), into, room);
+        if (n < 0) return fail(zip_file_strerror(opened->file.get()));
+        return static_cast<std::size_t>(n);
+    };
+    return within_budget(std::move(source), std::move(name), budget);
+}
+
 } // namespace tesmora::import

@@ -1,7 +1,9 @@
 #pragma once
-// Reading zip archives: entry names and whole entries, within the import's read budget.
+// Reading zip archives: entry names, whole entries and entries piece by piece, within the import's
+// read budget.
 
 #include "error/result.h"
+#include "import/read_budget.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,8 +14,6 @@
 struct zip;
 
 namespace tesmora::import {
-
-class ReadBudget;
 
 struct ZipEntry
 {
@@ -34,6 +34,10 @@ public:
     std::optional<uint64_t> find(const std::string& name) const;
     // The whole entry, decompressed and checked against its checksum.
     Result<std::string> read(uint64_t index, ReadBudget& budget) const;
+    // The entry of the archive at `path` piece by piece, decompressed, checked against its checksum
+    // at its end and counted against the budget; the archive stays open while the reader lasts.
+    static Result<ReadSome> stream_entry(const std::filesystem::path& path, uint64_t index,
+                                         ReadBudget& budget);
 
 private:
     struct Close

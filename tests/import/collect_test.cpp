@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <tuple>
 
 namespace tesmora::import {
 namespace {
@@ -32,10 +33,14 @@ std::vector<std::string> sorted(std::vector<std::string> v)
     return v;
 }
 
+// The candidates of a path whose every archive entry can be read.
 Result<std::vector<ImportFile>> collect(const fs::path& path, ReadLimits limits = {})
 {
     ReadBudget budget(limits);
-    return collect_import_files(path, budget);
+    auto collected = collect_import_files(path, budget);
+    if (!collected) return fail(collected.error());
+    EXPECT_EQ(collected->errors, std::vector<std::string>{});
+    return std::move(collected->files);
 }
 
 TEST(CollectImportFiles, FolderWalkKeepsCandidatesWithRelativeNamesAndTimes)
@@ -123,6 +128,32 @@ TEST(CollectImportFiles, ZipArchiveSkipsFoldersLinksAndOtherNames)
     EXPECT_EQ(names_of(*files), (std::vector<std::string>{"notes/a.md", "notes/B.JSON"}));
     EXPECT_FALSE((*files)[0].mtime.has_value());
     EXPECT_EQ((*files)[0].bytes, "A");
+}
+
+TEST(CollectImportFiles, ArchiveEntriesOfOneNameAreCountedAndUnreadableEntriesAreReported)
+{
+    TempDir dir;
+    testing::make_zip_entries(dir / "export.zip",
+                              {{.name = "a.md", .bytes = "first"},
+                               {.name = "locked.md", .bytes = "sealed", .encrypted = true},
+                               {.name = "a.md", .bytes = "second"},
+                               {.name = "broken.md", .bytes = "damaged text", .damaged = true},
+                               {.name = "b.md", .bytes = "plain"},
+                               {.name = "a.md", .bytes = "third"}});
+    ReadBudget budget;
+    const auto collected = collect_import_files(dir / "export.zip", budget);
+    ASSERT_TRUE(collected) << collected.error().message();
+    std::vector<std::tuple<std::string, std::string, unsigned>> files;
+    for (const auto& f : collected->files)
+        files.emplace_back(f.name, f.bytes, f.occurrence);
+    EXPECT_EQ(files,
+              (std::vector<std::tuple<std::string, std::string, unsigned>>{
+                  {"a.md", "first", 1}, {"a.md", "second", 2}, {"b.md", "plain", 1}, {"a.md", "third", 3}}));
+    ASSERT_EQ(collected->errors.size(), 2u);
+    EXPECT_TRUE(collected->errors[0].starts_with("locked.md: ")) << collected->errors[0];
+    EXPECT_TRUE(collected->errors[1].starts_with("broken.md: ")) << collected->errors[1];
+    // Every file's location is still where it lies; the occurrence alone tells the entries apart.
+    EXPECT_EQ(collected->files[0].location, collected->files[1].location);
 }
 
 TEST(CollectImportFiles, EveryFileKnowsWhereItWasFoundFromTheRoot)

@@ -9,10 +9,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
 #include <atomic>
+#include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -93,6 +99,181 @@ TEST_F(CommandLine, AFileThatFailsInsideAFolderIsReportedAndFailsTheCommandAfter
     EXPECT_TRUE(run.out.ends_with("] — 2 créées, 0 mises à jour, 0 ignorées\n")) << run.out;
     EXPECT_TRUE(run.err.starts_with("  bad.json: ")) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+}
+
+TEST_F(CommandLine, EveryArchiveEntryIsItsOwnNoteAndAnEntryThatCannotBeReadIsOneLineOfTheReport)
+{
+    const auto enex = [](const std::string& title) {
+        return "<en-export><note><title>" + title + "</title></note></en-export>";
+    };
+    testing::make_zip_entries(work / "export.zip",
+                              {{.name = "a.md", .bytes = "first"},
+                               {.name = "locked.md", .bytes = "sealed", .encrypted = true},
+                               {.name = "a.md", .bytes = "second"},
+                               {.name = "n.enex", .bytes = enex("one")},
+                               {.name = "n.enex", .bytes = enex("two")},
+                               {.name = "b.md", .bytes = "plain"}});
+    const std::string failed = "  locked.md: No password provided\n";
+    const Outcome first = tesmora({"import", "export.zip"}, data.path(), work.path());
+    EXPECT_EQ(first.code, 1);
+    EXPECT_EQ(first.out, "export.zip: [\"Markdown\", \"Evernote\"] — 5 créées, 0 mises à jour, 0 ignorées\n");
+    EXPECT_EQ(first.err, failed);
+    // The same archive again finds each entry's note.
+    const Outcome again = tesmora({"import", "export.zip"}, data.path(), work.path());
+    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.out, "export.zip: [\"Markdown\", \"Evernote\"] — 0 créées, 0 mises à jour, 5 ignorées\n");
+    EXPECT_EQ(again.err, failed);
+
+    store::Store store = store::Store::open(data.path()).value();
+    const auto live = store.live_notes();
+    ASSERT_TRUE(live);
+    std::vector<std::string> notes;
+    for (const auto& note : *live)
+        notes.push_back(note.title + "|" + note.body);
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, (std::vector<std::string>{"a|first", "a|second", "b|plain", "one|", "two|"}));
+}
+
+// Starts the executable with these arguments over the data directory `data`, its output thrown away.
+pid_t start_tesmora(const std::vector<std::string>& args, const fs::path& data)
+{
+    std::vector<std::string> words = {TESMORA_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::string data_variable = "TESMORA_DATA=" + data.string();
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!std::string_view(*e).starts_with("TESMORA_DATA=")) envp.push_back(*e);
+    }
+    envp.push_back(data_variable.data());
+    envp.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// The exit code and the peak resident size (bytes) of the executable run with these arguments.
+std::pair<int, uint64_t> peak_of_run(const std::vector<std::string>& args, const fs::path& data)
+{
+    const pid_t child = start_tesmora(args, data);
+    int status = 0;
+    struct rusage usage
+    {
+    };
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return {-1, 0};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, static_cast<uint64_t>(usage.ru_maxrss) * 1024};
+}
+
+TEST_F(CommandLine, AnEvernoteExportIsReadAsAStreamWhateverItsSize)
+{
+    // One note with an attachment of 256 MB of Base64, which the import passes over: its memory
+    // grows with what it keeps, not with the file.
+    const auto write_enex = [](const fs::path& path, std::size_t data_bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<en-export><note><title>Photo</title>"
+            << "<content><![CDATA[<en-note><div>Vacances</div></en-note>]]></content><resource>"
+            << "<data encoding=\"base64\">\n";
+        const std::string line = std::string(76, 'Q') + "\n";
+        for (std::size_t written = 0; written < data_bytes; written += line.size())
+            out << line;
+        out << "</data></resource></note><note><title>Après</title></note></en-export>\n";
+    };
+    write_enex(work / "small.enex", 1000);
+    write_enex(work / "large.enex", std::size_t{256} << 20);
+    const uint64_t size = fs::file_size(work / "large.enex");
+    // The same export as an archive's entry, read through the archive piece by piece.
+    testing::make_zip(work / "large.zip", {{"large.enex", testing::read_file(work / "large.enex")}});
+
+    TempDir small_data;
+    const auto [small_code, small_peak] =
+        peak_of_run({"import", (work / "small.enex").string()}, small_data.path());
+    ASSERT_EQ(small_code, 0);
+    for (const char* input : {"large.enex", "large.zip"}) {
+        TempDir large_data;
+        const auto [large_code, large_peak] =
+            peak_of_run({"import", (work / input).string()}, large_data.path());
+        ASSERT_EQ(large_code, 0) << input;
+        std::printf("peak resident size: %llu MB for an export of %llu KB, %llu MB for %s of %llu MB\n",
+                    static_cast<unsigned long long>(small_peak >> 20),
+                    static_cast<unsigned long long>(fs::file_size(work / "small.enex") >> 10),
+                    static_cast<unsigned long long>(large_peak >> 20), input,
+                    static_cast<unsigned long long>(size >> 20));
+        EXPECT_LT(large_peak, small_peak + size / 8) << input;
+
+        store::Store store = store::Store::open(large_data.path()).value();
+        const auto live = store.live_notes();
+        ASSERT_TRUE(live);
+        std::vector<std::string> titles;
+        for (const auto& note : *live)
+            titles.push_back(note.title);
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles, (std::vector<std::string>{"Après", "Photo"})) << input;
+    }
+}
+
+TEST_F(CommandLine, AnImportKilledMidwayLeavesWholeBatchesAndTheSameImportAgainCompletesIt)
+{
+    constexpr std::size_t notes = 20000, batch = ImportBatches::batch_notes;
+    {
+        std::ofstream out(work / "notes.enex", std::ios::binary);
+        out << "<en-export>";
+        for (std::size_t i = 0; i < notes; ++i)
+            out << "<note><title>Note " << i << "</title><content>texte " << i << "</content></note>";
+        out << "</en-export>";
+    }
+    // Killed as soon as its first notes are stored, long before its last (and whatever fails here).
+    struct Killed
+    {
+        pid_t pid;
+        ~Killed()
+        {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    };
+    {
+        const Killed import{start_tesmora({"import", (work / "notes.enex").string()}, data.path())};
+        ASSERT_GT(import.pid, 0);
+        std::size_t stored = 0;
+        while (stored == 0) {
+            if (fs::exists(data / "tesmora.db")) {
+                if (auto store = store::Store::open_read_only(data.path())) {
+                    if (auto counts = store->listed_counts()) stored = counts->live;
+                }
+            }
+            ASSERT_EQ(::waitpid(import.pid, nullptr, WNOHANG), 0) << "the import ended before it was killed";
+        }
+    }
+
+    std::size_t kept = 0;
+    {
+        store::Store store = store::Store::open(data.path()).value();
+        const auto problems = store.quick_check();
+        ASSERT_TRUE(problems);
+        EXPECT_EQ(*problems, std::vector<std::string>{});
+        kept = store.listed_counts()->live;
+    }
+    std::printf("killed with %zu of %zu notes stored\n", kept, notes);
+    EXPECT_LT(kept, notes);
+    EXPECT_EQ(kept % batch, 0u);
+
+    const Outcome again = tesmora({"import", "notes.enex"}, data.path(), work.path());
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, fmt::format("notes.enex: [\"Evernote\"] — {} créées, 0 mises à jour, {} ignorées\n",
+                                     notes - kept, kept));
+    store::Store store = store::Store::open(data.path()).value();
+    EXPECT_EQ(store.listed_counts()->live, notes);
 }
 
 TEST_F(CommandLine, ImportAloneOpensTheStoreAndPrintsNothing)

@@ -1,10 +1,16 @@
 #include "import/enex_file.h"
 #include "import/import_report.h"
+#include "records/note_limits.h"
 #include "store/store.h"
 
 #include "import_test_support.h"
 
+#include "../support/test_seed.h"
+
 #include <chrono>
+#include <cstring>
+#include <optional>
+#include <random>
 
 namespace tesmora::import {
 namespace {
@@ -222,6 +228,129 @@ TEST(Enex, AnErrorOfTheSinkEndsTheFile)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "disk full");
     EXPECT_EQ(calls, 1);
+}
+
+// A file handed over in pieces of 1 to 9 bytes, cut anywhere (inside UTF-8 sequences too), or
+// failing once `fail_after` bytes have been given.
+ReadSome pieces_of(const std::string& bytes, std::mt19937& random, std::optional<std::size_t> fail_after = {})
+{
+    return [&bytes, &random, fail_after,
+            at = std::size_t{0}](char* into, std::size_t room) mutable -> Result<std::size_t> {
+        if (fail_after && at >= *fail_after) return fail("Input/output error");
+        const std::size_t n = std::min({room, bytes.size() - at, std::size_t{1} + random() % 9});
+        std::memcpy(into, bytes.data() + at, n);
+        at += n;
+        return n;
+    };
+}
+
+TEST(Enex, AFileReadInPiecesGivesWhatTheWholeFileGives)
+{
+    std::mt19937 random(tesmora::testing::test_seed());
+    // Two-, three- and four-byte characters, bytes that are no UTF-8 (one alone, one sequence cut
+    // short before markup), an entity reference and a CDATA section.
+    const std::string bytes = enex(
+        "<note><title>caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9D\x84\x9E \xE9t\xE9 &amp; \xF0\x9F</title>"
+        "<content><![CDATA[<en-note><div>\xE2\x82\xAC \xC3</div></en-note>]]></content>"
+        "<tag>\xC3\xA9t\xC3\xA9</tag></note>"
+        "<note><title>deux</title><resource><data>QUJD\xFF\xFE</data></resource></note>");
+    const auto whole = read_enex(bytes);
+    ASSERT_TRUE(whole.result) << whole.result.error().message();
+    ASSERT_EQ(whole.got.notes.size(), 2u);
+    EXPECT_EQ(whole.got.notes[0].title,
+              "café 日本 \xF0\x9D\x84\x9E \xEF\xBF\xBDt\xEF\xBF\xBD & \xEF\xBF\xBD\xEF\xBF\xBD");
+    for (int round = 0; round < 20; ++round) {
+        ImportReport report;
+        testing::Collected got;
+        const auto result = import_enex_stream("notes.enex", pieces_of(bytes, random), report, got.sink());
+        ASSERT_TRUE(result) << result.error().message();
+        ASSERT_EQ(got.notes.size(), whole.got.notes.size());
+        for (std::size_t i = 0; i < got.notes.size(); ++i) {
+            EXPECT_EQ(got.notes[i].title, whole.got.notes[i].title);
+            EXPECT_EQ(got.notes[i].body, whole.got.notes[i].body);
+            EXPECT_EQ(got.notes[i].source, whole.got.notes[i].source);
+        }
+    }
+
+    // A reading that fails ends the file with the reader's error, after the notes before it.
+    const std::string two = enex("<note><title>a</title></note><note><title>b</title></note>");
+    ImportReport report;
+    testing::Collected got;
+    const auto failed =
+        import_enex_stream("notes.enex", pieces_of(two, random, two.find("<title>b")), report, got.sink());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), "Input/output error");
+    ASSERT_EQ(got.notes.size(), 1u);
+    EXPECT_EQ(got.notes[0].title, "a");
+}
+
+TEST(Enex, AnAttachmentLargerThanTheParsersTextLimitIsPassedOver)
+{
+    // Comments, instructions and quoted texts of the prolog may hold '<': the document type still
+    // declares no entity, so the parser takes a text of any length.
+    const std::string data(12'000'000, 'Q');
+    const std::string bytes = "<?xml version=\"1.0\"?><!-- <b> --><!DOCTYPE en-export SYSTEM \"a<b>.dtd\">"
+                              "<en-export><note><title>Photo</title><resource><data>" +
+                              data + "</data></resource></note></en-export>";
+    const auto r = read_enex(bytes);
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    ASSERT_EQ(r.got.notes.size(), 1u);
+    EXPECT_EQ(r.got.notes[0].title, "Photo");
+}
+
+TEST(Enex, TheTextOfANoteIsKeptOnlyAsFarAsANoteCouldComeFromIt)
+{
+    // Far past what any note may hold, the text is counted, not kept: the note is one line of the
+    // report and the notes after it keep their places.
+    const std::string huge(4 * store::max_note_bytes + 1, 'x');
+    const auto r =
+        read_enex(enex("<note><title>avant</title></note><note><title>Énorme</title><content>" + huge +
+                       "</content></note><note><title>après</title><created>1</created></note>"));
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    ASSERT_EQ(r.got.notes.size(), 2u);
+    EXPECT_EQ(r.got.notes[1].title, "après");
+    EXPECT_EQ(r.got.notes[1].source, "enex:notes.enex:2:1");
+    ASSERT_EQ(r.report.errors.size(), 1u);
+    EXPECT_TRUE(r.report.errors[0].starts_with("notes.enex: Énorme: note trop grande (65 Mo"))
+        << r.report.errors[0];
+}
+
+TEST(EnexProlog, EntityDeclarationsAreLookedForBeforeTheFirstElement)
+{
+    const std::pair<const char*, std::optional<bool>> cases[] = {
+        {"<?xml version=\"1.0\"?>\n<en-export><note>", false},
+        {"<!DOCTYPE en-export SYSTEM \"http://xml.evernote.com/pub/evernote-export3.dtd\">\n<en-export>",
+         false},
+        {"<!DOCTYPE x [<!ELEMENT x ANY><!ATTLIST x y CDATA \"z\">]><x><!ENTITY a 'b'>", false},
+        {"<!DOCTYPE x [<!ENTITY a \"b\">]><x>", true},
+        {"<!-- <a> --><!DOCTYPE x [<!ENTITY a 'b'>]><x>", true},
+        {"<?pi <a> ?><!DOCTYPE x SYSTEM \"<a>\" [<!ENTITY a 'b'>]><x>", true},
+        {"<!DOCTYPE x SYSTEM '>' [\n  <!ENTITY % p 'q'>]><x>", true},
+        {"<?xml version=\"1.0\"?><!DOCT", std::nullopt},
+        {"<!-- not closed <x>", std::nullopt},
+        {"<!DOCTYPE x SYSTEM \"not closed <x>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [head, declares] : cases)
+        EXPECT_EQ(prolog_declares_entities(head), declares) << head;
+}
+
+TEST(EnexInput, TheStartOfACutSequenceWaitsForTheNextPiece)
+{
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"ab\xC3", 1},
+        {"\xC3\xA9", 0},
+        {"a\xE2\x82", 2},
+        {"\xE2\x82\xAC", 0},
+        {"\xF0\x9D\x84", 3},
+        {"\xF0\x9D\x84\x9E", 0},
+        {"a\x80", 0},
+        {"\x80\x80\x80\x80", 0},
+    };
+    for (const auto& [piece, cut] : cases)
+        EXPECT_EQ(cut_utf8_tail(piece), cut) << ::testing::PrintToString(piece);
 }
 
 TEST(EnexFolder, FileNameWithoutTrailingEnex)

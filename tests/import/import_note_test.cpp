@@ -1,5 +1,6 @@
 #include "import/import_note.h"
 #include "import/import_report.h"
+#include "records/note_limits.h"
 #include "records/uuid.h"
 #include "store/store.h"
 
@@ -129,6 +130,46 @@ TEST_F(ImportNote, BlankNoteIsSkippedWithoutLookingAnythingUp)
     EXPECT_EQ(stored("md:a.md").body, "body");
     EXPECT_EQ(report.skipped, 1u);
     EXPECT_EQ(revisions(), 1u);
+}
+
+TEST_F(ImportNote, BatchesAreWrittenWholeAndCountedOnceStored)
+{
+    ImportBatches batches(*db, report, 3);
+    ASSERT_TRUE(batches.add(imported("md:a", "A", "one"), "a.md"));
+    ASSERT_TRUE(batches.add(imported("md:b", "B", "two"), "b.md"));
+    EXPECT_EQ(db->live_notes()->size(), 0u);
+    EXPECT_EQ(report.created, 0u);
+    // The third fills the batch; inside the next one, a key met twice is found by its second note.
+    ASSERT_TRUE(batches.add(imported("md:c", "C", "three"), "c.md"));
+    EXPECT_EQ(db->live_notes()->size(), 3u);
+    EXPECT_EQ(report.created, 3u);
+    ASSERT_TRUE(batches.add(imported("md:d", "D", "four"), "d.md"));
+    ASSERT_TRUE(batches.add(imported("md:d", "D", "four, edited"), "d.md"));
+    ASSERT_TRUE(batches.add(imported("md:a", "A", "one"), "a.md"));
+    EXPECT_EQ(db->live_notes()->size(), 4u);
+    EXPECT_EQ(stored("md:d").body, "four, edited");
+    EXPECT_EQ(report, (ImportReport{.sources = {}, .errors = {}, .created = 4, .updated = 1, .skipped = 1}));
+
+    // A note larger than a note may be is one line of the report; the others are written.
+    ASSERT_TRUE(batches.add(imported("md:e", "Énorme", std::string(store::max_note_bytes, 'x')), "big.md"));
+    ASSERT_TRUE(batches.add(imported("md:f", "F", "six"), "f.md"));
+    ASSERT_TRUE(batches.flush());
+    ASSERT_EQ(report.errors.size(), 1u);
+    EXPECT_TRUE(report.errors[0].starts_with("big.md: Énorme: note trop grande (17 Mo")) << report.errors[0];
+    EXPECT_EQ(report.created, 5u);
+    EXPECT_FALSE(db->note_by_source("md:e")->has_value());
+    EXPECT_TRUE(batches.flush());
+}
+
+TEST_F(ImportNote, ABatchThatCannotBeWrittenIsAnErrorAndCountsNothing)
+{
+    auto read_only = store::Store::open_read_only(dir.path());
+    ASSERT_TRUE(read_only) << read_only.error().message();
+    ImportBatches batches(*read_only, report, 2);
+    ASSERT_TRUE(batches.add(imported("md:a", "A", "one"), "a.md"));
+    EXPECT_FALSE(batches.add(imported("md:b", "B", "two"), "b.md"));
+    EXPECT_EQ(report, ImportReport{});
+    EXPECT_EQ(db->live_notes()->size(), 0u);
 }
 
 } // namespace

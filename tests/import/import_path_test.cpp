@@ -2,6 +2,7 @@
 #include "import/import_path.h"
 #include "import/markdown_file.h"
 #include "import/markdown_key.h"
+#include "records/note_limits.h"
 #include "store/store.h"
 
 #include "import_test_support.h"
@@ -257,6 +258,53 @@ TEST_F(ImportPath, SizeLimitsApplyToTheWholeImport)
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().message().find("file too large"), std::string::npos);
     EXPECT_TRUE(db->live_notes()->empty());
+}
+
+TEST_F(ImportPath, AnEvernoteExportReadAsAStreamKeepsWithinTheBudget)
+{
+    // Past the limit of one file, an export is refused with the budget's error: beside other files
+    // (the whole import stops, as for any file read whole) or as an archive's entry (one line).
+    std::string notes;
+    for (int i = 0; i < 400; ++i)
+        notes += "<note><title>n" + std::to_string(i) + "</title><content>" + std::string(40, 'x') +
+                 "</content></note>";
+    const std::string enex = "<en-export>" + notes + "</en-export>";
+    ASSERT_GT(enex.size(), 20000u);
+    const ReadLimits limits{.file_bytes = 10000, .total_bytes = 1 << 20};
+
+    write_file(input / "folder/big.enex", enex);
+    const auto folder = import_path(*db, input / "folder", limits);
+    ASSERT_FALSE(folder);
+    EXPECT_NE(folder.error().message().find("file too large"), std::string::npos) << folder.error().message();
+
+    testing::make_zip(input / "archive.zip", {{"big.enex", enex}, {"small.md", "small"}});
+    const auto archive = import_path(*db, input / "archive.zip", limits);
+    ASSERT_TRUE(archive) << archive.error().message();
+    ASSERT_EQ(archive->errors.size(), 1u);
+    EXPECT_TRUE(archive->errors[0].starts_with("big.enex: ")) << archive->errors[0];
+    EXPECT_NE(archive->errors[0].find("file too large"), std::string::npos) << archive->errors[0];
+    EXPECT_EQ(titles(), std::vector<std::string>{"small"});
+
+    // Within the limits, the same export is read whole.
+    const auto within = import_path(*db, input / "archive.zip");
+    ASSERT_TRUE(within) << within.error().message();
+    EXPECT_EQ(within->created, 400u);
+    EXPECT_TRUE(within->errors.empty());
+}
+
+TEST_F(ImportPath, ANoteLargerThanANoteMayBeIsOneLineAndTheNotesAfterItFollow)
+{
+    const std::string large(store::max_note_bytes + 1, 'x');
+    write_file(input / "notes.enex",
+               "<en-export><note><title>avant</title></note><note><title>Énorme</title>"
+               "<content><![CDATA[<div>" +
+                   large + "</div>]]></content></note><note><title>après</title></note></en-export>");
+    const auto r = import_path(*db, input / "notes.enex");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->created, 2u);
+    ASSERT_EQ(r->errors.size(), 1u);
+    EXPECT_TRUE(r->errors[0].starts_with("notes.enex: Énorme: note trop grande")) << r->errors[0];
+    EXPECT_EQ(titles(), (std::vector<std::string>{"après", "avant"}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "../support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +78,64 @@ inline void make_zip(const fs::path& path, const std::vector<std::pair<std::stri
         ASSERT_TRUE(writer->add_bytes(name, bytes));
     const auto closed = writer->close();
     ASSERT_TRUE(closed) << closed.error().message();
+}
+
+// One entry of an archive built by make_zip_entries: sealed with a password (AES), or stored as
+// is with one byte of its data changed afterwards, so that its checksum fails when it is read.
+struct ZipEntrySpec
+{
+    std::string name;
+    std::string bytes;
+    bool encrypted = false;
+    bool damaged = false;
+};
+
+// The entries in order; names may repeat (as some archivers write them) and every content must be
+// found nowhere else in the archive.
+inline void make_zip_entries(const fs::path& path, const std::vector<ZipEntrySpec>& entries)
+{
+    fs::create_directories(path.parent_path());
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr) << code;
+    // The archive writer refuses a name twice: a repeated name is written as a stand-in of the same
+    // length, put right in the written bytes afterwards (no checksum covers names).
+    std::vector<std::pair<std::string, std::string>> renamed;
+    for (const auto& entry : entries) {
+        std::string name = entry.name;
+        if (zip_name_locate(archive, name.c_str(), 0) >= 0) {
+            name[0] = static_cast<char>('A' + renamed.size());
+            ASSERT_LT(zip_name_locate(archive, name.c_str(), 0), 0) << name;
+            renamed.emplace_back(name, entry.name);
+        }
+        zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0) << zip_strerror(archive);
+        const auto at = static_cast<zip_uint64_t>(index);
+        if (entry.encrypted) {
+            ASSERT_EQ(zip_file_set_encryption(archive, at, ZIP_EM_AES_256, "secret"), 0)
+                << zip_strerror(archive);
+        }
+        if (entry.damaged) {
+            ASSERT_EQ(zip_set_file_compression(archive, at, ZIP_CM_STORE, 0), 0);
+        }
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+    std::string bytes = read_file(path);
+    const auto replace_all = [&bytes](const std::string& from, const std::string& to) {
+        for (std::size_t at = bytes.find(from); at != std::string::npos;
+             at = bytes.find(from, at + to.size()))
+            bytes.replace(at, from.size(), to);
+    };
+    for (const auto& [stand_in, name] : renamed)
+        replace_all(stand_in, name);
+    for (const auto& entry : entries) {
+        if (!entry.damaged) continue;
+        const std::size_t at = bytes.find(entry.bytes);
+        ASSERT_NE(at, std::string::npos) << entry.name;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // The export document inside an archive, empty when there is none.
