@@ -24,6 +24,9 @@ int kills_wanted()
 
 TEST(Crash, EveryAcknowledgedWriteOfAKilledWriterIsKept)
 {
+    // The call under way when the writer is killed writes into a pipe nobody reads any more: that
+    // is an error of the call, not the end of the test.
+    std::signal(SIGPIPE, SIG_IGN);
     TempDir data;
     std::string shared_id;
     {
