@@ -304,6 +304,8 @@ public:
     void mark_analysis_started(const std::string& note_id);
     void finish_note_analysis(const std::string& note_id, const Result<bool>& result);
     void finish_recent_deadlines(const Result<uint32_t>& result);
+    // A failed analysis or search: ai_error and the toast say what failed, in the interface language.
+    void say_analysis_failure(const Error& error);
     // Where the model is asked; tests point it at a local server.
     remember::MessagesEndpoint messages_endpoint;
     // How long the open note's analysis waits after it was asked for; tests shorten it.
