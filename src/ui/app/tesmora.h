@@ -336,6 +336,8 @@ public:
     // --- navigation (navigation_handlers.cpp)
     void on_show_timeline();
     void on_show_all_notes();
+    // The notes screen with the list under `filter` in front (navigation_handlers.cpp).
+    void show_note_list(ListFilter filter);
     void on_show_tasks();
     void on_show_photos();
     void on_filter_folder(const std::string& path);
