@@ -363,6 +363,8 @@ public:
 
     // --- settings (settings_handlers.cpp) and their continuations (background_jobs.cpp)
     void on_set_language(const std::string& value);
+    // The text inputs' placeholders in the interface language: at construction and on a switch.
+    void set_input_placeholders();
     void on_set_icon(const std::string& value);
     void on_link_claude();
     void on_copy_command(const std::string& command);
