@@ -148,6 +148,11 @@ TEST_F(AnalysisFailureTest, OpeningANoteSaysWhatFailedInTheToastAndTheSettings)
             auto* line = element<QLabel>("erreur-ia");
             ASSERT_NE(line, nullptr);
             EXPECT_EQ(line->text().toStdString(), english ? c.english : c.french);
+            // A language chosen afterwards says it again in that language.
+            v.on_set_language(english ? "fr" : "en");
+            v.render();
+            settle();
+            EXPECT_EQ(line->text().toStdString(), english ? c.french : c.english);
             close_view();
         }
     }

@@ -38,8 +38,16 @@ void Tesmora::say_analysis_failure(const Error& error)
 {
     // What failed, in the interface language, in the toast and under the key in the settings; the
     // client has already taken the key out of every message.
+    ai_failure = error;
     ai_error = remember::api_failure_text(error, theme::is_english());
     show_toast(*ai_error);
+}
+
+void Tesmora::say_analysis_failure_again()
+{
+    // A success since has cleared ai_error: nothing to say.
+    if (!ai_error || !ai_failure) return;
+    ai_error = remember::api_failure_text(*ai_failure, theme::is_english());
 }
 
 void Tesmora::on_find_deadlines()

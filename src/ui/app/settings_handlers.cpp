@@ -27,6 +27,7 @@ void Tesmora::on_set_language(const std::string& value)
     written(store.meta_set("lang", value));
     theme::set_language(value);
     set_input_placeholders();
+    say_analysis_failure_again();
     notify();
 }
 

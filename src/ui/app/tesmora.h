@@ -306,6 +306,8 @@ public:
     void finish_recent_deadlines(const Result<uint32_t>& result);
     // A failed analysis or search: ai_error and the toast say what failed, in the interface language.
     void say_analysis_failure(const Error& error);
+    // ai_error in the interface language again, after a switch.
+    void say_analysis_failure_again();
     // Where the model is asked; tests point it at a local server.
     remember::MessagesEndpoint messages_endpoint;
     // How long the open note's analysis waits after it was asked for; tests shorten it.
@@ -435,6 +437,8 @@ public:
 
     // AI state
     std::optional<std::string> ai_error;
+    // The failure that ai_error says, so that a language switch can say it again in the new one.
+    std::optional<Error> ai_failure;
     std::set<std::string> ai_seen_hints;
     std::set<std::string> ai_in_flight;
     uint64_t ai_request_counter = 0;
