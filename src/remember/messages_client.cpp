@@ -1,6 +1,7 @@
 #include "remember/messages_client.h"
 
 #include "analysis/unicode.h"
+#include "remember/api_failure.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -74,6 +75,41 @@ Result<Target> messages_target(std::string_view base_url)
     return fail("adresse de l'API refusée : https obligatoire");
 }
 
+// Beneath the client's description, what the kind of a failure below HTTP is (api_failure.h).
+std::optional<std::string_view> transport_cause(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return timed_out_cause;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return unreachable_cause;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Every copy of the key in the error's messages replaced, whatever echoed it (a service that
+// quotes the header it refused, a proxy's page). A key shorter than any the service issues is
+// left alone: it would match inside ordinary words.
+constexpr std::size_t shortest_hidden_key = 8;
+
+Error without_key(Error error, std::string_view key)
+{
+    if (key.size() < shortest_hidden_key) return error;
+    for (std::string& message : error.chain) {
+        for (auto at = message.find(key); at != std::string::npos; at = message.find(key, at + 1))
+            message.replace(at, key.size(), "…");
+    }
+    return error;
+}
+
 size_t append_body(char* data, size_t size, size_t count, void* out)
 {
     static_cast<std::string*>(out)->append(data, size * count);
@@ -133,7 +169,9 @@ Result<HttpReply> post_json(const Target& target, std::string_view key, const st
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
-        return fail(error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code)));
+        Error error(error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code)));
+        if (const auto cause = transport_cause(code)) error.chain.emplace_back(*cause);
+        return fail(std::move(error));
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
     return reply;
@@ -177,11 +215,8 @@ bool has_control_byte(std::string_view text)
     return false;
 }
 
-} // namespace
-
-Result<MessagesReply> call_messages_api(std::string_view api_key, json body, const MessagesEndpoint& endpoint)
+Result<MessagesReply> ask_messages_api(std::string_view key, json body, const MessagesEndpoint& endpoint)
 {
-    const std::string_view key = analysis::trim(api_key);
     // A line break inside the key would end the header early and start another one.
     if (has_control_byte(key)) return fail("clé API invalide");
     auto target = messages_target(endpoint.base_url);
@@ -216,6 +251,16 @@ Result<MessagesReply> call_messages_api(std::string_view api_key, json body, con
     } catch (const json::exception& e) {
         return fail(Error(e.what()).context("réponse illisible"));
     }
+}
+
+} // namespace
+
+Result<MessagesReply> call_messages_api(std::string_view api_key, json body, const MessagesEndpoint& endpoint)
+{
+    const std::string_view key = analysis::trim(api_key);
+    auto reply = ask_messages_api(key, std::move(body), endpoint);
+    if (!reply) return fail(without_key(std::move(reply.error()), key));
+    return reply;
 }
 
 } // namespace tesmora::remember

@@ -60,7 +60,7 @@ TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnaly
     EXPECT_EQ(api.request_count(), 3u);
 }
 
-TEST_F(RecentSearchTest, AFailingReplyIsShownAsTheErrorWithoutAToast)
+TEST_F(RecentSearchTest, AFailingReplyStopsTheSearchAndIsSaidInTheToast)
 {
     add_three_notes();
     api.reply(401,
@@ -72,7 +72,8 @@ TEST_F(RecentSearchTest, AFailingReplyIsShownAsTheErrorWithoutAToast)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
     ASSERT_TRUE(v.ai_error);
     EXPECT_THAT(*v.ai_error, HasSubstr("401"));
-    EXPECT_FALSE(v.toast);
+    ASSERT_TRUE(v.toast);
+    EXPECT_EQ(*v.toast, *v.ai_error);
     // The search stops at its first error.
     EXPECT_EQ(api.request_count(), 1u);
 }

@@ -14,7 +14,7 @@
 namespace tesmora::ui::app::testing {
 namespace {
 
-TEST_F(SettingsTest, ChoosingALanguageRedrawsEveryTextAtTheNextFrameButNotThePlaceholders)
+TEST_F(SettingsTest, ChoosingALanguageRedrawsEveryTextAtTheNextFramePlaceholdersIncluded)
 {
     Tesmora& v = open_settings();
     EXPECT_TRUE(is_primary("l-auto"));
@@ -33,12 +33,12 @@ TEST_F(SettingsTest, ChoosingALanguageRedrawsEveryTextAtTheNextFrameButNotThePla
     EXPECT_FALSE(english.contains("Langue"));
     EXPECT_EQ(label_in("brancher"), "Connect to Claude");
     EXPECT_EQ(label_in("exporter"), "Export everything…");
-    // Set once when the view was built.
-    EXPECT_EQ(element<QLineEdit>("code-jumelage")->placeholderText(), "Code à 6 chiffres");
+    EXPECT_EQ(element<QLineEdit>("code-jumelage")->placeholderText(), "6-digit code");
 
     click("l-fr");
     EXPECT_EQ(other().meta_get("lang"), "fr");
     EXPECT_EQ(label_in("brancher"), "Brancher à Claude");
+    EXPECT_EQ(element<QLineEdit>("code-jumelage")->placeholderText(), "Code à 6 chiffres");
     EXPECT_TRUE(is_primary("l-fr"));
 }
 

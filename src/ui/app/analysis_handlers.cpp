@@ -3,6 +3,7 @@
 // tasks that wait and run the jobs are in analysis_tasks.cpp.
 #include "ui/app/tesmora.h"
 
+#include "remember/api_failure.h"
 #include "ui/jobs/analysis_tasks.h"
 #include "ui/theme/language.h"
 
@@ -29,7 +30,24 @@ void Tesmora::mark_analysis_started(const std::string& note_id)
 void Tesmora::finish_note_analysis(const std::string& note_id, const Result<bool>& result)
 {
     remember::finish_note_analysis(store, ai_in_flight, ai_error, ai_points_by_note, note_id, result);
+    if (!result) say_analysis_failure(result.error());
     notify();
+}
+
+void Tesmora::say_analysis_failure(const Error& error)
+{
+    // What failed, in the interface language, in the toast and under the key in the settings; the
+    // client has already taken the key out of every message.
+    ai_failure = error;
+    ai_error = remember::api_failure_text(error, theme::is_english());
+    show_toast(*ai_error);
+}
+
+void Tesmora::say_analysis_failure_again()
+{
+    // A success since has cleared ai_error: nothing to say.
+    if (!ai_error || !ai_failure) return;
+    ai_error = remember::api_failure_text(*ai_failure, theme::is_english());
 }
 
 void Tesmora::on_find_deadlines()
@@ -44,6 +62,7 @@ void Tesmora::finish_recent_deadlines(const Result<uint32_t>& result)
 {
     if (auto toast = remember::finish_recent_deadlines(ai_in_flight, ai_error, result, theme::is_english()))
         show_toast(std::move(*toast));
+    if (!result) say_analysis_failure(result.error());
     // The notes analysed before an error keep their new points: they are shown either way.
     reload();
     notify();

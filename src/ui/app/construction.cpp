@@ -27,8 +27,6 @@
 
 namespace tesmora::ui::app {
 
-using theme::qtr;
-
 namespace {
 
 // The value of an environment variable when it is set and valid UTF-8.
@@ -129,35 +127,33 @@ Tesmora::~Tesmora()
 
 void Tesmora::create_inputs()
 {
-    auto line = [this](const QString& placeholder) {
+    auto line = [this]() {
         auto* input = new QLineEdit(this);
-        input->setPlaceholderText(placeholder);
         input->hide();
         return input;
     };
-    title_input = line(qtr("Titre", "Title"));
+    title_input = line();
     title_input->setObjectName(QStringLiteral("titre"));
     body_editor = new body::BodyEditor(this);
     body_editor->setObjectName(QStringLiteral("corps"));
-    body_editor->setPlaceholderText(
-        qtr("Écris… #hashtag pour classer, - pour une liste", "Write… #hashtag to file, - for a list"));
     body_editor->hide();
-    search_input = line(qtr("Rechercher", "Search"));
+    search_input = line();
     search_input->setObjectName(QStringLiteral("recherche"));
-    new_task_input = line(qtr("Nouvelle tâche…", "New task…"));
+    new_task_input = line();
     new_task_input->setObjectName(QStringLiteral("nouvelle-tache"));
-    server_address_input = line(qtr("ex. : ", "e.g. ") + QStringLiteral("serveur.tailnet-1234.ts.net"));
+    server_address_input = line();
     server_address_input->setObjectName(QStringLiteral("adresse-serveur"));
     server_address_input->setText(QString::fromStdString(stored_peer_addresses()));
-    pairing_code_input = line(qtr("Code à 6 chiffres", "6-digit code"));
+    pairing_code_input = line();
     pairing_code_input->setObjectName(QStringLiteral("code-jumelage"));
-    api_key_input = line(QStringLiteral("sk-ant-…"));
+    api_key_input = line();
     api_key_input->setObjectName(QStringLiteral("cle-api"));
     api_key_input->setEchoMode(QLineEdit::Password);
-    photo_search_input = line(qtr("Chercher (mots, note…)", "Search (words, note…)"));
+    photo_search_input = line();
     photo_search_input->setObjectName(QStringLiteral("recherche-photos"));
-    photo_word_input = line(qtr("Ajouter un mot…", "Add a word…"));
+    photo_word_input = line();
     photo_word_input->setObjectName(QStringLiteral("mot-photo"));
+    set_input_placeholders();
 
     // The subscriptions live as long as the view: the inputs are its children.
     const WeakView weak(this);

@@ -8,6 +8,7 @@
 #include "secrets/detect.h"
 #include "ui/body/body_editor.h"
 #include "ui/body/body_highlighter.h"
+#include "ui/body/document_text.h"
 #include "ui/body/image_lines.h"
 #include "ui/inline/editor_secrets.h"
 #include "ui/tags/hashtag_highlights.h"
@@ -17,6 +18,8 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <fmt/format.h>
 
@@ -65,10 +68,41 @@ void Tesmora::analyse_editor_text()
     editor_highlights = body.highlighter();
 }
 
+namespace {
+
+// Replaces the editor's text by `next` as one step of its undo history: only the span between the
+// common start and the common end changes, inside one edit block, so the lines around it (an
+// image's placeholder lines among them) and their formats stay as they are.
+void replace_as_one_step(body::BodyEditor& editor, const std::string& next)
+{
+    const QString before = body::to_document_text(editor.text());
+    const QString after = body::to_document_text(next);
+    if (before == after) return;
+    qsizetype head = 0;
+    const qsizetype shortest = std::min(before.size(), after.size());
+    while (head < shortest && before[head] == after[head])
+        ++head;
+    // Never split a surrogate pair.
+    if (head > 0 && before[head - 1].isHighSurrogate()) --head;
+    qsizetype tail = 0;
+    while (tail < shortest - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    if (tail > 0 && before[before.size() - tail].isLowSurrogate()) --tail;
+
+    QTextCursor cursor(editor.document());
+    cursor.beginEditBlock();
+    cursor.setPosition(static_cast<int>(head));
+    cursor.setPosition(static_cast<int>(before.size() - tail), QTextCursor::KeepAnchor);
+    cursor.insertText(after.mid(head, after.size() - tail - head));
+    cursor.endEditBlock();
+}
+
+} // namespace
+
 void Tesmora::set_editor_body(const std::string& body)
 {
     loading_inputs = true;
-    body::as_body(body_editor).set_text(add_placeholder_lines(body));
+    replace_as_one_step(body::as_body(body_editor), add_placeholder_lines(body));
     loading_inputs = false;
     on_editor_changed();
     save_open_note();

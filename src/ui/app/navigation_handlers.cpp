@@ -11,11 +11,22 @@ void Tesmora::on_show_timeline()
     notify();
 }
 
+void Tesmora::show_note_list(ListFilter filter)
+{
+    // The narrow layout shows the list or the open note: asking for a list shows the list (the
+    // note stays open for the next time it is chosen).
+    if (narrow && editor_shown) {
+        save_open_note();
+        editor_shown = false;
+    }
+    view = View::Notes;
+    list_filter = std::move(filter);
+    notify();
+}
+
 void Tesmora::on_show_all_notes()
 {
-    view = View::Notes;
-    list_filter = ListFilter{};
-    notify();
+    show_note_list(ListFilter{});
 }
 
 void Tesmora::on_show_tasks()
@@ -34,16 +45,12 @@ void Tesmora::on_show_photos()
 
 void Tesmora::on_filter_folder(const std::string& path)
 {
-    view = View::Notes;
-    list_filter = ListFilter{ListFilter::Folder{path}};
-    notify();
+    show_note_list(ListFilter{ListFilter::Folder{path}});
 }
 
 void Tesmora::on_filter_hashtag(const std::string& tag)
 {
-    view = View::Notes;
-    list_filter = ListFilter{ListFilter::Hashtag{tag}};
-    notify();
+    show_note_list(ListFilter{ListFilter::Hashtag{tag}});
 }
 
 void Tesmora::on_show_trash()

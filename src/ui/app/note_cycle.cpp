@@ -94,6 +94,8 @@ void Tesmora::show_note_in_editor(const std::string& title, const std::string& b
     editor_base_body = body;
     loading_inputs = true;
     title_input->setText(QString::fromStdString(title));
+    // setText leaves the cursor at the end, which scrolls a long title to its end: show its start.
+    title_input->setCursorPosition(0);
     body::as_body(body_editor).set_text(add_placeholder_lines(body));
     loading_inputs = false;
     analyse_editor_text();

@@ -12,6 +12,7 @@
 #include "ui/theme/language.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <ctime>
 
@@ -25,7 +26,24 @@ void Tesmora::on_set_language(const std::string& value)
     // The window speaks the chosen language even when it cannot be remembered for the next start.
     written(store.meta_set("lang", value));
     theme::set_language(value);
+    set_input_placeholders();
+    say_analysis_failure_again();
     notify();
+}
+
+void Tesmora::set_input_placeholders()
+{
+    title_input->setPlaceholderText(qtr("Titre", "Title"));
+    body_editor->setPlaceholderText(
+        qtr("Écris… #hashtag pour classer, - pour une liste", "Write… #hashtag to file, - for a list"));
+    search_input->setPlaceholderText(qtr("Rechercher", "Search"));
+    new_task_input->setPlaceholderText(qtr("Nouvelle tâche…", "New task…"));
+    server_address_input->setPlaceholderText(qtr("ex. : ", "e.g. ") +
+                                             QStringLiteral("serveur.tailnet-1234.ts.net"));
+    pairing_code_input->setPlaceholderText(qtr("Code à 6 chiffres", "6-digit code"));
+    api_key_input->setPlaceholderText(QStringLiteral("sk-ant-…"));
+    photo_search_input->setPlaceholderText(qtr("Chercher (mots, note…)", "Search (words, note…)"));
+    photo_word_input->setPlaceholderText(qtr("Ajouter un mot…", "Add a word…"));
 }
 
 void Tesmora::on_set_icon(const std::string& value)

@@ -304,6 +304,10 @@ public:
     void mark_analysis_started(const std::string& note_id);
     void finish_note_analysis(const std::string& note_id, const Result<bool>& result);
     void finish_recent_deadlines(const Result<uint32_t>& result);
+    // A failed analysis or search: ai_error and the toast say what failed, in the interface language.
+    void say_analysis_failure(const Error& error);
+    // ai_error in the interface language again, after a switch.
+    void say_analysis_failure_again();
     // Where the model is asked; tests point it at a local server.
     remember::MessagesEndpoint messages_endpoint;
     // How long the open note's analysis waits after it was asked for; tests shorten it.
@@ -334,6 +338,8 @@ public:
     // --- navigation (navigation_handlers.cpp)
     void on_show_timeline();
     void on_show_all_notes();
+    // The notes screen with the list under `filter` in front (navigation_handlers.cpp).
+    void show_note_list(ListFilter filter);
     void on_show_tasks();
     void on_show_photos();
     void on_filter_folder(const std::string& path);
@@ -359,6 +365,8 @@ public:
 
     // --- settings (settings_handlers.cpp) and their continuations (background_jobs.cpp)
     void on_set_language(const std::string& value);
+    // The text inputs' placeholders in the interface language: at construction and on a switch.
+    void set_input_placeholders();
     void on_set_icon(const std::string& value);
     void on_link_claude();
     void on_copy_command(const std::string& command);
@@ -429,6 +437,8 @@ public:
 
     // AI state
     std::optional<std::string> ai_error;
+    // The failure that ai_error says, so that a language switch can say it again in the new one.
+    std::optional<Error> ai_failure;
     std::set<std::string> ai_seen_hints;
     std::set<std::string> ai_in_flight;
     uint64_t ai_request_counter = 0;

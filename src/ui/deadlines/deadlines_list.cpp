@@ -59,9 +59,33 @@ QWidget* empty_text(QWidget* parent)
     return text;
 }
 
-kit::Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& button, QWidget* parent)
+// The search button's label: on one line while the column has room for it, wrapped when it has
+// not. QLabel's own preferred width for wrapped text is a guess that wraps where one line fits.
+class PillLabel : public QLabel
 {
-    auto* box = new kit::Box(parent);
+public:
+    PillLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+    QSize sizeHint() const override
+    {
+        const int one_line = fontMetrics().horizontalAdvance(text()) + 2 + contentsMargins().left() +
+                             contentsMargins().right();
+        return {one_line, heightForWidth(one_line)};
+    }
+};
+
+// The pill in a row of its own, at the row's left: the row gives it its width first and then asks
+// its height for that width, so a wrapped label makes the pill taller (a pill placed straight in
+// the list would be as tall as its label at the list's full width).
+QWidget* search_button(Tesmora& view, const remember::FindDeadlinesButton& button, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    auto* box = new kit::Box(row);
     box->setObjectName(QStringLiteral("analyser-tout"));
     box->set_radius(8);
     box->set_background(PALETTE.card_surface());
@@ -70,19 +94,20 @@ kit::Box* search_button(Tesmora& view, const remember::FindDeadlinesButton& butt
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(10, 5, 10, 5);
     layout->setSpacing(6);
-    layout->setAlignment(Qt::AlignVCenter);
-    layout->addWidget(theme::icon("tesmora-etincelles", 13, PALETTE.accent(), box));
-    // The label wraps rather than push the list wider than the column.
-    QLabel* label =
-        kit::text_label(QString::fromStdString(button.label), 12, PALETTE.secondary_text(), 400, box);
-    label->setWordWrap(true);
+    // Only the icon is centred: an aligned label would keep its one-line height when it wraps.
+    layout->addWidget(theme::icon("tesmora-etincelles", 13, PALETTE.accent(), box), 0, Qt::AlignVCenter);
+    auto* label = new PillLabel(QString::fromStdString(button.label), box);
+    kit::set_font_px(label, 12, 400);
+    kit::set_text_color(label, PALETTE.secondary_text());
     layout->addWidget(label, 1);
     // While a search runs the button takes no click, so there is never a second one.
     if (!button.running) {
         box->set_clickable(true);
         app::on_click(box, view, [](Tesmora& v) { v.on_find_deadlines(); });
     }
-    return box;
+    row_layout->addWidget(box);
+    row_layout->addStretch(1);
+    return row;
 }
 
 // What tells one row from every other: its note and its task line or point.
@@ -249,12 +274,8 @@ void DeadlinesList::rebuild(remember::Date today, remember::LocalTime now)
                 slot.shown = *slot.row;
         }
         if (!slot.widget) slot.widget = make(slot);
-        if (slot.kind == Slot::Button) {
-            layout->addSpacing(8);
-            layout->addWidget(slot.widget, 0, Qt::AlignLeft);
-        } else {
-            layout->addWidget(slot.widget);
-        }
+        if (slot.kind == Slot::Button) layout->addSpacing(8);
+        layout->addWidget(slot.widget);
         slot.widget->show();
     }
     for (const auto& [key, unused] : kept) {

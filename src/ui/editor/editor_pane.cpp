@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTimer>
@@ -68,6 +69,20 @@ void make_transparent(QWidget* widget)
 }
 
 } // namespace
+
+// The editor box in the column, reaching `gutter` px left of the column's content into its margin:
+// the split markers' scissors stand there, 24 px left of the text, while the body editor inside the
+// box (inset by the gutter) keeps the text in line with the title.
+class GutterItem : public QWidgetItem
+{
+public:
+    using QWidgetItem::QWidgetItem;
+    void setGeometry(const QRect& rect) override
+    {
+        QWidgetItem::setGeometry(rect.adjusted(-gutter, 0, 0, 0));
+    }
+    int gutter = 0;
+};
 
 EditorPane::EditorPane(Tesmora& view, QWidget* parent) : Screen(view, parent)
 {
@@ -182,7 +197,9 @@ QWidget* EditorPane::build_note_page()
     editor_box_->installEventFilter(this);
     note_tasks_ = new tasks::NoteTaskList(view(), note_page_);
     column_->addWidget(note_tasks_->switch_row());
-    column_->addWidget(editor_box_, 1);
+    editor_item_ = new GutterItem(editor_box_);
+    column_->addItem(editor_item_);
+    column_->setStretch(column_->count() - 1, 1);
     column_->addWidget(note_tasks_->container());
     ai_corner_ = new AiCorner(view(), note_page_);
     return note_page_;
@@ -206,7 +223,9 @@ bool EditorPane::eventFilter(QObject* watched, QEvent* event)
 void EditorPane::measure_editor_box()
 {
     if (!editor_box_->isVisible()) return;
-    const QRectF bounds(QPointF(editor_box_->mapTo(window(), QPoint(0, 0))), QSizeF(editor_box_->size()));
+    // The body editor's bounds: the box also holds the split markers' gutter, left of the text.
+    const QWidget& body = *view().body_editor;
+    const QRectF bounds(QPointF(body.mapTo(window(), QPoint(0, 0))), QSizeF(body.size()));
     auto& cell = *view().editor_bounds_cell;
     if (cell && *cell == bounds) return;
     const bool width_changed = !cell || cell->width() != bounds.width();
@@ -257,6 +276,15 @@ void EditorPane::refresh()
         column_->setContentsMargins(16, 12, 16, 10);
     else
         column_->setContentsMargins(28, 18, 28, 10);
+    // The split markers' scissors stand 24 px left of the text, in the column's margin: the editor
+    // box reaches that far into it (the narrow margin's width at most) and keeps the body editor
+    // where the text always was.
+    const int gutter = v.narrow ? 16 : 24;
+    if (editor_item_->gutter != gutter) {
+        editor_item_->gutter = gutter;
+        editor_box_->layout()->setContentsMargins(gutter, 0, 0, 0);
+        column_->invalidate();
+    }
 
     const bool confirming = v.confirm_trash_note;
     folder_icon_->setVisible(!confirming);

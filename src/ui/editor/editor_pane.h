@@ -74,6 +74,9 @@ private:
     kit::Box* confirm_no_ = nullptr;
     SuggestionBanners* banners_ = nullptr;
     QWidget* editor_box_ = nullptr;
+    // The editor box's place in the column: it reaches into the column's left margin by the split
+    // markers' gutter.
+    class GutterItem* editor_item_ = nullptr;
     inline_blocks::InlineLayer* inline_layer_ = nullptr;
     tasks::NoteTaskList* note_tasks_ = nullptr;
     AiCorner* ai_corner_ = nullptr;
