@@ -2,7 +2,8 @@
 // --store=synthetic|enex, or from TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic
 // notes by default), with three notes of its own added to it:
 // - opening a note of 1,000 and of 5,000 task lines from a short note, up to its painted frame
-//   (target: under 100 ms);
+//   (target: under 100 ms); then the list scrolled to its end, a frame at a time, until its last row
+//   is made (its rows are made as it is scrolled);
 // - a keystroke in a note of 1 MB (text, hashtags and a task line in 25), from the key event to the
 //   painted frame of the editor (target: under 16 ms, median and worst); then the work left for
 //   the pause after the typing, until the event loop has nothing more to do.
@@ -17,10 +18,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -116,7 +120,8 @@ Fixture& fixture()
 void open_task_note(benchmark::State& state, const std::string& id, int tasks)
 {
     Fixture& f = fixture();
-    Samples open;
+    Samples open, whole, turns;
+    const QString last = QStringLiteral("tache-note-%1").arg(tasks);
     for (auto _ : state) {
         f.view->on_open_note(f.small);
         f.view->render();
@@ -127,9 +132,23 @@ void open_task_note(benchmark::State& state, const std::string& id, int tasks)
         QApplication::processEvents();
         (void)f.view->grab();
         open.add(ms_since(start));
+        // Scrolled to its end again and again, the list makes its rows up to the last one.
+        auto* list = f.view->findChild<QScrollArea*>(QStringLiteral("taches-note"));
+        double longest = 0;
+        while (!f.view->findChild<QWidget*>(last)) {
+            const auto turn = std::chrono::steady_clock::now();
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+            list->viewport()->repaint();
+            longest = std::max(longest, ms_since(turn));
+        }
+        whole.add(ms_since(start));
+        turns.add(longest);
         f.finish_frame();
     }
     figures.add_ms(fmt::format("opening a note of {} task lines, to its painted frame", tasks), open, 100);
+    figures.add_ms("  then scrolled to its end until its last row is made", whole);
+    figures.add_ms("  the longest scroll frame meanwhile", turns, 16);
 }
 
 void BM_OpenNoteOf1000Tasks(benchmark::State& state)
@@ -164,17 +183,18 @@ void BM_KeystrokeInA1MBNote(benchmark::State& state)
     body.ensureCursorVisible();
     f.finish_frame();
     const std::size_t size = body.text().size();
-    Samples keystroke, pause;
+    Samples keystroke, returns, pause;
     for (auto _ : state) {
         for (int typed = 1; typed <= 200; ++typed) {
+            const bool line = typed % 40 == 0;
             const auto start = std::chrono::steady_clock::now();
-            if (typed % 40 == 0)
+            if (line)
                 press(&body, Qt::Key_Return, QStringLiteral("\n"));
             else
                 press(&body, Qt::Key_A, QStringLiteral("a"));
             QApplication::processEvents();
             body.viewport()->repaint();
-            keystroke.add(ms_since(start));
+            (line ? returns : keystroke).add(ms_since(start));
         }
         // The typing pauses for a second and a half: the time the UI thread is busy meanwhile
         // (the autosave's part, whatever waited for the pause).
@@ -191,6 +211,7 @@ void BM_KeystrokeInA1MBNote(benchmark::State& state)
     f.view->dirty = false;
     figures.add_ms(fmt::format("keystroke in a note of {} KB, key to painted frame", size / 1000), keystroke,
                    16);
+    figures.add_ms("  a new line typed in it", returns, 16);
     figures.add_ms("the UI thread's busy time in the 1.5 s pause after the typing", pause);
 }
 BENCHMARK(BM_KeystrokeInA1MBNote)->Iterations(1)->Unit(benchmark::kMillisecond);

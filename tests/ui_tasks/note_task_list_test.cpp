@@ -12,6 +12,12 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+
+#include <fmt/format.h>
+
+#include <set>
+#include <string>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -252,6 +258,62 @@ TEST_F(NoteTaskListTest, RowsAreOneLineHighWhateverTheirTextsLengthAndBadge)
     QWidget* all = element("tout-cocher-note");
     ASSERT_TRUE(all && all->isVisible());
     EXPECT_TRUE(list->rect().contains(QRect(all->mapTo(list, QPoint(0, 0)), all->size())));
+}
+
+TEST_F(NoteTaskListTest, LongListMakesEveryRowAndTicksTheLast)
+{
+    constexpr int tasks = 5000;
+    std::string body = "Liste";
+    for (int i = 0; i < tasks; ++i)
+        body += fmt::format("\n- [ ] tâche {}", i);
+    store::Note note = add_note("Longue", body);
+    Tesmora& v = open_note_view(note);
+    auto* list = element<QScrollArea>("taches-note");
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_EQ(list->height(), 180);
+    // The rows of the first screens are made at once,
+    EXPECT_TRUE(element("tache-note-1"));
+    EXPECT_FALSE(element("tache-note-5000"));
+    // the rows further down come as the list is scrolled to its end, as a user scrolls.
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int scroll = 0; scroll < tasks && !element("tache-note-5000"); ++scroll) {
+        bar->setValue(bar->maximum());
+        settle();
+    }
+    ASSERT_TRUE(element("tache-note-5000"));
+    std::set<QString> ids;
+    for (QWidget* row : list->widget()->findChildren<QWidget*>()) {
+        if (row->objectName().startsWith(QLatin1String("tache-note-")) && row->isVisible())
+            ids.insert(row->objectName());
+    }
+    EXPECT_EQ(ids.size(), std::size_t{tasks});
+    EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 0/5000"));
+
+    // The last row scrolled into view and clicked there, as a user reaches it.
+    QWidget* last = element("tache-note-5000");
+    list->ensureWidgetVisible(last);
+    settle();
+    ASSERT_FALSE(last->visibleRegion().isEmpty());
+    QTest::mouseClick(last, Qt::LeftButton, {}, last->visibleRegion().boundingRect().center());
+    settle();
+    const std::string ticked = v.editor_body();
+    EXPECT_EQ(ticked.substr(ticked.rfind('\n') + 1), "- [x] tâche 4999");
+    EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 1/5000"));
+    ASSERT_TRUE(element("tache-note-5000"));
+    EXPECT_TRUE(
+        element("tache-note-5000")->findChild<QLabel*>(QStringLiteral("texte-tache"))->font().strikeOut());
+
+    // A task typed above the others: one row made, the others keep their widgets under new ids.
+    QWidget* middle = element("tache-note-2500");
+    body::as_body(v.body_editor).set_text("Liste\n- [ ] avant" + ticked.substr(ticked.find('\n')));
+    settle();
+    EXPECT_EQ(element("tache-note-2501"), middle);
+    ASSERT_TRUE(element("tache-note-1"));
+    EXPECT_EQ(element("tache-note-1")->findChild<QLabel*>(QStringLiteral("texte-tache"))->text(),
+              QStringLiteral("avant"));
+    EXPECT_TRUE(element("tache-note-5001"));
+    EXPECT_FALSE(element("tache-note-5002"));
+    EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 1/5001"));
 }
 
 } // namespace
