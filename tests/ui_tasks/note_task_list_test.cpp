@@ -294,6 +294,10 @@ TEST_F(NoteTaskListTest, LongListMakesEveryRowAndTicksTheLast)
     list->ensureWidgetVisible(last);
     settle();
     ASSERT_FALSE(last->visibleRegion().isEmpty());
+    // Tab goes from the last row to the mark-all button under it, made before the later rows.
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), element("tout-cocher-note"));
     QTest::mouseClick(last, Qt::LeftButton, {}, last->visibleRegion().boundingRect().center());
     settle();
     const std::string ticked = v.editor_body();

@@ -33,6 +33,26 @@ using app::Tesmora;
 using kit::Box;
 using theme::PALETTE;
 
+namespace {
+
+// The list's content: its size hint is its height at the width it has. The scroll area asks for
+// the hint at every change of the content, and the hint of a layout is its height at the hint's
+// own width: every page and row laid out again at that width, then at the real one.
+class ListContent : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QSize sizeHint() const override
+    {
+        if (!testAttribute(Qt::WA_Resized) || width() <= 0) return QWidget::sizeHint();
+        return {width(), heightForWidth(width())};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+} // namespace
+
 kit::Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
                                QWidget* parent)
 {
@@ -66,7 +86,7 @@ NoteTaskList::NoteTaskList(Tesmora& view, QWidget* parent) : QObject(parent), vi
     container_ = kit::column_scroll_area(parent);
     container_->setObjectName(QStringLiteral("taches-note"));
     container_->setMinimumHeight(0);
-    list_ = new QWidget(container_);
+    list_ = new ListContent(container_);
     list_layout_ = new QVBoxLayout(list_);
     list_layout_->setContentsMargins(0, 0, 0, 0);
     list_layout_->setSpacing(2);
@@ -263,6 +283,8 @@ void NoteTaskList::make_page()
     list_layout_->insertWidget(static_cast<int>(1 + pages_.size()), page);
     pages_.push_back(page);
     page->show();
+    // Tab goes through the rows before it reaches the mark-all button, made before this page.
+    if (mark_all_) QWidget::setTabOrder(rows_[made_ - 1].widget, mark_all_);
 }
 
 bool NoteTaskList::update_rows(const std::vector<analysis::TaskLine>& lines, std::size_t done,
@@ -346,6 +368,7 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
     pages_.clear();
     made_ = 0;
     heading_ = nullptr;
+    mark_all_ = nullptr;
     const std::size_t total = lines.size();
     if (total == 0) return;
     heading_ = kit::text_label(heading_text(done, total), 12, PALETTE.muted_text(), 400, list_);
@@ -354,11 +377,11 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
     for (const auto& task : lines)
         rows_.push_back(ShownRow{task, nullptr});
     if (open >= 2) {
-        kit::Box* all = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
-        app::on_click(all, v, [](Tesmora& t) {
+        mark_all_ = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
+        app::on_click(mark_all_, v, [](Tesmora& t) {
             if (t.open_note_id) t.on_mark_all_done(*t.open_note_id);
         });
-        list_layout_->addWidget(all);
+        list_layout_->addWidget(mark_all_);
     }
     list_layout_->addStretch(1);
     make_page();

@@ -91,6 +91,7 @@ private:
     std::vector<analysis::TaskLine> lines_;
     uint64_t lines_read_ = 0;
     std::size_t made_ = 0;
+    kit::Box* mark_all_ = nullptr;
     bool page_asked_ = false;
     std::string layout_shown_;
     std::string switch_shown_;
