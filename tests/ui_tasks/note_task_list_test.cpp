@@ -16,8 +16,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -127,6 +129,78 @@ TEST_F(NoteTaskListTest, TypingRemakesOnlyTheRowsThatChanged)
     EXPECT_EQ(v.editor_body(), "titre\n- [ ] un\n- [ ] deuxx\n- [x] trois");
     EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 1/3"));
     EXPECT_TRUE(shown("tache-note-3"));
+}
+
+TEST_F(NoteTaskListTest, TasksAddedOrRemovedKeepTheRowsOfTheOthers)
+{
+    struct Kept
+    {
+        const char* before;
+        const char* after;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        std::vector<Kept> kept;
+        std::vector<const char*> made; // ids of rows made for the new lines
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"one removed",
+         "- [ ] a\n- [ ] c\n- [ ] d",
+         {{"tache-note-0", "tache-note-0"},
+          {"tache-note-2", "tache-note-1"},
+          {"tache-note-3", "tache-note-2"}},
+         {},
+         3},
+        {"one added",
+         "- [ ] a\n- [ ] b\n- [ ] x\n- [ ] c\n- [ ] d",
+         {{"tache-note-0", "tache-note-0"},
+          {"tache-note-1", "tache-note-1"},
+          {"tache-note-2", "tache-note-3"},
+          {"tache-note-3", "tache-note-4"}},
+         {"tache-note-2"},
+         5},
+        {"one made two",
+         "- [ ] a\n- [ ] y\n- [ ] z\n- [ ] c\n- [ ] d",
+         {{"tache-note-0", "tache-note-0"},
+          {"tache-note-2", "tache-note-3"},
+          {"tache-note-3", "tache-note-4"}},
+         {"tache-note-1", "tache-note-2"},
+         5},
+        {"the last removed",
+         "- [ ] a\n- [ ] b\n- [ ] c",
+         {{"tache-note-0", "tache-note-0"},
+          {"tache-note-1", "tache-note-1"},
+          {"tache-note-2", "tache-note-2"}},
+         {},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store::Note note = add_note("Liste", "- [ ] a\n- [ ] b\n- [ ] c\n- [ ] d");
+        Tesmora& v = open_note_view(note);
+        std::vector<QWidget*> before;
+        for (const Kept& k : c.kept)
+            before.push_back(element(k.before));
+        body::as_body(v.body_editor).set_text(c.body);
+        settle();
+        for (std::size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(element(c.kept[i].after), before[i]) << c.kept[i].before;
+        for (const char* id : c.made) {
+            QWidget* row = element(id);
+            ASSERT_TRUE(row) << id;
+            EXPECT_EQ(std::find(before.begin(), before.end(), row), before.end()) << id;
+        }
+        std::size_t rows = 0;
+        for (QWidget* row : element("taches-note")->findChildren<QWidget*>()) {
+            if (row->objectName().startsWith(QLatin1String("tache-note-"))) ++rows;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 0/%1").arg(c.rows));
+        close_view();
+    }
 }
 
 TEST_F(NoteTaskListTest, NarrowLayoutSwitchesBetweenTextAndTasks)
