@@ -70,8 +70,17 @@ TEST(BodyEditorText, EveryCharacterComesBackAsStored)
     BodyEditor editor;
     for (const std::string& text : samples) {
         editor.set_text(text);
+        // The cursor's byte counted on the document before its text is read, then read from it.
+        EXPECT_EQ(stored_length(editor.document()->toRawText()), text.size());
+        for (int position = 0; position < editor.document()->characterCount(); ++position) {
+            QTextCursor cursor(editor.document());
+            cursor.setPosition(position);
+            editor.setTextCursor(cursor);
+            EXPECT_EQ(editor.cursor_byte(), byte_offset(text, position)) << position;
+        }
         EXPECT_EQ(editor.text(), text);
         EXPECT_EQ(document_text(*editor.document()), text);
+        EXPECT_EQ(editor.cursor_byte(), byte_offset(text, editor.document()->characterCount() - 1));
     }
 }
 
@@ -102,6 +111,11 @@ TEST(BodyEditorText, HighlightingIsNoEdit)
     EXPECT_EQ(changes, 1);
     editor.insert_text("x");
     EXPECT_EQ(changes, 2);
+    // The text read before new highlights is read again after the next edit.
+    const std::string before = editor.text();
+    editor.set_highlights({{0, 3, Qt::red, 500}});
+    editor.insert_text("y");
+    EXPECT_EQ(editor.text().size(), before.size() + 1);
 }
 
 TEST(BodyEditorText, LinesAreTwentyFivePixelsApart)

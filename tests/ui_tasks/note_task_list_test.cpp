@@ -12,6 +12,14 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -121,6 +129,78 @@ TEST_F(NoteTaskListTest, TypingRemakesOnlyTheRowsThatChanged)
     EXPECT_EQ(v.editor_body(), "titre\n- [ ] un\n- [ ] deuxx\n- [x] trois");
     EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 1/3"));
     EXPECT_TRUE(shown("tache-note-3"));
+}
+
+TEST_F(NoteTaskListTest, TasksAddedOrRemovedKeepTheRowsOfTheOthers)
+{
+    struct Kept
+    {
+        const char* before;
+        const char* after;
+    };
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        std::vector<Kept> kept;
+        std::vector<const char*> made; // ids of rows made for the new lines
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"one removed",
+         "- [ ] a\n- [ ] c\n- [ ] d",
+         {{"tache-note-0", "tache-note-0"},
+          {"tache-note-2", "tache-note-1"},
+          {"tache-note-3", "tache-note-2"}},
+         {},
+         3},
+        {"one added",
+         "- [ ] a\n- [ ] b\n- [ ] x\n- [ ] c\n- [ ] d",
+         {{"tache-note-0", "tache-note-0"},
+          {"tache-note-1", "tache-note-1"},
+          {"tache-note-2", "tache-note-3"},
+          {"tache-note-3", "tache-note-4"}},
+         {"tache-note-2"},
+         5},
+        {"one made two",
+         "- [ ] a\n- [ ] y\n- [ ] z\n- [ ] c\n- [ ] d",
+         {{"tache-note-0", "tache-note-0"},
+          {"tache-note-2", "tache-note-3"},
+          {"tache-note-3", "tache-note-4"}},
+         {"tache-note-1", "tache-note-2"},
+         5},
+        {"the last removed",
+         "- [ ] a\n- [ ] b\n- [ ] c",
+         {{"tache-note-0", "tache-note-0"},
+          {"tache-note-1", "tache-note-1"},
+          {"tache-note-2", "tache-note-2"}},
+         {},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store::Note note = add_note("Liste", "- [ ] a\n- [ ] b\n- [ ] c\n- [ ] d");
+        Tesmora& v = open_note_view(note);
+        std::vector<QWidget*> before;
+        for (const Kept& k : c.kept)
+            before.push_back(element(k.before));
+        body::as_body(v.body_editor).set_text(c.body);
+        settle();
+        for (std::size_t i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(element(c.kept[i].after), before[i]) << c.kept[i].before;
+        for (const char* id : c.made) {
+            QWidget* row = element(id);
+            ASSERT_TRUE(row) << id;
+            EXPECT_EQ(std::find(before.begin(), before.end(), row), before.end()) << id;
+        }
+        std::size_t rows = 0;
+        for (QWidget* row : element("taches-note")->findChildren<QWidget*>()) {
+            if (row->objectName().startsWith(QLatin1String("tache-note-"))) ++rows;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 0/%1").arg(c.rows));
+        close_view();
+    }
 }
 
 TEST_F(NoteTaskListTest, NarrowLayoutSwitchesBetweenTextAndTasks)
@@ -252,6 +332,66 @@ TEST_F(NoteTaskListTest, RowsAreOneLineHighWhateverTheirTextsLengthAndBadge)
     QWidget* all = element("tout-cocher-note");
     ASSERT_TRUE(all && all->isVisible());
     EXPECT_TRUE(list->rect().contains(QRect(all->mapTo(list, QPoint(0, 0)), all->size())));
+}
+
+TEST_F(NoteTaskListTest, LongListMakesEveryRowAndTicksTheLast)
+{
+    constexpr int tasks = 5000;
+    std::string body = "Liste";
+    for (int i = 0; i < tasks; ++i)
+        body += fmt::format("\n- [ ] tâche {}", i);
+    store::Note note = add_note("Longue", body);
+    Tesmora& v = open_note_view(note);
+    auto* list = element<QScrollArea>("taches-note");
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_EQ(list->height(), 180);
+    // The rows of the first screens are made at once,
+    EXPECT_TRUE(element("tache-note-1"));
+    EXPECT_FALSE(element("tache-note-5000"));
+    // the rows further down come as the list is scrolled to its end, as a user scrolls.
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int scroll = 0; scroll < tasks && !element("tache-note-5000"); ++scroll) {
+        bar->setValue(bar->maximum());
+        settle();
+    }
+    ASSERT_TRUE(element("tache-note-5000"));
+    std::set<QString> ids;
+    for (QWidget* row : list->widget()->findChildren<QWidget*>()) {
+        if (row->objectName().startsWith(QLatin1String("tache-note-")) && row->isVisible())
+            ids.insert(row->objectName());
+    }
+    EXPECT_EQ(ids.size(), std::size_t{tasks});
+    EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 0/5000"));
+
+    // The last row scrolled into view and clicked there, as a user reaches it.
+    QWidget* last = element("tache-note-5000");
+    list->ensureWidgetVisible(last);
+    settle();
+    ASSERT_FALSE(last->visibleRegion().isEmpty());
+    // Tab goes from the last row to the mark-all button under it, made before the later rows.
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), element("tout-cocher-note"));
+    QTest::mouseClick(last, Qt::LeftButton, {}, last->visibleRegion().boundingRect().center());
+    settle();
+    const std::string ticked = v.editor_body();
+    EXPECT_EQ(ticked.substr(ticked.rfind('\n') + 1), "- [x] tâche 4999");
+    EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 1/5000"));
+    ASSERT_TRUE(element("tache-note-5000"));
+    EXPECT_TRUE(
+        element("tache-note-5000")->findChild<QLabel*>(QStringLiteral("texte-tache"))->font().strikeOut());
+
+    // A task typed above the others: one row made, the others keep their widgets under new ids.
+    QWidget* middle = element("tache-note-2500");
+    body::as_body(v.body_editor).set_text("Liste\n- [ ] avant" + ticked.substr(ticked.find('\n')));
+    settle();
+    EXPECT_EQ(element("tache-note-2501"), middle);
+    ASSERT_TRUE(element("tache-note-1"));
+    EXPECT_EQ(element("tache-note-1")->findChild<QLabel*>(QStringLiteral("texte-tache"))->text(),
+              QStringLiteral("avant"));
+    EXPECT_TRUE(element("tache-note-5001"));
+    EXPECT_FALSE(element("tache-note-5002"));
+    EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 1/5001"));
 }
 
 } // namespace

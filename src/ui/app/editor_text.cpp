@@ -54,6 +54,7 @@ std::string Tesmora::add_placeholder_lines(const std::string& body)
 
 void Tesmora::analyse_editor_text()
 {
+    if (analysis_waits_for_pause()) return;
     body::BodyEditor& body = body::as_body(body_editor);
     const std::string text = body.text();
     const std::string stored = body::strip_placeholder_lines(text);

@@ -1,11 +1,14 @@
 // The two keyboard actions and the subscriptions of the inputs.
 #include "ui/app/tesmora.h"
 
+#include "ui/app/weak_view.h"
 #include "ui/shell/narrow_layout.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTimer>
 
 #include <fmt/format.h>
 
@@ -29,9 +32,48 @@ void Tesmora::on_focus_search()
     notify();
 }
 
+namespace {
+
+// Up to this length the analysis of the text (hashtags, tasks, lists, secrets, topics) follows
+// every keystroke within a frame; a longer text is analysed once the typing pauses for ANALYSIS_PAUSE.
+constexpr int ANALYSED_AT_EVERY_KEY = 100'000;
+constexpr int ANALYSIS_PAUSE_MS = 250;
+
+} // namespace
+
 void Tesmora::on_note_input_changed()
 {
-    if (!loading_inputs) on_editor_changed();
+    if (loading_inputs) return;
+    typing_ = true;
+    on_editor_changed();
+    typing_ = false;
+}
+
+bool Tesmora::analysis_waits_for_pause()
+{
+    if (!typing_ || body_editor->document()->characterCount() <= ANALYSED_AT_EVERY_KEY) {
+        // Any other analysis is of the whole text as it is now.
+        if (typing_pause_) typing_pause_->stop();
+        return false;
+    }
+    if (!typing_pause_) {
+        typing_pause_ = new QTimer(this);
+        typing_pause_->setSingleShot(true);
+        typing_pause_->setInterval(ANALYSIS_PAUSE_MS);
+        connect(typing_pause_, &QTimer::timeout, this, [weak = WeakView(this)]() {
+            (void)update_view(weak, [](Tesmora& v) {
+                v.analyse_editor_text();
+                v.notify();
+            });
+        });
+    }
+    typing_pause_->start();
+    return true;
+}
+
+bool Tesmora::editor_analysis_pending() const
+{
+    return typing_pause_ && typing_pause_->isActive();
 }
 
 void Tesmora::on_search_changed()

@@ -328,6 +328,11 @@ public:
     void on_new_note();
     void on_focus_search();
     void on_note_input_changed();
+    // Typed into, a long text is analysed again once the typing pauses, not at every keystroke;
+    // until then the analysis, the note's task rows and the inline blocks stand on the text before.
+    bool editor_analysis_pending() const;
+    // In analyse_editor_text: true when the analysis waits for the pause in the typing.
+    bool analysis_waits_for_pause();
     void on_search_changed();
     void on_photo_search_changed();
     void on_photo_word_enter();
@@ -608,6 +613,8 @@ private:
     Drawer* drawer_ = nullptr;
     QTimer* poll_timer_ = nullptr;
     QTimer* easing_timer_ = nullptr;
+    QTimer* typing_pause_ = nullptr;
+    bool typing_ = false;
     QAction* new_note_action_ = nullptr;
     QAction* focus_search_action_ = nullptr;
 

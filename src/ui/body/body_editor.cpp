@@ -27,6 +27,9 @@ BodyEditor::BodyEditor(QWidget* parent) : QPlainTextEdit(parent)
     auto* document = new QTextDocument(this);
     document->setDocumentLayout(new FixedLineLayout(document));
     setDocument(document);
+    // Formats count too (the highlighter re-formats the blocks an edit touched): a read too many,
+    // never one too few.
+    connect(document, &QTextDocument::contentsChange, this, [this] { ++generation_; });
     highlighter_ = new BodyHighlighter(document);
     {
         // Formatting is no edit, but QSyntaxHighlighter reports it as a content change, which
@@ -51,7 +54,11 @@ BodyEditor::~BodyEditor() = default;
 
 std::string BodyEditor::text() const
 {
-    return document_text(*document());
+    if (text_read_ != generation_) {
+        text_ = document_text(*document());
+        text_read_ = generation_;
+    }
+    return text_;
 }
 
 void BodyEditor::set_text(std::string_view text)
@@ -70,7 +77,12 @@ void BodyEditor::insert_text(std::string_view text)
 
 std::size_t BodyEditor::cursor_byte() const
 {
-    return byte_offset(text(), textCursor().position());
+    const int position = textCursor().position();
+    if (text_read_ == generation_) return byte_offset(text_, position);
+    // At a keystroke the text has not been read since it changed: counting its bytes up to the
+    // cursor costs a tenth of reading it.
+    const QString raw = document()->toRawText();
+    return stored_length(QStringView(raw).left(std::min<qsizetype>(position, raw.size())));
 }
 
 void BodyEditor::set_cursor_byte(std::size_t byte)
@@ -136,7 +148,9 @@ void BodyEditor::set_highlights(std::string_view text, const std::vector<EditorH
 {
     // Re-formatted blocks come back as content changes; they must not read as edits.
     const QSignalBlocker quiet(this);
+    const uint64_t generation = generation_;
     highlighter_->set_highlights(text, highlights);
+    generation_ = generation;
 }
 
 void BodyEditor::set_completion_provider(std::shared_ptr<CompletionProvider> provider)

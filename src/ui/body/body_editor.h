@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +35,10 @@ public:
     explicit BodyEditor(QWidget* parent = nullptr);
     ~BodyEditor() override;
 
+    // Read from the document once per change of its text.
     std::string text() const;
+    // Changes with every change of the text (a new highlight set leaves it as it is).
+    uint64_t text_generation() const { return generation_; }
     // Replaces the whole text; the editor reports it as a change like any other.
     void set_text(std::string_view text);
     // Inserts at the cursor, over the selection, as the user's own edit (it can be undone).
@@ -98,6 +102,10 @@ private:
     // The text the shown items were computed on, and the document revision it belongs to.
     std::string completion_text_;
     int completion_revision_ = -1;
+    // The text as of generation text_read_ (0: never read).
+    uint64_t generation_ = 1;
+    mutable std::string text_;
+    mutable uint64_t text_read_ = 0;
 };
 
 // The body editor behind the root view's editor pointer, or null when it is another widget.

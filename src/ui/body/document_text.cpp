@@ -68,6 +68,29 @@ void restore_in_place(QString& text)
 
 } // namespace
 
+std::size_t stored_length(QStringView text)
+{
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80 || c == QChar::ParagraphSeparator) {
+            ++bytes;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else if (QChar::isHighSurrogate(c) && i + 1 == text.size()) {
+            // Text cut between the halves of a pair ends where the character starts.
+        } else if (c == 0xDC0D) {
+            ++bytes; // the stand-in of "\r"
+        } else {
+            bytes += 3; // the other stand-ins stand for characters of three bytes too
+        }
+    }
+    return bytes;
+}
+
 std::string document_text(const QTextDocument& document)
 {
     // One copy of the whole text, blocks separated by U+2029, characters as the document holds them.

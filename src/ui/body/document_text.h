@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,11 @@ QString to_document_text(std::string_view text);
 
 // The whole document as stored: its blocks joined with "\n".
 std::string document_text(const QTextDocument& document);
+
+// The length in bytes of the stored form of document text (blocks separated by U+2029, as
+// QTextDocument::toRawText gives them), without making the stored text; text that ends between the
+// halves of a surrogate pair ends before the character, as byte_offset counts it.
+std::size_t stored_length(QStringView text);
 
 // Whether the document character is a stand-in (drawn invisible by the highlighter).
 bool is_stand_in(QChar c);

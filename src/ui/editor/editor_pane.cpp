@@ -262,8 +262,10 @@ void EditorPane::refresh()
     editor_box_->setVisible(!tasks_replace_text);
     column_->setStretchFactor(note_tasks_->container(), tasks_replace_text ? 1 : 0);
     banners_->show_banners(v.render_banners());
-    inline_layer_->show_blocks(tasks_replace_text ? std::vector<inline_blocks::InlineBlock>{}
-                                                  : v.render_inline_blocks());
+    // While a long text waits for its analysis the blocks follow their text on their own.
+    if (tasks_replace_text || !v.editor_analysis_pending())
+        inline_layer_->show_blocks(tasks_replace_text ? std::vector<inline_blocks::InlineBlock>{}
+                                                      : v.render_inline_blocks());
 
     if (v.editor_width_changed) {
         v.editor_width_changed = false;

@@ -4,6 +4,7 @@
 #include "remember/calendar.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/body/body_editor.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -29,6 +32,26 @@ namespace tesmora::ui::tasks {
 using app::Tesmora;
 using kit::Box;
 using theme::PALETTE;
+
+namespace {
+
+// The list's content: its size hint is its height at the width it has. The scroll area asks for
+// the hint at every change of the content, and the hint of a layout is its height at the hint's
+// own width: every page and row laid out again at that width, then at the real one.
+class ListContent : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QSize sizeHint() const override
+    {
+        if (!testAttribute(Qt::WA_Resized) || width() <= 0) return QWidget::sizeHint();
+        return {width(), heightForWidth(width())};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+} // namespace
 
 kit::Box* editor_switch_button(const char* id, const char* icon_name, const QString& label, bool selected,
                                QWidget* parent)
@@ -63,7 +86,7 @@ NoteTaskList::NoteTaskList(Tesmora& view, QWidget* parent) : QObject(parent), vi
     container_ = kit::column_scroll_area(parent);
     container_->setObjectName(QStringLiteral("taches-note"));
     container_->setMinimumHeight(0);
-    list_ = new QWidget(container_);
+    list_ = new ListContent(container_);
     list_layout_ = new QVBoxLayout(list_);
     list_layout_->setContentsMargins(0, 0, 0, 0);
     list_layout_->setSpacing(2);
@@ -71,6 +94,23 @@ NoteTaskList::NoteTaskList(Tesmora& view, QWidget* parent) : QObject(parent), vi
     container_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     container_->hide();
     container_->installEventFilter(this);
+    // The rows of a long list are made as the list is scrolled towards the last made.
+    QScrollBar* bar = container_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &NoteTaskList::ask_page);
+    connect(bar, &QScrollBar::rangeChanged, this, &NoteTaskList::ask_page);
+}
+
+void NoteTaskList::ask_page()
+{
+    if (page_asked_ || made_ >= rows_.size()) return;
+    const QScrollBar* bar = container_->verticalScrollBar();
+    if (bar->maximum() - bar->value() > container_->viewport()->height()) return;
+    // In a turn of its own: the scroll that asked for it is painted first.
+    page_asked_ = true;
+    QTimer::singleShot(0, this, [this] {
+        page_asked_ = false;
+        make_page();
+    });
 }
 
 bool NoteTaskList::eventFilter(QObject* watched, QEvent* event)
@@ -83,6 +123,15 @@ bool NoteTaskList::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+int height_for(QWidget* widget, int width)
+{
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+}
+
+} // namespace
+
 void NoteTaskList::fit_height()
 {
     if (replacing_) return;
@@ -90,7 +139,21 @@ void NoteTaskList::fit_height()
     // The area's width, not its viewport's: on the area's resize the viewport still has its old
     // size, and a narrower width wraps the texts onto more lines than they will take.
     const int width = container_->width() - 2 * container_->frameWidth();
-    const int content = list_layout_->hasHeightForWidth() && width > 0
+    // The first rows tell whether the list is taller than that: a long list is not laid out whole.
+    bool taller = false;
+    if (width > 0 && heading_) {
+        int rows_height = height_for(heading_, width);
+        for (const ShownRow& row : rows_) {
+            rows_height +=
+                list_layout_->spacing() + (row.widget ? height_for(row.widget, width) : MAX_HEIGHT);
+            if (rows_height > MAX_HEIGHT) {
+                taller = true;
+                break;
+            }
+        }
+    }
+    const int content = taller ? MAX_HEIGHT
+                        : list_layout_->hasHeightForWidth() && width > 0
                             ? list_layout_->totalHeightForWidth(width)
                             : list_layout_->totalSizeHint().height();
     const int height = std::min(content, MAX_HEIGHT);
@@ -110,8 +173,18 @@ QWidget* NoteTaskList::container() const
 
 bool NoteTaskList::refresh()
 {
+    return show(!view_.editor_analysis_pending());
+}
+
+bool NoteTaskList::show(bool read_text)
+{
     Tesmora& v = view_;
-    const auto lines = analysis::task_lines(v.editor_body());
+    const uint64_t generation = body::as_body(v.body_editor).text_generation();
+    if (lines_read_ == 0 || (read_text && lines_read_ != generation)) {
+        lines_ = analysis::task_lines(v.editor_body());
+        lines_read_ = generation;
+    }
+    const std::vector<analysis::TaskLine>& lines = lines_;
     std::size_t done = 0;
     for (const auto& task : lines)
         done += task.done ? 1 : 0;
@@ -144,9 +217,9 @@ bool NoteTaskList::refresh()
     // What the rows are made for; within it, typing changes a row or two, and only those are made
     // again (a note of a few hundred tasks would otherwise rebuild every row on every keystroke).
     std::string layout_key =
-        fmt::format("{}|{}|{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown,
-                    remember::format_date(today), v.open_note_id.value_or(""), total, open >= 2);
-    if (layout_key == layout_shown_ && lines.size() == rows_.size()) {
+        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown,
+                    remember::format_date(today), v.open_note_id.value_or(""), open >= 2);
+    if (layout_key == layout_shown_ && !rows_.empty() && !lines.empty()) {
         if (update_rows(lines, done, today)) {
             kit::show_widgets(list_layout_);
             fit_height();
@@ -167,12 +240,14 @@ QString NoteTaskList::heading_text(std::size_t done, std::size_t total)
                                                   fmt::format("Tasks in this note · {}/{}", done, total)));
 }
 
-kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date today)
+kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date today, QWidget* page)
 {
     kit::Box* row =
-        task_row(kit::indexed_id("tache-note", task.line), task, today, remember::local_now(), list_);
+        task_row(kit::indexed_id("tache-note", task.line), task, today, remember::local_now(), page);
     // The row's line is read at the click: typing above it moves it without making it again.
     app::on_click(row, view_, [this, row](Tesmora& t) {
+        // Rows left as they were while a long text waits for its analysis learn their lines first.
+        if (lines_read_ != body::as_body(t.body_editor).text_generation()) show(true);
         for (const ShownRow& shown : rows_) {
             if (shown.widget == row) t.on_toggle_note_task(shown.task.line);
         }
@@ -180,25 +255,106 @@ kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date 
     return row;
 }
 
+void NoteTaskList::make_page()
+{
+    if (made_ >= rows_.size()) return;
+    // Made hidden, its rows are shown at no cost; shown whole, the page is laid out once.
+    auto* page = new QWidget(list_);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(list_layout_->spacing());
+    const remember::Date today = remember::local_today();
+    const std::size_t end = std::min(made_ + PAGE_ROWS, rows_.size());
+    for (; made_ < end; ++made_) {
+        ShownRow& shown = rows_[made_];
+        shown.widget = make_row(shown.task, today, page);
+        layout->addWidget(shown.widget);
+        shown.widget->show();
+    }
+    // After the heading and the pages before it. The list grows by the page first: laid out in
+    // the list as it was, the page would squeeze every page before it, until the scroll area
+    // gives the list its new height and lays them all out again.
+    const int width = list_->width();
+    if (width > 0) {
+        const int needed =
+            list_layout_->totalHeightForWidth(width) + list_layout_->spacing() + height_for(page, width);
+        if (list_->height() < needed) list_->resize(width, needed);
+    }
+    list_layout_->insertWidget(static_cast<int>(1 + pages_.size()), page);
+    pages_.push_back(page);
+    page->show();
+    // Tab goes through the rows before it reaches the mark-all button, made before this page.
+    if (mark_all_) QWidget::setTabOrder(rows_[made_ - 1].widget, mark_all_);
+}
+
 bool NoteTaskList::update_rows(const std::vector<analysis::TaskLine>& lines, std::size_t done,
                                remember::Date today)
 {
-    bool changed = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto same = [](const analysis::TaskLine& a, const analysis::TaskLine& b) {
+        return a.text == b.text && a.done == b.done;
+    };
+    // The tasks before and after the lines that changed keep their rows.
+    std::size_t before = 0;
+    while (before < rows_.size() && before < lines.size() && same(rows_[before].task, lines[before]))
+        ++before;
+    std::size_t after = 0;
+    while (after < rows_.size() - before && after < lines.size() - before &&
+           same(rows_[rows_.size() - 1 - after].task, lines[lines.size() - 1 - after]))
+        ++after;
+    const std::size_t old_end = rows_.size() - after, new_end = lines.size() - after;
+    bool changed = before != old_end || before != new_end;
+
+    // In between, row for row, then the rows left over go and the tasks left over come.
+    const std::size_t paired = std::min(old_end, new_end);
+    for (std::size_t i = before; i < paired; ++i) {
         ShownRow& shown = rows_[i];
-        const analysis::TaskLine& task = lines[i];
-        if (shown.task == task) continue;
-        changed = true;
-        if (shown.task.text == task.text && shown.task.done == task.done) {
-            shown.task.line = task.line;
-            shown.widget->setObjectName(kit::indexed_id("tache-note", task.line));
-            continue;
-        }
-        // The heading is the layout's first item, then the rows in order.
-        const int index = list_layout_->indexOf(shown.widget);
+        if (same(shown.task, lines[i])) continue;
+        shown.task = lines[i];
+        if (!shown.widget) continue;
+        auto* page = static_cast<QBoxLayout*>(shown.widget->parentWidget()->layout());
+        const int index = page->indexOf(shown.widget);
+        QWidget* page_widget = shown.widget->parentWidget();
         kit::discard(shown.widget);
-        shown = ShownRow{task, make_row(task, today)};
-        list_layout_->insertWidget(index, shown.widget);
+        shown.widget = make_row(shown.task, today, page_widget);
+        page->insertWidget(index, shown.widget);
+        shown.widget->show();
+    }
+    if (old_end > new_end) {
+        for (std::size_t i = new_end; i < old_end; ++i) {
+            if (rows_[i].widget) {
+                kit::discard(rows_[i].widget);
+                --made_;
+            }
+        }
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(new_end),
+                    rows_.begin() + static_cast<std::ptrdiff_t>(old_end));
+    } else if (new_end > old_end) {
+        std::vector<ShownRow> added;
+        for (std::size_t i = old_end; i < new_end; ++i)
+            added.push_back(ShownRow{lines[i], nullptr});
+        // Among the rows made, they are made at once after the row before them.
+        if (old_end <= made_ && made_ > 0) {
+            QWidget* neighbour = old_end > 0 ? rows_[old_end - 1].widget : rows_[0].widget;
+            QWidget* page_widget = neighbour->parentWidget();
+            auto* page = static_cast<QBoxLayout*>(page_widget->layout());
+            int index = page->indexOf(neighbour) + (old_end > 0 ? 1 : 0);
+            for (ShownRow& row : added) {
+                row.widget = make_row(row.task, today, page_widget);
+                page->insertWidget(index++, row.widget);
+                row.widget->show();
+                ++made_;
+            }
+        }
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(old_end), added.begin(), added.end());
+    }
+
+    // Every row stands for its task's line now, the rows that moved under new ids.
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        ShownRow& shown = rows_[i];
+        if (shown.task.line == lines[i].line) continue;
+        changed = true;
+        shown.task.line = lines[i].line;
+        if (shown.widget) shown.widget->setObjectName(kit::indexed_id("tache-note", shown.task.line));
     }
     if (changed) heading_->setText(heading_text(done, lines.size()));
     return changed;
@@ -209,25 +365,26 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
 {
     Tesmora& v = view_;
     rows_.clear();
+    pages_.clear();
+    made_ = 0;
     heading_ = nullptr;
+    mark_all_ = nullptr;
     const std::size_t total = lines.size();
     if (total == 0) return;
-    const remember::Date today = remember::local_today();
     heading_ = kit::text_label(heading_text(done, total), 12, PALETTE.muted_text(), 400, list_);
     list_layout_->addWidget(heading_);
     rows_.reserve(total);
-    for (const auto& task : lines) {
-        rows_.push_back(ShownRow{task, make_row(task, today)});
-        list_layout_->addWidget(rows_.back().widget);
-    }
+    for (const auto& task : lines)
+        rows_.push_back(ShownRow{task, nullptr});
     if (open >= 2) {
-        kit::Box* all = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
-        app::on_click(all, v, [](Tesmora& t) {
+        mark_all_ = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
+        app::on_click(mark_all_, v, [](Tesmora& t) {
             if (t.open_note_id) t.on_mark_all_done(*t.open_note_id);
         });
-        list_layout_->addWidget(all);
+        list_layout_->addWidget(mark_all_);
     }
     list_layout_->addStretch(1);
+    make_page();
 }
 
 void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,17 +45,32 @@ public:
 
     // The most the list takes under the editor; a longer list scrolls.
     static constexpr int MAX_HEIGHT = 180;
+    // The rows made at a time: more than a screen holds.
+    static constexpr std::size_t PAGE_ROWS = 60;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct ShownRow
+    {
+        analysis::TaskLine task;
+        kit::Box* widget = nullptr; // none until its page is made
+    };
+
+    // refresh, reading the editor's text again only when `read_text` (else with the lines read last).
+    bool show(bool read_text);
     void rebuild_switch(std::size_t done, std::size_t total);
     void rebuild_list(const std::vector<analysis::TaskLine>& lines, std::size_t done, std::size_t open);
-    // Makes again only the rows whose task changed, for the same number of rows; answers whether
-    // anything changed.
+    // Brings the rows to the new lines, keeping the rows of the tasks before and after the lines
+    // that changed and making again only those in between; answers whether anything changed.
     bool update_rows(const std::vector<analysis::TaskLine>& lines, std::size_t done, remember::Date today);
-    kit::Box* make_row(const analysis::TaskLine& task, remember::Date today);
+    // Makes the next page of rows and shows it whole.
+    void make_page();
+    // Asks for the next page when the list is scrolled to within a screen of the last row made.
+    void ask_page();
+    // One row, in `page`; its click ticks the line the row stands for at the time of the click.
+    kit::Box* make_row(const analysis::TaskLine& task, remember::Date today, QWidget* page);
     static QString heading_text(std::size_t done, std::size_t total);
     // Under the editor: as tall as the rows at the container's width, at most MAX_HEIGHT.
     void fit_height();
@@ -64,14 +80,19 @@ private:
     QScrollArea* container_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
-    struct ShownRow
-    {
-        analysis::TaskLine task;
-        kit::Box* widget = nullptr;
-    };
-    // The heading and the rows on screen, in order, as they were made.
+    // The heading, the pages of rows, the mark-all button: the rows of a long list are made a page
+    // at a time, the first at once and each next one as the list is scrolled near the end of the
+    // rows made; a page is made hidden and shown whole (a row shown on its own in a shown list lays
+    // out the whole list again). rows_ holds every task in order; the first made_ have a widget.
     QLabel* heading_ = nullptr;
+    std::vector<QWidget*> pages_;
     std::vector<ShownRow> rows_;
+    // The task lines of the editor's text as of its text generation lines_read_ (0: none read).
+    std::vector<analysis::TaskLine> lines_;
+    uint64_t lines_read_ = 0;
+    std::size_t made_ = 0;
+    kit::Box* mark_all_ = nullptr;
+    bool page_asked_ = false;
     std::string layout_shown_;
     std::string switch_shown_;
     bool replacing_ = false;
