@@ -425,7 +425,7 @@ void Scribble::place_message()
 {
     // In the margin under the drawing area, centred, where it hides no part of the picture.
     const QSize size = message_->sizeHint();
-    message_->setGeometry((width() - size.width()) / 2, height() - 24 + (24 - size.height()) / 2,
+    message_->setGeometry((QWidget::width() - size.width()) / 2, height() - 24 + (24 - size.height()) / 2,
                           size.width(), size.height());
 }
 
@@ -466,7 +466,8 @@ void Scribble::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const QMargins margins = toolbar_->layout()->contentsMargins();
-    const int room = width() - 48 - margins.left() - margins.right();
+    // QWidget::width(): the view's own width() is the width of the next stroke.
+    const int room = QWidget::width() - 48 - margins.left() - margins.right();
     arrange_toolbar(tools_left_->sizeHint().width() + 10 + tools_right_->sizeHint().width() <= room);
     if (message_->isVisible()) place_message();
 }
