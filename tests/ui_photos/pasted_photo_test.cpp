@@ -147,28 +147,43 @@ TEST_F(PastedPhoto, ClosingTheWindowDuringAPasteLosesNeitherTheLineNorThePhoto)
 
 TEST_F(PastedPhoto, APasteThatCannotBeStoredTakesItsLineOutAndSaysWhy)
 {
-    const store::Note note = add_note("Chantier", "avant");
-    Tesmora& v = open_view();
-    v.open_note(note.id);
-    settle();
-    refuse_image_writes();
-    exec(
-        "CREATE TRIGGER refuse_new_images BEFORE INSERT ON images BEGIN SELECT RAISE(ABORT, 'disque plein'); "
-        "END");
-    paste_held(400, 300);
-    ASSERT_TRUE(v.pasted_image_id);
-    const std::string id = *v.pasted_image_id;
-    release_pastes();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v.pastes_in_flight.empty(); }, GENEROUS_MS));
-    settle();
-    EXPECT_EQ(body().text(), "avant");
-    EXPECT_FALSE(v.pasted_image_id);
-    EXPECT_NE(toast().find("disque plein"), std::string::npos) << toast();
-    EXPECT_FALSE(element(("photo-" + id).c_str()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.dirty; }, GENEROUS_MS));
-    auto saved = other().get_note(note.id);
-    ASSERT_TRUE(saved && *saved);
-    EXPECT_EQ((*saved)->body, "avant");
+    // The user stays in the note, or opens another one before the paste ends.
+    for (const bool moved_on : {false, true}) {
+        SCOPED_TRACE(moved_on ? "in another note" : "in the note");
+        const store::Note note = add_note("Chantier", "avant");
+        const store::Note other_note = add_note("Autre", "rien");
+        Tesmora& v = open_view();
+        v.open_note(note.id);
+        settle();
+        exec("CREATE TRIGGER refuse_new_images BEFORE INSERT ON images BEGIN SELECT RAISE(ABORT, 'disque "
+             "plein'); END");
+        paste_held(400, 300);
+        ASSERT_TRUE(v.pasted_image_id);
+        const std::string id = *v.pasted_image_id;
+        if (moved_on) {
+            v.open_note(other_note.id);
+            settle();
+            ASSERT_NE(other().get_note(note.id).value()->body.find(id), std::string::npos);
+        }
+        release_pastes();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pastes_in_flight.empty(); }, GENEROUS_MS));
+        settle();
+        EXPECT_FALSE(v.pasted_image_id);
+        EXPECT_NE(toast().find("disque plein"), std::string::npos) << toast();
+        EXPECT_FALSE(element(("photo-" + id).c_str()));
+        if (!moved_on) {
+            EXPECT_EQ(body().text(), "avant");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.dirty; }, GENEROUS_MS));
+        } else {
+            EXPECT_EQ(body().text(), "rien");
+        }
+        // The stored note names no photo that is not there.
+        auto saved = other().get_note(note.id);
+        ASSERT_TRUE(saved && *saved);
+        EXPECT_EQ((*saved)->body, "avant");
+        exec("DROP TRIGGER refuse_new_images");
+        close_view();
+    }
 }
 
 TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTimeline)

@@ -25,34 +25,39 @@ std::string unreadable(const std::string& reason)
                            fmt::format("Unreadable image: {}", reason));
 }
 
-// Takes the image line of `image_id` out of the editor, with its placeholder lines and the line
-// breaks the paste put around them, as an edit.
-void remove_image_line(body::BodyEditor& body, const std::string& image_id)
+// The bytes of `text` a paste of `image_id` put there: its image line, the placeholder lines under
+// it and the line breaks the paste put on each side of them.
+std::optional<std::pair<std::size_t, std::size_t>> pasted_span(std::string_view text,
+                                                               const std::string& image_id)
 {
-    const std::string text = body.text();
     for (const auto& [start, end] : body::image_line_ranges(text)) {
-        const auto id = body::parse_image_line(std::string_view(text).substr(start, end - start));
+        const auto id = body::parse_image_line(text.substr(start, end - start));
         if (!id || *id != image_id) continue;
         std::size_t stop = end;
-        // The line's own break and the placeholder lines under it.
         while (stop < text.size()) {
             const std::size_t next = text.find('\n', stop + 1);
             const std::size_t line_end = next == std::string::npos ? text.size() : next;
-            if (!body::is_placeholder_line(std::string_view(text).substr(stop + 1, line_end - stop - 1)))
-                break;
+            if (!body::is_placeholder_line(text.substr(stop + 1, line_end - stop - 1))) break;
             stop = line_end;
         }
-        // The paste put a line break on each side of its lines: both go with them.
         if (stop < text.size()) ++stop;
-        const std::size_t from_byte = start > 0 && text[start - 1] == '\n' ? start - 1 : start;
-        body.set_cursor_byte(from_byte);
-        const int from = body.textCursor().position();
-        body.set_cursor_byte(stop);
-        QTextCursor cursor = body.textCursor();
-        cursor.setPosition(from, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        return;
+        return std::pair(start > 0 && text[start - 1] == '\n' ? start - 1 : start, stop);
     }
+    return std::nullopt;
+}
+
+// Takes the pasted lines out of the editor as an edit; false when the editor does not hold them.
+bool remove_from_editor(body::BodyEditor& body, const std::string& image_id)
+{
+    const auto span = pasted_span(body.text(), image_id);
+    if (!span) return false;
+    body.set_cursor_byte(span->first);
+    const int from = body.textCursor().position();
+    body.set_cursor_byte(span->second);
+    QTextCursor cursor = body.textCursor();
+    cursor.setPosition(from, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    return true;
 }
 
 } // namespace
@@ -98,13 +103,36 @@ bool Tesmora::paste_image()
 
 void Tesmora::finish_paste(const std::string& image_id, const Result<void>& result)
 {
-    pastes_in_flight.erase(image_id);
+    const auto pasted = pastes_in_flight.find(image_id);
+    const std::string note_id = pasted == pastes_in_flight.end() ? std::string() : pasted->second.note_id;
+    if (pasted != pastes_in_flight.end()) pastes_in_flight.erase(pasted);
     if (!result) {
-        // The line names no stored photo: it leaves the editor, which saves the note without it.
+        // The line names no stored photo: it leaves the editor, which saves the note without it,
+        // or the stored note, when the user has gone to another one meanwhile.
         image_sizes.erase(image_id);
         if (pasted_image_id == image_id) pasted_image_id.reset();
-        remove_image_line(body::as_body(body_editor), image_id);
+        const bool in_editor =
+            open_note_id == note_id && remove_from_editor(body::as_body(body_editor), image_id);
         show_toast(unreadable(result.error().message()));
+        if (!in_editor && !note_id.empty()) {
+            bool changed = false;
+            (void)store.write_transaction([&]() -> Result<void> {
+                auto loaded = store.get_note(note_id);
+                if (!loaded) return fail(std::move(loaded.error()));
+                if (!*loaded) return {};
+                store::Note note = std::move(**loaded);
+                const auto span = pasted_span(note.body, image_id);
+                if (!span) return {};
+                note.body.erase(span->first, span->second - span->first);
+                if (auto saved = store.save_note(note); !saved) return fail(std::move(saved.error()));
+                changed = true;
+                return {};
+            });
+            if (changed) {
+                reload_note(note_id);
+                announce_change();
+            }
+        }
         notify();
         return;
     }
