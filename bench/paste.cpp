@@ -3,8 +3,9 @@
 // - Pasting a 12-megapixel picture (4000 x 3000, photo-like noise, a PNG of about 36 MB) into the
 //   open note: from the paste until the photo is stored and its block holds its picture; the paste
 //   call itself is printed too.
-// - The first display of the photo grid over 200 such photos (each a PNG of 4000 x 3000): from the
-//   switch to the grid until every cell on screen holds its picture.
+// - The first display of the photo grid over 200 photos of 4000 x 3000 (smooth PNGs, so that the
+//   store stays small on disk): from the switch to the grid until every cell on screen holds its
+//   picture.
 // Target: the UI thread never held longer than 16 ms. The figures are printed at the end with the
 // load average they were measured under.
 // Run: bench_paste
@@ -75,15 +76,16 @@ template <typename F> double longest_stall_until(F done, int limit_ms = 300000)
     return longest;
 }
 
-// A camera-like picture: gradients under noise, which PNG hardly compresses.
-QByteArray camera_png(int seed)
+// A camera-like picture: gradients under noise, which PNG hardly compresses; without noise (`noise`
+// 0) a file of a few megabytes that still takes its 12 megapixels to decode.
+QByteArray camera_png(int seed, int noise = 24)
 {
     QImage picture(photo_width, photo_height, QImage::Format_RGB32);
     std::mt19937 rng(seed);
     for (int y = 0; y < photo_height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < photo_width; ++x) {
-            const int n = int(rng() % 24);
+            const int n = noise > 0 ? int(rng() % unsigned(noise)) : 0;
             line[x] = qRgb((x * 255 / photo_width + n) & 255, (y * 255 / photo_height + n) & 255,
                            ((x + y) / 30 + n) & 255);
         }
@@ -100,21 +102,23 @@ struct Fixture
     tesmora::bench::OwnStoreWindow window{"paste"};
     Tesmora* view = nullptr;
     std::string note_id;
-    QByteArray png;
+    QByteArray png, grid_png;
 
     Fixture()
     {
         png = camera_png(3);
+        grid_png = camera_png(4, 0);
         {
             Store store = Store::open(window.dir()).value();
             Note note = Note::create("Chantier", "Le mur du fond", "");
             (void)store.save_note(note);
             note_id = note.id;
-            // The grid's photos, each its own record over a copy of the same file: written as a
-            // paste writes them, without decoding each one again.
+            // The grid's photos, each its own record over a copy of the same file (smooth, so that
+            // 200 copies stay small on disk): written as a paste writes them, without decoding
+            // each one again.
             Note album = Note::create("Album", "200 photos", "");
             (void)store.save_note(album);
-            const std::string bytes = png.toStdString();
+            const std::string bytes = grid_png.toStdString();
             for (int i = 0; i < grid_photos; ++i) {
                 tesmora::store::ImageInfo info;
                 info.id = tesmora::store::new_uuid();
@@ -234,8 +238,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    fmt::print("\npictures of {} x {}, PNG of {:.1f} MB\n", photo_width, photo_height,
-               FIXTURE ? double(FIXTURE->png.size()) / 1e6 : 0.0);
+    fmt::print("\npictures of {} x {}: the pasted one a PNG of {:.1f} MB, the grid's of {:.1f} MB\n",
+               photo_width, photo_height, FIXTURE ? double(FIXTURE->png.size()) / 1e6 : 0.0,
+               FIXTURE ? double(FIXTURE->grid_png.size()) / 1e6 : 0.0);
     fmt::print("paste, UI thread held:      median {:.1f} ms, worst {:.1f} ms (target < 16 ms); the paste "
                "call {:.1f} ms; stored and shown after {:.0f} ms (load {})\n",
                median(paste_stalls), worst(paste_stalls), worst(paste_calls), median(paste_whole),
