@@ -147,7 +147,7 @@ TEST_F(OverlayKeyboard, EscapeClosesAnOverlayUnlessAStrokeIsUnsaved)
         const char* what;
         Overlay overlay;
         // What the user does in the drawing view before Escape.
-        enum class Before { Nothing, Stroke, StrokeUndone, StrokeHeld } before;
+        enum class Before { Nothing, Typing, Stroke, StrokeUndone, StrokeHeld } before;
         bool closes;
     };
     using B = Case::Before;
@@ -166,6 +166,9 @@ TEST_F(OverlayKeyboard, EscapeClosesAnOverlayUnlessAStrokeIsUnsaved)
         const QPointF middle = pad ? pad->bounds().center() : QPointF();
         switch (c.before) {
         case B::Nothing:
+            break;
+        case B::Typing:
+            QTest::keyClicks(&word_input(), QStringLiteral("plage"));
             break;
         case B::Stroke:
         case B::StrokeUndone:
