@@ -34,6 +34,20 @@ protected:
         note_id = note.id;
         return image;
     }
+
+    // The block shown with its picture: the picture, decoded away from the UI thread, replaces
+    // the placeholder the block was first built with, which is a change shown.
+    bool shows_with_picture(const std::string& id)
+    {
+        return shows(id) &&
+               QTest::qWaitFor(
+                   [&] {
+                       settle();
+                       return view_->picture_loads.running() == 0;
+                   },
+                   GENEROUS_MS) &&
+               shows(id);
+    }
     std::string note_id;
 };
 
@@ -104,7 +118,7 @@ TEST_F(PhotoBlocks, FollowTheTextWhenTheEditorScrollsBeforeAnyRender)
     view.open_note(note_id);
     QScrollBar* bar = body().verticalScrollBar();
     bar->setValue(30);
-    ASSERT_TRUE(shows("photo-" + image.id));
+    ASSERT_TRUE(shows_with_picture("photo-" + image.id));
     QWidget* block = widget("photo-" + image.id);
     const int before = block->y();
     // No event is processed between the scroll and the check: the block moved with its text.
@@ -121,7 +135,7 @@ TEST_F(PhotoBlocks, RendersThatChangeNothingShownBuildNoWidget)
     const store::ImageInfo image = note_with_photo();
     app::Tesmora& view = open_view();
     view.open_note(note_id);
-    ASSERT_TRUE(shows("photo-" + image.id));
+    ASSERT_TRUE(shows_with_picture("photo-" + image.id));
     const uint64_t built = layer().widgets_built();
     for (int i = 0; i < 5; ++i)
         view.render();
@@ -136,6 +150,32 @@ TEST_F(PhotoBlocks, RendersThatChangeNothingShownBuildNoWidget)
     settle();
     EXPECT_EQ(layer().widgets_built(), built + 1);
     EXPECT_EQ(texts("photo-" + image.id).filter("#").join(" "), "#mer");
+}
+
+TEST_F(PhotoBlocks, ShowAtOnceAndTheirPictureOnceDecodedAwayFromTheUiThread)
+{
+    const store::ImageInfo image = note_with_photo();
+    app::Tesmora& view = open_view();
+    view.open_note(note_id);
+    view.render();
+    // The first frame reads no picture file: the block stands over its line with a placeholder.
+    ASSERT_TRUE(shows("photo-" + image.id));
+    EXPECT_EQ(view.image_cache.file_reads(), 0u);
+    // The photo's own colour (40, 120, 200) in the middle of the block.
+    const auto blue_in_middle = [&] {
+        QWidget* block = widget("photo-" + image.id);
+        if (!block || !block->isVisible()) return false;
+        const QColor c = block->grab().toImage().pixelColor(block->width() / 2, block->height() / 2);
+        return std::abs(c.red() - 40) < 8 && std::abs(c.green() - 120) < 8 && std::abs(c.blue() - 200) < 8;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view.render();
+            settle();
+            return blue_in_middle();
+        },
+        GENEROUS_MS));
+    EXPECT_EQ(view.image_cache.file_reads(), 0u);
 }
 
 TEST_F(PhotoBlocks, APhotoWithoutRecordOrPictureGetsNoBlock)

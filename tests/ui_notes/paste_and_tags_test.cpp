@@ -53,6 +53,9 @@ TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
     put_on_clipboard(data);
     body().paste();
     settle();
+    EXPECT_TRUE(view.dirty);
+    // The picture is stored away from the UI thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.pastes_in_flight.empty(); }, 20000));
 
     auto images = view.store.images_of_note(note.id);
     ASSERT_TRUE(images);
@@ -62,7 +65,6 @@ TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
     // 100 x 30 leaves room for one placeholder line under the image line.
     const std::string line = "![capture](tesmora:" + id + ")";
     EXPECT_EQ(body().text(), "avant\n" + line + "\n" + std::string(body::ZERO_WIDTH_SPACE) + "\n");
-    EXPECT_TRUE(view.dirty);
     wait_autosave();
     EXPECT_EQ(sql_row(note.id)->body, "avant\n" + line + "\n");
     EXPECT_EQ(view.image_size(id), (std::pair<uint32_t, uint32_t>{100, 30}));

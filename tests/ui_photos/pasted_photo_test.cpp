@@ -4,12 +4,15 @@
 #include "photos_fixture.h"
 
 #include "ui/body/body_editor.h"
+#include "ui/body/image_lines.h"
 #include "ui/inline/photo_block_view.h"
+#include "ui/jobs/paste_picture_task.h"
 #include "ui/scribble/scribble_geometry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThreadPool>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -46,7 +49,142 @@ protected:
         }
         return count;
     }
+
+    // Puts a solid red PNG on the clipboard and pastes it into the open note's body, with every
+    // paste held at its start until `release_pastes`.
+    void paste_held(int width, int height)
+    {
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"),
+                      QByteArray::fromStdString(ui::testing::png_bytes(width, height, QColor(255, 0, 0))));
+        QGuiApplication::clipboard()->setMimeData(data);
+        hold_pastes(true);
+        held_ = true;
+        body().moveCursor(QTextCursor::End);
+        body().paste();
+    }
+    void release_pastes()
+    {
+        hold_pastes(false);
+        held_ = false;
+    }
+    void TearDown() override
+    {
+        if (held_) release_pastes();
+        QThreadPool::globalInstance()->waitForDone();
+        PhotosTest::TearDown();
+    }
+
+    std::optional<store::ImageInfo> stored_now(const std::string& id)
+    {
+        auto info = other().get_image(id);
+        return info && *info ? std::optional(**info) : std::nullopt;
+    }
+
+    bool held_ = false;
 };
+
+TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnceStored)
+{
+    const store::Note note = add_note("Chantier", "avant");
+    Tesmora& v = open_view();
+    v.open_note(note.id);
+    settle();
+    paste_held(4000, 3000);
+    // The paste returned while its encoding had not even begun: the line, its placeholder lines
+    // and the block are there already, over no stored photo yet.
+    ASSERT_TRUE(v.pasted_image_id);
+    const std::string id = *v.pasted_image_id;
+    const std::string text = body().text();
+    const std::string line = "![capture](tesmora:" + id + ")";
+    ASSERT_NE(text.find(line), std::string::npos);
+    EXPECT_GT(text.size(), body::strip_placeholder_lines(text).size());
+    EXPECT_FALSE(stored_now(id));
+    const std::string block = "photo-" + id;
+    ASSERT_TRUE(shows(block));
+    EXPECT_EQ(red_pixels(block), 0);
+    EXPECT_TRUE(v.dirty);
+
+    release_pastes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored_now(id).has_value(); }, GENEROUS_MS));
+    EXPECT_EQ(stored_now(id)->note_id, note.id);
+    EXPECT_EQ(v.image_size(id), (std::pair<uint32_t, uint32_t>{4000, 3000}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            v.render();
+            QCoreApplication::processEvents();
+            return red_pixels(block) > 0;
+        },
+        GENEROUS_MS));
+    EXPECT_TRUE(v.pastes_in_flight.empty());
+    EXPECT_FALSE(v.toast);
+}
+
+TEST_F(PastedPhoto, ClosingTheWindowDuringAPasteLosesNeitherTheLineNorThePhoto)
+{
+    const store::Note note = add_note("Chantier", "avant");
+    Tesmora& v = open_view();
+    v.open_note(note.id);
+    settle();
+    paste_held(1200, 900);
+    ASSERT_TRUE(v.pasted_image_id);
+    const std::string id = *v.pasted_image_id;
+    close_view();
+    // The window saved the line as it closed; the photo is stored once the paste ends, which the
+    // application waits for before it exits.
+    release_pastes();
+    QThreadPool::globalInstance()->waitForDone();
+    auto saved = other().get_note(note.id);
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_NE((*saved)->body.find("![capture](tesmora:" + id + ")"), std::string::npos);
+    const auto photo = stored_now(id);
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->note_id, note.id);
+    EXPECT_EQ(shown_pixel(id, 600, 450), QColor(255, 0, 0));
+    EXPECT_EQ(QImage(QString::fromStdString(other().original_image_path(id)->string())).size(),
+              QSize(1200, 900));
+}
+
+TEST_F(PastedPhoto, APasteThatCannotBeStoredTakesItsLineOutAndSaysWhy)
+{
+    // The user stays in the note, or opens another one before the paste ends.
+    for (const bool moved_on : {false, true}) {
+        SCOPED_TRACE(moved_on ? "in another note" : "in the note");
+        const store::Note note = add_note("Chantier", "avant");
+        const store::Note other_note = add_note("Autre", "rien");
+        Tesmora& v = open_view();
+        v.open_note(note.id);
+        settle();
+        exec("CREATE TRIGGER refuse_new_images BEFORE INSERT ON images BEGIN SELECT RAISE(ABORT, 'disque "
+             "plein'); END");
+        paste_held(400, 300);
+        ASSERT_TRUE(v.pasted_image_id);
+        const std::string id = *v.pasted_image_id;
+        if (moved_on) {
+            v.open_note(other_note.id);
+            settle();
+            ASSERT_NE(other().get_note(note.id).value()->body.find(id), std::string::npos);
+        }
+        release_pastes();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pastes_in_flight.empty(); }, GENEROUS_MS));
+        settle();
+        EXPECT_FALSE(v.pasted_image_id);
+        EXPECT_NE(toast().find("disque plein"), std::string::npos) << toast();
+        EXPECT_FALSE(element(("photo-" + id).c_str()));
+        if (!moved_on) {
+            EXPECT_EQ(body().text(), "avant");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.dirty; }, GENEROUS_MS));
+        } else {
+            EXPECT_EQ(body().text(), "rien");
+        }
+        // The stored note names no photo that is not there.
+        auto saved = other().get_note(note.id);
+        ASSERT_TRUE(saved && *saved);
+        EXPECT_EQ((*saved)->body, "avant");
+        exec("DROP TRIGGER refuse_new_images");
+        close_view();
+    }
+}
 
 TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTimeline)
 {

@@ -139,6 +139,9 @@ TEST_F(ScribbleTest, AFailedSaveKeepsTheDrawingOpenWithItsStrokesToTryAgain)
     QWidget* message = element("dessin-message");
     ASSERT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 2000));
     EXPECT_EQ(message->findChild<QLabel*>()->text().toStdString(), toast());
+    // Centred in the margin under the drawing area.
+    EXPECT_LE(std::abs(message->geometry().center().x() - view.rect().center().x()), 1);
+    EXPECT_GE(message->y(), int(view.bounds().bottom()));
 
     std::filesystem::rename(aside, original);
     click("termine");
@@ -215,6 +218,44 @@ TEST_F(ScribbleTest, TheToolbarSpeaksEnglishAndCoversANarrowWindow)
     click("termine");
     ASSERT_TRUE(drawing_closed());
     EXPECT_EQ(stored(photo.id).strokes.size(), 1u);
+}
+
+TEST_F(ScribbleTest, TheToolbarIsOneRowWithTheFreeWidthBetweenTheWidthsAndUndo)
+{
+    const char* order[] = {"couleur-0", "couleur-5",     "stylo",   "surligneur", "fin",    "moyen",
+                           "epais",     "annuler-trait", "effacer", "fermer",     "termine"};
+    for (const char* lang : {"fr", "en"}) {
+        SCOPED_TRACE(lang);
+        ASSERT_TRUE(other().meta_set("lang", lang));
+        const store::ImageInfo photo = add_photo(add_note("Plan", ""));
+        Tesmora& v = open_view(1320, 840);
+        open_drawing(v, photo);
+        settle();
+        QWidget* bar = element("outils-dessin");
+        auto box = [&](const char* id) {
+            QWidget* w = element(id);
+            return QRect(w->mapTo(bar, QPoint(0, 0)), w->size());
+        };
+        // One row: every control centred on the same line, left to right in toolbar order.
+        const int middle = box("termine").center().y();
+        for (std::size_t i = 0; i < std::size(order); ++i) {
+            SCOPED_TRACE(order[i]);
+            EXPECT_LE(std::abs(box(order[i]).center().y() - middle), 1);
+            if (i > 0) {
+                EXPECT_GT(box(order[i]).left(), box(order[i - 1]).right());
+            }
+        }
+        EXPECT_LE(bar->height(), box("termine").height() + 20 + 2);
+        // The free width lies between the width buttons and "Annuler"; the other gaps are the
+        // toolbar's 10 px, and the done button ends at the toolbar's 14 px padding.
+        const int spacer = box("annuler-trait").left() - box("epais").right() - 1;
+        EXPECT_GT(spacer, 100);
+        EXPECT_EQ(box("effacer").left() - box("annuler-trait").right() - 1, 10);
+        EXPECT_EQ(box("termine").left() - box("fermer").right() - 1, 10);
+        EXPECT_EQ(bar->width() - 1 - box("termine").right(), 14);
+        EXPECT_EQ(box("couleur-0").left(), 14);
+        close_view();
+    }
 }
 
 TEST_F(ScribbleTest, StoredStrokesTravelWithTheExportAndAreDrawnAgainWhereItIsRead)

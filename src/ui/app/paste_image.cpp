@@ -1,36 +1,93 @@
 // A picture pasted into the body editor becomes a photo of the open note: an image line with the
-// placeholder lines that leave the photo its room.
+// placeholder lines that leave the photo its room. The line shows at once, over a placeholder
+// block; the picture is encoded and stored away from the UI thread, and shows once it is.
 #include "ui/app/tesmora.h"
 
-#include "image/picture.h"
+#include "records/clock.h"
+#include "records/uuid.h"
 #include "ui/body/body_editor.h"
 #include "ui/body/image_lines.h"
 #include "ui/editor/clipboard_image.h"
+#include "ui/jobs/paste_picture_task.h"
 #include "ui/theme/language.h"
+
+#include <QTextCursor>
 
 #include <fmt/format.h>
 
 namespace tesmora::ui::app {
 
+namespace {
+
+std::string unreadable(const std::string& reason)
+{
+    return theme::tr_owned(fmt::format("Image illisible : {}", reason),
+                           fmt::format("Unreadable image: {}", reason));
+}
+
+// The bytes of `text` a paste of `image_id` put there: its image line, the placeholder lines under
+// it and the line breaks the paste put on each side of them.
+std::optional<std::pair<std::size_t, std::size_t>> pasted_span(std::string_view text,
+                                                               const std::string& image_id)
+{
+    for (const auto& [start, end] : body::image_line_ranges(text)) {
+        const auto id = body::parse_image_line(text.substr(start, end - start));
+        if (!id || *id != image_id) continue;
+        std::size_t stop = end;
+        while (stop < text.size()) {
+            const std::size_t next = text.find('\n', stop + 1);
+            const std::size_t line_end = next == std::string::npos ? text.size() : next;
+            if (!body::is_placeholder_line(text.substr(stop + 1, line_end - stop - 1))) break;
+            stop = line_end;
+        }
+        if (stop < text.size()) ++stop;
+        return std::pair(start > 0 && text[start - 1] == '\n' ? start - 1 : start, stop);
+    }
+    return std::nullopt;
+}
+
+// Takes the pasted lines out of the editor as an edit; false when the editor does not hold them.
+bool remove_from_editor(body::BodyEditor& body, const std::string& image_id)
+{
+    const auto span = pasted_span(body.text(), image_id);
+    if (!span) return false;
+    body.set_cursor_byte(span->first);
+    const int from = body.textCursor().position();
+    body.set_cursor_byte(span->second);
+    QTextCursor cursor = body.textCursor();
+    cursor.setPosition(from, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    return true;
+}
+
+} // namespace
+
 bool Tesmora::paste_image()
 {
-    const auto bytes = editor::clipboard_image_bytes();
-    if (!bytes) return false;
-    if (!open_note_id) new_note();
-    if (!open_note_id) return false;
-
-    auto image = store.add_image(*open_note_id, *bytes, image::picture_as_png);
-    if (!image) {
-        const std::string reason = image.error().message();
-        show_toast(theme::tr_owned(fmt::format("Image illisible : {}", reason),
-                                   fmt::format("Unreadable image: {}", reason)));
+    auto picture = editor::clipboard_picture();
+    if (!picture) return false;
+    // The header says whether the bytes are a picture, and its size; the pixels wait for the job.
+    std::string reason;
+    const auto size = editor::picture_size(*picture, &reason);
+    if (!size) {
+        show_toast(unreadable(reason));
         notify();
         return false;
     }
+    if (!open_note_id) new_note();
+    if (!open_note_id) return false;
 
-    uint32_t count = 0;
-    if (auto size = image_size(image->id)) count = body::placeholder_count(*size, editor_width());
-    std::string inserted = fmt::format("\n![capture](tesmora:{})\n", image->id);
+    store::ImageInfo image;
+    image.id = store::new_uuid();
+    image.note_id = *open_note_id;
+    image.created = store::now_millis();
+    image.modified = image.created;
+    const std::pair<uint32_t, uint32_t> pixels{uint32_t(size->width()), uint32_t(size->height())};
+    image_sizes[image.id] = pixels;
+    pastes_in_flight[image.id] = image;
+
+    const uint32_t count = body::placeholder_count(pixels, editor_width());
+    std::string inserted = fmt::format("\n![capture](tesmora:{})\n", image.id);
     for (uint32_t i = 0; i < count; ++i) {
         inserted.append(body::ZERO_WIDTH_SPACE);
         inserted += '\n';
@@ -38,11 +95,50 @@ bool Tesmora::paste_image()
     // An ordinary edit: the change marks the note dirty and arms the autosave.
     body::as_body(body_editor).insert_text(inserted);
 
-    pasted_image_id = image->id;
+    pasted_image_id = image.id;
+    paste_picture_task(WeakView(this), store.dir(), image, std::move(*picture));
+    notify();
+    return true;
+}
+
+void Tesmora::finish_paste(const std::string& image_id, const Result<void>& result)
+{
+    const auto pasted = pastes_in_flight.find(image_id);
+    const std::string note_id = pasted == pastes_in_flight.end() ? std::string() : pasted->second.note_id;
+    if (pasted != pastes_in_flight.end()) pastes_in_flight.erase(pasted);
+    if (!result) {
+        // The line names no stored photo: it leaves the editor, which saves the note without it,
+        // or the stored note, when the user has gone to another one meanwhile.
+        image_sizes.erase(image_id);
+        if (pasted_image_id == image_id) pasted_image_id.reset();
+        const bool in_editor =
+            open_note_id == note_id && remove_from_editor(body::as_body(body_editor), image_id);
+        show_toast(unreadable(result.error().message()));
+        if (!in_editor && !note_id.empty()) {
+            bool changed = false;
+            (void)store.write_transaction([&]() -> Result<void> {
+                auto loaded = store.get_note(note_id);
+                if (!loaded) return fail(std::move(loaded.error()));
+                if (!*loaded) return {};
+                store::Note note = std::move(**loaded);
+                const auto span = pasted_span(note.body, image_id);
+                if (!span) return {};
+                note.body.erase(span->first, span->second - span->first);
+                if (auto saved = store.save_note(note); !saved) return fail(std::move(saved.error()));
+                changed = true;
+                return {};
+            });
+            if (changed) {
+                reload_note(note_id);
+                announce_change();
+            }
+        }
+        notify();
+        return;
+    }
     reload();
     announce_change();
     notify();
-    return true;
 }
 
 } // namespace tesmora::ui::app

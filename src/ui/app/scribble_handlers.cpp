@@ -3,9 +3,15 @@
 #include "ui/app/tesmora.h"
 
 #include "ui/app/weak_view.h"
+#include "ui/body/body_editor.h"
+#include "ui/body/completion_menu.h"
 #include "ui/jobs/save_strokes_task.h"
+#include "ui/process/key_bindings.h"
 #include "ui/scribble/scribble.h"
 #include "ui/theme/language.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
 
 #include <fmt/format.h>
 
@@ -54,6 +60,9 @@ void Tesmora::open_scribble(const std::string& image_id)
 
     auto* view = new Scribble(image_id, path, *size, (*info)->strokes, this);
     view->hide();
+    // Nothing is typed into the window hidden under the view.
+    auto* hold = new KeyboardHold(view, view, [view]() { view->escape(); });
+    hold->hide_while_held(body::as_body(body_editor).completion_menu()->completer()->popup());
     const WeakView weak(this);
     connect(view, &Scribble::emitted, this, [weak, view](const ScribbleEvent& event) {
         (void)update_view(weak, [&](Tesmora& v) { v.on_scribble_event(*view, event); });

@@ -15,6 +15,7 @@
 #include "ui/lists/orderings.h"
 #include "ui/lists/view_state.h"
 #include "ui/photos/image_cache.h"
+#include "ui/photos/picture_loads.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -225,7 +226,13 @@ public:
     void show_merged_text(const std::string& title, const std::string& body,
                           const std::vector<std::size_t>& ours_lines);
     void copy_with_toast(const std::string& text, const std::string& label);
+    // A pasted picture's line goes into the editor at once; its files and record are written away
+    // from the UI thread (paste_picture_task.h), and finish_paste takes the outcome in: the lists
+    // read the new photo, or the line leaves the editor and the toast says why.
     bool paste_image();
+    void finish_paste(const std::string& image_id, const Result<void>& result);
+    // The pastes being stored, by image id: the record as it will be written.
+    std::unordered_map<std::string, store::ImageInfo> pastes_in_flight;
     void refresh_placeholder_lines();
 
     // --- the editor's suggestion banners and inline blocks (banners.cpp, banner_handlers.cpp,
@@ -470,6 +477,8 @@ public:
     std::shared_ptr<std::vector<TimelineRow>> timeline_rows;
     uint64_t timeline_hash = 0;
     ImageCache image_cache;
+    // The pictures being decoded for thumbnails and blocks (cached_image).
+    photos::PictureLoads picture_loads;
     std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> image_sizes;
     std::shared_ptr<std::optional<QRectF>> root_size_cell;
     std::shared_ptr<std::vector<RowBounds>> row_bounds_cell;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
@@ -39,25 +40,56 @@ std::optional<std::string> first_picture_file(const QMimeData& data)
 
 } // namespace
 
-std::optional<std::string> clipboard_image_bytes(const QMimeData* data)
+std::optional<ClipboardPicture> clipboard_picture(const QMimeData* data)
 {
     if (!data) return std::nullopt;
     for (const QString& format : data->formats()) {
         if (format == QLatin1String("text/uri-list")) {
-            if (auto bytes = first_picture_file(*data)) return bytes;
+            if (auto bytes = first_picture_file(*data)) return ClipboardPicture{std::move(*bytes), QImage()};
         } else if (format == QLatin1String("application/x-qt-image")) {
-            const QImage image = qvariant_cast<QImage>(data->imageData());
-            if (image.isNull()) continue;
-            QByteArray encoded;
-            QBuffer buffer(&encoded);
-            buffer.open(QIODevice::WriteOnly);
-            if (image.save(&buffer, "PNG")) return to_string(encoded);
+            QImage image = qvariant_cast<QImage>(data->imageData());
+            if (!image.isNull()) return ClipboardPicture{std::string(), std::move(image)};
         } else if (format.startsWith(QLatin1String("image/"))) {
             const QByteArray bytes = data->data(format);
-            if (!bytes.isEmpty()) return to_string(bytes);
+            if (!bytes.isEmpty()) return ClipboardPicture{to_string(bytes), QImage()};
         }
     }
     return std::nullopt;
+}
+
+std::optional<ClipboardPicture> clipboard_picture()
+{
+    return clipboard_picture(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+}
+
+std::optional<QSize> picture_size(const ClipboardPicture& picture, std::string* error)
+{
+    if (!picture.image.isNull()) return picture.image.size();
+    QByteArray bytes = QByteArray::fromRawData(picture.bytes.data(), qsizetype(picture.bytes.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize size;
+    if (reader.canRead()) {
+        size = reader.size();
+        // The few formats whose header gives no size are read whole.
+        if (!size.isValid()) size = reader.read().size();
+    }
+    if (size.isValid() && !size.isEmpty()) return size;
+    if (error) *error = reader.errorString().toStdString();
+    return std::nullopt;
+}
+
+std::optional<std::string> clipboard_image_bytes(const QMimeData* data)
+{
+    auto picture = clipboard_picture(data);
+    if (!picture) return std::nullopt;
+    if (picture->image.isNull()) return std::move(picture->bytes);
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture->image.save(&buffer, "PNG")) return std::nullopt;
+    return to_string(encoded);
 }
 
 std::optional<std::string> clipboard_image_bytes()

@@ -12,9 +12,10 @@
 
 namespace tesmora::ui::photos {
 
-// Reads the file on the thread pool, scaled down to cover `shown` (decode_picture_file), then
-// calls `done` on the UI thread with the picture (null on failure, with the decoder's message).
-// Nothing is called once `context` is destroyed.
+// Reads the file on a pool of two threads of its own (not the global pool, which painting uses),
+// scaled down to cover `shown` (decode_picture_file), then calls `done` on the UI thread with the
+// picture (null on failure, with the decoder's message). Nothing is called once `context` is
+// destroyed.
 void decode_in_background(QObject* context, QString path, QSize shown,
                           std::function<void(QImage picture, QString error)> done);
 

@@ -2,11 +2,13 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/lists/orderings.h"
+#include "ui/photos/picture_loads.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +76,17 @@ void PhotoCell::paintEvent(QPaintEvent* event)
 
     const qreal dpr = devicePixelRatioF();
     const QSize shown(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (auto picture = view_.cached_image(image_, shown); picture && !picture->isNull()) {
+    // The picture as the image cache holds it; one decoded away from the UI thread repaints this
+    // cell alone, and the placeholder that stands in meanwhile is the cell's background.
+    std::shared_ptr<const QImage> picture;
+    if (auto path = view_.store.image_path(image_.id)) {
+        picture = view_.picture_loads.picture(view_.image_cache, this, image_.id, image_.modified,
+                                              QString::fromStdString(path->string()), shown,
+                                              [cell = QPointer<PhotoCell>(this)]() {
+                                                  if (cell) cell->update();
+                                              });
+    }
+    if (picture && !picture->isNull() && !PictureLoads::is_placeholder(picture)) {
         const qreal scale = std::max(qreal(width()) / picture->width(), qreal(height()) / picture->height());
         const QSizeF source_size(width() / scale, height() / scale);
         const QRectF source((picture->width() - source_size.width()) / 2,

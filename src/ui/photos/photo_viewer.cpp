@@ -5,6 +5,8 @@
 #include "store/store.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/body/body_editor.h"
+#include "ui/body/completion_menu.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
@@ -14,10 +16,13 @@
 #include "ui/photos/background_decode.h"
 #include "ui/photos/flow_layout.h"
 #include "ui/photos/photo_ai_label.h"
+#include "ui/process/key_bindings.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -186,6 +191,12 @@ PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
     input->show();
     input_box->layout()->addWidget(input);
     side_layout_->addWidget(input_box);
+
+    // Nothing is typed into the window hidden under the viewer; Escape closes it.
+    auto* hold = new app::KeyboardHold(overlay_, input, [weak = app::WeakView(&view)]() {
+        (void)app::update_view(weak, [](Tesmora& t) { t.on_close_photo(); });
+    });
+    hold->hide_while_held(body::as_body(view.body_editor).completion_menu()->completer()->popup());
 
     hint_ = kit::text_label(QString(), 12, PALETTE.muted_text(), 400, side);
     hint_->setWordWrap(true);

@@ -1,7 +1,12 @@
 #include "ui/process/key_bindings.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+
+#include <utility>
 
 namespace tesmora::ui::app {
 
@@ -28,6 +33,115 @@ std::optional<QKeySequence> parse_keystroke(std::string_view text)
         return std::nullopt;
     }
     return QKeySequence(QKeyCombination(modifiers, key[0].key()));
+}
+
+} // namespace tesmora::ui::app
+
+namespace tesmora::ui::app {
+
+namespace {
+
+// The holds whose overlay is shown, in the order they were shown; the last one has the keyboard.
+// Touched on the UI thread only.
+std::vector<KeyboardHold*>& shown_holds()
+{
+    static std::vector<KeyboardHold*> holds;
+    return holds;
+}
+
+bool inside(const QWidget* overlay, const QWidget* widget)
+{
+    return widget == overlay || overlay->isAncestorOf(widget);
+}
+
+} // namespace
+
+KeyboardHold::KeyboardHold(QWidget* overlay, QWidget* focus, std::function<void()> on_escape)
+    : QObject(overlay), overlay_(overlay), focus_(focus), on_escape_(std::move(on_escape))
+{
+    overlay_->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focus_changed(now); });
+    if (overlay_->isVisible()) take();
+}
+
+KeyboardHold::~KeyboardHold()
+{
+    std::erase(shown_holds(), this);
+}
+
+void KeyboardHold::hide_while_held(QWidget* popup)
+{
+    if (!popup) return;
+    popups_.emplace_back(popup);
+    popup->installEventFilter(this);
+    if (holding()) popup->hide();
+}
+
+bool KeyboardHold::holding() const
+{
+    const auto& holds = shown_holds();
+    return !holds.empty() && holds.back() == this && overlay_->isVisible();
+}
+
+void KeyboardHold::take()
+{
+    auto& holds = shown_holds();
+    std::erase(holds, this);
+    holds.push_back(this);
+    for (const QPointer<QWidget>& popup : popups_)
+        if (popup) popup->hide();
+    if (focus_ && !inside(overlay_, QApplication::focusWidget())) focus_->setFocus(Qt::OtherFocusReason);
+}
+
+void KeyboardHold::release()
+{
+    auto& holds = shown_holds();
+    const bool had = !holds.empty() && holds.back() == this;
+    std::erase(holds, this);
+    // The overlay beneath, still shown, has the keyboard again.
+    if (had && !holds.empty()) holds.back()->take();
+}
+
+void KeyboardHold::focus_changed(QWidget* now)
+{
+    if (!now || !holding() || !focus_ || inside(overlay_, now)) return;
+    // A widget of another window (a dialog, a popup of its own) keeps the focus it took.
+    if (now->window() != overlay_->window()) return;
+    focus_->setFocus(Qt::OtherFocusReason);
+}
+
+bool KeyboardHold::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == overlay_) {
+        switch (event->type()) {
+        case QEvent::Show:
+            take();
+            break;
+        case QEvent::Hide:
+            release();
+            break;
+        case QEvent::ShortcutOverride:
+            // Every key pressed inside the overlay is an ordinary key for its widgets.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && on_escape_) {
+                event->accept();
+                // The callback may close the overlay; it is deleted later, never here.
+                on_escape_();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Show && holding()) {
+        auto* popup = static_cast<QWidget*>(watched);
+        QMetaObject::invokeMethod(popup, &QWidget::hide, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 } // namespace tesmora::ui::app

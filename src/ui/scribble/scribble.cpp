@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -147,10 +148,12 @@ Result<QSize> Scribble::picture_size(const QString& path, bool* missing)
 
 Scribble::Scribble(std::string image_id, QString path, QSize canvas, std::vector<store::Stroke> strokes,
                    QWidget* parent)
-    : QWidget(parent), image_id_(std::move(image_id)), path_(std::move(path)), strokes_(std::move(strokes)),
-      canvas_size_(canvas), color_(SCRIBBLE_SWATCHES[0])
+    : QWidget(parent), image_id_(std::move(image_id)), path_(std::move(path)), saved_strokes_(strokes),
+      strokes_(std::move(strokes)), canvas_size_(canvas), color_(SCRIBBLE_SWATCHES[0])
 {
     setObjectName(QStringLiteral("dessin"));
+    // The view holds the keyboard while it is open (its root view gives it the focus).
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
@@ -340,6 +343,21 @@ void Scribble::done()
     Q_EMIT emitted(strokes_);
 }
 
+bool Scribble::unsaved() const
+{
+    const auto same = [](const store::Stroke& a, const store::Stroke& b) {
+        return a.color == b.color && a.width == b.width && a.highlighter == b.highlighter &&
+               a.points == b.points;
+    };
+    return saving_ || current_ ||
+           !std::equal(strokes_.begin(), strokes_.end(), saved_strokes_.begin(), saved_strokes_.end(), same);
+}
+
+void Scribble::escape()
+{
+    if (!unsaved()) close();
+}
+
 QPointF Scribble::to_canvas(QPointF position) const
 {
     const QRectF area = bounds();
@@ -407,7 +425,7 @@ void Scribble::place_message()
 {
     // In the margin under the drawing area, centred, where it hides no part of the picture.
     const QSize size = message_->sizeHint();
-    message_->setGeometry((width() - size.width()) / 2, height() - 24 + (24 - size.height()) / 2,
+    message_->setGeometry((QWidget::width() - size.width()) / 2, height() - 24 + (24 - size.height()) / 2,
                           size.width(), size.height());
 }
 
@@ -448,7 +466,8 @@ void Scribble::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const QMargins margins = toolbar_->layout()->contentsMargins();
-    const int room = width() - 48 - margins.left() - margins.right();
+    // QWidget::width(): the view's own width() is the width of the next stroke.
+    const int room = QWidget::width() - 48 - margins.left() - margins.right();
     arrange_toolbar(tools_left_->sizeHint().width() + 10 + tools_right_->sizeHint().width() <= room);
     if (message_->isVisible()) place_message();
 }

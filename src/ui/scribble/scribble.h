@@ -74,6 +74,11 @@ public:
     // Emits the committed strokes; the view keeps them, so that a save that fails can be tried
     // again. A stroke still being drawn is not part of them.
     void done();
+    // Whether closing now would lose a stroke: one is being drawn, or the committed strokes differ
+    // from the photo's saved ones (a save under way counts as unsaved until it is done).
+    bool unsaved() const;
+    // Escape: what "Fermer" does, when nothing would be lost; otherwise nothing.
+    void escape();
 
     // The pointer over the drawing area, in the view's coordinates.
     void on_mouse_down(QPointF position);
@@ -109,6 +114,8 @@ private:
 
     std::string image_id_;
     QString path_;
+    // The photo's strokes as saved when the view opened.
+    std::vector<store::Stroke> saved_strokes_;
     std::vector<store::Stroke> strokes_;
     std::optional<store::Stroke> current_;
     QSizeF canvas_size_;

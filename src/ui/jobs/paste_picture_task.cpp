@@ -1,0 +1,87 @@
+#include "ui/jobs/paste_picture_task.h"
+
+#include "image/picture.h"
+#include "store/store.h"
+#include "store/store_files.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace tesmora::ui::app {
+
+namespace {
+
+struct PasteGate
+{
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = false;
+};
+
+PasteGate& gate()
+{
+    static PasteGate g;
+    return g;
+}
+
+void pass_gate()
+{
+    PasteGate& g = gate();
+    std::unique_lock lock(g.mutex);
+    g.opened.wait(lock, [&] { return !g.held; });
+}
+
+Result<std::string> png_of(const editor::ClipboardPicture& picture)
+{
+    if (!picture.image.isNull()) return image::encode_png(picture.image);
+    return image::picture_as_png(picture.bytes);
+}
+
+} // namespace
+
+void hold_pastes(bool held)
+{
+    PasteGate& g = gate();
+    {
+        const std::lock_guard lock(g.mutex);
+        g.held = held;
+    }
+    g.opened.notify_all();
+}
+
+Result<void> paste_picture_job(const std::filesystem::path& data_dir, const store::ImageInfo& info,
+                               const editor::ClipboardPicture& picture)
+{
+    pass_gate();
+    auto png = png_of(picture);
+    if (!png) return fail(png.error());
+    auto store = store::Store::open(data_dir);
+    if (!store) return fail(std::move(store.error()));
+    auto original = store->original_image_path(info.id);
+    if (!original) return fail(original.error());
+    auto shown = store->image_path(info.id);
+    if (!shown) return fail(shown.error());
+    // The files first, as every photo is written: a record is never read before its picture.
+    if (auto done = store::write_whole_file(*original, *png); !done) return done;
+    if (auto done = store::write_whole_file(*shown, *png); !done) return done;
+    return store->put_image(info);
+}
+
+void paste_picture_task(WeakView view, std::filesystem::path data_dir, store::ImageInfo info,
+                        editor::ClipboardPicture picture)
+{
+    const std::string id = info.id;
+    QFuture<Result<void>> job = QtConcurrent::run(
+        [data_dir = std::move(data_dir), info = std::move(info), picture = std::move(picture)]() {
+            return paste_picture_job(data_dir, info, picture);
+        });
+    job.then(QCoreApplication::instance(), [view = std::move(view), id](Result<void> result) {
+        (void)update_view(view, [&](Tesmora& v) { v.finish_paste(id, result); });
+    });
+}
+
+} // namespace tesmora::ui::app
