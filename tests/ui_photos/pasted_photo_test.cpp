@@ -211,6 +211,9 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
         ASSERT_TRUE(v.pasted_image_id);
         const std::string id = *v.pasted_image_id;
         const std::string block = "photo-" + id;
+        // The picture stored, its block is built again over it: the one to hover is that one.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pastes_in_flight.empty(); }, GENEROUS_MS));
+        settle();
         ASSERT_TRUE(shows(block));
         EXPECT_EQ(red_pixels(block), 0);
 
