@@ -162,7 +162,7 @@ TEST_F(RootView, TypingInTheSearchGoesToTheNotes)
     EXPECT_EQ(view.view, View::Notes);
 }
 
-TEST_F(RootView, ACallbackWhoseViewIsGoneIsEntityReleased)
+TEST_F(RootView, ACallbackWhoseViewIsGoneDoesNothing)
 {
     add_note("a", "");
     open_view();
@@ -177,9 +177,7 @@ TEST_F(RootView, ACallbackWhoseViewIsGoneIsEntityReleased)
     close_view();
     settle();
     ran = false;
-    Result<void> outcome = update_view(weak, [&](Tesmora&) { ran = true; });
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().message(), "entity released");
+    EXPECT_FALSE(update_view(weak, [&](Tesmora&) { ran = true; }));
     EXPECT_FALSE(ran);
 }
 

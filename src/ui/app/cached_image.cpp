@@ -17,7 +17,7 @@ std::shared_ptr<const QImage> Tesmora::cached_image(const store::ImageInfo& imag
     if (!path) return nullptr;
     return picture_loads.picture(image_cache, this, image.id, image.modified,
                                  QString::fromStdString(path->string()), shown, [weak = WeakView(this)]() {
-                                     (void)update_view(weak, [](Tesmora& v) {
+                                     update_view(weak, [](Tesmora& v) {
                                          // Thumbnails and blocks paint from the cache: every
                                          // shown part of the window is drawn again.
                                          v.update();

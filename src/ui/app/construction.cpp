@@ -157,7 +157,7 @@ void Tesmora::create_inputs()
 
     // The subscriptions live as long as the view: the inputs are its children.
     const WeakView weak(this);
-    auto subscribe = [weak](auto handler) { return [weak, handler]() { (void)update_view(weak, handler); }; };
+    auto subscribe = [weak](auto handler) { return [weak, handler]() { update_view(weak, handler); }; };
     connect(photo_search_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_photo_search_changed(); }));
     connect(photo_word_input, &QLineEdit::returnPressed, this,
@@ -190,7 +190,7 @@ void Tesmora::create_actions()
         // The key context: the binding fires while the focus lies anywhere inside the root view.
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         connect(action, &QAction::triggered, this,
-                [weak, handler]() { (void)update_view(weak, [handler](Tesmora& v) { (v.*handler)(); }); });
+                [weak, handler]() { update_view(weak, [handler](Tesmora& v) { (v.*handler)(); }); });
         addAction(action);
         return action;
     };
@@ -265,7 +265,7 @@ void watch_store_files(Tesmora& view, const std::filesystem::path& dir)
     glance->setInterval(100);
     const WeakView weak(&view);
     QObject::connect(glance, &QTimer::timeout, &view, [weak]() {
-        (void)update_view(weak, [](Tesmora& v) {
+        update_view(weak, [](Tesmora& v) {
             if (!v.window()->windowHandle()) return;
             // The sync service's own news wait for the tick; its writes move the data version.
             if (v.store.data_version() != v.data_version) v.poll_tick();
@@ -293,7 +293,7 @@ void Tesmora::start_poll_loop()
     poll_timer_ = new QTimer(this);
     poll_timer_->setInterval(1000);
     connect(poll_timer_, &QTimer::timeout, this, [weak, timer = poll_timer_]() {
-        (void)update_view(weak, [timer](Tesmora& v) {
+        update_view(weak, [timer](Tesmora& v) {
             // The tick belongs to a view shown in a window; one that never was has no window to draw.
             if (!v.window()->windowHandle()) {
                 timer->stop();

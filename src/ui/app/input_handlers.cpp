@@ -61,7 +61,7 @@ bool Tesmora::analysis_waits_for_pause()
         typing_pause_->setSingleShot(true);
         typing_pause_->setInterval(ANALYSIS_PAUSE_MS);
         connect(typing_pause_, &QTimer::timeout, this, [weak = WeakView(this)]() {
-            (void)update_view(weak, [](Tesmora& v) {
+            update_view(weak, [](Tesmora& v) {
                 v.analyse_editor_text();
                 v.notify();
             });

@@ -21,7 +21,7 @@ void Tesmora::start_integrity_check()
     QFuture<Result<std::vector<std::string>>> job =
         QtConcurrent::run([dir = store.dir()]() { return quick_check(dir); });
     job.then(QCoreApplication::instance(), [weak = WeakView(this)](Result<std::vector<std::string>> found) {
-        (void)update_view(weak, [&](Tesmora& v) { v.finish_integrity_check(found); });
+        update_view(weak, [&](Tesmora& v) { v.finish_integrity_check(found); });
     });
 }
 

@@ -71,7 +71,7 @@ void Tesmora::start_lists_reading()
     QFuture<std::shared_ptr<LoadedLists>> job =
         QtConcurrent::run([dir = store.dir(), stop]() { return load_lists(dir, *stop); });
     job.then(QCoreApplication::instance(), [weak = WeakView(this)](std::shared_ptr<LoadedLists> loaded) {
-        (void)update_view(weak, [&](Tesmora& v) { v.finish_lists_reading(loaded); });
+        update_view(weak, [&](Tesmora& v) { v.finish_lists_reading(loaded); });
     });
 }
 

@@ -71,7 +71,7 @@ void Tesmora::start_counter_easing()
         easing_timer_ = new QTimer(this);
         easing_timer_->setInterval(16);
         connect(easing_timer_, &QTimer::timeout, this, [weak = WeakView(this)]() {
-            (void)update_view(weak, [](Tesmora& v) {
+            update_view(weak, [](Tesmora& v) {
                 if (v.ease_counter_step()) v.easing_timer_->stop();
             });
         });

@@ -113,7 +113,7 @@ void Tesmora::on_editor_changed()
     const uint64_t generation = ++edit_generation;
     // One timer per edit, none cancelled: each finds whether the typing went on.
     QTimer::singleShot(500, this, [weak = WeakView(this), generation]() {
-        (void)update_view(weak, [generation](Tesmora& v) { v.autosave_if_unchanged(generation); });
+        update_view(weak, [generation](Tesmora& v) { v.autosave_if_unchanged(generation); });
     });
     notify();
 }
@@ -163,7 +163,7 @@ void Tesmora::start_note_write()
         // A child of the view: a write that ends after the view is gone reaches nothing.
         note_write_watcher_ = new QFutureWatcher<void>(this);
         connect(note_write_watcher_, &QFutureWatcher<void>::finished, this, [weak = WeakView(this)]() {
-            (void)update_view(weak, [](Tesmora& v) {
+            update_view(weak, [](Tesmora& v) {
                 // A save that waited for the write has taken it in already.
                 if (!v.note_write_ || !v.note_write_->write.done.isFinished()) return;
                 v.finish_note_write(v.note_write_->number);
@@ -209,7 +209,7 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
                                    fmt::format("Note not saved: {}", failure)));
         const uint64_t retried = edit_generation;
         QTimer::singleShot(1000, this, [weak = WeakView(this), retried]() {
-            (void)update_view(weak, [retried](Tesmora& v) { v.autosave_if_unchanged(retried); });
+            update_view(weak, [retried](Tesmora& v) { v.autosave_if_unchanged(retried); });
         });
         notify();
         return false;

@@ -23,7 +23,7 @@ void Tesmora::open_photo(const std::string& image_id)
     // Only a shown input takes the focus: it is given once the frame has put the viewer on screen,
     // and not from inside the click that opened it (a frame may rebuild the clicked cell).
     QTimer::singleShot(0, this, [weak = WeakView(this)]() {
-        (void)update_view(weak, [](Tesmora& v) {
+        update_view(weak, [](Tesmora& v) {
             if (v.render_pending_) v.render();
             if (v.open_photo_id) v.photo_word_input->setFocus(Qt::OtherFocusReason);
         });

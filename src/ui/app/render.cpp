@@ -46,7 +46,7 @@ void Tesmora::notify()
     if (render_pending_) return;
     render_pending_ = true;
     QTimer::singleShot(0, this, [weak = WeakView(this)]() {
-        (void)update_view(weak, [](Tesmora& v) {
+        update_view(weak, [](Tesmora& v) {
             if (v.render_pending_) v.render();
         });
     });

@@ -24,7 +24,7 @@ void Tesmora::create_screens()
     install_screen(Panel::Timeline, new timeline::TimelineScreen(*this));
     auto* photos = new photos::PhotosScreen(*this);
     connect(photos, &photos::PhotosScreen::photo_opened, this, [weak = WeakView(this)](const QString& id) {
-        (void)update_view(weak, [&id](Tesmora& v) { v.on_open_photo(id.toStdString()); });
+        update_view(weak, [&id](Tesmora& v) { v.on_open_photo(id.toStdString()); });
     });
     install_screen(Panel::Photos, photos);
     install_screen(Panel::PhotoViewer, new photos::PhotoViewer(*this));

@@ -65,10 +65,10 @@ void Tesmora::open_scribble(const std::string& image_id)
     hold->hide_while_held(body::as_body(body_editor).completion_menu()->completer()->popup());
     const WeakView weak(this);
     connect(view, &Scribble::emitted, this, [weak, view](const ScribbleEvent& event) {
-        (void)update_view(weak, [&](Tesmora& v) { v.on_scribble_event(*view, event); });
+        update_view(weak, [&](Tesmora& v) { v.on_scribble_event(*view, event); });
     });
     connect(view, &Scribble::picture_failed, this, [weak, view](const QString& reason) {
-        (void)update_view(weak, [&](Tesmora& v) {
+        update_view(weak, [&](Tesmora& v) {
             if (v.scribble != view) return;
             v.close_scribble();
             v.show_toast(unreadable_picture(reason.toStdString()));

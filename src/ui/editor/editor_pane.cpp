@@ -270,7 +270,7 @@ void EditorPane::refresh()
     if (v.editor_width_changed) {
         v.editor_width_changed = false;
         QTimer::singleShot(0, &v, [weak = WeakView(&v)]() {
-            (void)app::update_view(weak, [](Tesmora& view) { view.refresh_placeholder_lines(); });
+            app::update_view(weak, [](Tesmora& view) { view.refresh_placeholder_lines(); });
         });
     }
 

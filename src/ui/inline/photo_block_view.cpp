@@ -87,7 +87,7 @@ PhotoBlockView::PhotoBlockView(app::Tesmora& view, const PhotoBlock& block, QWid
     row->addWidget(photos::photo_ai_label(
         QStringLiteral("ia-") + id, block.in_flight,
         [weak, image = block.image_id]() {
-            (void)app::update_view(weak, [&image](app::Tesmora& v) { v.ask_photo_words(image); });
+            app::update_view(weak, [&image](app::Tesmora& v) { v.ask_photo_words(image); });
         },
         buttons_));
     kit::Box* words = inline_block_frame("tag", qtr("Mots", "Words"), buttons_);

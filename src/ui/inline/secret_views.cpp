@@ -170,15 +170,13 @@ bool SecretOverlayView::revealed() const
 void SecretOverlayView::enterEvent(QEnterEvent* event)
 {
     kit::Box::enterEvent(event);
-    (void)app::update_view(app::WeakView(&view_),
-                           [this](app::Tesmora& v) { v.on_secret_hover(digest_, true); });
+    app::update_view(app::WeakView(&view_), [this](app::Tesmora& v) { v.on_secret_hover(digest_, true); });
 }
 
 void SecretOverlayView::leaveEvent(QEvent* event)
 {
     kit::Box::leaveEvent(event);
-    (void)app::update_view(app::WeakView(&view_),
-                           [this](app::Tesmora& v) { v.on_secret_hover(digest_, false); });
+    app::update_view(app::WeakView(&view_), [this](app::Tesmora& v) { v.on_secret_hover(digest_, false); });
 }
 
 kit::Box* copy_button(app::Tesmora& view, const CopyButton& button, QWidget* parent)

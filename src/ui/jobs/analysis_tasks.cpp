@@ -29,7 +29,7 @@ JobPlace job_place(const Tesmora& view)
 void start_note_analysis(const WeakView& view, remember::AnalysisRequest request)
 {
     std::optional<JobPlace> place;
-    (void)update_view(view, [&](Tesmora& v) {
+    update_view(view, [&](Tesmora& v) {
         if (!v.analysis_still_wanted(request.counter, request.note_id)) return;
         v.mark_analysis_started(request.note_id);
         place = job_place(v);
@@ -39,7 +39,7 @@ void start_note_analysis(const WeakView& view, remember::AnalysisRequest request
         return remember::note_analysis_job(place.data_dir, request.note_id, request.api_key, place.endpoint);
     });
     job.then(QCoreApplication::instance(), [view, id = std::move(request.note_id)](Result<bool> result) {
-        (void)update_view(view, [&](Tesmora& v) { v.finish_note_analysis(id, result); });
+        update_view(view, [&](Tesmora& v) { v.finish_note_analysis(id, result); });
     });
 }
 
@@ -57,7 +57,7 @@ void note_analysis_task(WeakView view, remember::AnalysisRequest request, std::c
 void recent_deadlines_task(WeakView view, remember::RecentSearch search)
 {
     std::optional<JobPlace> place;
-    (void)update_view(view, [&](Tesmora& v) { place = job_place(v); });
+    update_view(view, [&](Tesmora& v) { place = job_place(v); });
     if (!place) return;
     QFuture<Result<uint32_t>> job =
         QtConcurrent::run([place = std::move(*place), search = std::move(search)]() {
@@ -65,7 +65,7 @@ void recent_deadlines_task(WeakView view, remember::RecentSearch search)
                                                   place.endpoint);
         });
     job.then(QCoreApplication::instance(), [view = std::move(view)](Result<uint32_t> result) {
-        (void)update_view(view, [&](Tesmora& v) { v.finish_recent_deadlines(result); });
+        update_view(view, [&](Tesmora& v) { v.finish_recent_deadlines(result); });
     });
 }
 

@@ -34,20 +34,20 @@ void pairing_task(WeakView view, std::filesystem::path data_dir, std::string add
         QtConcurrent::run([data_dir = std::move(data_dir), address = std::move(address),
                            code = std::move(code)]() { return pairing_job(data_dir, address, code); });
     job.then(QCoreApplication::instance(), [view = std::move(view)](Result<void> result) {
-        (void)update_view(view, [&result](Tesmora& v) { v.finish_pairing(result); });
+        update_view(view, [&result](Tesmora& v) { v.finish_pairing(result); });
     });
 }
 
 void export_task(const WeakView& view, settings::PromptAnswer<std::filesystem::path> answer)
 {
     if (!answer || !*answer) return;
-    (void)update_view(view, [&answer](Tesmora& v) { v.finish_export(**answer); });
+    update_view(view, [&answer](Tesmora& v) { v.finish_export(**answer); });
 }
 
 void import_task(const WeakView& view, settings::PromptAnswer<settings::Paths> answer)
 {
     if (!answer || !*answer || (*answer)->empty()) return;
-    (void)update_view(view, [&answer](Tesmora& v) { v.finish_import(**answer); });
+    update_view(view, [&answer](Tesmora& v) { v.finish_import(**answer); });
 }
 
 void Tesmora::finish_pairing(const Result<void>& result)

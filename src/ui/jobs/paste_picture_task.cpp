@@ -80,7 +80,7 @@ void paste_picture_task(WeakView view, std::filesystem::path data_dir, store::Im
             return paste_picture_job(data_dir, info, picture);
         });
     job.then(QCoreApplication::instance(), [view = std::move(view), id](Result<void> result) {
-        (void)update_view(view, [&](Tesmora& v) { v.finish_paste(id, result); });
+        update_view(view, [&](Tesmora& v) { v.finish_paste(id, result); });
     });
 }
 

@@ -48,7 +48,7 @@ void photo_words_task(WeakView view, PhotoWordsInput input, std::string key, std
     job.then(QCoreApplication::instance(),
              [view = std::move(view), key = std::move(key),
               image_id = std::move(image_id)](Result<std::vector<std::string>> result) {
-                 (void)update_view(view, [&](Tesmora& v) { v.finish_photo_words(key, image_id, result); });
+                 update_view(view, [&](Tesmora& v) { v.finish_photo_words(key, image_id, result); });
              });
 }
 

@@ -42,7 +42,7 @@ void save_strokes_task(WeakView view, std::filesystem::path data_dir, std::strin
         });
     job.then(QCoreApplication::instance(),
              [view = std::move(view), image_id = std::move(image_id)](Result<SavedStrokes> result) {
-                 (void)update_view(view, [&](Tesmora& v) { v.finish_strokes_save(image_id, result); });
+                 update_view(view, [&](Tesmora& v) { v.finish_strokes_save(image_id, result); });
              });
 }
 

@@ -174,7 +174,7 @@ bool NoteListColumn::eventFilter(QObject* watched, QEvent* event)
 void NoteListColumn::open_row(const QModelIndex& index, bool from_keyboard)
 {
     const std::string id = index.data(NoteListModel::NoteIdRole).toString().toStdString();
-    (void)app::update_view(app::WeakView(&view()), [&id, from_keyboard](Tesmora& v) {
+    app::update_view(app::WeakView(&view()), [&id, from_keyboard](Tesmora& v) {
         v.on_open_note(id);
         if (!from_keyboard || !v.narrow) return;
         v.render();

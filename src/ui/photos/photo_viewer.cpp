@@ -194,7 +194,7 @@ PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
 
     // Nothing is typed into the window hidden under the viewer; Escape closes it.
     auto* hold = new app::KeyboardHold(overlay_, input, [weak = app::WeakView(&view)]() {
-        (void)app::update_view(weak, [](Tesmora& t) { t.on_close_photo(); });
+        app::update_view(weak, [](Tesmora& t) { t.on_close_photo(); });
     });
     hold->hide_while_held(body::as_body(view.body_editor).completion_menu()->completer()->popup());
 
@@ -335,8 +335,7 @@ void PhotoViewer::rebuild(const store::ImageInfo& image, const store::Note* note
     words_header->addWidget(photo_ai_label(
                                 QStringLiteral("photo-ia"), in_flight,
                                 [weak = app::WeakView(&v), id = image.id]() {
-                                    (void)app::update_view(weak,
-                                                           [&id](Tesmora& t) { t.ask_photo_words(id); });
+                                    app::update_view(weak, [&id](Tesmora& t) { t.ask_photo_words(id); });
                                 },
                                 details_),
                             0, Qt::AlignVCenter);

@@ -231,7 +231,7 @@ void NewNoteGlassButton::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = false;
     update();
     if (rect().contains(event->position().toPoint())) {
-        (void)update_view(WeakView(&view_), [](Tesmora& v) { v.on_new_note(); });
+        update_view(WeakView(&view_), [](Tesmora& v) { v.on_new_note(); });
     }
 }
 
@@ -263,7 +263,7 @@ void DrawerBackdrop::mouseReleaseEvent(QMouseEvent* event)
     if (!pressed_ || event->button() != Qt::LeftButton) return;
     pressed_ = false;
     if (rect().contains(event->position().toPoint())) {
-        (void)update_view(WeakView(&view_), [](Tesmora& v) { v.on_close_drawer(); });
+        update_view(WeakView(&view_), [](Tesmora& v) { v.on_close_drawer(); });
     }
 }
 
@@ -318,7 +318,7 @@ bool Drawer::eventFilter(QObject* watched, QEvent* event)
         auto* target = qobject_cast<QWidget*>(watched);
         if (target && (target == this || isAncestorOf(target))) {
             press_held_ = true;
-            (void)update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
+            update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
         }
     } else if (event->type() == QEvent::MouseButtonRelease && press_held_) {
         auto* target = qobject_cast<QWidget*>(watched);

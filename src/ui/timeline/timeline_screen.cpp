@@ -36,8 +36,8 @@ TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, pa
     delegate_ = new TimelineDelegate(view, *model_, list_);
     list_->set_card_delegate(delegate_);
     connect(delegate_, &TimelineDelegate::card_clicked, this, [this](const QString& id) {
-        (void)app::update_view(app::WeakView(&this->view()),
-                               [id = id.toStdString()](Tesmora& v) { v.on_open_card(id); });
+        app::update_view(app::WeakView(&this->view()),
+                         [id = id.toStdString()](Tesmora& v) { v.on_open_card(id); });
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { this->view().timeline_list.scroll_top = value; });
