@@ -12,6 +12,7 @@
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
+#include "ui/kit/panels.h"
 #include "ui/kit/scrolling.h"
 #include "ui/tags/hashtag_completion.h"
 #include "ui/tasks/note_task_list.h"
@@ -159,18 +160,10 @@ QWidget* EditorPane::build_note_page()
     column_->addWidget(build_header());
 
     QLineEdit* title = view().title_input;
-    title->setParent(note_page_);
-    title->setFrame(false);
+    kit::adopt_input(title, note_page_);
     make_transparent(title);
     kit::set_font_px(title, 26, 700);
-    kit::set_text_color(title, PALETTE.text());
-    {
-        QPalette palette = title->palette();
-        palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
-        title->setPalette(palette);
-    }
     title->setFixedHeight(36);
-    title->show();
     column_->addWidget(title);
     banners_ = new SuggestionBanners(view(), note_page_);
     column_->addWidget(banners_);

@@ -4,6 +4,7 @@
 #include "ui/theme/palette.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 
 #include <cmath>
@@ -19,6 +20,18 @@ Box* panel_box(QWidget* parent)
     layout->setContentsMargins(10, 2, 10, 2);
     layout->setSpacing(6);
     return box;
+}
+
+void adopt_input(QLineEdit* input, QWidget* parent)
+{
+    input->setParent(parent);
+    input->setFrame(false);
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, PALETTE.text());
+    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
+    input->setPalette(palette);
+    input->show();
 }
 
 namespace {

@@ -5,11 +5,18 @@
 
 #include <QColor>
 
+class QLineEdit;
+
 namespace tesmora::ui::kit {
 
 // Panel background, corner radius 8, padding 10 left and right and 2 top and bottom; the caller
 // adds the input (drawn without its own frame) to its layout.
 Box* panel_box(QWidget* parent = nullptr);
+
+// Moves one of the root view's single-line inputs (each made once, framed by whichever screen shows
+// it) into `parent` and shows it without its own frame: transparent behind its text, in the
+// palette's text colour with the muted placeholder. The caller adds it to a layout.
+void adopt_input(QLineEdit* input, QWidget* parent);
 
 // A block that paints only a soft shadow (offset 0, spread -2) of the given colour and blur, with its
 // box at (left, top, width, height) of the parent. The widget itself is larger than the box, so that

@@ -87,13 +87,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     search_layout->setAlignment(Qt::AlignVCenter);
     search_layout->addWidget(theme::icon("search", 14, PALETTE.muted_text(), search));
     QLineEdit* input = view.search_input;
-    input->setParent(search);
-    input->setFrame(false);
-    QPalette palette = input->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
-    input->setPalette(palette);
-    input->show();
+    kit::adopt_input(input, search);
     search_input_ = input;
     input->installEventFilter(this);
     search_layout->addWidget(input, 1);

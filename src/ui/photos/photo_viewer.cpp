@@ -182,13 +182,7 @@ PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
     // The word input is one of the view's own inputs, made once; the viewer only frames it.
     kit::Box* input_box = kit::panel_box(side);
     QLineEdit* input = view.photo_word_input;
-    input->setParent(input_box);
-    input->setFrame(false);
-    QPalette palette = input->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
-    input->setPalette(palette);
-    input->show();
+    kit::adopt_input(input, input_box);
     input_box->layout()->addWidget(input);
     side_layout_->addWidget(input_box);
 

@@ -83,13 +83,7 @@ PhotosScreen::PhotosScreen(Tesmora& view, QWidget* parent) : Screen(view, parent
     search_layout->setSpacing(6);
     search_layout->addWidget(theme::icon("search", 14, PALETTE.muted_text(), search), 0, Qt::AlignVCenter);
     QLineEdit* input = view.photo_search_input;
-    input->setParent(search);
-    input->setFrame(false);
-    QPalette palette = input->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
-    input->setPalette(palette);
-    input->show();
+    kit::adopt_input(input, search);
     search_layout->addWidget(input, 1);
     header_layout->addWidget(search, 0, Qt::AlignVCenter);
     column->addWidget(header);

@@ -43,15 +43,8 @@ constexpr std::string_view author = "Tesmora";
 kit::Box* input_in_panel(QLineEdit* input, QWidget* parent)
 {
     kit::Box* panel = kit::panel_box(parent);
-    input->setParent(panel);
-    input->setFrame(false);
-    QPalette palette = input->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, PALETTE.text());
-    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
-    input->setPalette(palette);
+    kit::adopt_input(input, panel);
     kit::set_font_px(input, 13);
-    input->show();
     panel->layout()->addWidget(input);
     return panel;
 }

@@ -91,14 +91,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     quick_layout->setAlignment(Qt::AlignVCenter);
     quick_layout->addWidget(theme::icon("plus", 15, PALETTE.muted_text(), quick_add));
     QLineEdit* input = view.new_task_input;
-    input->setParent(quick_add);
-    input->setFrame(false);
-    QPalette palette = input->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, PALETTE.text());
-    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
-    input->setPalette(palette);
-    input->show();
+    kit::adopt_input(input, quick_add);
     quick_layout->addWidget(input, 1);
     page_->addWidget(quick_add);
 
