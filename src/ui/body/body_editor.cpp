@@ -171,7 +171,7 @@ bool BodyEditor::event(QEvent* event)
         if (tab && (key->modifiers() & Qt::ControlModifier)) {
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
             // QPlainTextEdit keeps the focus for its own Tab: the widget's own step is asked.
-            (void)QWidget::focusNextPrevChild(!back);
+            (void)QWidget::focusNextPrevChild(!back); // NOLINT(bugprone-parent-virtual-call)
             key->accept();
             return true;
         }

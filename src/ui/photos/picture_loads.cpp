@@ -40,7 +40,7 @@ std::shared_ptr<const QImage> PictureLoads::picture(ImageCache& cache, QObject* 
         // The loads live as long as the context that owns them.
         decode_in_background(
             context, path, shown,
-            [this, &cache, key, shown, arrived = std::move(arrived)](QImage decoded, QString) {
+            [this, &cache, key, shown, arrived = std::move(arrived)](QImage decoded, const QString&) {
                 running_.erase(key);
                 const auto& [image_id, image_modified, w, h] = key;
                 if (decoded.isNull()) {
