@@ -146,7 +146,7 @@ TEST_F(PhotoWordsByModel, NothingFoundAndErrorsAreToldAndTheRequestCanBeMadeAgai
         {200, remember_test::FakeMessagesApi::text_reply(R"({"mots":[]})"), "Claude n'a rien trouvé à dire"},
         {200, remember_test::FakeMessagesApi::text_reply(R"({"autre":1})"), "Claude n'a rien trouvé à dire"},
         {401, R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})",
-         "API 401 : invalid x-api-key"},
+         "Claude a refusé la clé API (erreur 401)"},
     };
     for (const Case& c : cases) {
         api.reply(c.status, c.body);

@@ -3,6 +3,7 @@
 #include "ui/jobs/photo_words_task.h"
 
 #include "remember/analysis_schedule.h"
+#include "remember/api_failure.h"
 #include "remember/photo_words_request.h"
 #include "secrets/redact.h"
 #include "store/store_files.h"
@@ -92,7 +93,12 @@ void Tesmora::finish_photo_words(const std::string& key, const std::string& imag
 {
     ai_in_flight.erase(key);
     if (!result) {
-        show_toast(result.error().message());
+        // A failure of the service is said as the other requests say it; anything else (the
+        // picture, the store) in its own words.
+        const Error& error = result.error();
+        show_toast(remember::api_failure_of(error) == remember::ApiFailure::other
+                       ? error.message()
+                       : remember::api_failure_text(error, theme::is_english()));
     } else if (result->empty()) {
         show_toast(std::string(theme::tr("Claude n'a rien trouvé à dire", "Claude found nothing to add")));
     } else {
