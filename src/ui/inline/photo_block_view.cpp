@@ -68,6 +68,7 @@ PhotoBlockView::PhotoBlockView(app::Tesmora& view, const PhotoBlock& block, QWid
 {
     const QString id = QString::fromStdString(block.image_id);
     setObjectName(QStringLiteral("photo-") + id);
+    set_names("Ouvrir la photo", "Open the photo");
     set_radius(RADIUS);
     set_background(PALETTE.card_surface());
     set_clickable(true);

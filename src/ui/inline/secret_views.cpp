@@ -149,6 +149,7 @@ SecretOverlayView::SecretOverlayView(app::Tesmora& view, const SecretOverlay& ov
     : kit::Box(parent), view_(view), digest_(overlay.digest)
 {
     setObjectName(QString::fromStdString(fmt::format("secret-{}", overlay.index)));
+    set_names("Copier le mot de passe", "Copy the password");
     set_radius(9999);
     set_clickable(true);
     const QSize size(qRound(overlay.rect.width()), qRound(overlay.rect.height()));

@@ -73,6 +73,7 @@ kit::Box* word_chip(const std::string& word, std::size_t index, QWidget* parent,
                    Qt::AlignVCenter);
     auto* button = new kit::Box(chip);
     button->setObjectName(kit::indexed_id("mot-x", index));
+    button->set_names("Retirer ce mot", "Remove this word");
     button->set_radius(9999);
     button->set_hover_background(PALETTE.hover());
     button->set_clickable(true);
@@ -288,6 +289,7 @@ void PhotoViewer::rebuild(const store::ImageInfo& image, const store::Note* note
     header->addWidget(date, 1, Qt::AlignVCenter);
     auto* close = new kit::Box(details_);
     close->setObjectName(QStringLiteral("photo-fermer"));
+    close->set_names("Fermer", "Close");
     close->set_radius(6);
     close->set_hover_background(PALETTE.hover());
     close->set_clickable(true);

@@ -219,8 +219,11 @@ QWidget* Scribble::build_toolbar()
     highlighter_button_ = tool(left, "surligneur", "highlighter", theme::qtr("Surligneur", "Highlighter"),
                                &Scribble::use_highlighter);
     thin_ = tool(left, "fin", "minus", std::nullopt, &Scribble::set_width_thin);
+    thin_->set_names("Trait fin", "Thin line");
     medium_ = tool(left, "moyen", "equal", std::nullopt, &Scribble::set_width_medium);
+    medium_->set_names("Trait moyen", "Medium line");
     thick_ = tool(left, "epais", "menu", std::nullopt, &Scribble::set_width_thick);
+    thick_->set_names("Trait épais", "Thick line");
     tool(right, "annuler-trait", "undo-2", theme::qtr("Annuler", "Undo"), &Scribble::undo);
     tool(right, "effacer", "eraser", theme::qtr("Tout effacer", "Clear"), &Scribble::clear);
     tool(right, "fermer", "x", theme::qtr("Fermer", "Close"), &Scribble::close);

@@ -17,12 +17,30 @@ namespace {
 constexpr int SWATCH_SIZE = 24;
 constexpr qreal RING = 2;
 
+struct ColourName
+{
+    std::string_view fr;
+    std::string_view en;
+};
+
+// The names of the swatches' colours, in the order of SCRIBBLE_SWATCHES.
+constexpr std::array<ColourName, SCRIBBLE_SWATCHES.size()> SWATCH_NAMES = {{
+    {"Rouge", "Red"},
+    {"Jaune", "Yellow"},
+    {"Vert", "Green"},
+    {"Bleu", "Blue"},
+    {"Blanc", "White"},
+    {"Noir", "Black"},
+}};
+
 } // namespace
 
 Swatch::Swatch(uint32_t color, QWidget* parent) : kit::Box(parent), color_(color)
 {
     setFixedSize(SWATCH_SIZE, SWATCH_SIZE);
     set_clickable(true);
+    for (std::size_t i = 0; i < SCRIBBLE_SWATCHES.size(); ++i)
+        if (SCRIBBLE_SWATCHES[i] == color) set_names(SWATCH_NAMES[i].fr, SWATCH_NAMES[i].en);
 }
 
 void Swatch::set_selected(bool selected)
