@@ -91,6 +91,7 @@ constexpr Screen screens[] = {{"timeline", "", false},        {"notes", "notes",
 struct Memory
 {
     double resident = 0, peak = 0;
+    double file = 0; // of the resident: pages of files mapped (the database's)
 };
 Memory memory_now()
 {
@@ -100,6 +101,7 @@ Memory memory_now()
     while (std::getline(in, line)) {
         if (line.rfind("VmRSS:", 0) == 0) m.resident = std::stod(line.substr(6)) * 1024;
         if (line.rfind("VmHWM:", 0) == 0) m.peak = std::stod(line.substr(6)) * 1024;
+        if (line.rfind("RssFile:", 0) == 0) m.file = std::stod(line.substr(8)) * 1024;
     }
     return m;
 }
@@ -112,10 +114,10 @@ void reset_peak()
 void add_memory(const std::string& when, const Memory& m)
 {
     const double db = double(data().database_bytes());
-    figures.add(
-        fmt::format("resident memory, {}", when),
-        fmt::format("{:.0f} MB (database {:.0f} MB, {:.2f}x)", m.resident / 1e6, db / 1e6, m.resident / db),
-        "under the database", m.resident < db);
+    figures.add(fmt::format("resident memory, {}", when),
+                fmt::format("{:.0f} MB, {:.0f} MB of it mapped files (database {:.0f} MB, {:.2f}x)",
+                            m.resident / 1e6, m.file / 1e6, db / 1e6, m.resident / db),
+                "under the database", m.resident < db);
     figures.add(fmt::format("peak memory, {}", when),
                 fmt::format("{:.0f} MB (database {:.0f} MB, {:.2f}x)", m.peak / 1e6, db / 1e6, m.peak / db));
 }
