@@ -6,7 +6,10 @@
 // - an outside write (another connection saves one note) taken in by the tick and drawn: the time
 //   the window is busy with it (target: under 50 ms), and the time from its commit until the lists
 //   hold it while the window only runs its event loop (target: under 200 ms);
-// - Tesmora::reload, and the tick when nothing changed.
+// - Tesmora::reload, and the tick when nothing changed;
+// - the window's whole reading of the store: the time from its creation until the lists hold every
+//   note (target: under 1.5 s), and the window's resident and peak memory then, and again after
+//   ordinary use (outside writes taken in, searches, screens changed), against the database's size.
 // Run: bench_shell [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
 #include "support/own_store_window.h"
@@ -16,6 +19,7 @@
 #include "ui/app/tesmora.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -82,6 +86,91 @@ constexpr Screen screens[] = {{"timeline", "", false},        {"notes", "notes",
                               {"due tab", "notes", true},     {"tasks", "tasks", false},
                               {"photos", "photos", false},    {"trash", "trash", false},
                               {"settings", "settings", false}};
+
+// This process's resident and peak resident memory, in bytes, from /proc/self/status.
+struct Memory
+{
+    double resident = 0, peak = 0;
+    double file = 0; // of the resident: pages of files mapped (the database's)
+};
+Memory memory_now()
+{
+    std::ifstream in("/proc/self/status");
+    Memory m;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) m.resident = std::stod(line.substr(6)) * 1024;
+        if (line.rfind("VmHWM:", 0) == 0) m.peak = std::stod(line.substr(6)) * 1024;
+        if (line.rfind("RssFile:", 0) == 0) m.file = std::stod(line.substr(8)) * 1024;
+    }
+    return m;
+}
+// The peak starts again from the resident size now.
+void reset_peak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void add_memory(const std::string& when, const Memory& m)
+{
+    const double db = double(data().database_bytes());
+    figures.add(fmt::format("resident memory, {}", when),
+                fmt::format("{:.0f} MB, {:.0f} MB of it mapped files (database {:.0f} MB, {:.2f}x)",
+                            m.resident / 1e6, m.file / 1e6, db / 1e6, m.resident / db),
+                "under the database", m.resident < db);
+    figures.add(fmt::format("peak memory, {}", when),
+                fmt::format("{:.0f} MB (database {:.0f} MB, {:.2f}x)", m.peak / 1e6, db / 1e6, m.peak / db));
+}
+
+// The window created over the store and shown, then only its event loop run until the lists hold
+// the whole store; then, on the first run (the heap not yet grown by another window), ordinary use: outside
+// writes taken in, searches typed, screens changed.
+void BM_WholeStoreRead(benchmark::State& state)
+{
+    setenv("TESMORA_DATA", data().dir().c_str(), 1);
+    Samples whole;
+    Memory read, used;
+    int run = 0;
+    for (auto _ : state) {
+        reset_peak();
+        const auto start = std::chrono::steady_clock::now();
+        auto created = Tesmora::create(tesmora::bench::loopback_sync(41960));
+        if (!created) {
+            state.SkipWithError("the window did not open");
+            break;
+        }
+        std::unique_ptr<Tesmora> view = std::move(*created);
+        view->resize(1320, 840);
+        view->show();
+        tesmora::bench::wait_for_whole_lists(*view);
+        whole.add(ms_since(start));
+        if (run == 0) read = memory_now();
+        if (++run == 1) {
+            auto other = tesmora::store::Store::open(data().dir()).value();
+            const auto notes = other.live_notes().value();
+            for (int round = 0; round < 20; ++round) {
+                tesmora::store::Note note = notes[(std::size_t(round) * 7919) % notes.size()];
+                note.body += fmt::format("\nutilisé {}", round);
+                (void)other.save_note(note);
+                view->poll_tick();
+                view->on_show_all_notes();
+                view->search_input->setText(round % 2 ? "zanzibarite" : "note");
+                for (int turn = 0; turn < 50; ++turn)
+                    QApplication::processEvents(QEventLoop::AllEvents, 5);
+                view->search_input->clear();
+                view->render();
+            }
+            QApplication::processEvents();
+            used = memory_now();
+        }
+        tesmora::bench::close_window(view);
+        QApplication::processEvents();
+    }
+    figures.add_ms("the whole store read, from the window's creation", whole, 1500);
+    add_memory("the whole store read", read);
+    add_memory("after ordinary use", used);
+}
+BENCHMARK(BM_WholeStoreRead)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The moment the child wrote into its first-frame report, in milliseconds after `started`; none
 // when it wrote none.

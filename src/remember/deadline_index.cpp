@@ -6,7 +6,9 @@
 #include "secrets/redact.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <unordered_set>
 
 namespace tesmora::remember {
@@ -67,18 +69,34 @@ DeadlineIndex::Rank DeadlineIndex::major_rank(const store::Note& note)
     return Rank{{note.pinned ? 0 : 1, -note.modified}, 0};
 }
 
+bool DeadlineIndex::stale(const Entry& entry, const store::Note& note, bool made)
+{
+    // A note's text only changes with its modified time; a changed note is also named by the caller,
+    // and then its entry is made again.
+    return made || entry.modified != note.modified || entry.body_size != note.body.size();
+}
+
 DeadlineIndex::Entry& DeadlineIndex::entry_of(const store::Note& note, const PointsByNote& points)
 {
     auto [at, made] = entries_.try_emplace(note.id);
     Entry& entry = at->second;
     entry.id = &at->first;
-    // A note's text only changes with its modified time; a changed note is also named by the caller,
-    // and then its entry is made again.
-    if (!made && entry.modified == note.modified && entry.body_size == note.body.size()) return entry;
+    if (!stale(entry, note, made)) return entry;
+    renew(entry, note);
+    make_rows(entry, note, points);
+    return entry;
+}
+
+void DeadlineIndex::renew(Entry& entry, const store::Note& note)
+{
     entry.serial = ++serials_;
     entry.modified = note.modified;
     entry.pinned = note.pinned;
     entry.body_size = note.body.size();
+}
+
+void DeadlineIndex::make_rows(Entry& entry, const store::Note& note, const PointsByNote& points) const
+{
     entry.tasks.clear();
     for (auto& task : analysis::task_lines(note.body)) {
         TaskRow row;
@@ -106,7 +124,6 @@ DeadlineIndex::Entry& DeadlineIndex::entry_of(const store::Note& note, const Poi
     entry.states.assign(entry.tasks.size() + entry.points.size(), RowState{});
     // Rows are shown outside the editor: a confirmed password in the first line stays masked.
     entry.title = entry.states.empty() ? std::string() : secrets::redacted_display_title(note);
-    return entry;
 }
 
 bool DeadlineIndex::refresh(const std::vector<store::Note>& notes, const PointsByNote& points,
@@ -421,21 +438,51 @@ void DeadlineIndex::arrange(const std::vector<store::Note>& notes, const PointsB
     std::vector<Entry*> order;
     order.reserve(notes.size());
     regroup_.fill(true);
+    // Every note's entry first; the rows of those made anew (reading every task line of their text)
+    // are then made on several threads, each entry by one thread alone.
+    entries_.reserve(notes.size());
+    std::vector<std::size_t> renewed;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed)) return;
-        Entry& entry = entry_of(notes[i], points);
+        auto [at, made] = entries_.try_emplace(notes[i].id);
+        Entry& entry = at->second;
+        entry.id = &at->first;
+        if (stale(entry, notes[i], made)) {
+            renew(entry, notes[i]);
+            renewed.push_back(i);
+        }
+        order.push_back(&entry);
+    }
+    const std::size_t threads = std::clamp<std::size_t>(std::min(std::thread::hardware_concurrency(), 4u), 1,
+                                                        std::max<std::size_t>(1, renewed.size() / 2048));
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        constexpr std::size_t chunk = 256;
+        for (std::size_t from = next.fetch_add(chunk); from < renewed.size(); from = next.fetch_add(chunk)) {
+            if (stop && stop->load(std::memory_order_relaxed)) return;
+            for (std::size_t k = from; k < std::min(renewed.size(), from + chunk); ++k)
+                make_rows(*order[renewed[k]], notes[renewed[k]], points);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+    }
+    if (stop && stop->load(std::memory_order_relaxed)) return;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        Entry& entry = *order[i];
         entry.states.assign(entry.states.size(), RowState{});
         entry.position = static_cast<uint32_t>(i);
         if (ranked_by_time_) {
             entry.rank = major_rank(notes[i]);
-            const bool same = i > 0 && order.back()->rank.major == entry.rank.major;
-            entry.rank.minor = (same ? order.back()->rank.minor : 0) + rank_step;
+            const bool same = i > 0 && order[i - 1]->rank.major == entry.rank.major;
+            entry.rank.minor = (same ? order[i - 1]->rank.minor : 0) + rank_step;
         } else {
             entry.rank = Rank{{}, (i + 1) * rank_step};
         }
         if (!entry.listed) ++listed_;
         entry.listed = true;
-        order.push_back(&entry);
     }
     std::erase_if(entries_, [](const auto& entry) { return !entry.second.listed; });
     Gathered gathered;
@@ -449,10 +496,26 @@ void DeadlineIndex::arrange(const std::vector<store::Note>& notes, const PointsB
     }
     gathering_ = nullptr;
     // The undated rows came in list order; the dated ones and the moments are sorted once.
+    // The dated rows are sorted by keys of their own, side by side, as InDueOrder orders them.
+    struct Keyed
+    {
+        std::string_view due;
+        Rank rank;
+        Member member;
+    };
+    std::vector<Keyed> keyed;
     for (std::size_t b = 0; b < buckets_.size(); ++b) {
-        std::ranges::sort(gathered.dated[b], InDueOrder{});
+        keyed.clear();
+        keyed.reserve(gathered.dated[b].size());
         for (const Member& m : gathered.dated[b])
-            buckets_[b].dated.emplace_hint(buckets_[b].dated.end(), m);
+            keyed.push_back(Keyed{due_of(*m.entry, m.row), m.entry->rank, m});
+        std::ranges::sort(keyed, [](const Keyed& a, const Keyed& b) {
+            if (const int c = a.due.compare(b.due); c != 0) return c < 0;
+            if (a.rank != b.rank) return a.rank < b.rank;
+            return a.member.row < b.member.row;
+        });
+        for (const Keyed& k : keyed)
+            buckets_[b].dated.emplace_hint(buckets_[b].dated.end(), k.member);
         for (const Member& m : gathered.undated[b])
             buckets_[b].undated.emplace_hint(buckets_[b].undated.end(), m);
     }

@@ -141,7 +141,13 @@ private:
     static bool done_of(const Entry& entry, uint32_t row);
     static Rank major_rank(const store::Note& note);
 
+    // Whether an entry (just made, when `made`) does not hold the rows of this text of the note.
+    static bool stale(const Entry& entry, const store::Note& note, bool made);
     Entry& entry_of(const store::Note& note, const PointsByNote& points);
+    // A new serial and the note's time, pinning and length: the entry stands for this text now.
+    void renew(Entry& entry, const store::Note& note);
+    // The note's rows as of the day; touches only the entry (several threads make rows at once).
+    void make_rows(Entry& entry, const store::Note& note, const PointsByNote& points) const;
     void arrange(const std::vector<store::Note>& notes, const PointsByNote& points,
                  const std::atomic<bool>* stop);
     // The changed notes taken out of the arrangement and put back at their new places; false when

@@ -139,10 +139,11 @@ Result<Store> Store::open(const fs::path& dir)
     // Whole-table reads (the lists, the tag counts) then come from the connection's own page cache
     // instead of system calls for every page; a store of 10,000 notes fits.
     if (auto done = (*conn)->exec("PRAGMA cache_size=-32768"); !done) return fail(done.error());
-    // Reads come straight from the system's file cache, mapped, instead of being copied page by
-    // page into the heap: the first list of the lists at start-up costs half as much. Writes still
-    // go through the write-ahead log.
-    if (auto done = (*conn)->exec("PRAGMA mmap_size=268435456"); !done) return fail(done.error());
+    // Reads are copied from the system's file cache page by page, not mapped: every page of the
+    // database a connection maps stays in the process's resident size, which over a whole reading
+    // and a few searches came to the size of the database, while reading through the connection's
+    // own page cache reads the lists, searches and draws the first frame as fast.
+    if (auto done = (*conn)->exec("PRAGMA mmap_size=0"); !done) return fail(done.error());
     if (auto done = retry_while_locked(**conn, [&] { return apply_schema(**conn); }); !done) {
         return fail(done.error());
     }

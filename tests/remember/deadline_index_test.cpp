@@ -132,6 +132,35 @@ TEST_F(DeadlineIndexTest, StaysWhatTheListWorkedOutAfreshIs)
     check(std::nullopt, false, "a whole reload");
 }
 
+// A list long enough that its rows are made on several threads: the arrangement is the one a
+// single thread makes, and a later edit of a few notes follows it.
+TEST_F(DeadlineIndexTest, ALongListArrangedOnSeveralThreadsIsTheListWorkedOutAfresh)
+{
+    const char* const lines[] = {
+        "- [ ] appeler demain", "- [x] payer 12/03",       "- [ ] ranger",    "- [ ] rapport vendredi 17h",
+        "- [ ] client 15/03",   "- [ ] réunion today 2pm", "texte sans tâche"};
+    for (int i = 0; i < 12'000; ++i) {
+        Note note =
+            Note::create("Note " + std::to_string(i),
+                         std::string(lines[i % 7]) + "\n" + lines[(i / 7) % 7] + " " + std::to_string(i), "");
+        note.modified = 1'700'000'000'000 + i / 3; // several notes share a time
+        note.pinned = i % 997 == 0;
+        notes.push_back(std::move(note));
+    }
+    std::ranges::stable_sort(notes, [](const Note& a, const Note& b) {
+        if (a.pinned != b.pinned) return a.pinned;
+        return a.modified > b.modified;
+    });
+    const Note with_points = listed("Avec des points", "- [ ] en haut aujourd'hui");
+    ASSERT_TRUE(store->save_ai_points(with_points.id, "f", {{"rappel", "2026-03-10", "a_faire"}}));
+    check(std::nullopt, true, "first");
+
+    notes[100].body += "\n- [ ] ajoutée lundi";
+    notes[100].modified += 1;
+    check(std::vector<std::string>{notes[100].id}, false, "an edit");
+    check(std::nullopt, false, "a whole reload");
+}
+
 // A few changed notes move in the list: the other notes' rows keep their groups and follow their
 // notes to their new places, as a whole arrangement would put them.
 TEST_F(DeadlineIndexTest, RowsFollowTheirNotesWhenAFewNotesMove)

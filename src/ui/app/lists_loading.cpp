@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 namespace tesmora::ui::app {
 
@@ -35,16 +36,23 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
 {
     auto store = store::Store::open(dir);
     if (!store) return nullptr;
-    auto lists = read_lists(*store, &stop);
-    if (!lists || stop.load()) return nullptr;
+    const remember::PointMarks marks = remember::read_point_marks(*store);
+    auto deadlines = std::make_unique<remember::DeadlineIndex>();
+    // The deadline rows are arranged on a thread of their own while the counts are worked out: both
+    // only read the ordered notes and their points, which stay where they are until the end.
+    bool arranged = false;
+    const auto arrange = [&](const ReadLists& ordered) {
+        arranged = true;
+        return std::async(std::launch::async, [&deadlines, &ordered, &marks, &stop] {
+            (void)deadlines->refresh(ordered.notes, ordered.points, std::nullopt, &marks,
+                                     remember::local_now(), store::now_millis(), &stop);
+        });
+    };
+    auto lists = read_lists(*store, &stop, arrange);
+    if (!lists || stop.load() || !arranged) return nullptr;
     auto loaded = std::make_shared<LoadedLists>();
     loaded->lists = std::move(*lists);
-    loaded->deadlines = std::make_unique<remember::DeadlineIndex>();
-    const remember::PointMarks marks = remember::read_point_marks(*store);
-    if (stop.load()) return nullptr;
-    (void)loaded->deadlines->refresh(loaded->lists.notes, loaded->lists.points, std::nullopt, &marks,
-                                     remember::local_now(), store::now_millis(), &stop);
-    if (stop.load()) return nullptr;
+    loaded->deadlines = std::move(deadlines);
     return loaded;
 }
 

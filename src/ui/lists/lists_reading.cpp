@@ -32,7 +32,8 @@ std::vector<store::Note> ordered(std::vector<store::ListedNote>& rows, const std
 
 } // namespace
 
-std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop)
+std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop,
+                                    const std::function<std::future<void>(const ReadLists&)>& beside)
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     ReadLists lists;
@@ -87,6 +88,16 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
         });
     rows = {};
     if (stopped()) return std::nullopt;
+    // Waited for on every way out, before the lists it reads are dropped.
+    struct Waited
+    {
+        std::future<void> work;
+        ~Waited()
+        {
+            if (work.valid()) work.wait();
+        }
+    } besides;
+    if (beside) besides.work = beside(lists);
     if (!lists.index.add_all_live(lists.notes, rowids, stop)) return std::nullopt;
     for (std::size_t i = 0; i < lists.trashed.size(); ++i)
         lists.index.add_trashed(lists.trashed[i], trashed_rowids[i]);
@@ -96,6 +107,8 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
         for (auto& image : *images)
             lists.images[image.note_id].push_back(std::move(image));
     }
+    // The work beside is done before the lists are moved out.
+    if (besides.work.valid()) besides.work.wait();
     return lists;
 }
 

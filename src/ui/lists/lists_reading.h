@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,6 +37,11 @@ struct ReadLists
 
 // Every live and trashed note with its points and counts, and every live photo. Stops between
 // pages of notes and between steps once `stop` (when given) is set, and then gives none.
-std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop);
+// `beside` (when given) is called once the notes and the trash are in their orders and the points
+// are read, before the counts are worked out: it may start work that reads only those three (they
+// stay as they are meanwhile) and gives the future of that work, which is waited for before the
+// lists are given, or none.
+std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop,
+                                    const std::function<std::future<void>(const ReadLists&)>& beside = {});
 
 } // namespace tesmora::ui::app
