@@ -59,11 +59,9 @@ std::string insert_notes_sql(std::size_t rows)
         "VALUES ";
     for (std::size_t row = 0; row < rows; ++row) {
         sql += row == 0 ? "(" : ",(";
-        for (std::size_t column = 0; column < note_parameters; ++column) {
-            if (column > 0) sql += ',';
-            sql += '?';
-            sql += std::to_string(row * note_parameters + column + 1);
-        }
+        // Plain "?": a numbered parameter is checked against every one before it when prepared.
+        for (std::size_t column = 0; column < note_parameters; ++column)
+            sql += column == 0 ? "?" : ",?";
         sql += ')';
     }
     sql += " ON CONFLICT(id) DO UPDATE SET title=excluded.title, body=excluded.body, folder=excluded.folder, "
