@@ -151,6 +151,8 @@ private:
     std::atomic<bool> done_{false};
 };
 
+tesmora::bench::Figures figures;
+
 void BM_FirstFullSync(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -178,8 +180,6 @@ void BM_FirstFullSync(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstFullSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-tesmora::bench::Figures figures;
 
 std::size_t notes_held(store::Store& store)
 {

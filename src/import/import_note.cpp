@@ -8,12 +8,45 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace tesmora::import {
 
 namespace {
 
-Result<void> import_by_source(store::Store& store, store::Note note, ImportReport& report)
+// The new notes of a batch, held back and written together at the end of the batch's transaction
+// (see Store::put_new_notes). A note whose key one of them holds would not find it in the store:
+// they are written before that note is looked up.
+class NewNotes
+{
+public:
+    bool holds_source(const std::string& source) const { return sources_.contains(source); }
+
+    void add(store::Note note)
+    {
+        if (!note.source.empty()) sources_.insert(note.source);
+        notes_.push_back(std::move(note));
+    }
+
+    Result<void> write(store::Store& store, ImportReport& report)
+    {
+        if (auto put = store.put_new_notes(notes_); !put) return put;
+        report.created += notes_.size();
+        notes_.clear();
+        sources_.clear();
+        return {};
+    }
+
+private:
+    std::vector<store::Note> notes_;
+    std::unordered_set<std::string> sources_;
+};
+
+// `held` takes the note when it is new instead of writing it now.
+Result<void> import_by_source(store::Store& store, store::Note note, ImportReport& report,
+                              NewNotes* held = nullptr)
 {
     if (analysis::trim(note.title).empty() && analysis::trim(note.body).empty()) {
         ++report.skipped;
@@ -23,6 +56,10 @@ Result<void> import_by_source(store::Store& store, store::Note note, ImportRepor
     if (!stored) return fail(std::move(stored.error()));
 
     if (!stored->has_value()) {
+        if (held) {
+            held->add(std::move(note));
+            return {};
+        }
         if (auto put = store.put_note(note); !put) return put;
         ++report.created;
         return {};
@@ -90,10 +127,14 @@ Result<void> ImportBatches::flush()
     // Counted apart, so that a batch rolled back counts nothing.
     ImportReport counted;
     auto written = store_.write_transaction([&]() -> Result<void> {
+        NewNotes held;
         for (auto& note : batch) {
-            if (auto done = import_by_source(store_, std::move(note), counted); !done) return done;
+            if (held.holds_source(note.source)) {
+                if (auto done = held.write(store_, counted); !done) return done;
+            }
+            if (auto done = import_by_source(store_, std::move(note), counted, &held); !done) return done;
         }
-        return {};
+        return held.write(store_, counted);
     });
     if (!written) return written;
     report_.created += counted.created;

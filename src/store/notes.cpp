@@ -6,8 +6,11 @@
 #include "store/statement_rows.h"
 #include "store/store.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <unordered_map>
 
 namespace tesmora::store {
@@ -34,6 +37,53 @@ Result<void> within_size_limit(const Note& note)
 int64_t deleted_code(const Note& note)
 {
     return note.purged ? 2 : note.deleted ? 1 : 0;
+}
+
+constexpr std::size_t note_parameters = 11;
+
+// Rows of one statement of put_new_notes: as many as the connection takes parameters for, up to an
+// import's batch. Fewer rows to a statement cost more: at 90 rows the index wrote more segments and
+// a 10,000-note import took twice as long as at 500.
+std::size_t notes_per_statement(sqlite3* db)
+{
+    const int parameters = sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    const std::size_t rows = parameters > 0 ? static_cast<std::size_t>(parameters) / note_parameters : 1;
+    return std::clamp<std::size_t>(rows, 1, 500);
+}
+
+// The INSERT of put_new_notes for `rows` rows, each its revision stamped in the row itself.
+std::string insert_notes_sql(std::size_t rows)
+{
+    std::string sql =
+        "INSERT INTO notes(id,title,body,folder,created,modified,deleted,pinned,source,secrets,rev) "
+        "VALUES ";
+    for (std::size_t row = 0; row < rows; ++row) {
+        sql += row == 0 ? "(" : ",(";
+        // Plain "?": a numbered parameter is checked against every one before it when prepared.
+        for (std::size_t column = 0; column < note_parameters; ++column)
+            sql += column == 0 ? "?" : ",?";
+        sql += ')';
+    }
+    sql += " ON CONFLICT(id) DO UPDATE SET title=excluded.title, body=excluded.body, folder=excluded.folder, "
+           "created=excluded.created, modified=excluded.modified, deleted=excluded.deleted, "
+           "pinned=excluded.pinned, source=excluded.source, secrets=excluded.secrets, rev=excluded.rev";
+    return sql;
+}
+
+Result<void> bind_note_row(Statement& stmt, int first, const Note& note, int64_t rev)
+{
+    Result<void> bound = stmt.bind(first, note.id);
+    if (bound) bound = stmt.bind(first + 1, note.title);
+    if (bound) bound = stmt.bind(first + 2, note.body);
+    if (bound) bound = stmt.bind(first + 3, note.folder);
+    if (bound) bound = stmt.bind(first + 4, note.created);
+    if (bound) bound = stmt.bind(first + 5, note.modified);
+    if (bound) bound = stmt.bind(first + 6, deleted_code(note));
+    if (bound) bound = stmt.bind(first + 7, int64_t{note.pinned ? 1 : 0});
+    if (bound) bound = stmt.bind(first + 8, note.source);
+    if (bound) bound = stmt.bind(first + 9, secrets_column(note.secrets));
+    if (bound) bound = stmt.bind(first + 10, rev);
+    return bound;
 }
 
 Result<std::optional<Note>> first_note(Statement& stmt)
@@ -88,6 +138,41 @@ Result<void> Store::put_note(const Note& note)
     auto tx = WriteTransaction::begin(*conn_);
     if (!tx) return fail(tx.error());
     if (auto done = write_note(note); !done) return done;
+    return tx->commit();
+}
+
+// The search index's triggers add each note's text to the index's pending data; SQLite asks the
+// index for a savepoint at each later statement of the transaction, and the index then writes what
+// is pending as a segment of its own. One statement writes the rows of many notes, so that the
+// index writes one segment for each such statement (at the first counts' row after it) instead of
+// one for each note.
+Result<void> Store::put_new_notes(std::span<const Note> notes)
+{
+    if (notes.empty()) return {};
+    for (const Note& note : notes) {
+        if (auto fits = within_size_limit(note); !fits) return fits;
+    }
+    auto tx = WriteTransaction::begin(*conn_);
+    if (!tx) return fail(tx.error());
+    auto first_rev = take_revs(static_cast<int64_t>(notes.size()));
+    if (!first_rev) return fail(first_rev.error());
+    const std::size_t rows = notes_per_statement(connection());
+    for (std::size_t from = 0; from < notes.size(); from += rows) {
+        const auto part = notes.subspan(from, std::min(rows, notes.size() - from));
+        auto stmt = conn_->prepare(insert_notes_sql(part.size()));
+        if (!stmt) return fail(stmt.error());
+        for (std::size_t row = 0; row < part.size(); ++row) {
+            const int64_t rev = *first_rev + static_cast<int64_t>(from + row);
+            if (auto bound =
+                    bind_note_row(*stmt, static_cast<int>(row * note_parameters + 1), part[row], rev);
+                !bound)
+                return bound;
+        }
+        if (auto done = stmt->run(); !done) return done;
+        for (const Note& note : part) {
+            if (auto done = keep_note_counts(note); !done) return done;
+        }
+    }
     return tx->commit();
 }
 

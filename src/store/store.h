@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +128,12 @@ public:
     // Notes. put_note, save_note and merge_note refuse a note whose title and body together pass
     // max_note_bytes (records/note_limits.h), with note_too_large_message, and write nothing.
     Result<void> put_note(const Note& note);
+    // Writes many notes as put_note writes each, in one write transaction (or the one open), with
+    // one statement for many rows: the search index then writes one segment for each of those
+    // statements instead of one for each note. Meant for notes that the store does not hold yet
+    // (an import's new notes, a sync's notes new here); one it holds is overwritten as by put_note.
+    // Refuses the whole list, writing nothing, when one note is too large.
+    Result<void> put_new_notes(std::span<const Note> notes);
     Result<void> save_note(Note& note);
     Result<std::optional<Note>> get_note(std::string_view id) const;
     Result<std::optional<Note>> note_by_source(std::string_view source) const;
@@ -231,6 +238,8 @@ private:
     // The revision-taking writes; each runs inside the caller's write transaction, so the row is
     // stamped before the revision becomes visible to anyone.
     Result<int64_t> take_rev();
+    // The first of `count` consecutive revisions, taken at once (see take_rev).
+    Result<int64_t> take_revs(int64_t count);
     Result<void> write_note(const Note& note);
     Result<void> write_image(const ImageInfo& info);
     // Writes the statistics' counts of a note write_note has just written, unless the row it has

@@ -31,6 +31,11 @@ int64_t parse_counter(std::string_view text)
 // read is an error: reading it as 0 would hand out revisions that peers already hold.
 Result<int64_t> Store::take_rev()
 {
+    return take_revs(1);
+}
+
+Result<int64_t> Store::take_revs(int64_t count)
+{
     int64_t current = 0;
     {
         auto stmt = conn_->prepare("SELECT value FROM meta WHERE key='rev'");
@@ -41,10 +46,10 @@ Result<int64_t> Store::take_rev()
             if (auto text = stmt->text_view(0)) current = parse_counter(*text);
         }
     }
-    if (current == std::numeric_limits<int64_t>::max()) return fail("revision counter exhausted");
-    int64_t next = current + 1;
-    if (auto done = meta_set("rev", std::to_string(next)); !done) return fail(done.error());
-    return next;
+    if (count < 1 || current > std::numeric_limits<int64_t>::max() - count)
+        return fail("revision counter exhausted");
+    if (auto done = meta_set("rev", std::to_string(current + count)); !done) return fail(done.error());
+    return current + 1;
 }
 
 int64_t Store::touched(int64_t old_modified)

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <variant>
 
 namespace tesmora::sync {
@@ -53,8 +55,37 @@ std::string payload_text(const store::Store& store, const Change& change)
     return text;
 }
 
+// The notes of a page that this device does not hold, held back and written together (see
+// Store::put_new_notes) before any other record of the page is applied: they are then written as
+// if each had been applied in its turn, inside the page's transaction.
+class NewNotes
+{
+public:
+    bool holds(const std::string& id) const { return ids_.contains(id); }
+
+    void add(const store::Note& note)
+    {
+        ids_.insert(note.id);
+        notes_.push_back(note);
+    }
+
+    Result<void> write(store::Store& store)
+    {
+        if (auto put = store.put_new_notes(notes_); !put) return put;
+        notes_.clear();
+        ids_.clear();
+        return {};
+    }
+
+private:
+    std::vector<store::Note> notes_;
+    std::unordered_set<std::string> ids_;
+};
+
+// A note received that this device does not hold (nor holds back in `held`) is held back;
+// anything else is applied once the notes held back are written.
 Result<void> apply_record(store::Store& store, const SyncCode& code, const store::Record& record,
-                          AppliedRecords& applied)
+                          AppliedRecords& applied, NewNotes& held)
 {
     auto plain = decrypt_blob(code, record.blob);
     if (!plain) return {};
@@ -76,12 +107,23 @@ Result<void> apply_record(store::Store& store, const SyncCode& code, const store
             skip(store::note_too_large_message(bytes));
             return {};
         }
+        if (!held.holds(note->note.id)) {
+            auto local = store.get_note(note->note.id);
+            if (!local) return fail(local.error());
+            if (!*local) {
+                held.add(note->note);
+                ++applied.written;
+                return {};
+            }
+        }
+        if (auto written = held.write(store); !written) return written;
         auto merged = merge_received_note(store, note->note);
         if (!merged) return fail(merged.error());
         if (*merged) ++applied.written;
         return {};
     }
     const auto& image = std::get<store::Payload::Image>(payload->content);
+    if (auto written = held.write(store); !written) return written;
     auto received = receive_image_record(store, image.info, image.png);
     if (!received) return fail(received.error());
     if (received->unusable) skip(received->unusable->message());
@@ -157,13 +199,15 @@ Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
     // A failing record ends the list there; those before it are kept and committed.
     std::optional<Error> stopped;
     auto written = store.write_transaction([&]() -> Result<void> {
+        NewNotes held;
         for (const store::Record& record : records) {
-            auto one = apply_record(store, code, record, applied);
+            auto one = apply_record(store, code, record, applied, held);
             if (!one) {
                 stopped = std::move(one.error());
                 break;
             }
         }
+        if (auto rest = held.write(store); !rest && !stopped) stopped = std::move(rest.error());
         return {};
     });
     if (stopped) return fail(std::move(*stopped));

@@ -1,4 +1,5 @@
 #include "../support/temp_dir.h"
+#include "counted_afresh.h"
 #include "records/note_limits.h"
 #include "records/uuid.h"
 #include "sql_probe.h"
@@ -192,6 +193,54 @@ TEST_F(NotesTest, AWriteThatFailsLeavesNeitherRowNorRevisionBehind)
     EXPECT_EQ(stored_rev(s()), 1);
     ASSERT_TRUE(s().put_note(Note::create("c", "", "")).has_value());
     EXPECT_EQ(stored_rev(s()), 2);
+}
+
+// Many notes to a statement (two here: the parameters are limited to 25), each written as put_note
+// writes it: its fields, its revision in the list's order, its counts and its place in the index.
+TEST_F(NotesTest, NewNotesWrittenTogetherAreWrittenAsEachAlone)
+{
+    Note held = stored("ancienne", "texte d'avant", 100);
+    sqlite3_limit(s().connection(), SQLITE_LIMIT_VARIABLE_NUMBER, 25);
+    Note tasks = Note::create("tâches", "- [ ] une\n- [x] deux", "dossier");
+    Note trashed = Note::create("jetée", "dans la corbeille", "");
+    trashed.deleted = true;
+    Note rewritten = held;
+    rewritten.title = "réécrite";
+    rewritten.modified = 200;
+    Note pinned = Note::create("épinglée", "un mot de plus", "");
+    pinned.pinned = true;
+    pinned.source = "md:epinglee.md";
+    Note last = Note::create("dernière", "", "");
+    const std::vector<Note> notes{tasks, trashed, rewritten, pinned, last};
+    ASSERT_TRUE(s().put_new_notes(notes).has_value());
+
+    auto since = s().notes_since(1, 100).value();
+    ASSERT_EQ(since.size(), notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(since[i].first, static_cast<int64_t>(i) + 2) << notes[i].title;
+        EXPECT_EQ(since[i].second, notes[i]);
+    }
+    EXPECT_EQ(stored_rev(s()), 6);
+    const auto kept = tesmora::testing::kept_counts(s());
+    EXPECT_TRUE(kept.wrong.empty()) << kept.wrong.front();
+    EXPECT_EQ(kept.missing + kept.orphans, 0u);
+    EXPECT_TRUE(s().search_notes("ancienne").value().empty());
+    EXPECT_EQ(ids(s().search_notes("réécrite").value()), (std::vector<std::string>{held.id}));
+    EXPECT_EQ(ids(s().search_notes("mot de plus").value()), (std::vector<std::string>{pinned.id}));
+    EXPECT_TRUE(sql_exec(s(), "INSERT INTO notes_search(notes_search, rank) VALUES('integrity-check', 1)"));
+
+    // A list that cannot be written whole writes nothing: a note too large for the store, or one
+    // that the database refuses in the list's second statement.
+    Note too_large = Note::create("trop", std::string(tesmora::store::max_note_bytes, 'x'), "");
+    sqlite3_limit(s().connection(), SQLITE_LIMIT_LENGTH, 100'000);
+    Note refused = Note::create("refusée", std::string(200'000, 'x'), "");
+    for (const Note& bad : {too_large, refused}) {
+        Note fresh = Note::create("neuve", "", "");
+        const std::vector<Note> list{fresh, Note::create("autre", "", ""), bad};
+        EXPECT_FALSE(s().put_new_notes(list).has_value()) << bad.title;
+        EXPECT_EQ(s().get_note(fresh.id).value(), std::nullopt);
+        EXPECT_EQ(stored_rev(s()), 6);
+    }
 }
 
 TEST_F(NotesTest, MergeWritesOnlyStrictlyNewerNotes)

@@ -253,6 +253,34 @@ TEST_F(Changes, TiesOfOneInstantEndTheSameOnBothSidesWithOneConflictCopy)
     EXPECT_EQ(device.store.live_notes()->size(), 2u);
 }
 
+// Notes new here are written together; the page still ends as if each record had been applied in
+// its turn: a note met twice keeps its newer copy, a note already held is merged.
+TEST_F(Changes, APageOfNewAndHeldNotesEndsAsEachRecordAppliedInTurn)
+{
+    store::Note held = saved_note(device.store, "d'ici");
+    store::Note first = store::Note::create("première", "", "");
+    store::Note second = store::Note::create("deuxième", "", "");
+    store::Note first_again = first;
+    first_again.title = "première, reprise";
+    first_again.modified = first.modified + 1;
+    store::Note held_newer = held;
+    held_newer.title = "d'ici, reçue";
+    held_newer.modified = held.modified + 1;
+    store::Note last = store::Note::create("dernière", "", "");
+    std::vector<store::Record> records;
+    int64_t rev = 0;
+    for (const store::Note& note : {first, second, first_again, held_newer, last})
+        records.push_back(seal(code, ++rev, store::Payload{store::Payload::Note{note}}));
+
+    auto applied = apply_records(device.store, code, records);
+    ASSERT_TRUE(applied) << applied.error().message();
+    EXPECT_EQ(applied->written, 5u);
+    for (const store::Note& note : {second, first_again, held_newer, last})
+        EXPECT_EQ(**device.store.get_note(note.id), note) << note.title;
+    EXPECT_EQ(device.store.live_notes()->size(), 4u);
+    EXPECT_EQ(device.store.search_notes("reprise")->size(), 1u);
+}
+
 TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
 {
     store::Note note = store::Note::create("reçue", "", "");
