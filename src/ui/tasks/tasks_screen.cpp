@@ -30,7 +30,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace tesmora::ui::tasks {
@@ -45,17 +44,6 @@ namespace {
 
 // Rows made at once: more than the tallest window shows.
 constexpr std::size_t ROWS_PER_BATCH = 80;
-
-// Puts `widget` at position `at` of the layout: moved there when it is in the layout already, which
-// spares its cached sizes and a queued show.
-void place(QBoxLayout* layout, QWidget* widget, int at)
-{
-    if (QLayoutItem* there = layout->itemAt(at); there && there->widget() == widget) return;
-    if (const int from = layout->indexOf(widget); from >= 0)
-        layout->insertItem(at, layout->takeAt(from));
-    else
-        layout->insertWidget(at, widget);
-}
 
 // The badge state of an open task: none, due, or past its moment.
 char due_state(const analysis::TaskLine& task, remember::Date today, remember::LocalTime now)
@@ -184,9 +172,12 @@ void TasksScreen::rebuild_list(bool keep_built)
     const std::size_t rows_before = rows_built_;
 
     // Groups that still show the same are moved to where they now go; the others are made again.
-    spare_ = std::move(built_);
-    built_.clear();
-    if (!keep_built) discard_spares();
+    if (!keep_built) {
+        for (const auto& group : groups_)
+            kit::discard(group.widget);
+        groups_.forget();
+    }
+    groups_.restart();
     if (empty_) kit::discard(std::exchange(empty_, nullptr));
     scanned_ = 0;
     rows_built_ = 0;
@@ -194,7 +185,7 @@ void TasksScreen::rebuild_list(bool keep_built)
     filter_ = v.tasks_filter;
     build_more(std::max(rows_before, ROWS_PER_BATCH));
 
-    if (built_.empty()) {
+    if (groups_.empty()) {
         const bool done = filter_ == TasksFilter::Done;
         empty_ = kit::text_label(done ? qtr("Aucune tâche faite pour l'instant", "No finished tasks yet")
                                       : qtr("Rien à faire. Bravo!", "Nothing to do. Nice!"),
@@ -203,13 +194,6 @@ void TasksScreen::rebuild_list(bool keep_built)
         list_layout_->insertWidget(0, empty_);
     }
     scroll_->verticalScrollBar()->setValue(scrolled);
-}
-
-void TasksScreen::discard_spares()
-{
-    for (auto& [id, built] : spare_)
-        kit::discard(built.column);
-    spare_.clear();
 }
 
 std::optional<TasksScreen::Group> TasksScreen::next_group()
@@ -230,58 +214,43 @@ std::optional<TasksScreen::Group> TasksScreen::next_group()
 void TasksScreen::build_more(std::size_t rows)
 {
     std::vector<QWidget*> made;
+    // The header's id follows the note's place among the notes.
+    const auto renumber = [](QWidget& column, const Shown& was, const Shown& now) {
+        if (was.contents != now.contents) return false;
+        column.layout()->itemAt(0)->widget()->setObjectName(kit::indexed_id("groupe", now.index));
+        return true;
+    };
     while (rows_built_ < rows) {
         const auto group = next_group();
         if (!group) break;
         const std::string& id = view().notes[group->index].id;
-        std::string now_contents = contents(*group);
-        Built built;
-        if (auto spare = spare_.find(id); spare != spare_.end()) {
-            if (spare->second.contents == now_contents) {
-                built = std::move(spare->second);
-                // The header's id follows the note's place among the notes.
-                if (built.index != group->index) {
-                    built.index = group->index;
-                    built.header->setObjectName(kit::indexed_id("groupe", built.index));
-                }
-            } else {
-                kit::discard(spare->second.column);
-            }
-            spare_.erase(spare);
-        }
-        if (!built.column) {
-            built = build_group(*group, std::move(now_contents));
-            made.push_back(built.column);
-        }
+        const auto make = [&](const Shown& shown) { return made.emplace_back(build_group(id, shown)); };
+        QWidget* column = groups_.put(id, shown_of(*group), make, renumber, kit::discard).widget;
         // In the order of the groups, before the groups not placed yet and the closing stretch.
-        place(list_layout_, built.column, static_cast<int>(built_.size()));
-        built_.insert_or_assign(id, std::move(built));
+        kit::place_in_layout(*list_layout_, column, static_cast<int>(groups_.size() - 1));
         rows_built_ += group->lines.size();
     }
     // What was not placed again is no longer shown.
-    discard_spares();
+    groups_.finish(kit::discard);
     // Shown now rather than by the layout's queued call, so that the list is laid out once, with
     // them, and not first without them.
     for (QWidget* column : made)
         column->show();
 }
 
-std::string TasksScreen::contents(const Group& group) const
+TasksScreen::Shown TasksScreen::shown_of(const Group& group) const
 {
-    const std::string title = secrets::redacted_display_title(view().notes[group.index]);
-    std::string contents = fmt::format("{} {}:{}\n", group.open >= 2, title.size(), title);
-    for (const auto& task : group.lines) {
-        fmt::format_to(std::back_inserter(contents), "{} {} {} {}\n", task.line, task.done,
-                       due_state(task, today_, now_), task.text);
-    }
-    return contents;
+    Shown shown{group.index,
+                {secrets::redacted_display_title(view().notes[group.index]), group.open >= 2, {}}};
+    shown.contents.rows.reserve(group.lines.size());
+    for (const auto& task : group.lines)
+        shown.contents.rows.push_back({task, due_state(task, today_, now_)});
+    return shown;
 }
 
-TasksScreen::Built TasksScreen::build_group(const Group& group, std::string contents)
+QWidget* TasksScreen::build_group(const std::string& id, const Shown& shown)
 {
     Tesmora& v = view();
-    const store::Note& note = v.notes[group.index];
-    const std::string id = note.id;
 
     auto* column = new QWidget(list_);
     auto* layout = new QVBoxLayout(column);
@@ -289,20 +258,21 @@ TasksScreen::Built TasksScreen::build_group(const Group& group, std::string cont
     layout->setSpacing(2);
 
     auto* header = new kit::Box(column);
-    header->setObjectName(kit::indexed_id("groupe", group.index));
+    header->setObjectName(kit::indexed_id("groupe", shown.index));
     header->set_clickable(true);
     auto* header_layout = new QHBoxLayout(header);
     header_layout->setContentsMargins(0, 0, 0, 2);
     header_layout->setSpacing(6);
     header_layout->setAlignment(Qt::AlignVCenter);
     header_layout->addWidget(theme::icon("notebook", 15, PALETTE.dim_icon(), header));
-    auto* title = new kit::ElidedLabel(QString::fromStdString(secrets::redacted_display_title(note)), 15,
-                                       PALETTE.text(), 600, header);
+    auto* title =
+        new kit::ElidedLabel(QString::fromStdString(shown.contents.title), 15, PALETTE.text(), 600, header);
     header_layout->addWidget(title, 1);
     app::on_click(header, v, [id](Tesmora& t) { t.on_open_note(id); });
     layout->addWidget(header);
 
-    for (const auto& task : group.lines) {
+    for (const Row& shown_row : shown.contents.rows) {
+        const analysis::TaskLine& task = shown_row.task;
         const QString row_id = QString::fromStdString(fmt::format("t-{}-{}", id, task.line));
         kit::Box* row = task_row(row_id, task, today_, now_, column);
         const std::size_t line = task.line;
@@ -310,12 +280,12 @@ TasksScreen::Built TasksScreen::build_group(const Group& group, std::string cont
         layout->addWidget(row);
     }
 
-    if (group.open >= 2) {
+    if (shown.contents.mark_all) {
         kit::Box* all = mark_all_button(QString::fromStdString("tout-" + id), column);
         app::on_click(all, v, [id](Tesmora& t) { t.on_mark_all_done(id); });
         layout->addWidget(all);
     }
-    return Built{column, header, group.index, std::move(contents)};
+    return column;
 }
 
 void TasksScreen::on_scrolled(int value)
