@@ -97,7 +97,7 @@ QWidget* InlineLayer::build(const InlineBlock& block)
         block.content);
 }
 
-void InlineLayer::show_blocks(std::vector<InlineBlock> blocks)
+void InlineLayer::show_blocks(const std::vector<InlineBlock>& blocks)
 {
     // A widget may be the one whose click is being handled: it goes once the event is over.
     const auto drop = [](QWidget* widget) {

@@ -36,7 +36,7 @@ class InlineLayer : public QWidget
 public:
     InlineLayer(app::Tesmora& view, body::BodyEditor& editor, QWidget* box);
 
-    void show_blocks(std::vector<InlineBlock> blocks);
+    void show_blocks(const std::vector<InlineBlock>& blocks);
     // Covers the editor box it lies in, less the right margin.
     void fit_to_box();
 
