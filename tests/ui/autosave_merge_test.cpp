@@ -133,8 +133,8 @@ TEST_F(AutosaveMerge, TheSameLinesChangedOnBothSidesGiveAConflictCopyAndAToast)
     const auto copies = titled("Courses (conflit)");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].body, "pain\nlait écrémé\nœufs\nbeurre");
-    ASSERT_TRUE(view.toast);
-    EXPECT_NE(view.toast->find("Courses (conflit)"), std::string::npos) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_NE(view.message.toast->find("Courses (conflit)"), std::string::npos) << *view.message.toast;
     // The lists show it too.
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
                             [&](const store::Note& n) { return n.id == copies[0].id; }));
@@ -156,8 +156,8 @@ TEST_F(AutosaveMerge, AConflictCopyIsNamedInTheInterfaceLanguage)
     const auto copies = titled("first line (conflict)");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].body, "first line\nsecond theirs");
-    ASSERT_TRUE(view.toast);
-    EXPECT_NE(view.toast->find("changed elsewhere"), std::string::npos) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_NE(view.message.toast->find("changed elsewhere"), std::string::npos) << *view.message.toast;
 }
 
 // The assistant appends through the shipped `tesmora mcp` ("ajouter") while the user types; each

@@ -50,20 +50,24 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
         }
         view.poll_tick();
         ASSERT_TRUE(view.data_folder_gone);
-        ASSERT_TRUE(view.toast);
-        EXPECT_NE(view.toast->find("a disparu ou a été remplacé"), std::string::npos) << *view.toast;
+        ASSERT_TRUE(view.message.toast);
+        EXPECT_NE(view.message.toast->find("a disparu ou a été remplacé"), std::string::npos)
+            << *view.message.toast;
 
         // The save that follows fails, saying why; the text stays, still to be saved.
         EXPECT_FALSE(view.save_open_note());
         EXPECT_TRUE(view.dirty);
-        EXPECT_NE(view.toast->find("Note non enregistrée"), std::string::npos) << *view.toast;
+        EXPECT_NE(view.message.toast->find("Note non enregistrée"), std::string::npos) << *view.message.toast;
         EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("corps tapé"));
         EXPECT_EQ(view.open_note_id, note.id);
         // The autosave after the typing fails the same way.
-        view.toast.reset();
+        view.message.toast.reset();
         view.body_editor->setPlainText("corps tapé encore");
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return view.toast && view.toast->find("Note non enregistrée") != std::string::npos; },
+            [&] {
+                return view.message.toast &&
+                       view.message.toast->find("Note non enregistrée") != std::string::npos;
+            },
             5000));
         EXPECT_TRUE(view.dirty);
         // Nothing went into a store at the path either.

@@ -44,8 +44,9 @@ TEST_F(FailedReads, AReloadThatCannotReadKeepsTheListsAndSaysSoUntilItReadsAgain
     EXPECT_EQ(view.rail_counts().notes, 1u);
     EXPECT_EQ(view.rail_counts().trash, 1u);
     ASSERT_TRUE(view.lists_read_failure);
-    ASSERT_TRUE(view.toast);
-    EXPECT_NE(view.toast->find("Lecture des notes impossible"), std::string::npos) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_NE(view.message.toast->find("Lecture des notes impossible"), std::string::npos)
+        << *view.message.toast;
     // The tick tries again, with nothing written meanwhile, and fails the same way.
     view.poll_tick();
     EXPECT_EQ(view.notes.size(), 1u);
@@ -78,9 +79,9 @@ TEST_F(FailedReads, TrashingANoteWhoseEditsCannotBeSavedLeavesItOpenWithThem)
     EXPECT_EQ(view.open_note_id, note.id);
     EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("corps et ajout"));
     EXPECT_TRUE(view.dirty);
-    ASSERT_TRUE(view.toast);
-    EXPECT_NE(view.toast->find("corbeille"), std::string::npos) << *view.toast;
-    EXPECT_NE(view.toast->find("disque plein"), std::string::npos) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_NE(view.message.toast->find("corbeille"), std::string::npos) << *view.message.toast;
+    EXPECT_NE(view.message.toast->find("disque plein"), std::string::npos) << *view.message.toast;
 
     // Once the write goes through again, the trash takes the note with its last edits.
     exec("DROP TRIGGER disque_plein");

@@ -97,9 +97,9 @@ protected:
         EXPECT_EQ(*kept.known_tags, *fresh->known_tags);
         EXPECT_EQ(kept.images_by_note, fresh->images_by_note);
         EXPECT_EQ(kept.ai_points_by_note, fresh->ai_points_by_note);
-        EXPECT_EQ(kept.word_count, fresh->word_count);
-        EXPECT_EQ(kept.tasks_done, fresh->tasks_done);
-        EXPECT_EQ(kept.tasks_total, fresh->tasks_total);
+        EXPECT_EQ(kept.counters.word_count, fresh->counters.word_count);
+        EXPECT_EQ(kept.counters.tasks_done, fresh->counters.tasks_done);
+        EXPECT_EQ(kept.counters.tasks_total, fresh->counters.tasks_total);
         EXPECT_EQ(kept.rail_counts().notes, fresh->rail_counts().notes);
         EXPECT_EQ(kept.rail_counts().photos, fresh->rail_counts().photos);
         EXPECT_EQ(kept.rail_counts().trash, fresh->rail_counts().trash);
@@ -401,7 +401,7 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
             EXPECT_EQ(view->rail_counts().notes, (*fresh)->rail_counts().notes);
             EXPECT_EQ(view->rail_counts().photos, (*fresh)->rail_counts().photos);
             EXPECT_EQ(view->rail_counts().trash, (*fresh)->rail_counts().trash);
-            EXPECT_EQ(view->word_count, 0u);
+            EXPECT_EQ(view->counters.word_count, 0u);
             EXPECT_TRUE(view->known_tags->empty());
             if ((*fresh)->sync) (*fresh)->sync->stop();
         }

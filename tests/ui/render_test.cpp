@@ -171,7 +171,7 @@ TEST_F(RenderTest, StatusBarShowsCountersToastAndNoSyncLineWithoutACode)
 {
     add_note("Deux mots", "- [x] fait\n- [ ] à faire");
     Tesmora& view = open_view();
-    EXPECT_EQ(label_text("mots"), QString::number(view.word_count));
+    EXPECT_EQ(label_text("mots"), QString::number(view.counters.word_count));
     EXPECT_EQ(label_text("taches"), "1/2");
     EXPECT_FALSE(shown("toast"));
     EXPECT_FALSE(shown("synchro"));
@@ -190,11 +190,11 @@ TEST_F(RenderTest, WordGainShowsAfterARiseAndFades)
     add_note("quatre", "cinq six sept");
     view.poll_tick();
     settle();
-    ASSERT_TRUE(view.word_gain);
-    EXPECT_EQ(view.word_gain->first, 4u);
+    ASSERT_TRUE(view.counters.word_gain);
+    EXPECT_EQ(view.counters.word_gain->first, 4u);
     EXPECT_TRUE(shown("mots-gain"));
     EXPECT_EQ(label_text("mots-gain"), "+4");
-    view.word_gain->second -= std::chrono::milliseconds(1800);
+    view.counters.word_gain->second -= std::chrono::milliseconds(1800);
     view.render();
     EXPECT_FALSE(shown("mots-gain"));
 }

@@ -34,8 +34,8 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
     EXPECT_EQ(again.view, View::Timeline);
     EXPECT_FALSE(again.open_note_id);
     // A store that already holds notes starts the counter on its true value, without easing.
-    EXPECT_EQ(again.shown_word_count, static_cast<double>(again.word_count));
-    EXPECT_GT(again.word_count, 0u);
+    EXPECT_EQ(again.counters.shown_word_count, static_cast<double>(again.counters.word_count));
+    EXPECT_GT(again.counters.word_count, 0u);
 }
 
 TEST_F(RootView, AStoreWhoseNotesAreAllInTheTrashGetsTheWelcomeNoteAgain)

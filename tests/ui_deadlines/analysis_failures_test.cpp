@@ -90,8 +90,8 @@ protected:
     static void expect_said(const Tesmora& v, const FailureCase& c, bool english)
     {
         const std::string expected = english ? c.english : c.french;
-        ASSERT_TRUE(v.toast) << c.name;
-        EXPECT_EQ(*v.toast, expected) << c.name;
+        ASSERT_TRUE(v.message.toast) << c.name;
+        EXPECT_EQ(*v.message.toast, expected) << c.name;
         ASSERT_TRUE(v.ai_error) << c.name;
         EXPECT_EQ(*v.ai_error, expected) << c.name;
     }
@@ -107,7 +107,7 @@ TEST_F(AnalysisFailureTest, TheSearchOfRecentNotesIsBusyThenSaysWhatFailedInTheI
             v.on_show_all_notes();
             v.on_due_tab();
             settle();
-            v.toast.reset();
+            v.message.toast.reset();
             click("analyser-tout");
             if (c.lasts) {
                 ASSERT_TRUE(v.ai_in_flight.contains("*"));
@@ -133,13 +133,13 @@ TEST_F(AnalysisFailureTest, OpeningANoteSaysWhatFailedInTheToastAndTheSettings)
             SCOPED_TRACE(fmt::format("{}, {}", c.name, english ? "English" : "French"));
             const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
             Tesmora& v = open_failing_view(c, english);
-            v.toast.reset();
+            v.message.toast.reset();
             v.open_note(note.id);
             // The note's AI button is busy while the request runs.
             if (c.lasts) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai_in_flight.contains(note.id); }, GENEROUS_MS));
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return v.toast.has_value(); }, GENEROUS_MS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return v.message.toast.has_value(); }, GENEROUS_MS));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains(note.id); }, GENEROUS_MS));
             expect_said(v, c, english);
             // The settings card shows the same sentence, and nowhere the key.
@@ -171,9 +171,9 @@ TEST_F(AnalysisFailureTest, AKeyQuotedBackByTheServiceIsInNoMessage)
     settle();
     click("analyser-tout");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
-    ASSERT_TRUE(v.toast);
-    EXPECT_EQ(*v.toast, "Claude n'a pas pu répondre : API 400 : bad key …");
-    EXPECT_EQ(v.toast->find(KEY), std::string::npos);
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_EQ(*v.message.toast, "Claude n'a pas pu répondre : API 400 : bad key …");
+    EXPECT_EQ(v.message.toast->find(KEY), std::string::npos);
 }
 
 } // namespace

@@ -196,8 +196,8 @@ TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)
     EXPECT_TRUE(view.dirty);
     EXPECT_EQ(body().text(), "avant après");
     EXPECT_EQ(sql_row(note.id)->body, "avant");
-    ASSERT_TRUE(view.toast);
-    EXPECT_TRUE(view.toast->starts_with("Note non enregistrée")) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("Note non enregistrée")) << *view.message.toast;
 
     // Neither a reload nor opening another note throws the edit away.
     view.poll_tick();

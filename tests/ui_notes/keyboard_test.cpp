@@ -288,7 +288,7 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     ASSERT_TRUE(shown(first.c_str()));
     element(first.c_str())->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tasks_done == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.counters.tasks_done == 1; }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return focus_id() == first.c_str(); }, 2000))
         << focus_id().toStdString();
     // Its state is said along with its text.
@@ -300,7 +300,7 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     ASSERT_TRUE(shown(second.c_str()));
     element(second.c_str())->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tasks_done == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.counters.tasks_done == 2; }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([] { return focus_id() != "(none)"; }, 2000));
 }
 

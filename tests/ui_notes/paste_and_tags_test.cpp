@@ -109,8 +109,8 @@ TEST_F(Pasting, AnUnreadablePictureIsRefusedWithItsReason)
     data->setData(QStringLiteral("image/png"), QByteArray("not a picture"));
     put_on_clipboard(data);
     EXPECT_FALSE(view.paste_image());
-    ASSERT_TRUE(view.toast);
-    EXPECT_TRUE(view.toast->starts_with("Image illisible : ")) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("Image illisible : ")) << *view.message.toast;
     EXPECT_EQ(body().text(), "");
 }
 

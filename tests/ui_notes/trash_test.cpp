@@ -32,7 +32,7 @@ TEST_F(Trash, TheOpenNoteGoesToTheTrashWithItsLastEdit)
     EXPECT_EQ(view.title_input->text(), QString());
     EXPECT_EQ(sql_row(note.id)->deleted, 1);
     EXPECT_EQ(sql_row(note.id)->body, "texte final");
-    EXPECT_EQ(view.toast, "Note mise à la corbeille");
+    EXPECT_EQ(view.message.toast, "Note mise à la corbeille");
     EXPECT_TRUE(visible_ids().empty());
     // The pane shows its empty state.
     EXPECT_TRUE(element("vide-nouvelle")->isVisible());
@@ -53,7 +53,7 @@ TEST_F(Trash, RestoreAndDeleteForever)
     EXPECT_NE(element("restaurer-1"), nullptr);
     click("restaurer-0");
     EXPECT_EQ(sql_row(newer.id)->deleted, 0);
-    EXPECT_EQ(view.toast, "Note restaurée");
+    EXPECT_EQ(view.message.toast, "Note restaurée");
     EXPECT_EQ(view.notes.size(), 2u);
 
     click("purger-0");
@@ -79,8 +79,8 @@ TEST_F(Trash, ARestoreThatFailsSaysSo)
     // Purged on another device before the click: nothing comes back.
     ASSERT_TRUE(other().purge_note(note.id));
     click("restaurer-0");
-    ASSERT_TRUE(view.toast);
-    EXPECT_TRUE(view.toast->starts_with("Note non restaurée : ")) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("Note non restaurée : ")) << *view.message.toast;
     EXPECT_EQ(view.notes.size(), 1u);
 }
 
@@ -108,15 +108,15 @@ TEST_F(Trash, EmptyingTheTrashCountsWhatWasReallyPurged)
     exec("CREATE TRIGGER refuse_one BEFORE UPDATE ON notes WHEN OLD.id = '" + second.id +
          "' BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
     click("vider-oui");
-    ASSERT_TRUE(view.toast);
-    EXPECT_TRUE(view.toast->starts_with("2 note(s) supprimée(s) sur 3 : ")) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("2 note(s) supprimée(s) sur 3 : ")) << *view.message.toast;
     EXPECT_EQ(sql_row(first.id)->deleted, 2);
     EXPECT_EQ(sql_row(second.id)->deleted, 1);
     exec("DROP TRIGGER refuse_one");
 
     click("vider");
     click("vider-oui");
-    EXPECT_EQ(view.toast, "1 note(s) supprimée(s)");
+    EXPECT_EQ(view.message.toast, "1 note(s) supprimée(s)");
     EXPECT_EQ(element("vider"), nullptr);
 }
 
@@ -139,7 +139,7 @@ TEST_F(Trash, RowsShowMaskedTitlesAndPreviews)
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "mot de passe : ••••••••");
     EXPECT_EQ(texts[1], "mot de passe : •••••••• et la suite");
-    EXPECT_EQ(view.toast, std::nullopt);
+    EXPECT_EQ(view.message.toast, std::nullopt);
 }
 
 TEST_F(Trash, AnEmptyTrash)
@@ -158,5 +158,5 @@ TEST_F(Trash, AnEmptyTrash)
     EXPECT_TRUE(empty_text);
     EXPECT_TRUE(count);
     view.on_empty_trash();
-    EXPECT_EQ(view.toast, "0 note(s) supprimée(s)");
+    EXPECT_EQ(view.message.toast, "0 note(s) supprimée(s)");
 }

@@ -117,7 +117,7 @@ TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnc
         },
         GENEROUS_MS));
     EXPECT_TRUE(v.pastes_in_flight.empty());
-    EXPECT_FALSE(v.toast);
+    EXPECT_FALSE(v.message.toast);
 }
 
 TEST_F(PastedPhoto, ClosingTheWindowDuringAPasteLosesNeitherTheLineNorThePhoto)

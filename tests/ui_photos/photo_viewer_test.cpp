@@ -159,7 +159,7 @@ TEST_F(PhotoViewerTest, AFailedWriteShowsTheErrorAndKeepsWhatWasTyped)
 
     // Once the disk takes writes again, the same Enter stores the words.
     accept_image_writes();
-    v.toast.reset();
+    v.message.toast.reset();
     QTest::keyClick(&word_input(), Qt::Key_Return);
     settle();
     EXPECT_EQ(stored(photo.id).words, (std::vector<std::string>{"chat", "chien", "chat", "plage"}));

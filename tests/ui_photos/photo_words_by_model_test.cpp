@@ -150,7 +150,7 @@ TEST_F(PhotoWordsByModel, NothingFoundAndErrorsAreToldAndTheRequestCanBeMadeAgai
     };
     for (const Case& c : cases) {
         api.reply(c.status, c.body);
-        v.toast.reset();
+        v.message.toast.reset();
         // The next frame shows the pill ready again.
         ASSERT_TRUE(QTest::qWaitFor([&] { return pill_text() == "Mots par Claude"; }, 2000));
         settle();

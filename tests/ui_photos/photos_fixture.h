@@ -122,7 +122,7 @@ protected:
         return out;
     }
 
-    std::string toast() { return view_->toast.value_or(""); }
+    std::string toast() { return view_->message.toast.value_or(""); }
 
     scribble::Scribble* drawing()
     {

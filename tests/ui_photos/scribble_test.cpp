@@ -166,7 +166,7 @@ TEST_F(ScribbleTest, APictureThatDoesNotDecodeOpensNoViewAndSaysSo)
     EXPECT_FALSE(v.scribble);
     EXPECT_TRUE(toast().starts_with("Image illisible : ")) << toast();
 
-    v.toast.reset();
+    v.message.toast.reset();
     v.on_scribble_image(gone.id);
     settle();
     EXPECT_FALSE(v.scribble);

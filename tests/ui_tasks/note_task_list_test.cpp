@@ -85,8 +85,8 @@ TEST_F(NoteTaskListTest, MarkAllDoneInTheEditor)
     Tesmora& v = open_note_view(note);
     click("tout-cocher-note");
     EXPECT_EQ(v.editor_body(), "- [x] un\n- [x] deux\n- [x] trois");
-    ASSERT_TRUE(v.toast);
-    EXPECT_EQ(*v.toast, "Toutes les tâches sont faites");
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_EQ(*v.message.toast, "Toutes les tâches sont faites");
     EXPECT_FALSE(shown("tout-cocher-note"));
     EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 3/3"));
 }

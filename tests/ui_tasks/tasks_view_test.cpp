@@ -156,8 +156,8 @@ TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
 
     click(row(note, 2).c_str()); // "[X]" unticks to "[ ]"
     EXPECT_EQ(stored_body(note.id), "- [x] pain\ntexte\n- [ ] lait\n- [ ] oeufs");
-    EXPECT_EQ(v.tasks_done, 1u);
-    EXPECT_EQ(v.tasks_total, 3u);
+    EXPECT_EQ(v.counters.tasks_done, 1u);
+    EXPECT_EQ(v.counters.tasks_total, 3u);
 }
 
 TEST_F(TasksViewTest, ARowTickedUnderToDoLeavesTheList)
@@ -404,8 +404,8 @@ TEST_F(TasksViewTest, MarkAllDoneKeepsDoneMarksAndSaysSo)
     const std::string button = "tout-" + note.id;
     click(button.c_str());
     EXPECT_EQ(stored_body(note.id), "- [x] a\n- [X] b\n- [x] c\n- [x] d\n- [x] e");
-    ASSERT_TRUE(v.toast);
-    EXPECT_EQ(*v.toast, "Toutes les tâches sont faites");
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_EQ(*v.message.toast, "Toutes les tâches sont faites");
     EXPECT_EQ(element(button.c_str()), nullptr);
 }
 
@@ -422,9 +422,9 @@ TEST_F(TasksViewTest, MarkAllDoneShowsTheErrorWhenTheNoteCannotBeSaved)
     break_note_writes();
     click(("tout-" + note.id).c_str());
     EXPECT_EQ(stored_body(note.id), "- [ ] a\n- [ ] b");
-    ASSERT_TRUE(v.toast);
-    EXPECT_NE(*v.toast, "Toutes les tâches sont faites");
-    EXPECT_NE(v.toast->find("Tâches non marquées"), std::string::npos) << *v.toast;
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_NE(*v.message.toast, "Toutes les tâches sont faites");
+    EXPECT_NE(v.message.toast->find("Tâches non marquées"), std::string::npos) << *v.message.toast;
 }
 
 TEST_F(TasksViewTest, MarkAllDoneOnANoteGoneMeanwhileShowsTheError)
@@ -439,8 +439,8 @@ TEST_F(TasksViewTest, MarkAllDoneOnANoteGoneMeanwhileShowsTheError)
     ASSERT_TRUE(other().purge_note(note.id));
     v.on_mark_all_done(note.id);
     settle();
-    ASSERT_TRUE(v.toast);
-    EXPECT_NE(*v.toast, "Toutes les tâches sont faites");
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_NE(*v.message.toast, "Toutes les tâches sont faites");
 }
 
 TEST_F(TasksViewTest, ProgressBarShowsTheShareOfDoneLinesWhateverTheFilter)
@@ -520,7 +520,7 @@ TEST_F(TasksViewTest, QuickAddKeepsTheTypedTaskWhenTheStoreFails)
     press_enter_in_quick_add(QStringLiteral("ne pas perdre"));
     EXPECT_EQ(v.new_task_input->text(), QStringLiteral("ne pas perdre"));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a");
-    ASSERT_TRUE(v.toast);
+    ASSERT_TRUE(v.message.toast);
 }
 
 TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)

@@ -83,7 +83,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
       editor_bounds_cell(std::make_shared<std::optional<QRectF>>())
 {
     setObjectName(QStringLiteral("tesmora"));
-    toast_at = opened_at;
+    message.toast_at = opened_at;
     data_folder_opened = data_folder_identity(store.dir());
 
     lang = store.meta_get("lang").value_or("auto");
@@ -101,7 +101,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     create_screens();
 
     first_load();
-    shown_word_count = static_cast<double>(word_count);
+    counters.shown_word_count = static_cast<double>(counters.word_count);
     // A store that could not be read may hold notes all the same.
     if (notes.empty() && !lists_read_failure) write_welcome_note();
     editor_shown = false;

@@ -42,7 +42,7 @@ void Tesmora::check_data_folder()
                 dir));
     }
     // Said for as long as the window runs, unless another message stands.
-    if (!toast) show_toast(*data_folder_gone);
+    if (!message.toast) show_toast(*data_folder_gone);
 }
 
 } // namespace tesmora::ui::app

@@ -23,7 +23,7 @@ void Tesmora::create_frame()
     header_->hide();
     body_ = new Body(*this, this);
     body_->setMinimumHeight(0);
-    status_bar_ = new StatusBar(*this, this);
+    status_bar_ = new StatusBar(counters, message, this);
     root_layout_->addWidget(header_);
     root_layout_->addWidget(body_, 1);
     root_layout_->addWidget(status_bar_);
@@ -152,7 +152,8 @@ void Tesmora::show_content()
         if (scribble->parentWidget() != this) scribble->setParent(this);
         scribble->setGeometry(rect());
         // The view covers the status bar: the toast shows over the drawing.
-        scribble->show_message(toast ? std::optional(QString::fromStdString(*toast)) : std::nullopt);
+        scribble->show_message(message.toast ? std::optional(QString::fromStdString(*message.toast))
+                                             : std::nullopt);
         scribble->show();
         scribble->raise();
     }

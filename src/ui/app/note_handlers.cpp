@@ -113,7 +113,7 @@ void Tesmora::on_trash_note()
     // back the note as the user last saw it. A note whose edits could not be written stays open
     // with them, out of the trash.
     if (!save_open_note()) {
-        const std::string why = toast.value_or("");
+        const std::string why = message.toast.value_or("");
         show_toast(theme::tr_owned(fmt::format("Note laissée hors de la corbeille. {}", why),
                                    fmt::format("Note not moved to trash. {}", why)));
         notify();

@@ -352,13 +352,13 @@ void Tesmora::update_counters()
     if (lists_loading_) return;
     // The index keeps each note's words and task lines: the totals are sums it keeps up to date.
     const uint64_t words = list_index_.words();
-    tasks_done = list_index_.tasks_done();
-    tasks_total = list_index_.tasks();
-    if (words == word_count) return;
-    if (word_count != 0 && words > word_count)
-        word_gain = {{words - word_count, std::chrono::steady_clock::now()}};
-    word_count = words;
-    if (!counter_animating) start_counter_easing();
+    counters.tasks_done = list_index_.tasks_done();
+    counters.tasks_total = list_index_.tasks();
+    if (words == counters.word_count) return;
+    if (counters.word_count != 0 && words > counters.word_count)
+        counters.word_gain = {{words - counters.word_count, std::chrono::steady_clock::now()}};
+    counters.word_count = words;
+    if (!counters.counter_animating) start_counter_easing();
 }
 
 } // namespace tesmora::ui::app

@@ -71,7 +71,7 @@ void Tesmora::render()
     }
     apply_layout();
     show_content();
-    status_bar_->refresh();
+    status_bar_->refresh(render_sync_status());
     if (!narrow || drawer_open) rail_->refresh();
     if (narrow) header_->refresh();
     if (drawer_->isVisible()) drawer_->update();

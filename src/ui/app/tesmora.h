@@ -11,6 +11,7 @@
 #include "secrets/detect.h"
 #include "store/store.h"
 #include "ui/app/screen.h"
+#include "ui/app/status_counters.h"
 #include "ui/lists/list_index.h"
 #include "ui/lists/orderings.h"
 #include "ui/lists/view_state.h"
@@ -455,17 +456,9 @@ public:
     std::set<std::string> ai_in_flight;
     uint64_t ai_request_counter = 0;
 
-    // Status-bar counters
-    uint64_t word_count = 0;
-    double shown_word_count = 0;
-    uint64_t tasks_done = 0;
-    uint64_t tasks_total = 0;
-    std::optional<std::pair<uint64_t, Instant>> word_gain;
-    bool counter_animating = false;
-
-    // Transient message
-    std::optional<std::string> toast;
-    Instant toast_at;
+    // What the status bar shows (status_counters.h)
+    StatusCounters counters;
+    TransientMessage message;
 
     // Lists, caches and measurements
     VirtualListState timeline_list;

@@ -204,7 +204,8 @@ void NavRail::refresh()
     all_notes_->set_count(counts.notes);
     all_notes_->set_selected(notes_view && view_.list_filter.is_none());
     tasks_->set_label(qtr("Tâches", "Tasks"));
-    tasks_->set_count(view_.tasks_total - std::min(view_.tasks_done, view_.tasks_total));
+    tasks_->set_count(view_.counters.tasks_total -
+                      std::min(view_.counters.tasks_done, view_.counters.tasks_total));
     tasks_->set_selected(view_.view == View::Tasks);
     photos_->set_label(qtr("Photos", "Photos"));
     photos_->set_count(counts.photos);

@@ -120,7 +120,7 @@ void TasksScreen::refresh()
         page_->setContentsMargins(14, 14, 14, 0);
     else
         page_->setContentsMargins(32, 22, 32, 0);
-    progress_->set_counts(v.tasks_done, v.tasks_total);
+    progress_->set_counts(v.counters.tasks_done, v.counters.tasks_total);
 
     today_ = remember::local_today();
     now_ = remember::local_now();
