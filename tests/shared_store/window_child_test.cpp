@@ -29,7 +29,7 @@ TEST(WindowChildProcess, TypesIntoItsNote)
     auto created = ui::app::Tesmora::create(ui::app::testing::loopback_sync());
     ASSERT_TRUE(created) << created.error().full();
     std::unique_ptr<ui::app::Tesmora> view = std::move(*created);
-    view->messages_endpoint.base_url = "http://127.0.0.1:9";
+    view->ai.messages_endpoint.base_url = "http://127.0.0.1:9";
     view->resize(1320, 840);
     view->show();
     view->new_note();

@@ -50,7 +50,7 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
     auto created = Tesmora::create(loopback_sync());
     ASSERT_TRUE(created) << created.error().message();
     view_ = std::move(*created);
-    view_->messages_endpoint.base_url = "http://127.0.0.1:9";
+    view_->ai.messages_endpoint.base_url = "http://127.0.0.1:9";
     Tesmora& view = *view_;
     view.resize(1320, 840);
     view.show();

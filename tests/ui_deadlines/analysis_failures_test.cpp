@@ -82,8 +82,8 @@ protected:
         EXPECT_TRUE(other().meta_set("claude_api_key", KEY));
         const auto endpoint = c.arrange(api);
         Tesmora& v = open_view();
-        v.messages_endpoint = endpoint;
-        v.analysis_delay = 50ms;
+        v.ai.messages_endpoint = endpoint;
+        v.ai.analysis_delay = 50ms;
         return v;
     }
 
@@ -92,8 +92,8 @@ protected:
         const std::string expected = english ? c.english : c.french;
         ASSERT_TRUE(v.message.toast) << c.name;
         EXPECT_EQ(*v.message.toast, expected) << c.name;
-        ASSERT_TRUE(v.ai_error) << c.name;
-        EXPECT_EQ(*v.ai_error, expected) << c.name;
+        ASSERT_TRUE(v.ai.ai_error) << c.name;
+        EXPECT_EQ(*v.ai.ai_error, expected) << c.name;
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(AnalysisFailureTest, TheSearchOfRecentNotesIsBusyThenSaysWhatFailedInTheI
             v.message.toast.reset();
             click("analyser-tout");
             if (c.lasts) {
-                ASSERT_TRUE(v.ai_in_flight.contains("*"));
+                ASSERT_TRUE(v.ai.ai_in_flight.contains("*"));
                 EXPECT_TRUE(QTest::qWaitFor(
                     [&] {
                         return ::testing::Value(shown_texts(),
@@ -119,7 +119,7 @@ TEST_F(AnalysisFailureTest, TheSearchOfRecentNotesIsBusyThenSaysWhatFailedInTheI
                     },
                     5000));
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains("*"); }, GENEROUS_MS));
             expect_said(v, c, english);
             close_view();
         }
@@ -137,10 +137,11 @@ TEST_F(AnalysisFailureTest, OpeningANoteSaysWhatFailedInTheToastAndTheSettings)
             v.open_note(note.id);
             // The note's AI button is busy while the request runs.
             if (c.lasts) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai_in_flight.contains(note.id); }, GENEROUS_MS));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return v.ai.ai_in_flight.contains(note.id); }, GENEROUS_MS));
             }
             ASSERT_TRUE(QTest::qWaitFor([&] { return v.message.toast.has_value(); }, GENEROUS_MS));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains(note.id); }, GENEROUS_MS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains(note.id); }, GENEROUS_MS));
             expect_said(v, c, english);
             // The settings card shows the same sentence, and nowhere the key.
             v.on_show_settings();
@@ -170,7 +171,7 @@ TEST_F(AnalysisFailureTest, AKeyQuotedBackByTheServiceIsInNoMessage)
     v.on_due_tab();
     settle();
     click("analyser-tout");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains("*"); }, GENEROUS_MS));
     ASSERT_TRUE(v.message.toast);
     EXPECT_EQ(*v.message.toast, "Claude n'a pas pu répondre : API 400 : bad key …");
     EXPECT_EQ(v.message.toast->find(KEY), std::string::npos);

@@ -33,7 +33,7 @@ TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnaly
     ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
     Tesmora& v = open_due_tab();
     click("analyser-tout");
-    ASSERT_TRUE(v.ai_in_flight.contains("*"));
+    ASSERT_TRUE(v.ai.ai_in_flight.contains("*"));
     // While it runs the button says so and takes no click.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ::testing::Value(shown_texts(), ::testing::Contains("Claude lit tes notes…")); }, 5000));
@@ -43,7 +43,7 @@ TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnaly
         EXPECT_EQ(clicks.count(), 0);
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains("*"); }, GENEROUS_MS));
     ASSERT_TRUE(v.message.toast);
     EXPECT_EQ(*v.message.toast, "3 note(s) analysée(s)");
     EXPECT_EQ(api.request_count(), 3u);
@@ -69,11 +69,11 @@ TEST_F(RecentSearchTest, AFailingReplyStopsTheSearchAndIsSaidInTheToast)
     Tesmora& v = open_due_tab();
     v.message.toast.reset();
     click("analyser-tout");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
-    ASSERT_TRUE(v.ai_error);
-    EXPECT_THAT(*v.ai_error, HasSubstr("401"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains("*"); }, GENEROUS_MS));
+    ASSERT_TRUE(v.ai.ai_error);
+    EXPECT_THAT(*v.ai.ai_error, HasSubstr("401"));
     ASSERT_TRUE(v.message.toast);
-    EXPECT_EQ(*v.message.toast, *v.ai_error);
+    EXPECT_EQ(*v.message.toast, *v.ai.ai_error);
     // The search stops at its first error.
     EXPECT_EQ(api.request_count(), 1u);
 }

@@ -102,7 +102,7 @@ TEST_F(PhotoBlocks, ButtonsShowOnHoverOrWhileTheModelLooksAndReachTheirHandlers)
     EXPECT_FALSE(view.open_photo_id);
 
     QTest::mouseMove(view.title_input);
-    view.ai_in_flight.insert("photo:" + image.id);
+    view.ai.ai_in_flight.insert("photo:" + image.id);
     view.render();
     settle();
     block = static_cast<inline_blocks::PhotoBlockView*>(widget("photo-" + image.id));

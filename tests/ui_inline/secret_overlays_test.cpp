@@ -98,8 +98,8 @@ TEST_F(SecretOverlays, ConfirmingHidesThePasswordInTheEditorInMcpAndForTheModel)
     // The note's next analysis sends the masked text to the model.
     remember_test::FakeMessagesApi api;
     api.reply_text("[]");
-    view.messages_endpoint = api.endpoint();
-    view.analysis_delay = std::chrono::milliseconds(10);
+    view.ai.messages_endpoint = api.endpoint();
+    view.ai.analysis_delay = std::chrono::milliseconds(10);
     ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
     body().moveCursor(QTextCursor::End);
     type_in_body(" ok");

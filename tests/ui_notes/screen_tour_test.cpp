@@ -122,7 +122,7 @@ TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)
         {"ai-panel",
          [&](app::Tesmora& v) {
              v.open_note(ai_.id);
-             v.ai_panel_open = true;
+             v.ai.ai_panel_open = true;
              v.notify();
          }},
         {"focus-list",

@@ -236,7 +236,7 @@ void Tesmora::apply_startup_variables()
         view = View::Notes;
     }
     if (env_set("TESMORA_PHONE_TASKS")) note_tasks_shown = true;
-    if (env_set("TESMORA_AI_OPEN")) ai_panel_open = true;
+    if (env_set("TESMORA_AI_OPEN")) ai.ai_panel_open = true;
     if (env_set("TESMORA_SPLIT_NOW"))
         opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
 }

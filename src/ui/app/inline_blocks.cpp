@@ -76,7 +76,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
             PhotoSource source;
             source.words = image->words;
             source.size = *size;
-            source.in_flight = ai_in_flight.contains("photo:" + image->id);
+            source.in_flight = ai.ai_in_flight.contains("photo:" + image->id);
             source.picture = [this, image, dpr](QSizeF shown) {
                 return cached_image(*image, QSize(static_cast<int>(std::ceil(shown.width() * dpr)),
                                                   static_cast<int>(std::ceil(shown.height() * dpr))));

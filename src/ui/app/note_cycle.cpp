@@ -79,7 +79,7 @@ void Tesmora::open_note(const std::string& id)
     open_note_id = id;
     opened_at = std::chrono::steady_clock::now();
     pasted_image_id.reset();
-    ai_panel_open = false;
+    ai.ai_panel_open = false;
     editor_shown = true;
     note_tasks_shown = false;
     show_note_in_editor(found->title, found->body);

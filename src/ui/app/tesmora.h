@@ -6,10 +6,9 @@
 #include "analysis/topics.h"
 #include "error/result.h"
 #include "records/records.h"
-#include "remember/analysis_schedule.h"
-#include "remember/messages_endpoint.h"
 #include "secrets/detect.h"
 #include "store/store.h"
+#include "ui/app/ai_state.h"
 #include "ui/app/screen.h"
 #include "ui/app/status_counters.h"
 #include "ui/lists/list_index.h"
@@ -208,7 +207,7 @@ public:
     void on_open_photo_note(const std::string& note_id);
     void on_remove_photo_word(const std::string& image_id, const std::string& word);
     void add_photo_words();
-    // The model's words for a photo (photo_words_task.cpp); the key leaves ai_in_flight first.
+    // The model's words for a photo (photo_words_task.cpp); the key leaves ai.ai_in_flight first.
     void finish_photo_words(const std::string& key, const std::string& image_id,
                             const Result<std::vector<std::string>>& result);
     // The drawing view (scribble_handlers.cpp). An open drawing view is never replaced: its
@@ -312,14 +311,10 @@ public:
     void mark_analysis_started(const std::string& note_id);
     void finish_note_analysis(const std::string& note_id, const Result<bool>& result);
     void finish_recent_deadlines(const Result<uint32_t>& result);
-    // A failed analysis or search: ai_error and the toast say what failed, in the interface language.
+    // A failed analysis or search: ai.ai_error and the toast say what failed, in the interface language.
     void say_analysis_failure(const Error& error);
-    // ai_error in the interface language again, after a switch.
+    // ai.ai_error in the interface language again, after a switch.
     void say_analysis_failure_again();
-    // Where the model is asked; tests point it at a local server.
-    remember::MessagesEndpoint messages_endpoint;
-    // How long the open note's analysis waits after it was asked for; tests shorten it.
-    std::chrono::milliseconds analysis_delay = remember::analysis_delay;
 
     // --- the data folder (data_folder.cpp)
     // Set once the tick found the data folder or its database gone or replaced since the store was
@@ -426,7 +421,6 @@ public:
     // Flags
     bool loading_inputs = false;
     bool dirty = false;
-    bool ai_panel_open = false;
     bool narrow = false;
     bool drawer_open = false;
     bool editor_shown = false;
@@ -448,13 +442,8 @@ public:
     std::set<std::pair<std::string, std::size_t>> dismissed_bullets;
     std::set<std::string> dismissed_splits;
 
-    // AI state
-    std::optional<std::string> ai_error;
-    // The failure that ai_error says, so that a language switch can say it again in the new one.
-    std::optional<Error> ai_failure;
-    std::set<std::string> ai_seen_hints;
-    std::set<std::string> ai_in_flight;
-    uint64_t ai_request_counter = 0;
+    // The requests to the model (ai_state.h)
+    AiState ai;
 
     // What the status bar shows (status_counters.h)
     StatusCounters counters;

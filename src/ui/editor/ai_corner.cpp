@@ -50,7 +50,7 @@ std::string shown_key(const app::Tesmora& view, const AiCornerData& data)
 {
     const remember::LocalTime now = remember::local_now();
     std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}\n", theme::is_english(), data.note_id,
-                                  static_cast<int>(data.state), view.ai_panel_open, data.signature,
+                                  static_cast<int>(data.state), view.ai.ai_panel_open, data.signature,
                                   remember::format_date(remember::local_today()), data.points.size());
     for (const auto& point : data.points) {
         key += fmt::format("{}\x1f{}\x1f{}\x1f{}\n", point.genre, point.texte, point.echeance,

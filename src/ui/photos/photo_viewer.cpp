@@ -236,7 +236,7 @@ void PhotoViewer::refresh()
     const auto note = std::find_if(v.notes.begin(), v.notes.end(),
                                    [&](const store::Note& n) { return n.id == image.note_id; });
     const store::Note* found = note == v.notes.end() ? nullptr : &*note;
-    const bool in_flight = v.ai_in_flight.contains(fmt::format("photo:{}", image.id));
+    const bool in_flight = v.ai.ai_in_flight.contains(fmt::format("photo:{}", image.id));
 
     notes::SipHasher13 hasher;
     hasher.write(image.id);

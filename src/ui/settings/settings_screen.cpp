@@ -360,8 +360,8 @@ void SettingsScreen::refresh()
                                      fmt::format("Key saved · model {}", model_name)))
                 : theme::qtr("Aucune clé : la détection des dates dans les tâches marche quand même.",
                              "No key: dates in tasks are still detected."));
-    ai_error_line_->setVisible(v.ai_error.has_value());
-    ai_error_line_->setText(v.ai_error ? qs(*v.ai_error) : QString());
+    ai_error_line_->setVisible(v.ai.ai_error.has_value());
+    ai_error_line_->setText(v.ai.ai_error ? qs(*v.ai.ai_error) : QString());
 
     data_dir_line_->setText(QString::fromStdString(v.store.dir().string()));
 
