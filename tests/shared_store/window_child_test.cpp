@@ -43,8 +43,8 @@ TEST(WindowChildProcess, TypesIntoItsNote)
     typing.setSingleShot(true);
     QObject::connect(&typing, &QTimer::timeout, [&] {
         ++typed;
-        view->body_editor->moveCursor(QTextCursor::End);
-        view->body_editor->insertPlainText(QString::fromStdString(typed_word(typed)));
+        view->inputs.body_editor->moveCursor(QTextCursor::End);
+        view->inputs.body_editor->insertPlainText(QString::fromStdString(typed_word(typed)));
         say("typed " + std::to_string(typed));
         typing.start(static_cast<int>(100 + random() % 900));
     });

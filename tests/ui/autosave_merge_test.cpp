@@ -41,13 +41,13 @@ protected:
     // Types `text` at the end of line `line` of the body, as the user does.
     void type_at_end_of_line(int line, const QString& text)
     {
-        QTextCursor cursor(view_->body_editor->document()->findBlockByNumber(line));
+        QTextCursor cursor(view_->inputs.body_editor->document()->findBlockByNumber(line));
         cursor.movePosition(QTextCursor::EndOfBlock);
-        view_->body_editor->setTextCursor(cursor);
-        view_->body_editor->insertPlainText(text);
+        view_->inputs.body_editor->setTextCursor(cursor);
+        view_->inputs.body_editor->insertPlainText(text);
     }
 
-    int cursor_line() const { return view_->body_editor->textCursor().blockNumber(); }
+    int cursor_line() const { return view_->inputs.body_editor->textCursor().blockNumber(); }
 
     // The autosave has written the typing and the window has taken the outcome in.
     bool saved()
@@ -102,7 +102,7 @@ TEST_F(AutosaveMerge, ChangesOfOtherLinesMeetTheTypingInTheNoteAndOnScreen)
 
         ASSERT_TRUE(saved());
         EXPECT_EQ(stored_body(note.id), c.merged);
-        EXPECT_EQ(view.body_editor->toPlainText().toStdString(), c.merged);
+        EXPECT_EQ(view.inputs.body_editor->toPlainText().toStdString(), c.merged);
         EXPECT_EQ(cursor_line(), c.cursor_line);
         EXPECT_TRUE(titled("Titre (conflit)").empty());
         // Typing goes on from the merged text, and is saved over it as usual.
@@ -128,7 +128,7 @@ TEST_F(AutosaveMerge, TheSameLinesChangedOnBothSidesGiveAConflictCopyAndAToast)
     ASSERT_TRUE(saved());
     // The note keeps the typing, with what the other side changed elsewhere.
     EXPECT_EQ(stored_body(note.id), "pain\nlait entier\nœufs\nbeurre");
-    EXPECT_EQ(view.body_editor->toPlainText().toStdString(), "pain\nlait entier\nœufs\nbeurre");
+    EXPECT_EQ(view.inputs.body_editor->toPlainText().toStdString(), "pain\nlait entier\nœufs\nbeurre");
     // The other side's text as it was stored is a note of its own, named after this one.
     const auto copies = titled("Courses (conflit)");
     ASSERT_EQ(copies.size(), 1u);
@@ -191,7 +191,7 @@ TEST_F(AutosaveMerge, AnAssistantsAcknowledgedAppendsSurviveTheTyping)
     for (int round = 1; round <= 4; ++round)
         expected += "\najout " + std::to_string(round);
     EXPECT_EQ(stored_body(note.id), expected);
-    EXPECT_EQ(view.body_editor->toPlainText().toStdString(), expected);
+    EXPECT_EQ(view.inputs.body_editor->toPlainText().toStdString(), expected);
     mcp.close_input();
     (void)mcp.wait(std::chrono::seconds(30));
 }

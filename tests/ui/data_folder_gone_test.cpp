@@ -34,7 +34,7 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
         view.open_note(note.id);
         view.poll_tick();
         EXPECT_FALSE(view.data_folder_gone);
-        view.body_editor->setPlainText("corps tapé");
+        view.inputs.body_editor->setPlainText("corps tapé");
 
         if (change == Change::DatabaseReplaced) {
             // Another database moved in over this one, as a restore from a backup does.
@@ -58,11 +58,11 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
         EXPECT_FALSE(view.save_open_note());
         EXPECT_TRUE(view.dirty);
         EXPECT_NE(view.message.toast->find("Note non enregistrée"), std::string::npos) << *view.message.toast;
-        EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("corps tapé"));
+        EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("corps tapé"));
         EXPECT_EQ(view.open_note_id, note.id);
         // The autosave after the typing fails the same way.
         view.message.toast.reset();
-        view.body_editor->setPlainText("corps tapé encore");
+        view.inputs.body_editor->setPlainText("corps tapé encore");
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return view.message.toast &&

@@ -69,7 +69,7 @@ TEST_F(FailedReads, TrashingANoteWhoseEditsCannotBeSavedLeavesItOpenWithThem)
     // Every write of another body into the note fails; moving it to the trash would not.
     exec("CREATE TRIGGER disque_plein BEFORE UPDATE ON notes WHEN NEW.body <> OLD.body "
          "BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
-    view.body_editor->setPlainText("corps et ajout");
+    view.inputs.body_editor->setPlainText("corps et ajout");
     ASSERT_TRUE(view.dirty);
 
     view.on_trash_note();
@@ -77,7 +77,7 @@ TEST_F(FailedReads, TrashingANoteWhoseEditsCannotBeSavedLeavesItOpenWithThem)
     ASSERT_TRUE(stored && *stored);
     EXPECT_FALSE((*stored)->deleted);
     EXPECT_EQ(view.open_note_id, note.id);
-    EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("corps et ajout"));
+    EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("corps et ajout"));
     EXPECT_TRUE(view.dirty);
     ASSERT_TRUE(view.message.toast);
     EXPECT_NE(view.message.toast->find("corbeille"), std::string::npos) << *view.message.toast;

@@ -270,7 +270,7 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
         {"the window's own save",
          [&] {
              view.open_note(seeded[2].id);
-             view.body_editor->setPlainText("texte changé #projet\n- [ ] nouvelle tâche demain");
+             view.inputs.body_editor->setPlainText("texte changé #projet\n- [ ] nouvelle tâche demain");
              ASSERT_TRUE(view.save_open_note());
              view.reload();
          }},
@@ -285,7 +285,7 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
              }
              for (int i : {4, 4, 1, 4}) {
                  view.open_note(seeded[i].id);
-                 view.body_editor->setPlainText(QString::fromStdString(
+                 view.inputs.body_editor->setPlainText(QString::fromStdString(
                      fmt::format("encore #jardin\n- [ ] tâche {} demain\n#maison", view.edit_generation)));
                  ASSERT_TRUE(view.save_open_note());
              }
@@ -374,7 +374,7 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
         {"the window's own save meanwhile",
          [&](Tesmora& view) {
              view.open_note(seeded[2].id);
-             view.body_editor->setPlainText("texte changé #jardin\n- [ ] nouvelle tâche demain");
+             view.inputs.body_editor->setPlainText("texte changé #jardin\n- [ ] nouvelle tâche demain");
              ASSERT_TRUE(view.save_open_note());
          }},
     };

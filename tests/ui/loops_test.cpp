@@ -45,7 +45,7 @@ TEST_F(Loops, TheTickFollowsAWriteFromAnotherProcessWithinASecond)
     }
     EXPECT_LE(clock.elapsed(), 1300);
     // Clean editor: the inputs show the new text.
-    EXPECT_EQ(view.title_input->text(), QStringLiteral("Après"));
+    EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Après"));
     EXPECT_FALSE(view.dirty);
 }
 
@@ -54,7 +54,7 @@ TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
     const store::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
     view.open_note(note.id);
-    view.body_editor->setPlainText("ma frappe");
+    view.inputs.body_editor->setPlainText("ma frappe");
     ASSERT_TRUE(view.dirty);
 
     store::Note changed = note;
@@ -62,7 +62,7 @@ TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
     ASSERT_TRUE(other().save_note(changed));
     view.poll_tick();
     EXPECT_EQ(view.notes[0].body, "écrit ailleurs"); // the lists reload
-    EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("ma frappe"));
+    EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("ma frappe"));
 
     // Trashed elsewhere while dirty: the note stays open until the edit is saved.
     ASSERT_TRUE(other().trash_note(note.id));
@@ -179,7 +179,7 @@ TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
     bool paused_too_long = false;
     for (const char* text : {"a", "ab", "abc"}) {
         if (since_edit.isValid() && since_edit.elapsed() >= 450) paused_too_long = true;
-        view.body_editor->setPlainText(text);
+        view.inputs.body_editor->setPlainText(text);
         since_edit.start();
         QTest::qWait(200);
     }
@@ -200,7 +200,7 @@ TEST_F(Loops, OpeningANoteIsNoEdit)
     view.open_note(note.id);
     EXPECT_FALSE(view.dirty);
     EXPECT_EQ(view.edit_generation, generation);
-    view.title_input->setText("Titre changé");
+    view.inputs.title_input->setText("Titre changé");
     EXPECT_TRUE(view.dirty);
 }
 
@@ -317,7 +317,7 @@ TEST_F(Loops, SavingTheOpenNoteDoesNotHideAWriteFromAnotherConnection)
     Tesmora& view = open_view();
     view.open_note(note.id);
     const store::Note elsewhere = add_note("Ailleurs", "écrit entre deux tics");
-    view.body_editor->setPlainText("ma frappe");
+    view.inputs.body_editor->setPlainText("ma frappe");
     ASSERT_TRUE(view.save_open_note());
     view.poll_tick();
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),

@@ -149,7 +149,7 @@ TEST_F(NavRailTest, EntriesSwitchScreensAndSaveThePendingEdit)
     const store::Note note = add_note("Note", "texte");
     Tesmora& view = open_view();
     view.open_note(note.id);
-    view.body_editor->setPlainText("texte modifié");
+    view.inputs.body_editor->setPlainText("texte modifié");
     ASSERT_TRUE(view.dirty);
 
     struct Step

@@ -25,7 +25,7 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
     EXPECT_EQ(view.open_note_id, welcome.id);
     EXPECT_EQ(view.view, View::Notes);
     EXPECT_FALSE(view.editor_shown);
-    EXPECT_EQ(view.title_input->text(), QStringLiteral("Tesmora"));
+    EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Tesmora"));
     EXPECT_FALSE(view.dirty);
 
     close_view();
@@ -54,18 +54,19 @@ TEST_F(RootView, EnglishSettingGivesEnglishTextsAndPlaceholders)
     EXPECT_EQ(view.lang, "en");
     EXPECT_TRUE(view.notes[0].body.starts_with("Welcome to Tesmora! #welcome\n"));
     EXPECT_EQ(view.notes[0].body.size(), 334u);
-    EXPECT_EQ(view.title_input->placeholderText(), QStringLiteral("Title"));
-    EXPECT_EQ(view.search_input->placeholderText(), QStringLiteral("Search"));
-    EXPECT_EQ(view.new_task_input->placeholderText(), QStringLiteral("New task…"));
-    EXPECT_EQ(view.body_editor->placeholderText(), QStringLiteral("Write… #hashtag to file, - for a list"));
-    EXPECT_EQ(view.api_key_input->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(view.inputs.title_input->placeholderText(), QStringLiteral("Title"));
+    EXPECT_EQ(view.inputs.search_input->placeholderText(), QStringLiteral("Search"));
+    EXPECT_EQ(view.inputs.new_task_input->placeholderText(), QStringLiteral("New task…"));
+    EXPECT_EQ(view.inputs.body_editor->placeholderText(),
+              QStringLiteral("Write… #hashtag to file, - for a list"));
+    EXPECT_EQ(view.inputs.api_key_input->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(RootView, ServerAddressInputStartsWithTheStoredPeers)
 {
     ASSERT_TRUE(other().meta_set("sync_peers", "serveur.ts.net,100.64.0.2"));
     Tesmora& view = open_view();
-    EXPECT_EQ(view.server_address_input->text(), QStringLiteral("serveur.ts.net, 100.64.0.2"));
+    EXPECT_EQ(view.inputs.server_address_input->text(), QStringLiteral("serveur.ts.net, 100.64.0.2"));
 }
 
 TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
@@ -149,7 +150,7 @@ TEST_F(RootView, KeyBindingsMakeANoteAndGoToTheSearch)
     EXPECT_EQ(view.open_note_id, opened);
     // The caret goes to the search input once a notes list shows it.
     if (view.screen(Panel::NoteList)) {
-        EXPECT_TRUE(view.search_input->hasFocus());
+        EXPECT_TRUE(view.inputs.search_input->hasFocus());
     }
 }
 
@@ -158,7 +159,7 @@ TEST_F(RootView, TypingInTheSearchGoesToTheNotes)
     add_note("a", "");
     Tesmora& view = open_view();
     ASSERT_EQ(view.view, View::Timeline);
-    view.search_input->setText("a");
+    view.inputs.search_input->setText("a");
     EXPECT_EQ(view.view, View::Notes);
 }
 

@@ -58,7 +58,7 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
     view.new_note();
     ASSERT_TRUE(view.open_note_id);
     const std::string id = *view.open_note_id;
-    view.body_editor->insertPlainText(QStringLiteral("tapé tout de suite"));
+    view.inputs.body_editor->insertPlainText(QStringLiteral("tapé tout de suite"));
     ASSERT_TRUE(view.dirty);
 
     // The reading arrives, the writer goes on meanwhile, the autosave runs.
@@ -75,8 +75,8 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->body, "tapé tout de suite");
     EXPECT_EQ(view.open_note_id, id);
-    EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("tapé tout de suite"));
-    EXPECT_TRUE(view.body_editor->isVisible());
+    EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("tapé tout de suite"));
+    EXPECT_TRUE(view.inputs.body_editor->isVisible());
     if (!was_loading) GTEST_LOG_(INFO) << "the first reading ended before the note was made";
 }
 

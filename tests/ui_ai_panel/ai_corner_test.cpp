@@ -533,11 +533,11 @@ TEST_F(AiCornerTest, PanelTakesTheClicksOverTheEditorAndItsShadowDoesNot)
     for (int i = 0; i < 40; ++i)
         body += QStringLiteral("ligne %1 avec assez de texte pour aller loin vers la droite de l'éditeur\n")
                     .arg(i);
-    v.body_editor->setPlainText(body);
+    v.inputs.body_editor->setPlainText(body);
     click_button();
     wait_shown("contexte-boite");
     QWidget* panel = element("contexte-boite");
-    QPlainTextEdit* editor = v.body_editor;
+    QPlainTextEdit* editor = v.inputs.body_editor;
     const QRect editor_rect(editor->mapTo(view_.get(), QPoint()), editor->size());
 
     const QPoint on_panel = panel->mapTo(view_.get(), QPoint(panel->width() / 2, panel->height() - 6));

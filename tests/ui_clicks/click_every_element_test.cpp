@@ -134,7 +134,7 @@ const std::vector<State>& states()
         {"search_without_match", wide,
          [](Tesmora& v, const Fixture&) {
              v.on_show_all_notes();
-             v.search_input->setText(QStringLiteral("introuvable"));
+             v.inputs.search_input->setText(QStringLiteral("introuvable"));
          }},
         {"tasks_to_do", wide, [](Tesmora& v, const Fixture&) { v.on_show_tasks(); }},
         {"tasks_done", wide,

@@ -101,7 +101,7 @@ TEST_F(AnalysisTest, UnsavedEditsAtTheEndOfTheWaitDropItAndTheSaveAsksAgain)
     Tesmora& v = open_with_key();
     v.open_note(note.id);
     // Typing right away: the wait ends before the autosave, with the edit unsaved.
-    body::as_body(v.body_editor).set_text("Appeler Paul demain matin sans faute, et Marie");
+    body::as_body(v.inputs.body_editor).set_text("Appeler Paul demain matin sans faute, et Marie");
     ASSERT_TRUE(v.dirty);
     ASSERT_TRUE(wait_for_requests(1));
     let_pending_analyses_run();
@@ -159,7 +159,7 @@ TEST_F(AnalysisTest, SavingTheKeyAnalysesTheOpenNote)
     Tesmora& v = open_local_view();
     v.ai.analysis_delay = SHORT_WAIT;
     v.open_note(note.id);
-    v.api_key_input->setText("  sk-neuve  ");
+    v.inputs.api_key_input->setText("  sk-neuve  ");
     v.on_save_api_key();
     ASSERT_TRUE(wait_for_requests(1));
     EXPECT_EQ(api.requests()[0].header("x-api-key"), "sk-neuve");
@@ -167,7 +167,7 @@ TEST_F(AnalysisTest, SavingTheKeyAnalysesTheOpenNote)
 
     // Removing the key schedules nothing.
     const uint64_t counter = v.ai.ai_request_counter;
-    v.api_key_input->setText("");
+    v.inputs.api_key_input->setText("");
     v.on_save_api_key();
     EXPECT_EQ(v.ai.ai_request_counter, counter);
 }

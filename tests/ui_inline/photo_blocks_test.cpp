@@ -101,7 +101,7 @@ TEST_F(PhotoBlocks, ButtonsShowOnHoverOrWhileTheModelLooksAndReachTheirHandlers)
     click_id("g-" + image.id);
     EXPECT_FALSE(view.open_photo_id);
 
-    QTest::mouseMove(view.title_input);
+    QTest::mouseMove(view.inputs.title_input);
     view.ai.ai_in_flight.insert("photo:" + image.id);
     view.render();
     settle();

@@ -122,7 +122,7 @@ TEST_F(SecretOverlays, PointingRevealsEveryOccurrenceAndClicksCopy)
     settle();
     EXPECT_FALSE(shown_now("secret-flou-0"));
     EXPECT_FALSE(shown_now("secret-flou-1"));
-    QTest::mouseMove(view.title_input);
+    QTest::mouseMove(view.inputs.title_input);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.revealed_secret; }, GENEROUS_MS));
     settle();
     EXPECT_TRUE(shown_now("secret-flou-0"));
@@ -195,7 +195,7 @@ TEST_F(SecretOverlays, IdleMaskedPasswordAnimatesItsDotsWithoutRedrawingTheWindo
     ASSERT_TRUE(shows("b-mdp-oui"));
     click("b-mdp-oui");
     ASSERT_TRUE(shows("secret-flou-0"));
-    QTest::mouseMove(view_->title_input);
+    QTest::mouseMove(view_->inputs.title_input);
     settle();
     auto* dots = view_->findChild<inline_blocks::SecretDots*>("secret-flou-0");
     ASSERT_TRUE(dots);

@@ -28,7 +28,7 @@ TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
     // Newest first: the second note is row 0.
     click_row("note-1");
     ASSERT_EQ(view.open_note_id, first.id);
-    EXPECT_EQ(view.title_input->text(), QStringLiteral("Premier"));
+    EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Premier"));
     EXPECT_FALSE(view.dirty);
 
     body().moveCursor(QTextCursor::End);
@@ -45,7 +45,7 @@ TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
     EXPECT_EQ(view.known_tags->front().tag, "idée");
 
     // A title typed with spaces around it is stored with them.
-    view.title_input->setText(QStringLiteral("  Titre  "));
+    view.inputs.title_input->setText(QStringLiteral("  Titre  "));
     wait_autosave();
     EXPECT_EQ(sql_row(first.id)->title, "  Titre  ");
     (void)second;
@@ -287,7 +287,7 @@ TEST_F(EditorCycle, NewNotesFollowTheListFilter)
     view.on_filter_hashtag("idee");
     view.new_note();
     EXPECT_EQ(body().text(), "\n\n#idee");
-    EXPECT_EQ(view.title_input->text(), QString());
+    EXPECT_EQ(view.inputs.title_input->text(), QString());
 }
 
 TEST_F(EditorCycle, EditsAreHighlightedAndAnalysedAsTheyAreTyped)

@@ -75,7 +75,7 @@ TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
     open(view, courses.id);
     ASSERT_TRUE(shown("b-puces-oui"));
 
-    view.search_input->setFocus(Qt::TabFocusReason);
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(focus_id(), "recherche");
     // Made before the screens and moved into them, the title and the body came after every banner
     // button in Qt's own chain: Tab went from the title into the body.
@@ -95,7 +95,7 @@ TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
         QWidget* focused = QApplication::focusWidget();
         // The body keeps Tab for itself: Ctrl+Tab goes on.
         cycle.push_back(
-            press(Qt::Key_Tab, focused == view.body_editor ? Qt::ControlModifier : Qt::NoModifier));
+            press(Qt::Key_Tab, focused == view.inputs.body_editor ? Qt::ControlModifier : Qt::NoModifier));
     }
     ASSERT_EQ(cycle.back(), "recherche");
     EXPECT_EQ(std::set<QString>(cycle.begin(), cycle.end()).size(), cycle.size());
@@ -129,7 +129,7 @@ TEST_F(Keyboard, DownAndEnterInTheSearchFieldOpenANote)
     const std::vector<std::string> rows = visible_ids();
     ASSERT_EQ(rows.size(), 3u);
 
-    view.search_input->setFocus(Qt::TabFocusReason);
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(press(Qt::Key_Down), "liste-notes");
     EXPECT_EQ(column().list()->currentIndex().row(), 0);
     press(Qt::Key_Down);
@@ -141,8 +141,8 @@ TEST_F(Keyboard, DownAndEnterInTheSearchFieldOpenANote)
     EXPECT_EQ(view.open_note_id, rows[0]);
 
     // Enter in the field itself opens the first note found.
-    view.search_input->setFocus(Qt::TabFocusReason);
-    type_into(view.search_input, QStringLiteral("trois"));
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
+    type_into(view.inputs.search_input, QStringLiteral("trois"));
     settle();
     ASSERT_EQ(visible_ids().size(), 1u);
     press(Qt::Key_Return);
@@ -188,7 +188,7 @@ TEST_F(Keyboard, TheNarrowListOpensANoteAndGoesOnToItsTitle)
     view.on_show_all_notes();
     view.render();
     settle();
-    view.search_input->setFocus(Qt::TabFocusReason);
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(press(Qt::Key_Down), "liste-notes");
     EXPECT_EQ(press(Qt::Key_Return), "titre");
     EXPECT_TRUE(view.editor_shown);
@@ -345,7 +345,7 @@ TEST_F(Keyboard, FocusedControlsDrawARingThatShowsAgainstTheirFill)
         EXPECT_TRUE(draws_ring(*element(c.id), c.ring));
     }
     // The list rings its current row.
-    view.search_input->setFocus(Qt::TabFocusReason);
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Down);
     EXPECT_TRUE(draws_ring(*column().list(), theme::PALETTE.focus_ring()));
 

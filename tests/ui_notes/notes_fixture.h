@@ -65,7 +65,7 @@ protected:
     }
     void accept_note_updates() { exec("DROP TRIGGER refuse_saves"); }
 
-    body::BodyEditor& body() { return *body::as_body_editor(view_->body_editor); }
+    body::BodyEditor& body() { return *body::as_body_editor(view_->inputs.body_editor); }
 
     notes::NoteListColumn& column()
     {

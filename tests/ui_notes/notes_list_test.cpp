@@ -31,17 +31,17 @@ TEST_F(NotesList, SearchNarrowsTheListAndSaysWhenNothingIsLeft)
     EXPECT_EQ(visible_ids().size(), 3u);
     EXPECT_EQ(element<QLabel>("titre-liste")->text(), QStringLiteral("Toutes les notes"));
 
-    type_into(view.search_input, QStringLiteral("  Plage "));
+    type_into(view.inputs.search_input, QStringLiteral("  Plage "));
     settle();
     EXPECT_EQ(visible_ids().size(), 2u);
     EXPECT_EQ(column().model()->rowCount(), 2);
     EXPECT_FALSE(element<QLabel>("aucune-note")->isVisible());
 
-    view.search_input->setText(QStringLiteral("#plage"));
+    view.inputs.search_input->setText(QStringLiteral("#plage"));
     settle();
     EXPECT_EQ(visible_ids().size(), 1u);
 
-    view.search_input->setText(QStringLiteral("introuvable"));
+    view.inputs.search_input->setText(QStringLiteral("introuvable"));
     settle();
     EXPECT_TRUE(visible_ids().empty());
     EXPECT_TRUE(element<QLabel>("aucune-note")->isVisible());
@@ -69,10 +69,10 @@ TEST_F(NotesList, TypingOnLooksOnlyAtWhatTheLastQueryFoundUntilTheListsChange)
     app::Tesmora& view = open_view();
     view.on_show_all_notes();
     settle();
-    view.search_input->setText(QStringLiteral("pro"));
+    view.inputs.search_input->setText(QStringLiteral("pro"));
     settle();
     EXPECT_EQ(visible_ids().size(), 2u);
-    view.search_input->setText(QStringLiteral("proj"));
+    view.inputs.search_input->setText(QStringLiteral("proj"));
     settle();
     EXPECT_EQ(visible_ids().size(), 1u);
 
@@ -81,17 +81,17 @@ TEST_F(NotesList, TypingOnLooksOnlyAtWhatTheLastQueryFoundUntilTheListsChange)
     const store::Note written = add_note("Projection", "film");
     view.poll_tick();
     settle();
-    view.search_input->setText(QStringLiteral("proje"));
+    view.inputs.search_input->setText(QStringLiteral("proje"));
     settle();
     const std::vector<std::string> found = visible_ids();
     EXPECT_EQ(found.size(), 2u);
     EXPECT_NE(std::find(found.begin(), found.end(), written.id), found.end());
 
     // Taking letters back widens the search again.
-    view.search_input->setText(QStringLiteral("pro"));
+    view.inputs.search_input->setText(QStringLiteral("pro"));
     settle();
     EXPECT_EQ(visible_ids().size(), 3u);
-    view.search_input->setText(QStringLiteral("probleme"));
+    view.inputs.search_input->setText(QStringLiteral("probleme"));
     settle();
     EXPECT_TRUE(visible_ids().empty());
 }
@@ -102,7 +102,7 @@ TEST_F(NotesList, TypingInTheSearchFieldShowsTheNotes)
     app::Tesmora& view = open_view();
     ASSERT_EQ(view.view, app::View::Timeline);
     view.on_focus_search();
-    type_into(view.search_input, QStringLiteral("t"));
+    type_into(view.inputs.search_input, QStringLiteral("t"));
     settle();
     EXPECT_EQ(view.view, app::View::Notes);
     EXPECT_TRUE(column().isVisible());
@@ -247,13 +247,13 @@ TEST_F(NotesList, TheDeadlinesTabHidesTheTitleAndSearch)
     EXPECT_FALSE(view.dirty);
     EXPECT_TRUE(view.due_tab);
     EXPECT_FALSE(element<QLabel>("titre-liste")->isVisible());
-    EXPECT_FALSE(view.search_input->isVisible());
+    EXPECT_FALSE(view.inputs.search_input->isVisible());
     auto* due = element<notes::NoteListTab>("onglet-echeances");
     EXPECT_TRUE(due->selected());
     EXPECT_EQ(due->badge_text(), QStringLiteral("1"));
     click("onglet-notes");
     EXPECT_FALSE(view.due_tab);
-    EXPECT_TRUE(view.search_input->isVisible());
+    EXPECT_TRUE(view.inputs.search_input->isVisible());
     EXPECT_EQ(element<notes::NoteListTab>("onglet-echeances")->badge_text(), QStringLiteral("1"));
 
     // A task due today typed into the open note counts once the note is saved.

@@ -202,5 +202,5 @@ TEST_F(HashtagCompletionInEditor, TypingAHashtagProposesTheKnownOnes)
     QTest::qWait(600);
     EXPECT_FALSE(menu->visible());
     // Nor does the title input complete anything.
-    EXPECT_EQ(view.title_input->completer(), nullptr);
+    EXPECT_EQ(view.inputs.title_input->completer(), nullptr);
 }

@@ -130,8 +130,8 @@ TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)
              v.on_show_all_notes();
              v.render();
              settle();
-             focus(v, v.search_input);
-             QTest::keyClick(v.search_input, Qt::Key_Down);
+             focus(v, v.inputs.search_input);
+             QTest::keyClick(v.inputs.search_input, Qt::Key_Down);
          }},
         {"focus-new",
          [&](app::Tesmora& v) {

@@ -29,7 +29,7 @@ TEST_F(Trash, TheOpenNoteGoesToTheTrashWithItsLastEdit)
     click("supprimer-oui");
     EXPECT_FALSE(view.open_note_id);
     EXPECT_EQ(body().text(), "");
-    EXPECT_EQ(view.title_input->text(), QString());
+    EXPECT_EQ(view.inputs.title_input->text(), QString());
     EXPECT_EQ(sql_row(note.id)->deleted, 1);
     EXPECT_EQ(sql_row(note.id)->body, "texte final");
     EXPECT_EQ(view.message.toast, "Note mise à la corbeille");

@@ -30,7 +30,7 @@ const char* name_of(Overlay overlay)
 class OverlayKeyboard : public PhotosTest
 {
 protected:
-    body::BodyEditor& body() { return body::as_body(view_->body_editor); }
+    body::BodyEditor& body() { return body::as_body(view_->inputs.body_editor); }
 
     // A note with a photo, open in the editor with the focus in its body.
     Tesmora& open_note_with_photo(store::ImageInfo& photo)
@@ -108,7 +108,7 @@ TEST_F(OverlayKeyboard, TheWindowsShortcutsDoNothingUnderAnOverlay)
         settle();
         press(Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(v.view == View::Notes, c.shortcuts_work);
-        EXPECT_EQ(v.search_input->hasFocus(), c.shortcuts_work);
+        EXPECT_EQ(v.inputs.search_input->hasFocus(), c.shortcuts_work);
         if (!c.shortcuts_work) {
             EXPECT_TRUE(focus_inside(c.overlay));
         }

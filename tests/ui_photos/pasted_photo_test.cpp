@@ -20,7 +20,7 @@ namespace {
 class PastedPhoto : public PhotosTest
 {
 protected:
-    body::BodyEditor& body() { return *body::as_body_editor(view_->body_editor); }
+    body::BodyEditor& body() { return *body::as_body_editor(view_->inputs.body_editor); }
 
     bool shows(const std::string& id)
     {

@@ -115,7 +115,7 @@ TEST_F(PhotoViewerTest, TypedWordsAreCleanedStoredAndFoundInPhotos)
 
     // The grid's search finds the photo by its new word.
     v.on_close_photo();
-    v.photo_search_input->setText(QStringLiteral("facture"));
+    v.inputs.photo_search_input->setText(QStringLiteral("facture"));
     settle();
     auto* grid = static_cast<photos::PhotosScreen*>(v.screen(Panel::Photos));
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->cell_count() == 1; }, 2000));

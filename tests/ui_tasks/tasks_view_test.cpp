@@ -464,7 +464,7 @@ TEST_F(TasksViewTest, QuickAddAppendsToTheLatestTasksNote)
     press_enter_in_quick_add(QStringLiteral("  acheter du pain  "));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\n- [ ] acheter du pain");
     EXPECT_EQ(stored_body(older.id), "- [ ] ancienne");
-    EXPECT_TRUE(v.new_task_input->text().isEmpty());
+    EXPECT_TRUE(v.inputs.new_task_input->text().isEmpty());
     EXPECT_NE(element(row(tasks_note, 1).c_str()), nullptr);
 
     press_enter_in_quick_add(QStringLiteral("lait"));
@@ -499,7 +499,7 @@ TEST_F(TasksViewTest, QuickAddCreatesTheTasksNoteWhenNoTitleMatchesExactly)
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->body, "- [ ] appeler Paul");
     EXPECT_EQ(live->size(), 3u);
-    EXPECT_TRUE(v.new_task_input->text().isEmpty());
+    EXPECT_TRUE(v.inputs.new_task_input->text().isEmpty());
 }
 
 TEST_F(TasksViewTest, QuickAddOfBlanksAddsNothingAndKeepsThem)
@@ -508,7 +508,7 @@ TEST_F(TasksViewTest, QuickAddOfBlanksAddsNothingAndKeepsThem)
     Tesmora& v = open_tasks();
     const int64_t version = other().data_version();
     press_enter_in_quick_add(QStringLiteral("   "));
-    EXPECT_EQ(v.new_task_input->text(), QStringLiteral("   "));
+    EXPECT_EQ(v.inputs.new_task_input->text(), QStringLiteral("   "));
     EXPECT_EQ(other().data_version(), version);
 }
 
@@ -518,7 +518,7 @@ TEST_F(TasksViewTest, QuickAddKeepsTheTypedTaskWhenTheStoreFails)
     Tesmora& v = open_tasks();
     break_note_writes();
     press_enter_in_quick_add(QStringLiteral("ne pas perdre"));
-    EXPECT_EQ(v.new_task_input->text(), QStringLiteral("ne pas perdre"));
+    EXPECT_EQ(v.inputs.new_task_input->text(), QStringLiteral("ne pas perdre"));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a");
     ASSERT_TRUE(v.message.toast);
 }
@@ -529,7 +529,7 @@ TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
     Tesmora& v = open_tasks();
     v.open_note(tasks_note.id);
     settle();
-    body::as_body(v.body_editor).set_text("- [ ] a\ntapé");
+    body::as_body(v.inputs.body_editor).set_text("- [ ] a\ntapé");
     ASSERT_TRUE(v.dirty);
     v.view = View::Tasks; // as after an autosave that has not run yet
     v.render();
@@ -546,7 +546,7 @@ TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
     v.open_note(note.id);
     settle();
     // Typing not yet saved moved every line down by one.
-    body::as_body(v.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
+    body::as_body(v.inputs.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
     ASSERT_TRUE(v.dirty);
     v.view = View::Tasks;
     v.render();

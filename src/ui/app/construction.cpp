@@ -132,46 +132,46 @@ void Tesmora::create_inputs()
         input->hide();
         return input;
     };
-    title_input = line();
-    title_input->setObjectName(QStringLiteral("titre"));
-    body_editor = new body::BodyEditor(this);
-    body_editor->setObjectName(QStringLiteral("corps"));
-    body_editor->hide();
-    search_input = line();
-    search_input->setObjectName(QStringLiteral("recherche"));
-    new_task_input = line();
-    new_task_input->setObjectName(QStringLiteral("nouvelle-tache"));
-    server_address_input = line();
-    server_address_input->setObjectName(QStringLiteral("adresse-serveur"));
-    server_address_input->setText(QString::fromStdString(stored_peer_addresses()));
-    pairing_code_input = line();
-    pairing_code_input->setObjectName(QStringLiteral("code-jumelage"));
-    api_key_input = line();
-    api_key_input->setObjectName(QStringLiteral("cle-api"));
-    api_key_input->setEchoMode(QLineEdit::Password);
-    photo_search_input = line();
-    photo_search_input->setObjectName(QStringLiteral("recherche-photos"));
-    photo_word_input = line();
-    photo_word_input->setObjectName(QStringLiteral("mot-photo"));
+    inputs.title_input = line();
+    inputs.title_input->setObjectName(QStringLiteral("titre"));
+    inputs.body_editor = new body::BodyEditor(this);
+    inputs.body_editor->setObjectName(QStringLiteral("corps"));
+    inputs.body_editor->hide();
+    inputs.search_input = line();
+    inputs.search_input->setObjectName(QStringLiteral("recherche"));
+    inputs.new_task_input = line();
+    inputs.new_task_input->setObjectName(QStringLiteral("nouvelle-tache"));
+    inputs.server_address_input = line();
+    inputs.server_address_input->setObjectName(QStringLiteral("adresse-serveur"));
+    inputs.server_address_input->setText(QString::fromStdString(stored_peer_addresses()));
+    inputs.pairing_code_input = line();
+    inputs.pairing_code_input->setObjectName(QStringLiteral("code-jumelage"));
+    inputs.api_key_input = line();
+    inputs.api_key_input->setObjectName(QStringLiteral("cle-api"));
+    inputs.api_key_input->setEchoMode(QLineEdit::Password);
+    inputs.photo_search_input = line();
+    inputs.photo_search_input->setObjectName(QStringLiteral("recherche-photos"));
+    inputs.photo_word_input = line();
+    inputs.photo_word_input->setObjectName(QStringLiteral("mot-photo"));
     set_input_placeholders();
 
     // The subscriptions live as long as the view: the inputs are its children.
     const WeakView weak(this);
     auto subscribe = [weak](auto handler) { return [weak, handler]() { update_view(weak, handler); }; };
-    connect(photo_search_input, &QLineEdit::textChanged, this,
+    connect(inputs.photo_search_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_photo_search_changed(); }));
-    connect(photo_word_input, &QLineEdit::returnPressed, this,
+    connect(inputs.photo_word_input, &QLineEdit::returnPressed, this,
             subscribe([](Tesmora& v) { v.on_photo_word_enter(); }));
-    connect(body_editor, &QPlainTextEdit::textChanged, this,
+    connect(inputs.body_editor, &QPlainTextEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
     auto scrolled = subscribe([](Tesmora& v) { v.on_editor_scroll(); });
-    connect(body_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
-    connect(body_editor, &QPlainTextEdit::cursorPositionChanged, this, scrolled);
-    connect(title_input, &QLineEdit::textChanged, this,
+    connect(inputs.body_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    connect(inputs.body_editor, &QPlainTextEdit::cursorPositionChanged, this, scrolled);
+    connect(inputs.title_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
-    connect(search_input, &QLineEdit::textChanged, this,
+    connect(inputs.search_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_search_changed(); }));
-    connect(new_task_input, &QLineEdit::returnPressed, this,
+    connect(inputs.new_task_input, &QLineEdit::returnPressed, this,
             subscribe([](Tesmora& v) { v.on_new_task_input(); }));
 }
 

@@ -55,7 +55,7 @@ std::string Tesmora::add_placeholder_lines(const std::string& body)
 void Tesmora::analyse_editor_text()
 {
     if (analysis_waits_for_pause()) return;
-    body::BodyEditor& body = body::as_body(body_editor);
+    body::BodyEditor& body = body::as_body(inputs.body_editor);
     const std::string text = body.text();
     const std::string stored = body::strip_placeholder_lines(text);
     editor_analysis = EditorAnalysis{analysis::bullet_runs(stored), secrets::detect_secrets(stored),
@@ -103,7 +103,7 @@ void replace_as_one_step(body::BodyEditor& editor, const std::string& next)
 void Tesmora::set_editor_body(const std::string& body)
 {
     loading_inputs = true;
-    replace_as_one_step(body::as_body(body_editor), add_placeholder_lines(body));
+    replace_as_one_step(body::as_body(inputs.body_editor), add_placeholder_lines(body));
     loading_inputs = false;
     on_editor_changed();
     save_open_note();
@@ -165,7 +165,7 @@ std::size_t cursor_offset(const std::string& text, CursorPlace place)
 
 void Tesmora::refresh_placeholder_lines()
 {
-    body::BodyEditor& body = body::as_body(body_editor);
+    body::BodyEditor& body = body::as_body(inputs.body_editor);
     const std::string text = body.text();
     if (text.find("](tesmora:") == std::string::npos) return;
     const std::string next = add_placeholder_lines(body::strip_placeholder_lines(text));
@@ -183,14 +183,14 @@ void Tesmora::refresh_placeholder_lines()
 void Tesmora::show_merged_text(const std::string& title, const std::string& merged,
                                const std::vector<std::size_t>& ours_lines)
 {
-    body::BodyEditor& body = body::as_body(body_editor);
+    body::BodyEditor& body = body::as_body(inputs.body_editor);
     CursorPlace place = cursor_place(body.text(), body.cursor_byte());
     if (!ours_lines.empty()) place.real_line = ours_lines[std::min(place.real_line, ours_lines.size() - 1)];
     loading_inputs = true;
-    if (title_input->text().toStdString() != title) {
-        const int at = title_input->cursorPosition();
-        title_input->setText(QString::fromStdString(title));
-        title_input->setCursorPosition(at);
+    if (inputs.title_input->text().toStdString() != title) {
+        const int at = inputs.title_input->cursorPosition();
+        inputs.title_input->setText(QString::fromStdString(title));
+        inputs.title_input->setCursorPosition(at);
     }
     const std::string next = add_placeholder_lines(merged);
     if (body.text() != next) {

@@ -52,7 +52,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
     auto note =
         std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
     if (note == notes.end()) return {};
-    const body::BodyEditor& body = body::as_body(body_editor);
+    const body::BodyEditor& body = body::as_body(inputs.body_editor);
     const QWidget* box = body.parentWidget();
     if (!box || !body.isVisible()) return {};
 

@@ -28,7 +28,7 @@ void Tesmora::on_focus_search()
     // The open note stays open and is not saved here: the autosave takes care of pending edits.
     view = View::Notes;
     render(); // the notes screen puts the search input on screen; only a shown input takes the focus
-    search_input->setFocus(Qt::ShortcutFocusReason);
+    inputs.search_input->setFocus(Qt::ShortcutFocusReason);
     notify();
 }
 
@@ -51,7 +51,7 @@ void Tesmora::on_note_input_changed()
 
 bool Tesmora::analysis_waits_for_pause()
 {
-    if (!typing_ || body_editor->document()->characterCount() <= ANALYSED_AT_EVERY_KEY) {
+    if (!typing_ || inputs.body_editor->document()->characterCount() <= ANALYSED_AT_EVERY_KEY) {
         // Any other analysis is of the whole text as it is now.
         if (typing_pause_) typing_pause_->stop();
         return false;
@@ -94,9 +94,9 @@ void Tesmora::on_photo_word_enter()
 
 void Tesmora::on_editor_scroll()
 {
-    const QScrollBar* bar = body_editor->verticalScrollBar();
+    const QScrollBar* bar = inputs.body_editor->verticalScrollBar();
     // The editor scrolls by lines; its offset in pixels is the lines scrolled times the line height.
-    const auto offset = static_cast<float>(bar->value() * body_editor->fontMetrics().lineSpacing());
+    const auto offset = static_cast<float>(bar->value() * inputs.body_editor->fontMetrics().lineSpacing());
     if (offset == editor_scroll && !std::isnan(offset)) return;
     if (std::getenv("TESMORA_DEBUG_RENDERS")) {
         std::fputs(fmt::format("scroll {} -> {}\n", editor_scroll, offset).c_str(), stderr);

@@ -34,7 +34,8 @@ void Tesmora::poll_tick()
                 // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
                 // that could not be read tell nothing.
                 if (!lists_read_failure) open_note_id.reset();
-            } else if (editor_body() != found->body || title_input->text().toStdString() != found->title) {
+            } else if (editor_body() != found->body ||
+                       inputs.title_input->text().toStdString() != found->title) {
                 show_note_in_editor(found->title, found->body);
             }
         }

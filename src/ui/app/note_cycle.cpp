@@ -37,7 +37,7 @@ void take_written_text(Tesmora& v, const NoteWritten& written)
         v.editor_base_body = note.body;
         return;
     }
-    const std::string title = v.title_input->text().toStdString();
+    const std::string title = v.inputs.title_input->text().toStdString();
     const std::string body = v.editor_body();
     const analysis::ValueMerge merged_title = analysis::merge_value(written.sent_title, title, note.title);
     const analysis::LineMerge merged_body = analysis::merge_lines(written.sent_body, body, note.body);
@@ -93,17 +93,17 @@ void Tesmora::show_note_in_editor(const std::string& title, const std::string& b
     editor_base_title = title;
     editor_base_body = body;
     loading_inputs = true;
-    title_input->setText(QString::fromStdString(title));
+    inputs.title_input->setText(QString::fromStdString(title));
     // setText leaves the cursor at the end, which scrolls a long title to its end: show its start.
-    title_input->setCursorPosition(0);
-    body::as_body(body_editor).set_text(add_placeholder_lines(body));
+    inputs.title_input->setCursorPosition(0);
+    body::as_body(inputs.body_editor).set_text(add_placeholder_lines(body));
     loading_inputs = false;
     analyse_editor_text();
 }
 
 std::string Tesmora::editor_body() const
 {
-    return body::strip_placeholder_lines(body::as_body(body_editor).text());
+    return body::strip_placeholder_lines(body::as_body(inputs.body_editor).text());
 }
 
 void Tesmora::on_editor_changed()
@@ -135,7 +135,7 @@ bool Tesmora::save_open_note()
 NoteText Tesmora::open_note_text() const
 {
     return NoteText{open_note_id.value_or(""),
-                    title_input->text().toStdString(),
+                    inputs.title_input->text().toStdString(),
                     editor_body(),
                     editor_base_title,
                     editor_base_body,
@@ -313,7 +313,7 @@ void Tesmora::new_note()
     reload();
     open_note(note.id);
     render(); // only a shown editor takes the focus
-    body_editor->setFocus();
+    inputs.body_editor->setFocus();
 }
 
 } // namespace tesmora::ui::app

@@ -93,7 +93,7 @@ bool Tesmora::paste_image()
         inserted += '\n';
     }
     // An ordinary edit: the change marks the note dirty and arms the autosave.
-    body::as_body(body_editor).insert_text(inserted);
+    body::as_body(inputs.body_editor).insert_text(inserted);
 
     pasted_image_id = image.id;
     paste_picture_task(WeakView(this), store.dir(), image, std::move(*picture));
@@ -112,7 +112,7 @@ void Tesmora::finish_paste(const std::string& image_id, const Result<void>& resu
         image_sizes.erase(image_id);
         if (pasted_image_id == image_id) pasted_image_id.reset();
         const bool in_editor =
-            open_note_id == note_id && remove_from_editor(body::as_body(body_editor), image_id);
+            open_note_id == note_id && remove_from_editor(body::as_body(inputs.body_editor), image_id);
         show_toast(unreadable(result.error().message()));
         if (!in_editor && !note_id.empty()) {
             bool changed = false;

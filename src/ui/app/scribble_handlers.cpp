@@ -62,7 +62,7 @@ void Tesmora::open_scribble(const std::string& image_id)
     view->hide();
     // Nothing is typed into the window hidden under the view.
     auto* hold = new KeyboardHold(view, view, [view]() { view->escape(); });
-    hold->hide_while_held(body::as_body(body_editor).completion_menu()->completer()->popup());
+    hold->hide_while_held(body::as_body(inputs.body_editor).completion_menu()->completer()->popup());
     const WeakView weak(this);
     connect(view, &Scribble::emitted, this, [weak, view](const ScribbleEvent& event) {
         update_view(weak, [&](Tesmora& v) { v.on_scribble_event(*view, event); });

@@ -139,10 +139,10 @@ void Tesmora::on_mark_all_done(const std::string& note_id)
 
 void Tesmora::on_new_task_input()
 {
-    const QString text = new_task_input->text().trimmed();
+    const QString text = inputs.new_task_input->text().trimmed();
     if (text.isEmpty()) return;
     // The typed task stays in the input until it is stored.
-    if (add_task(text.toStdString())) new_task_input->clear();
+    if (add_task(text.toStdString())) inputs.new_task_input->clear();
     notify();
 }
 

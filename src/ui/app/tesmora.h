@@ -10,6 +10,7 @@
 #include "store/store.h"
 #include "ui/app/ai_state.h"
 #include "ui/app/screen.h"
+#include "ui/app/shared_inputs.h"
 #include "ui/app/status_counters.h"
 #include "ui/lists/list_index.h"
 #include "ui/lists/orderings.h"
@@ -466,16 +467,8 @@ public:
     std::shared_ptr<std::vector<RowBounds>> row_bounds_cell;
     std::shared_ptr<std::optional<QRectF>> editor_bounds_cell;
 
-    // The nine inputs, created once; a screen puts the ones it shows into its own layout.
-    QLineEdit* title_input = nullptr;
-    QPlainTextEdit* body_editor = nullptr;
-    QLineEdit* search_input = nullptr;
-    QLineEdit* new_task_input = nullptr;
-    QLineEdit* server_address_input = nullptr;
-    QLineEdit* pairing_code_input = nullptr;
-    QLineEdit* api_key_input = nullptr;
-    QLineEdit* photo_search_input = nullptr;
-    QLineEdit* photo_word_input = nullptr;
+    // The nine inputs, created once (shared_inputs.h).
+    SharedInputs inputs;
 
     // Counts the rail shows, computed from the lists once per reload.
     struct RailCounts

@@ -92,7 +92,7 @@ EditorPane::EditorPane(Tesmora& view, QWidget* parent) : Screen(view, parent)
     pages_->addWidget(build_empty_state());
     pages_->addWidget(build_note_page());
 
-    body::BodyEditor& body = body::as_body(view.body_editor);
+    body::BodyEditor& body = body::as_body(view.inputs.body_editor);
     body.set_completion_provider(std::make_shared<tags::HashtagCompletion>(view.known_tags));
     body.set_paste_handler([weak = WeakView(&view)]() { return weak ? weak->paste_image() : false; });
 }
@@ -159,7 +159,7 @@ QWidget* EditorPane::build_note_page()
     column_->setSpacing(10);
     column_->addWidget(build_header());
 
-    QLineEdit* title = view().title_input;
+    QLineEdit* title = view().inputs.title_input;
     kit::adopt_input(title, note_page_);
     make_transparent(title);
     kit::set_font_px(title, 26, 700);
@@ -175,7 +175,7 @@ QWidget* EditorPane::build_note_page()
     kit::set_font_px(editor_box_, 15);
     auto* box_layout = new QVBoxLayout(editor_box_);
     box_layout->setContentsMargins(0, 0, 0, 0);
-    body::BodyEditor& body = body::as_body(view().body_editor);
+    body::BodyEditor& body = body::as_body(view().inputs.body_editor);
     body.setParent(editor_box_);
     make_transparent(&body);
     make_transparent(body.viewport());
@@ -217,7 +217,7 @@ void EditorPane::measure_editor_box()
 {
     if (!editor_box_->isVisible()) return;
     // The body editor's bounds: the box also holds the split markers' gutter, left of the text.
-    const QWidget& body = *view().body_editor;
+    const QWidget& body = *view().inputs.body_editor;
     const QRectF bounds(QPointF(body.mapTo(window(), QPoint(0, 0))), QSizeF(body.size()));
     auto& cell = *view().editor_bounds_cell;
     if (cell && *cell == bounds) return;
@@ -305,8 +305,8 @@ void EditorPane::refresh()
     pin_icon_->set_name(note->pinned ? "pin-off" : "pin");
     pin_->set_names(note->pinned ? "Désépingler" : "Épingler", note->pinned ? "Unpin" : "Pin");
     delete_->set_names("Mettre à la corbeille", "Move to trash");
-    kit::name_control(*v.title_input, qtr("Titre de la note", "Note title"));
-    kit::name_control(*v.body_editor, qtr("Texte de la note", "Note text"));
+    kit::name_control(*v.inputs.title_input, qtr("Titre de la note", "Note title"));
+    kit::name_control(*v.inputs.body_editor, qtr("Texte de la note", "Note text"));
     pin_icon_->set_color(note->pinned ? PALETTE.amber() : PALETTE.dim_icon());
 }
 

@@ -86,7 +86,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
     search_layout->setAlignment(Qt::AlignVCenter);
     search_layout->addWidget(theme::icon("search", 14, PALETTE.muted_text(), search));
-    QLineEdit* input = view.search_input;
+    QLineEdit* input = view.inputs.search_input;
     kit::adopt_input(input, search);
     search_input_ = input;
     input->installEventFilter(this);
@@ -172,7 +172,7 @@ void NoteListColumn::open_row(const QModelIndex& index, bool from_keyboard)
         v.on_open_note(id);
         if (!from_keyboard || !v.narrow) return;
         v.render();
-        if (v.title_input->isVisible()) v.title_input->setFocus(Qt::TabFocusReason);
+        if (v.inputs.title_input->isVisible()) v.inputs.title_input->setFocus(Qt::TabFocusReason);
     });
 }
 
@@ -210,8 +210,8 @@ void NoteListColumn::refresh()
         title_->setText(QString::fromStdString(*path));
     else
         title_->setText(qtr("Toutes les notes", "All notes"));
-    v.search_input->setPlaceholderText(qtr("Rechercher", "Search"));
-    kit::name_control(*v.search_input, qtr("Rechercher dans les notes", "Search the notes"));
+    v.inputs.search_input->setPlaceholderText(qtr("Rechercher", "Search"));
+    kit::name_control(*v.inputs.search_input, qtr("Rechercher dans les notes", "Search the notes"));
     kit::name_control(*list_, qtr("Notes", "Notes"));
     empty_->setText(qtr("Aucune note", "No notes"));
     refresh_list();
@@ -220,7 +220,7 @@ void NoteListColumn::refresh()
 void NoteListColumn::refresh_list()
 {
     Tesmora& v = view();
-    const std::string query = search_query(v.search_input->text().toStdString());
+    const std::string query = search_query(v.inputs.search_input->text().toStdString());
     if (ListInputs inputs{v.lists_generation(), v.list_filter, query}; list_inputs_ != inputs) {
         // A query that holds the last one (typing on) over the same lists matches only notes the
         // last one matched: those alone are looked at, with those it had not looked at yet.

@@ -182,7 +182,7 @@ PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
 
     // The word input is one of the view's own inputs, made once; the viewer only frames it.
     kit::Box* input_box = kit::panel_box(side);
-    QLineEdit* input = view.photo_word_input;
+    QLineEdit* input = view.inputs.photo_word_input;
     kit::adopt_input(input, input_box);
     input_box->layout()->addWidget(input);
     side_layout_->addWidget(input_box);
@@ -191,7 +191,7 @@ PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
     auto* hold = new app::KeyboardHold(overlay_, input, [weak = app::WeakView(&view)]() {
         app::update_view(weak, [](Tesmora& t) { t.on_close_photo(); });
     });
-    hold->hide_while_held(body::as_body(view.body_editor).completion_menu()->completer()->popup());
+    hold->hide_while_held(body::as_body(view.inputs.body_editor).completion_menu()->completer()->popup());
 
     hint_ = kit::text_label(QString(), 12, PALETTE.muted_text(), 400, side);
     hint_->setWordWrap(true);
@@ -259,7 +259,7 @@ void PhotoViewer::refresh()
         shown_key_ = key;
         rebuild(image, found, in_flight);
     }
-    v.photo_word_input->setPlaceholderText(theme::qtr("Ajouter un mot…", "Add a word…"));
+    v.inputs.photo_word_input->setPlaceholderText(theme::qtr("Ajouter un mot…", "Add a word…"));
     hint_->setText(theme::qtr("Entrée pour ajouter. Ces mots se cherchent dans Photos.",
                               "Enter to add. Search Photos for these words."));
     picture_->show_photo(image.id, image.modified, file, header_size_);

@@ -179,7 +179,7 @@ bool NoteTaskList::refresh()
 bool NoteTaskList::show(bool read_text)
 {
     Tesmora& v = view_;
-    const uint64_t generation = body::as_body(v.body_editor).text_generation();
+    const uint64_t generation = body::as_body(v.inputs.body_editor).text_generation();
     if (lines_read_ == 0 || (read_text && lines_read_ != generation)) {
         lines_ = analysis::task_lines(v.editor_body());
         lines_read_ = generation;
@@ -247,7 +247,7 @@ kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date 
     // The row's line is read at the click: typing above it moves it without making it again.
     app::on_click(row, view_, [this, row](Tesmora& t) {
         // Rows left as they were while a long text waits for its analysis learn their lines first.
-        if (lines_read_ != body::as_body(t.body_editor).text_generation()) show(true);
+        if (lines_read_ != body::as_body(t.inputs.body_editor).text_generation()) show(true);
         for (const ShownRow& shown : rows_) {
             if (shown.widget == row) t.on_toggle_note_task(shown.task.line);
         }

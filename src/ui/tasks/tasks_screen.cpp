@@ -90,7 +90,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     quick_layout->setSpacing(8);
     quick_layout->setAlignment(Qt::AlignVCenter);
     quick_layout->addWidget(theme::icon("plus", 15, PALETTE.muted_text(), quick_add));
-    QLineEdit* input = view.new_task_input;
+    QLineEdit* input = view.inputs.new_task_input;
     kit::adopt_input(input, quick_add);
     quick_layout->addWidget(input, 1);
     page_->addWidget(quick_add);
@@ -115,7 +115,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
 void TasksScreen::refresh()
 {
     Tesmora& v = view();
-    kit::name_control(*v.new_task_input, qtr("Nouvelle tâche", "New task"));
+    kit::name_control(*v.inputs.new_task_input, qtr("Nouvelle tâche", "New task"));
     if (v.narrow)
         page_->setContentsMargins(14, 14, 14, 0);
     else
