@@ -197,7 +197,7 @@ TEST_F(ManyProcesses, EveryAcknowledgedWriteOfEveryProcessIsInTheStore)
         view.new_note();
         const std::string body = "fenêtre " + std::to_string(w);
         view.inputs.body_editor->insertPlainText(QString::fromStdString(body));
-        if (QTest::qWaitFor([&] { return !view.dirty; }, 20000))
+        if (QTest::qWaitFor([&] { return !view.editing.dirty; }, 20000))
             acked.add(acked.window_bodies, body);
         else
             failed("window did not save " + body);

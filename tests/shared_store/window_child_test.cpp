@@ -33,8 +33,8 @@ TEST(WindowChildProcess, TypesIntoItsNote)
     view->resize(1320, 840);
     view->show();
     view->new_note();
-    ASSERT_TRUE(view->open_note_id);
-    say("open " + *view->open_note_id);
+    ASSERT_TRUE(view->editing.open_note_id);
+    say("open " + *view->editing.open_note_id);
 
     // A word, then a pause shorter or longer than the autosave's 500 ms, and again.
     std::mt19937 random(static_cast<unsigned>(::getpid()));
@@ -50,7 +50,7 @@ TEST(WindowChildProcess, TypesIntoItsNote)
     });
     QTimer watching;
     QObject::connect(&watching, &QTimer::timeout, [&] {
-        if (!view->dirty && saved < typed) {
+        if (!view->editing.dirty && saved < typed) {
             saved = typed;
             say("saved " + std::to_string(saved));
         }

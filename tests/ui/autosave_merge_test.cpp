@@ -52,7 +52,7 @@ protected:
     // The autosave has written the typing and the window has taken the outcome in.
     bool saved()
     {
-        return QTest::qWaitFor([&] { return !view_->dirty; }, 10000);
+        return QTest::qWaitFor([&] { return !view_->editing.dirty; }, 10000);
     }
 };
 
@@ -83,7 +83,7 @@ TEST_F(AutosaveMerge, ChangesOfOtherLinesMeetTheTypingInTheNoteAndOnScreen)
         Tesmora& view = view_ ? *view_ : open_view();
         view.open_note(note.id);
         type_at_end_of_line(0, QStringLiteral(" tapée"));
-        ASSERT_TRUE(view.dirty);
+        ASSERT_TRUE(view.editing.dirty);
 
         // Before the autosave's pause is over, another connection writes the note.
         if (c.writer == Writer::PlainWrite) {

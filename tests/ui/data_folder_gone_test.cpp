@@ -56,10 +56,10 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
 
         // The save that follows fails, saying why; the text stays, still to be saved.
         EXPECT_FALSE(view.save_open_note());
-        EXPECT_TRUE(view.dirty);
+        EXPECT_TRUE(view.editing.dirty);
         EXPECT_NE(view.message.toast->find("Note non enregistrée"), std::string::npos) << *view.message.toast;
         EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("corps tapé"));
-        EXPECT_EQ(view.open_note_id, note.id);
+        EXPECT_EQ(view.editing.open_note_id, note.id);
         // The autosave after the typing fails the same way.
         view.message.toast.reset();
         view.inputs.body_editor->setPlainText("corps tapé encore");
@@ -69,7 +69,7 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
                        view.message.toast->find("Note non enregistrée") != std::string::npos;
             },
             5000));
-        EXPECT_TRUE(view.dirty);
+        EXPECT_TRUE(view.editing.dirty);
         // Nothing went into a store at the path either.
         if (change != Change::Deleted) {
             auto fresh = store::Store::open(dir);

@@ -70,15 +70,15 @@ TEST_F(FailedReads, TrashingANoteWhoseEditsCannotBeSavedLeavesItOpenWithThem)
     exec("CREATE TRIGGER disque_plein BEFORE UPDATE ON notes WHEN NEW.body <> OLD.body "
          "BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
     view.inputs.body_editor->setPlainText("corps et ajout");
-    ASSERT_TRUE(view.dirty);
+    ASSERT_TRUE(view.editing.dirty);
 
     view.on_trash_note();
     auto stored = other().get_note(note.id);
     ASSERT_TRUE(stored && *stored);
     EXPECT_FALSE((*stored)->deleted);
-    EXPECT_EQ(view.open_note_id, note.id);
+    EXPECT_EQ(view.editing.open_note_id, note.id);
     EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("corps et ajout"));
-    EXPECT_TRUE(view.dirty);
+    EXPECT_TRUE(view.editing.dirty);
     ASSERT_TRUE(view.message.toast);
     EXPECT_NE(view.message.toast->find("corbeille"), std::string::npos) << *view.message.toast;
     EXPECT_NE(view.message.toast->find("disque plein"), std::string::npos) << *view.message.toast;

@@ -285,8 +285,8 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
              }
              for (int i : {4, 4, 1, 4}) {
                  view.open_note(seeded[i].id);
-                 view.inputs.body_editor->setPlainText(QString::fromStdString(
-                     fmt::format("encore #jardin\n- [ ] tâche {} demain\n#maison", view.edit_generation)));
+                 view.inputs.body_editor->setPlainText(QString::fromStdString(fmt::format(
+                     "encore #jardin\n- [ ] tâche {} demain\n#maison", view.editing.edit_generation)));
                  ASSERT_TRUE(view.save_open_note());
              }
              tick(view);
@@ -543,7 +543,7 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
         EXPECT_EQ(notices.removed, step.removed);
         EXPECT_EQ(bar.value(), step.order_kept ? 300 : 0);
         EXPECT_EQ(view.note_list_state.scroll_top, bar.value());
-        EXPECT_EQ(view.open_note_id, notes[20].id);
+        EXPECT_EQ(view.editing.open_note_id, notes[20].id);
 
         auto created = Tesmora::create(loopback_sync());
         ASSERT_TRUE(created);

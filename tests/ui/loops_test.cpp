@@ -46,7 +46,7 @@ TEST_F(Loops, TheTickFollowsAWriteFromAnotherProcessWithinASecond)
     EXPECT_LE(clock.elapsed(), 1300);
     // Clean editor: the inputs show the new text.
     EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Après"));
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
 }
 
 TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
@@ -55,7 +55,7 @@ TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
     Tesmora& view = open_view();
     view.open_note(note.id);
     view.inputs.body_editor->setPlainText("ma frappe");
-    ASSERT_TRUE(view.dirty);
+    ASSERT_TRUE(view.editing.dirty);
 
     store::Note changed = note;
     changed.body = "écrit ailleurs";
@@ -67,7 +67,7 @@ TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
     // Trashed elsewhere while dirty: the note stays open until the edit is saved.
     ASSERT_TRUE(other().trash_note(note.id));
     view.poll_tick();
-    EXPECT_EQ(view.open_note_id, note.id);
+    EXPECT_EQ(view.editing.open_note_id, note.id);
 }
 
 TEST_F(Loops, ANoteTrashedElsewhereClosesACleanEditor)
@@ -77,7 +77,7 @@ TEST_F(Loops, ANoteTrashedElsewhereClosesACleanEditor)
     view.open_note(note.id);
     ASSERT_TRUE(other().trash_note(note.id));
     view.poll_tick();
-    EXPECT_FALSE(view.open_note_id);
+    EXPECT_FALSE(view.editing.open_note_id);
 }
 
 TEST_F(Loops, NothingChangedMeansNoReload)
@@ -189,19 +189,19 @@ TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored_body() == "abc"; }, 5000));
     // The write's outcome reaches the window a turn of its event loop after the store has it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.dirty; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.editing.dirty; }, 5000));
 }
 
 TEST_F(Loops, OpeningANoteIsNoEdit)
 {
     const store::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
-    const uint64_t generation = view.edit_generation;
+    const uint64_t generation = view.editing.edit_generation;
     view.open_note(note.id);
-    EXPECT_FALSE(view.dirty);
-    EXPECT_EQ(view.edit_generation, generation);
+    EXPECT_FALSE(view.editing.dirty);
+    EXPECT_EQ(view.editing.edit_generation, generation);
     view.inputs.title_input->setText("Titre changé");
-    EXPECT_TRUE(view.dirty);
+    EXPECT_TRUE(view.editing.dirty);
 }
 
 TEST_F(Loops, ReloadRecountsANoteRewrittenInPlace)

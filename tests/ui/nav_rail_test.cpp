@@ -150,7 +150,7 @@ TEST_F(NavRailTest, EntriesSwitchScreensAndSaveThePendingEdit)
     Tesmora& view = open_view();
     view.open_note(note.id);
     view.inputs.body_editor->setPlainText("texte modifié");
-    ASSERT_TRUE(view.dirty);
+    ASSERT_TRUE(view.editing.dirty);
 
     struct Step
     {
@@ -165,7 +165,7 @@ TEST_F(NavRailTest, EntriesSwitchScreensAndSaveThePendingEdit)
         EXPECT_EQ(view.view, step.view);
         EXPECT_TRUE(item(step.id)->selected());
     }
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
     auto stored = other().get_note(note.id);
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->body, "texte modifié");

@@ -137,8 +137,8 @@ TEST_F(RenderTest, HeaderNamesTheScreen)
     // The editor alone: the back button, titled Notes; editor_shown without an open note is the list.
     view.view = View::Notes;
     view.list_filter = {};
-    view.editor_shown = true;
-    view.open_note_id.reset();
+    view.editing.editor_shown = true;
+    view.editing.open_note_id.reset();
     view.render();
     EXPECT_TRUE(shown("menu"));
     EXPECT_TRUE(shown("nouvelle-verre"));
@@ -149,7 +149,7 @@ TEST_F(RenderTest, HeaderNamesTheScreen)
     EXPECT_FALSE(shown("nouvelle-verre"));
     EXPECT_EQ(element<ui::kit::ElidedLabel>("entete-titre")->text(), "Notes");
     click("retour");
-    EXPECT_FALSE(view.editor_shown);
+    EXPECT_FALSE(view.editing.editor_shown);
     EXPECT_TRUE(shown("menu"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(RenderTest, GlassButtonMakesANoteAndSitsInTheCorner)
     click("nouvelle-verre");
     EXPECT_EQ(view.notes.size(), before + 1);
     EXPECT_EQ(view.view, View::Notes);
-    EXPECT_TRUE(view.editor_shown);
+    EXPECT_TRUE(view.editing.editor_shown);
 }
 
 TEST_F(RenderTest, StatusBarShowsCountersToastAndNoSyncLineWithoutACode)

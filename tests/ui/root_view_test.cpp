@@ -22,17 +22,17 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
     EXPECT_EQ(welcome.folder, "");
     EXPECT_EQ(welcome.body.size(), 387u);
     EXPECT_TRUE(welcome.body.starts_with("Bienvenue dans Tesmora! #bienvenue\n"));
-    EXPECT_EQ(view.open_note_id, welcome.id);
+    EXPECT_EQ(view.editing.open_note_id, welcome.id);
     EXPECT_EQ(view.view, View::Notes);
-    EXPECT_FALSE(view.editor_shown);
+    EXPECT_FALSE(view.editing.editor_shown);
     EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Tesmora"));
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
 
     close_view();
     Tesmora& again = open_view();
     EXPECT_EQ(again.notes.size(), 1u);
     EXPECT_EQ(again.view, View::Timeline);
-    EXPECT_FALSE(again.open_note_id);
+    EXPECT_FALSE(again.editing.open_note_id);
     // A store that already holds notes starts the counter on its true value, without easing.
     EXPECT_EQ(again.counters.shown_word_count, static_cast<double>(again.counters.word_count));
     EXPECT_GT(again.counters.word_count, 0u);
@@ -109,17 +109,18 @@ TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
         Tesmora& view = open_view();
         EXPECT_EQ(view.view, c.expected_view);
         EXPECT_EQ(view.due_tab, c.due_tab);
-        EXPECT_EQ(view.note_tasks_shown, c.phone_tasks);
+        EXPECT_EQ(view.editing.note_tasks_shown, c.phone_tasks);
         // The narrow layout starts on the list, unless a start-up variable opened a note.
-        EXPECT_EQ(view.editor_shown, c.expected_title.has_value());
+        EXPECT_EQ(view.editing.editor_shown, c.expected_title.has_value());
         if (c.expected_title) {
-            ASSERT_TRUE(view.open_note_id);
-            auto note = std::find_if(view.notes.begin(), view.notes.end(),
-                                     [&](const store::Note& n) { return n.id == *view.open_note_id; });
+            ASSERT_TRUE(view.editing.open_note_id);
+            auto note = std::find_if(view.notes.begin(), view.notes.end(), [&](const store::Note& n) {
+                return n.id == *view.editing.open_note_id;
+            });
             ASSERT_NE(note, view.notes.end());
             EXPECT_EQ(note->title, *c.expected_title);
         } else {
-            EXPECT_FALSE(view.open_note_id);
+            EXPECT_FALSE(view.editing.open_note_id);
         }
         close_view();
     }
@@ -139,15 +140,15 @@ TEST_F(RootView, KeyBindingsMakeANoteAndGoToTheSearch)
     settle();
     EXPECT_EQ(view.notes.size(), before + 1);
     EXPECT_EQ(view.view, View::Notes);
-    ASSERT_TRUE(view.open_note_id);
-    const std::string opened = *view.open_note_id;
+    ASSERT_TRUE(view.editing.open_note_id);
+    const std::string opened = *view.editing.open_note_id;
 
     view.view = View::Trash;
     view.render();
     QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
     settle();
     EXPECT_EQ(view.view, View::Notes);
-    EXPECT_EQ(view.open_note_id, opened);
+    EXPECT_EQ(view.editing.open_note_id, opened);
     // The caret goes to the search input once a notes list shows it.
     if (view.screen(Panel::NoteList)) {
         EXPECT_TRUE(view.inputs.search_input->hasFocus());

@@ -102,7 +102,7 @@ TEST_F(AnalysisTest, UnsavedEditsAtTheEndOfTheWaitDropItAndTheSaveAsksAgain)
     v.open_note(note.id);
     // Typing right away: the wait ends before the autosave, with the edit unsaved.
     body::as_body(v.inputs.body_editor).set_text("Appeler Paul demain matin sans faute, et Marie");
-    ASSERT_TRUE(v.dirty);
+    ASSERT_TRUE(v.editing.dirty);
     ASSERT_TRUE(wait_for_requests(1));
     let_pending_analyses_run();
     // Only the saved text was asked about.

@@ -32,7 +32,7 @@ protected:
         return view;
     }
     // As if the note had been open for three minutes.
-    void open_for_three_minutes() { view_->opened_at -= std::chrono::seconds(181); }
+    void open_for_three_minutes() { view_->editing.opened_at -= std::chrono::seconds(181); }
 
     int top_of(const char* id) { return widget(id)->mapTo(view_.get(), QPoint(0, 0)).y(); }
 
@@ -91,10 +91,10 @@ TEST_F(Banners, NoOpenNoteNoBanner)
 {
     app::Tesmora& view = open_note(FOUR_BANNERS);
     view.pasted_image_id = "0000-1111";
-    view.open_note_id.reset();
+    view.editing.open_note_id.reset();
     view.render();
     EXPECT_TRUE(view.render_banners().empty());
-    view.open_note_id = "not-a-note";
+    view.editing.open_note_id = "not-a-note";
     EXPECT_TRUE(view.render_banners().empty());
 }
 

@@ -135,10 +135,10 @@ TEST_F(Keyboard, DownAndEnterInTheSearchFieldOpenANote)
     press(Qt::Key_Down);
     EXPECT_EQ(column().list()->currentIndex().row(), 1);
     press(Qt::Key_Return);
-    EXPECT_EQ(view.open_note_id, rows[1]);
+    EXPECT_EQ(view.editing.open_note_id, rows[1]);
     press(Qt::Key_Up);
     press(Qt::Key_Space);
-    EXPECT_EQ(view.open_note_id, rows[0]);
+    EXPECT_EQ(view.editing.open_note_id, rows[0]);
 
     // Enter in the field itself opens the first note found.
     view.inputs.search_input->setFocus(Qt::TabFocusReason);
@@ -146,8 +146,8 @@ TEST_F(Keyboard, DownAndEnterInTheSearchFieldOpenANote)
     settle();
     ASSERT_EQ(visible_ids().size(), 1u);
     press(Qt::Key_Return);
-    ASSERT_TRUE(view.open_note_id);
-    EXPECT_EQ(*view.open_note_id, visible_ids().front());
+    ASSERT_TRUE(view.editing.open_note_id);
+    EXPECT_EQ(*view.editing.open_note_id, visible_ids().front());
     EXPECT_EQ(focus_id(), "recherche");
 }
 
@@ -178,7 +178,7 @@ TEST_F(Keyboard, TheTimelineGoesFromCardToCardOverTheMonthsAndOpensOne)
         list->currentIndex().data(timeline::TimelineModel::NoteIdRole).toString().toStdString();
     press(Qt::Key_Return);
     EXPECT_EQ(view.view, app::View::Notes);
-    EXPECT_EQ(view.open_note_id, note);
+    EXPECT_EQ(view.editing.open_note_id, note);
 }
 
 TEST_F(Keyboard, TheNarrowListOpensANoteAndGoesOnToItsTitle)
@@ -191,7 +191,7 @@ TEST_F(Keyboard, TheNarrowListOpensANoteAndGoesOnToItsTitle)
     view.inputs.search_input->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(press(Qt::Key_Down), "liste-notes");
     EXPECT_EQ(press(Qt::Key_Return), "titre");
-    EXPECT_TRUE(view.editor_shown);
+    EXPECT_TRUE(view.editing.editor_shown);
 }
 
 TEST_F(Keyboard, WithTheDrawerOpenTabGoesFromTheHeaderIntoTheDrawer)

@@ -133,7 +133,7 @@ TEST_F(NotesList, PinningMovesTheNoteToTheTop)
     view.on_show_all_notes();
     settle();
     click_row("note-1");
-    ASSERT_EQ(view.open_note_id, old.id);
+    ASSERT_EQ(view.editing.open_note_id, old.id);
     const int64_t before = sql_row(old.id)->modified;
     click("epingler");
     EXPECT_TRUE(sql_row(old.id)->pinned);
@@ -244,7 +244,7 @@ TEST_F(NotesList, TheDeadlinesTabHidesTheTitleAndSearch)
     type_in_body(QStringLiteral("!"));
     click("onglet-echeances");
     // Leaving for the deadlines saved the edit.
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
     EXPECT_TRUE(view.due_tab);
     EXPECT_FALSE(element<QLabel>("titre-liste")->isVisible());
     EXPECT_FALSE(view.inputs.search_input->isVisible());

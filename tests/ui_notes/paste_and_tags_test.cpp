@@ -53,7 +53,7 @@ TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
     put_on_clipboard(data);
     body().paste();
     settle();
-    EXPECT_TRUE(view.dirty);
+    EXPECT_TRUE(view.editing.dirty);
     // The picture is stored away from the UI thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.pastes_in_flight.empty(); }, 20000));
 
@@ -89,12 +89,12 @@ TEST_F(Pasting, WithoutAnOpenNoteANewNoteTakesThePicture)
 {
     add_note("Autre", "x");
     app::Tesmora& view = open_view();
-    ASSERT_FALSE(view.open_note_id);
+    ASSERT_FALSE(view.editing.open_note_id);
     auto* data = new QMimeData;
     data->setData(QStringLiteral("image/png"), png_bytes(40, 40));
     put_on_clipboard(data);
     ASSERT_TRUE(view.paste_image());
-    ASSERT_TRUE(view.open_note_id);
+    ASSERT_TRUE(view.editing.open_note_id);
     EXPECT_EQ(view.notes.size(), 2u);
     EXPECT_NE(body().text().find("](tesmora:"), std::string::npos);
 }
@@ -166,7 +166,7 @@ TEST_F(Pasting, ANarrowerEditorRecountsThePlaceholderLinesAndKeepsTheCursor)
     const std::string narrow = body().text();
     EXPECT_EQ(body::strip_placeholder_lines(narrow), stored);
     EXPECT_LT(lines_of(narrow), wide_lines);
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
     EXPECT_EQ(body().cursor_byte(), narrow.size() - 3);
 }
 
@@ -195,7 +195,7 @@ TEST_F(HashtagCompletionInEditor, TypingAHashtagProposesTheKnownOnes)
     settle();
     EXPECT_EQ(body().text(), "voir #projet ");
     EXPECT_FALSE(menu->visible());
-    EXPECT_TRUE(view.dirty);
+    EXPECT_TRUE(view.editing.dirty);
 
     // A space is no trigger: the menu stays closed.
     type_in_body(QStringLiteral("x #p "));

@@ -80,7 +80,7 @@ TEST_F(TitleAndDrawer, AllNotesInTheNarrowDrawerShowsTheList)
         EXPECT_FALSE(shown("editeur"));
         EXPECT_FALSE(v.drawer_open);
         // The note stays open: choosing it again shows it.
-        EXPECT_EQ(v.open_note_id, std::optional<std::string>(note.id));
+        EXPECT_EQ(v.editing.open_note_id, std::optional<std::string>(note.id));
         close_view();
     }
 }

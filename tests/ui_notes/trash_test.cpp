@@ -27,7 +27,7 @@ TEST_F(Trash, TheOpenNoteGoesToTheTrashWithItsLastEdit)
     EXPECT_FALSE(element("supprimer")->isVisible());
     EXPECT_TRUE(element("epingler")->isVisible());
     click("supprimer-oui");
-    EXPECT_FALSE(view.open_note_id);
+    EXPECT_FALSE(view.editing.open_note_id);
     EXPECT_EQ(body().text(), "");
     EXPECT_EQ(view.inputs.title_input->text(), QString());
     EXPECT_EQ(sql_row(note.id)->deleted, 1);

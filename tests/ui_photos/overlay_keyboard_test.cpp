@@ -96,10 +96,10 @@ TEST_F(OverlayKeyboard, TheWindowsShortcutsDoNothingUnderAnOverlay)
             EXPECT_TRUE(focus_inside(c.overlay));
         }
         const std::size_t notes = v.notes.size();
-        const auto opened = v.open_note_id;
+        const auto opened = v.editing.open_note_id;
 
         press(Qt::Key_N, Qt::ControlModifier);
-        EXPECT_EQ(v.notes.size() > notes || v.open_note_id != opened, c.shortcuts_work);
+        EXPECT_EQ(v.notes.size() > notes || v.editing.open_note_id != opened, c.shortcuts_work);
         if (!c.shortcuts_work) {
             EXPECT_TRUE(focus_inside(c.overlay));
         }

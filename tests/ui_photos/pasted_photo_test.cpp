@@ -103,7 +103,7 @@ TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnc
     const std::string block = "photo-" + id;
     ASSERT_TRUE(shows(block));
     EXPECT_EQ(red_pixels(block), 0);
-    EXPECT_TRUE(v.dirty);
+    EXPECT_TRUE(v.editing.dirty);
 
     release_pastes();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored_now(id).has_value(); }, GENEROUS_MS));
@@ -173,7 +173,7 @@ TEST_F(PastedPhoto, APasteThatCannotBeStoredTakesItsLineOutAndSaysWhy)
         EXPECT_FALSE(element(("photo-" + id).c_str()));
         if (!moved_on) {
             EXPECT_EQ(body().text(), "avant");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.dirty; }, GENEROUS_MS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.editing.dirty; }, GENEROUS_MS));
         } else {
             EXPECT_EQ(body().text(), "rien");
         }

@@ -71,7 +71,7 @@ TEST_F(PhotoViewerTest, TheNoteLinkClosesTheViewerAndOpensTheNote)
     click("photo-note");
     EXPECT_FALSE(v.open_photo_id);
     EXPECT_EQ(v.view, View::Notes);
-    EXPECT_EQ(v.open_note_id, note.id);
+    EXPECT_EQ(v.editing.open_note_id, note.id);
 }
 
 TEST_F(PhotoViewerTest, APhotoOfATrashedNoteHasNoNoteLinkButKeepsItsTools)

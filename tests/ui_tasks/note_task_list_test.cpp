@@ -76,7 +76,7 @@ TEST_F(NoteTaskListTest, TickingARowChangesTheEditorAndSavesWithTheTyping)
     auto stored = other().get_note(note.id);
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->body, "- [ ] un\n- [x] deux\n- [ ] trois\ntapé");
-    EXPECT_FALSE(v.dirty);
+    EXPECT_FALSE(v.editing.dirty);
 }
 
 TEST_F(NoteTaskListTest, MarkAllDoneInTheEditor)
@@ -225,7 +225,7 @@ TEST_F(NoteTaskListTest, NarrowLayoutWithoutTasksShowsNoSwitch)
 {
     store::Note note = add_note("Liste", "texte");
     Tesmora& v = open_note_view(note, 500);
-    v.note_tasks_shown = true;
+    v.editing.note_tasks_shown = true;
     v.render();
     EXPECT_FALSE(shown("bascule-taches"));
     EXPECT_FALSE(shown("taches-note"));

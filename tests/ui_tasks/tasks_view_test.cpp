@@ -325,7 +325,7 @@ TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
         EXPECT_EQ(element(fmt::format("groupe-{}", at - v.notes.begin()).c_str()), header.data());
     }
     click("groupe-0");
-    EXPECT_EQ(v.open_note_id, last.id);
+    EXPECT_EQ(v.editing.open_note_id, last.id);
 }
 
 TEST_F(TasksViewTest, RowsMadeOnScrollAndTheScrollPositionStayAfterATick)
@@ -392,7 +392,7 @@ TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
     Tesmora& v = open_tasks();
     click("groupe-0");
     EXPECT_EQ(v.view, View::Notes);
-    EXPECT_EQ(v.open_note_id, note.id);
+    EXPECT_EQ(v.editing.open_note_id, note.id);
 }
 
 TEST_F(TasksViewTest, MarkAllDoneKeepsDoneMarksAndSaysSo)
@@ -414,11 +414,11 @@ TEST_F(TasksViewTest, MarkAllDoneShowsTheErrorWhenTheNoteCannotBeSaved)
     add_note("Ailleurs", "rien");
     store::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
     Tesmora& v = open_tasks();
-    if (v.open_note_id == note.id)
+    if (v.editing.open_note_id == note.id)
         v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
     v.on_show_tasks();
     settle();
-    ASSERT_NE(v.open_note_id, note.id);
+    ASSERT_NE(v.editing.open_note_id, note.id);
     break_note_writes();
     click(("tout-" + note.id).c_str());
     EXPECT_EQ(stored_body(note.id), "- [ ] a\n- [ ] b");
@@ -432,7 +432,7 @@ TEST_F(TasksViewTest, MarkAllDoneOnANoteGoneMeanwhileShowsTheError)
     add_note("Ailleurs", "rien");
     store::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
     Tesmora& v = open_tasks();
-    if (v.open_note_id == note.id)
+    if (v.editing.open_note_id == note.id)
         v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
     v.on_show_tasks();
     settle();
@@ -530,13 +530,13 @@ TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
     v.open_note(tasks_note.id);
     settle();
     body::as_body(v.inputs.body_editor).set_text("- [ ] a\ntapé");
-    ASSERT_TRUE(v.dirty);
+    ASSERT_TRUE(v.editing.dirty);
     v.view = View::Tasks; // as after an autosave that has not run yet
     v.render();
     press_enter_in_quick_add(QStringLiteral("b"));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\ntapé\n- [ ] b");
     EXPECT_EQ(v.editor_body(), "- [ ] a\ntapé\n- [ ] b");
-    EXPECT_FALSE(v.dirty);
+    EXPECT_FALSE(v.editing.dirty);
 }
 
 TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
@@ -547,13 +547,13 @@ TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
     settle();
     // Typing not yet saved moved every line down by one.
     body::as_body(v.inputs.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
-    ASSERT_TRUE(v.dirty);
+    ASSERT_TRUE(v.editing.dirty);
     v.view = View::Tasks;
     v.render();
     click(row(note, 0).c_str()); // "un", line 0 of the listed body
     EXPECT_EQ(v.editor_body(), "nouvelle ligne\n- [x] un\n- [ ] deux");
     EXPECT_EQ(stored_body(note.id), "nouvelle ligne\n- [x] un\n- [ ] deux");
-    EXPECT_FALSE(v.dirty);
+    EXPECT_FALSE(v.editing.dirty);
 }
 
 TEST_F(TasksViewTest, EnglishTexts)

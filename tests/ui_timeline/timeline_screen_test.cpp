@@ -84,8 +84,8 @@ TEST_F(TimelineTest, ACardOpensItsNoteAndClearsTheListFilter)
     ASSERT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), second.id);
     click_card("carte-1");
     EXPECT_EQ(v.view, View::Notes);
-    ASSERT_TRUE(v.open_note_id);
-    EXPECT_EQ(*v.open_note_id, second.id);
+    ASSERT_TRUE(v.editing.open_note_id);
+    EXPECT_EQ(*v.editing.open_note_id, second.id);
     EXPECT_TRUE(v.list_filter.is_none());
 }
 

@@ -11,14 +11,15 @@ namespace tesmora::ui::app {
 
 void Tesmora::request_note_analysis()
 {
-    auto request = remember::request_note_analysis(store, open_note_id, ai.ai_request_counter);
+    auto request = remember::request_note_analysis(store, editing.open_note_id, ai.ai_request_counter);
     if (!request) return;
     note_analysis_task(WeakView(this), std::move(*request), ai.analysis_delay);
 }
 
 bool Tesmora::analysis_still_wanted(uint64_t counter, const std::string& note_id) const
 {
-    return remember::analysis_still_wanted(ai.ai_request_counter, dirty, ai.ai_in_flight, counter, note_id);
+    return remember::analysis_still_wanted(ai.ai_request_counter, editing.dirty, ai.ai_in_flight, counter,
+                                           note_id);
 }
 
 void Tesmora::mark_analysis_started(const std::string& note_id)

@@ -36,9 +36,9 @@ std::string joined(const std::vector<std::string>& labels)
 
 std::vector<Banner> Tesmora::render_banners() const
 {
-    if (!open_note_id) return {};
-    auto note =
-        std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
+    if (!editing.open_note_id) return {};
+    auto note = std::find_if(notes.begin(), notes.end(),
+                             [&](const store::Note& n) { return n.id == *editing.open_note_id; });
     if (note == notes.end()) return {};
     std::vector<Banner> banners;
 
@@ -53,7 +53,7 @@ std::vector<Banner> Tesmora::render_banners() const
             *pasted_image_id});
     }
 
-    for (const secrets::SecretHit& hit : editor_analysis.secret_hits) {
+    for (const secrets::SecretHit& hit : editing.editor_analysis.secret_hits) {
         if (hit.kind != secrets::SecretKind::Password) continue;
         const std::string digest = secrets::short_digest(hit.value);
         if (listed(note->secrets.yes, digest) || listed(note->secrets.no, digest)) continue;
@@ -70,7 +70,7 @@ std::vector<Banner> Tesmora::render_banners() const
         break;
     }
 
-    for (const analysis::LineRange& run : editor_analysis.bullets) {
+    for (const analysis::LineRange& run : editing.editor_analysis.bullets) {
         if (dismissed_bullets.contains({note->id, run.first})) continue;
         const std::size_t count = run.end > run.first ? run.end - run.first : 0;
         banners.push_back(
@@ -87,9 +87,9 @@ std::vector<Banner> Tesmora::render_banners() const
         break;
     }
 
-    if (editor_analysis.topics && !dismissed_splits.contains(note->id) &&
-        split_offer_due(opened_at, std::chrono::steady_clock::now())) {
-        const auto& segments = *editor_analysis.topics;
+    if (editing.editor_analysis.topics && !dismissed_splits.contains(note->id) &&
+        split_offer_due(editing.opened_at, std::chrono::steady_clock::now())) {
+        const auto& segments = *editing.editor_analysis.topics;
         const std::string labels = joined(editor::banner_labels(segments));
         banners.push_back(
             Banner{"b-sujets", "scissors", 16,

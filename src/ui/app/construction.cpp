@@ -75,7 +75,6 @@ Result<std::unique_ptr<Tesmora>> Tesmora::create(const sync::SyncOptions& sync_o
 
 Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent)
     : QWidget(parent), store(std::move(opened)), known_tags(std::make_shared<std::vector<store::TagCount>>()),
-      opened_at(std::chrono::steady_clock::now()),
       note_list_rows(std::make_shared<std::vector<std::string>>()),
       timeline_rows(std::make_shared<std::vector<TimelineRow>>()),
       root_size_cell(std::make_shared<std::optional<QRectF>>()),
@@ -83,7 +82,8 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
       editor_bounds_cell(std::make_shared<std::optional<QRectF>>())
 {
     setObjectName(QStringLiteral("tesmora"));
-    message.toast_at = opened_at;
+    editing.opened_at = std::chrono::steady_clock::now();
+    message.toast_at = editing.opened_at;
     data_folder_opened = data_folder_identity(store.dir());
 
     lang = store.meta_get("lang").value_or("auto");
@@ -104,7 +104,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     counters.shown_word_count = static_cast<double>(counters.word_count);
     // A store that could not be read may hold notes all the same.
     if (notes.empty() && !lists_read_failure) write_welcome_note();
-    editor_shown = false;
+    editing.editor_shown = false;
     apply_startup_variables();
     link_claude_on_first_run();
     start_poll_loop();
@@ -235,10 +235,10 @@ void Tesmora::apply_startup_variables()
         due_tab = true;
         view = View::Notes;
     }
-    if (env_set("TESMORA_PHONE_TASKS")) note_tasks_shown = true;
+    if (env_set("TESMORA_PHONE_TASKS")) editing.note_tasks_shown = true;
     if (env_set("TESMORA_AI_OPEN")) ai.ai_panel_open = true;
     if (env_set("TESMORA_SPLIT_NOW"))
-        opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
+        editing.opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
 }
 
 namespace {

@@ -58,15 +58,16 @@ void Tesmora::analyse_editor_text()
     body::BodyEditor& body = body::as_body(inputs.body_editor);
     const std::string text = body.text();
     const std::string stored = body::strip_placeholder_lines(text);
-    editor_analysis = EditorAnalysis{analysis::bullet_runs(stored), secrets::detect_secrets(stored),
-                                     analysis::suggest_topic_split(stored)};
+    editing.editor_analysis = EditorAnalysis{analysis::bullet_runs(stored), secrets::detect_secrets(stored),
+                                             analysis::suggest_topic_split(stored)};
     // The inline blocks want the same secrets at their places in the editor text.
-    if (auto moved = inline_blocks::secrets_in_editor_text(text, stored, editor_analysis.secret_hits)) {
+    if (auto moved =
+            inline_blocks::secrets_in_editor_text(text, stored, editing.editor_analysis.secret_hits)) {
         secrets_text_ = text;
         secrets_hits_ = std::move(*moved);
     }
     body.set_highlights(text, tags::editor_highlights(text));
-    editor_highlights = body.highlighter();
+    editing.editor_highlights = body.highlighter();
 }
 
 namespace {
@@ -102,9 +103,9 @@ void replace_as_one_step(body::BodyEditor& editor, const std::string& next)
 
 void Tesmora::set_editor_body(const std::string& body)
 {
-    loading_inputs = true;
+    editing.loading_inputs = true;
     replace_as_one_step(body::as_body(inputs.body_editor), add_placeholder_lines(body));
-    loading_inputs = false;
+    editing.loading_inputs = false;
     on_editor_changed();
     save_open_note();
 }
@@ -172,9 +173,9 @@ void Tesmora::refresh_placeholder_lines()
     if (next == text) return;
 
     const CursorPlace place = cursor_place(text, body.cursor_byte());
-    loading_inputs = true;
+    editing.loading_inputs = true;
     body.set_text(next);
-    loading_inputs = false;
+    editing.loading_inputs = false;
     analyse_editor_text();
     body.set_cursor_byte(body::real_line_offset(next, place.real_line) ? cursor_offset(next, place) : 0);
     notify();
@@ -186,7 +187,7 @@ void Tesmora::show_merged_text(const std::string& title, const std::string& merg
     body::BodyEditor& body = body::as_body(inputs.body_editor);
     CursorPlace place = cursor_place(body.text(), body.cursor_byte());
     if (!ours_lines.empty()) place.real_line = ours_lines[std::min(place.real_line, ours_lines.size() - 1)];
-    loading_inputs = true;
+    editing.loading_inputs = true;
     if (inputs.title_input->text().toStdString() != title) {
         const int at = inputs.title_input->cursorPosition();
         inputs.title_input->setText(QString::fromStdString(title));
@@ -197,7 +198,7 @@ void Tesmora::show_merged_text(const std::string& title, const std::string& merg
         body.set_text(next);
         body.set_cursor_byte(cursor_offset(next, place));
     }
-    loading_inputs = false;
+    editing.loading_inputs = false;
     analyse_editor_text();
     notify();
 }

@@ -48,9 +48,9 @@ bool split_offer_due(Instant opened_at, Instant now)
 std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
 {
     using namespace inline_blocks;
-    if (!open_note_id) return {};
-    auto note =
-        std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
+    if (!editing.open_note_id) return {};
+    auto note = std::find_if(notes.begin(), notes.end(),
+                             [&](const store::Note& n) { return n.id == *editing.open_note_id; });
     if (note == notes.end()) return {};
     const body::BodyEditor& body = body::as_body(inputs.body_editor);
     const QWidget* box = body.parentWidget();
@@ -91,9 +91,9 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
     }
     append_secret_blocks(blocks, editor_text, *geometry, secrets_hits_, note->secrets, revealed_secret);
 
-    if (split_offer_due(opened_at, std::chrono::steady_clock::now()) &&
-        !dismissed_splits.contains(note->id) && editor_analysis.topics) {
-        append_split_markers(blocks, editor_text, *geometry, *editor_analysis.topics);
+    if (split_offer_due(editing.opened_at, std::chrono::steady_clock::now()) &&
+        !dismissed_splits.contains(note->id) && editing.editor_analysis.topics) {
+        append_split_markers(blocks, editor_text, *geometry, *editing.editor_analysis.topics);
     }
 
     for (InlineBlock& block : blocks) {

@@ -43,7 +43,7 @@ constexpr int ANALYSIS_PAUSE_MS = 250;
 
 void Tesmora::on_note_input_changed()
 {
-    if (loading_inputs) return;
+    if (editing.loading_inputs) return;
     typing_ = true;
     on_editor_changed();
     typing_ = false;
@@ -97,11 +97,11 @@ void Tesmora::on_editor_scroll()
     const QScrollBar* bar = inputs.body_editor->verticalScrollBar();
     // The editor scrolls by lines; its offset in pixels is the lines scrolled times the line height.
     const auto offset = static_cast<float>(bar->value() * inputs.body_editor->fontMetrics().lineSpacing());
-    if (offset == editor_scroll && !std::isnan(offset)) return;
+    if (offset == editing.editor_scroll && !std::isnan(offset)) return;
     if (std::getenv("TESMORA_DEBUG_RENDERS")) {
-        std::fputs(fmt::format("scroll {} -> {}\n", editor_scroll, offset).c_str(), stderr);
+        std::fputs(fmt::format("scroll {} -> {}\n", editing.editor_scroll, offset).c_str(), stderr);
     }
-    editor_scroll = offset;
+    editing.editor_scroll = offset;
     notify();
 }
 

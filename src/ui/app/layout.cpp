@@ -86,7 +86,7 @@ void Tesmora::apply_layout()
         return;
     }
 
-    const bool editor_alone = view == View::Notes && editor_shown && open_note_id.has_value();
+    const bool editor_alone = view == View::Notes && editing.editor_shown && editing.open_note_id.has_value();
     new_note_button_->setVisible(!editor_alone);
     // The rail is built only while the drawer shows it.
     if (drawer_open) {
@@ -111,7 +111,7 @@ void Tesmora::show_content()
         if (!narrow) {
             show(Panel::NoteList);
             show(Panel::Editor);
-        } else if (editor_shown && open_note_id) {
+        } else if (editing.editor_shown && editing.open_note_id) {
             show(Panel::Editor);
         } else {
             show(Panel::NoteList);

@@ -27,13 +27,13 @@ void Tesmora::poll_tick()
         sync_state = seen;
         // The autosave writes on a connection of its own, which moves the data version too.
         reload_lists(true);
-        if (!dirty && open_note_id) {
+        if (!editing.dirty && editing.open_note_id) {
             auto found = std::find_if(notes.begin(), notes.end(),
-                                      [&](const store::Note& n) { return n.id == *open_note_id; });
+                                      [&](const store::Note& n) { return n.id == *editing.open_note_id; });
             if (found == notes.end()) {
                 // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
                 // that could not be read tell nothing.
-                if (!lists_read_failure) open_note_id.reset();
+                if (!lists_read_failure) editing.open_note_id.reset();
             } else if (editor_body() != found->body ||
                        inputs.title_input->text().toStdString() != found->title) {
                 show_note_in_editor(found->title, found->body);
@@ -83,7 +83,7 @@ void Tesmora::start_counter_easing()
 
 void Tesmora::autosave_if_unchanged(uint64_t generation)
 {
-    if (generation == edit_generation) start_note_write();
+    if (generation == editing.edit_generation) start_note_write();
 }
 
 } // namespace tesmora::ui::app

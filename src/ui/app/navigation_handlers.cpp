@@ -15,9 +15,9 @@ void Tesmora::show_note_list(ListFilter filter)
 {
     // The narrow layout shows the list or the open note: asking for a list shows the list (the
     // note stays open for the next time it is chosen).
-    if (narrow && editor_shown) {
+    if (narrow && editing.editor_shown) {
         save_open_note();
-        editor_shown = false;
+        editing.editor_shown = false;
     }
     view = View::Notes;
     list_filter = std::move(filter);
@@ -85,7 +85,7 @@ void Tesmora::on_close_drawer()
 void Tesmora::on_back_to_list()
 {
     save_open_note();
-    editor_shown = false;
+    editing.editor_shown = false;
     notify();
 }
 

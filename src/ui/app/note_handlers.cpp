@@ -38,13 +38,13 @@ void Tesmora::on_due_tab()
 void Tesmora::on_show_note_tasks()
 {
     save_open_note();
-    note_tasks_shown = true;
+    editing.note_tasks_shown = true;
     notify();
 }
 
 void Tesmora::on_show_note_text()
 {
-    note_tasks_shown = false;
+    editing.note_tasks_shown = false;
     notify();
 }
 
@@ -69,11 +69,11 @@ void Tesmora::on_tasks_filter_all()
 void Tesmora::on_toggle_pin()
 {
     save_open_note();
-    if (!open_note_id) return;
+    if (!editing.open_note_id) return;
     // The pinned flag is read and flipped in one write transaction, like every other change.
     bool gone = false;
     auto saved = store.write_transaction([&]() -> Result<void> {
-        auto loaded = store.get_note(*open_note_id);
+        auto loaded = store.get_note(*editing.open_note_id);
         if (!loaded) return fail(loaded.error());
         // A note trashed or purged meanwhile is not written again from here.
         if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
@@ -119,16 +119,16 @@ void Tesmora::on_trash_note()
         notify();
         return;
     }
-    const std::optional<std::string> id = open_note_id;
+    const std::optional<std::string> id = editing.open_note_id;
     // A note that could not be moved stays open, with the reason in the toast.
     if (!id || !written(store.trash_note(*id))) {
         notify();
         return;
     }
-    open_note_id.reset();
+    editing.open_note_id.reset();
     reload();
     show_note_in_editor("", "");
-    dirty = false;
+    editing.dirty = false;
     show_toast(theme::tr_owned("Note mise à la corbeille", "Note moved to trash"));
     announce_change();
     notify();

@@ -74,12 +74,12 @@ bool Tesmora::paste_image()
         notify();
         return false;
     }
-    if (!open_note_id) new_note();
-    if (!open_note_id) return false;
+    if (!editing.open_note_id) new_note();
+    if (!editing.open_note_id) return false;
 
     store::ImageInfo image;
     image.id = store::new_uuid();
-    image.note_id = *open_note_id;
+    image.note_id = *editing.open_note_id;
     image.created = store::now_millis();
     image.modified = image.created;
     const std::pair<uint32_t, uint32_t> pixels{uint32_t(size->width()), uint32_t(size->height())};
@@ -111,8 +111,8 @@ void Tesmora::finish_paste(const std::string& image_id, const Result<void>& resu
         // or the stored note, when the user has gone to another one meanwhile.
         image_sizes.erase(image_id);
         if (pasted_image_id == image_id) pasted_image_id.reset();
-        const bool in_editor =
-            open_note_id == note_id && remove_from_editor(body::as_body(inputs.body_editor), image_id);
+        const bool in_editor = editing.open_note_id == note_id &&
+                               remove_from_editor(body::as_body(inputs.body_editor), image_id);
         show_toast(unreadable(result.error().message()));
         if (!in_editor && !note_id.empty()) {
             bool changed = false;

@@ -160,8 +160,8 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
     auto images = trash ? store.live_images() : fail(trash.error());
     // The open note is listed even when it lies beyond the head: the editor shows a listed note.
     std::optional<store::Note> open;
-    if (images && open_note_id) {
-        auto found = store.get_note(*open_note_id);
+    if (images && editing.open_note_id) {
+        auto found = store.get_note(*editing.open_note_id);
         if (!found) {
             images = fail(found.error());
         } else if (*found && !(*found)->deleted && !(*found)->purged) {

@@ -9,6 +9,7 @@
 #include "secrets/detect.h"
 #include "store/store.h"
 #include "ui/app/ai_state.h"
+#include "ui/app/editing_state.h"
 #include "ui/app/screen.h"
 #include "ui/app/shared_inputs.h"
 #include "ui/app/status_counters.h"
@@ -94,14 +95,6 @@ using Instant = std::chrono::steady_clock::time_point;
 // instant in the future counts as none).
 bool split_offer_due(Instant opened_at, Instant now);
 
-// What the last analysis of the body editor's text found (line numbers of the stored body).
-struct EditorAnalysis
-{
-    std::vector<analysis::LineRange> bullets;
-    std::vector<secrets::SecretHit> secret_hits;
-    std::optional<std::vector<analysis::TopicSegment>> topics;
-};
-
 // The device and inode of the data folder and of its database; none when either cannot be found.
 std::optional<std::array<uint64_t, 4>> data_folder_identity(const std::filesystem::path& dir);
 
@@ -182,10 +175,6 @@ public:
     std::size_t listed_hint_ = 0;
     void on_editor_changed();
     std::string editor_body() const;
-    // The text the inputs were filled from, or last saved as: what a save merges the editor's
-    // edits and the stored note's changes since against, when another connection wrote the note.
-    std::string editor_base_title;
-    std::string editor_base_body;
 
     // --- the open note's text (editor_text.cpp, paste_image.cpp)
     std::string add_placeholder_lines(const std::string& body);
@@ -410,8 +399,6 @@ public:
     View view = View::Timeline;
     ListFilter list_filter;
     TasksFilter tasks_filter = TasksFilter::ToDo;
-    std::optional<std::string> open_note_id;
-    Instant opened_at;
     std::optional<std::string> open_photo_id;
     std::optional<std::string> pending_purge_id;
     std::optional<std::string> pasted_image_id;
@@ -420,24 +407,16 @@ public:
     QPointer<scribble::Scribble> scribble;
 
     // Flags
-    bool loading_inputs = false;
-    bool dirty = false;
     bool narrow = false;
     bool drawer_open = false;
-    bool editor_shown = false;
-    bool note_tasks_shown = false;
-    bool editor_width_changed = false;
     bool due_tab = false;
     bool confirm_trash_note = false;
     bool confirm_empty_trash = false;
     bool claude_desktop_found = false;
     bool claude_code_found = false;
 
-    // Editor state
-    EditorAnalysis editor_analysis;
-    QPointer<QSyntaxHighlighter> editor_highlights;
-    uint64_t edit_generation = 0;
-    float editor_scroll = 0.0f;
+    // The open note and the editor (editing_state.h)
+    EditingState editing;
 
     // Banner dismissals, for the life of the window
     std::set<std::pair<std::string, std::size_t>> dismissed_bullets;

@@ -223,7 +223,7 @@ void EditorPane::measure_editor_box()
     if (cell && *cell == bounds) return;
     const bool width_changed = !cell || cell->width() != bounds.width();
     cell = bounds;
-    if (width_changed) view().editor_width_changed = true;
+    if (width_changed) view().editing.editor_width_changed = true;
     view().notify();
 }
 
@@ -231,9 +231,9 @@ void EditorPane::refresh()
 {
     Tesmora& v = view();
     const store::Note* note = nullptr;
-    if (v.open_note_id) {
+    if (v.editing.open_note_id) {
         for (const auto& candidate : v.notes) {
-            if (candidate.id == *v.open_note_id) {
+            if (candidate.id == *v.editing.open_note_id) {
                 note = &candidate;
                 break;
             }
@@ -260,8 +260,8 @@ void EditorPane::refresh()
         inline_layer_->show_blocks(tasks_replace_text ? std::vector<inline_blocks::InlineBlock>{}
                                                       : v.render_inline_blocks());
 
-    if (v.editor_width_changed) {
-        v.editor_width_changed = false;
+    if (v.editing.editor_width_changed) {
+        v.editing.editor_width_changed = false;
         QTimer::singleShot(0, &v, [weak = WeakView(&v)]() {
             app::update_view(weak, [](Tesmora& view) { view.refresh_placeholder_lines(); });
         });

@@ -95,7 +95,7 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     const store::Note* note = model_.note_at(index.row());
     if (!note) return;
-    const bool selected = view_.open_note_id && *view_.open_note_id == note->id;
+    const bool selected = view_.editing.open_note_id && *view_.editing.open_note_id == note->id;
     const NoteRowValues row = note_row_values(*note, selected, store::now_millis());
 
     QRect rect = option.rect;

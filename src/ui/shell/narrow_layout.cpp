@@ -29,7 +29,7 @@ namespace {
 
 bool editor_fills_content(const Tesmora& view)
 {
-    return view.view == View::Notes && view.editor_shown && view.open_note_id.has_value();
+    return view.view == View::Notes && view.editing.editor_shown && view.editing.open_note_id.has_value();
 }
 
 QColor black(qreal alpha)
@@ -364,7 +364,7 @@ void Drawer::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), PALETTE.column_surface());
-    if (view_.view == View::Notes && !view_.editor_shown) {
+    if (view_.view == View::Notes && !view_.editing.editor_shown) {
         const QPointF origin =
             *view_.root_size_cell ? view_.root_size_cell->value().topLeft() : QPointF(0, 0);
         for (const RowBounds& row : *view_.row_bounds_cell) {

@@ -190,7 +190,7 @@ bool NoteTaskList::show(bool read_text)
         done += task.done ? 1 : 0;
     const std::size_t total = lines.size();
     const std::size_t open = total - done;
-    const bool replace = v.narrow && total >= 1 && v.note_tasks_shown;
+    const bool replace = v.narrow && total >= 1 && v.editing.note_tasks_shown;
     const bool shown = total >= 1 && (!v.narrow || replace);
 
     switch_row_->setVisible(v.narrow && total >= 1);
@@ -209,7 +209,7 @@ bool NoteTaskList::show(bool read_text)
 
     const remember::Date today = remember::local_today();
     const std::string switch_key =
-        fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown, done, total);
+        fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.editing.note_tasks_shown, done, total);
     if (switch_key != switch_shown_) {
         switch_shown_ = switch_key;
         rebuild_switch(done, total);
@@ -217,8 +217,8 @@ bool NoteTaskList::show(bool read_text)
     // What the rows are made for; within it, typing changes a row or two, and only those are made
     // again (a note of a few hundred tasks would otherwise rebuild every row on every keystroke).
     std::string layout_key =
-        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown,
-                    remember::format_date(today), v.open_note_id.value_or(""), open >= 2);
+        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.editing.note_tasks_shown,
+                    remember::format_date(today), v.editing.open_note_id.value_or(""), open >= 2);
     if (layout_key == layout_shown_ && !rows_.empty() && !lines.empty()) {
         if (update_rows(lines, done, today)) {
             kit::show_widgets(list_layout_);
@@ -379,7 +379,7 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
     if (open >= 2) {
         mark_all_ = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
         app::on_click(mark_all_, v, [](Tesmora& t) {
-            if (t.open_note_id) t.on_mark_all_done(*t.open_note_id);
+            if (t.editing.open_note_id) t.on_mark_all_done(*t.editing.open_note_id);
         });
         list_layout_->addWidget(mark_all_);
     }
@@ -393,13 +393,13 @@ void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
     kit::clear_layout(switch_row_->layout());
     if (!v.narrow || total == 0) return;
     kit::Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"),
-                                          !v.note_tasks_shown, switch_row_);
+                                          !v.editing.note_tasks_shown, switch_row_);
     app::on_click(text, v, [](Tesmora& t) { t.on_show_note_text(); });
     kit::Box* tasks =
         editor_switch_button("bascule-taches", "list-checks",
                              QString::fromStdString(theme::tr_owned(fmt::format("Tâches {}/{}", done, total),
                                                                     fmt::format("Tasks {}/{}", done, total))),
-                             v.note_tasks_shown, switch_row_);
+                             v.editing.note_tasks_shown, switch_row_);
     app::on_click(tasks, v, [](Tesmora& t) { t.on_show_note_tasks(); });
     switch_row_->layout()->addWidget(text);
     switch_row_->layout()->addWidget(tasks);
