@@ -137,7 +137,7 @@ TEST_F(Banners, DecliningAListMovesTheBannerToTheNext)
     ASSERT_TRUE(shows("b-puces"));
     EXPECT_TRUE(texts("b-puces").contains("2 points détectés. En faire des tâches?"));
     click("b-puces-non");
-    EXPECT_TRUE(view.dismissed_bullets.contains({note_id, 0}));
+    EXPECT_TRUE(view.dismissals.dismissed_bullets.contains({note_id, 0}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return texts("b-puces").contains("3 points détectés. En faire des tâches?"); }, GENEROUS_MS));
 }
@@ -195,7 +195,7 @@ TEST_F(Banners, SplittingMovesEveryPartButTheFirstIntoNotesOfItsOwn)
     EXPECT_EQ(made["Lecture"].folder, "Maison");
     // The password answers go along, so a hidden password stays hidden in the new notes.
     EXPECT_EQ(made["Lecture"].secrets.yes.size(), 1u);
-    EXPECT_TRUE(view.dismissed_splits.contains(note_id));
+    EXPECT_TRUE(view.dismissals.dismissed_splits.contains(note_id));
     view.render();
     settle();
     EXPECT_FALSE(widget("b-sujets"));
@@ -237,7 +237,7 @@ TEST_F(Banners, NoPartWrittenChangesNothing)
         std::string::npos)
         << toast_text();
     EXPECT_EQ(view.editor_body(), "# Un\nun #a\n\n# Deux\ndeux #b");
-    EXPECT_FALSE(view.dismissed_splits.contains(note_id));
+    EXPECT_FALSE(view.dismissals.dismissed_splits.contains(note_id));
 }
 
 } // namespace

@@ -105,7 +105,7 @@ void Tesmora::answer_password_banner(const std::string& value, bool hide)
 
 void Tesmora::on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line)
 {
-    dismissed_bullets.emplace(note_id, first_line);
+    dismissals.dismissed_bullets.emplace(note_id, first_line);
     notify();
 }
 
@@ -130,7 +130,7 @@ void Tesmora::on_bullets_to_tasks(std::size_t first_line, std::size_t)
 
 void Tesmora::on_dismiss_split_banner(const std::string& note_id)
 {
-    dismissed_splits.insert(note_id);
+    dismissals.dismissed_splits.insert(note_id);
     notify();
 }
 
@@ -172,7 +172,7 @@ void Tesmora::on_split_topics()
         ++created;
     }
     if (created > 0) {
-        dismissed_splits.insert(source.id);
+        dismissals.dismissed_splits.insert(source.id);
         set_editor_body(kept_lines(body, kept));
         reload();
         announce_change();

@@ -71,7 +71,7 @@ std::vector<Banner> Tesmora::render_banners() const
     }
 
     for (const analysis::LineRange& run : editing.editor_analysis.bullets) {
-        if (dismissed_bullets.contains({note->id, run.first})) continue;
+        if (dismissals.dismissed_bullets.contains({note->id, run.first})) continue;
         const std::size_t count = run.end > run.first ? run.end - run.first : 0;
         banners.push_back(
             Banner{"b-puces", "list-checks", 18,
@@ -87,7 +87,7 @@ std::vector<Banner> Tesmora::render_banners() const
         break;
     }
 
-    if (editing.editor_analysis.topics && !dismissed_splits.contains(note->id) &&
+    if (editing.editor_analysis.topics && !dismissals.dismissed_splits.contains(note->id) &&
         split_offer_due(editing.opened_at, std::chrono::steady_clock::now())) {
         const auto& segments = *editing.editor_analysis.topics;
         const std::string labels = joined(editor::banner_labels(segments));

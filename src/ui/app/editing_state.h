@@ -1,6 +1,7 @@
 #pragma once
 // The open note as the editor holds it: which note, since when, whether its edits wait for a save,
-// what the last analysis of its text found, and what the editor pane shows of it.
+// what the last analysis of its text found, and what the editor pane shows of it; and the suggestion
+// banners the user dismissed.
 
 #include "analysis/lines.h"
 #include "analysis/topics.h"
@@ -10,9 +11,12 @@
 #include <QSyntaxHighlighter>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tesmora::ui::app {
@@ -46,6 +50,14 @@ struct EditingState
     bool note_tasks_shown = false;
     // The editor box's width changed since the pane last refreshed.
     bool editor_width_changed = false;
+};
+
+// The suggestion banners dismissed, for the life of the window: a bullet run by its note and first
+// line, a topic split by its note.
+struct BannerDismissals
+{
+    std::set<std::pair<std::string, std::size_t>> dismissed_bullets;
+    std::set<std::string> dismissed_splits;
 };
 
 } // namespace tesmora::ui::app

@@ -92,7 +92,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
     append_secret_blocks(blocks, editor_text, *geometry, secrets_hits_, note->secrets, revealed_secret);
 
     if (split_offer_due(editing.opened_at, std::chrono::steady_clock::now()) &&
-        !dismissed_splits.contains(note->id) && editing.editor_analysis.topics) {
+        !dismissals.dismissed_splits.contains(note->id) && editing.editor_analysis.topics) {
         append_split_markers(blocks, editor_text, *geometry, *editing.editor_analysis.topics);
     }
 

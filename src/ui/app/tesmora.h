@@ -418,9 +418,8 @@ public:
     // The open note and the editor (editing_state.h)
     EditingState editing;
 
-    // Banner dismissals, for the life of the window
-    std::set<std::pair<std::string, std::size_t>> dismissed_bullets;
-    std::set<std::string> dismissed_splits;
+    // The suggestion banners dismissed, for the life of the window (editing_state.h)
+    BannerDismissals dismissals;
 
     // The requests to the model (ai_state.h)
     AiState ai;
