@@ -527,7 +527,7 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        view.list_filter = step.filter;
+        view.shown.list_filter = step.filter;
         view.open_note(notes[20].id);
         view.render();
         settle();

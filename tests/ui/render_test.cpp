@@ -44,32 +44,32 @@ TEST_F(RenderTest, SevenHundredPixelsIsWideAndCrossingItClosesTheDrawer)
 {
     add_note("a", "");
     Tesmora& view = open_view(700, 800);
-    EXPECT_FALSE(view.narrow);
+    EXPECT_FALSE(view.shown.narrow);
     EXPECT_TRUE(shown("rail"));
     EXPECT_FALSE(shown("entete"));
 
     resize_to(699);
-    EXPECT_TRUE(view.narrow);
+    EXPECT_TRUE(view.shown.narrow);
     EXPECT_TRUE(shown("entete"));
     EXPECT_TRUE(shown("menu"));
     EXPECT_FALSE(shown("rail")); // the rail is not built while the drawer is closed
     EXPECT_TRUE(shown("nouvelle-verre"));
 
     click("menu");
-    EXPECT_TRUE(view.drawer_open);
+    EXPECT_TRUE(view.shown.drawer_open);
     EXPECT_TRUE(shown("tiroir"));
     EXPECT_TRUE(shown("tiroir-fond"));
     EXPECT_TRUE(shown("rail"));
 
     resize_to(650); // within the narrow layout: the drawer stays
-    EXPECT_TRUE(view.drawer_open);
+    EXPECT_TRUE(view.shown.drawer_open);
 
     resize_to(900);
-    EXPECT_FALSE(view.drawer_open);
+    EXPECT_FALSE(view.shown.drawer_open);
     EXPECT_FALSE(shown("tiroir"));
     EXPECT_TRUE(shown("rail"));
     resize_to(600);
-    EXPECT_FALSE(view.drawer_open); // narrowing again keeps it closed
+    EXPECT_FALSE(view.shown.drawer_open); // narrowing again keeps it closed
     EXPECT_FALSE(shown("tiroir"));
 }
 
@@ -78,21 +78,21 @@ TEST_F(RenderTest, DrawerClosesOnItsBackdropAndAtAPressOnARailEntry)
     add_note("a", "");
     Tesmora& view = open_view(600, 800);
     click("menu");
-    ASSERT_TRUE(view.drawer_open);
+    ASSERT_TRUE(view.shown.drawer_open);
     click("tiroir-fond");
-    EXPECT_FALSE(view.drawer_open);
+    EXPECT_FALSE(view.shown.drawer_open);
     EXPECT_FALSE(shown("tiroir"));
 
     click("menu");
     ASSERT_TRUE(shown("nav-taches"));
     QWidget* entry = element("nav-taches");
     QTest::mousePress(entry, Qt::LeftButton);
-    EXPECT_FALSE(view.drawer_open); // closed at the press, before the entry sees it
+    EXPECT_FALSE(view.shown.drawer_open); // closed at the press, before the entry sees it
     settle();
     EXPECT_TRUE(shown("tiroir")); // still on screen while the button is held
     QTest::mouseRelease(entry, Qt::LeftButton);
     settle();
-    EXPECT_EQ(view.view, View::Tasks); // and the entry still got its click
+    EXPECT_EQ(view.shown.view, View::Tasks); // and the entry still got its click
     EXPECT_FALSE(shown("tiroir"));
 }
 
@@ -128,15 +128,15 @@ TEST_F(RenderTest, HeaderNamesTheScreen)
         {View::Settings, {}, "Réglages"},
     };
     for (const auto& c : cases) {
-        view.view = c.view;
-        view.list_filter = c.filter;
+        view.shown.view = c.view;
+        view.shown.list_filter = c.filter;
         view.render();
         EXPECT_EQ(element<ui::kit::ElidedLabel>("entete-titre")->text(), c.title);
         EXPECT_TRUE(shown("menu"));
     }
     // The editor alone: the back button, titled Notes; editor_shown without an open note is the list.
-    view.view = View::Notes;
-    view.list_filter = {};
+    view.shown.view = View::Notes;
+    view.shown.list_filter = {};
     view.editing.editor_shown = true;
     view.editing.open_note_id.reset();
     view.render();
@@ -163,7 +163,7 @@ TEST_F(RenderTest, GlassButtonMakesANoteAndSitsInTheCorner)
     const std::size_t before = view.notes.size();
     click("nouvelle-verre");
     EXPECT_EQ(view.notes.size(), before + 1);
-    EXPECT_EQ(view.view, View::Notes);
+    EXPECT_EQ(view.shown.view, View::Notes);
     EXPECT_TRUE(view.editing.editor_shown);
 }
 

@@ -23,7 +23,7 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
     EXPECT_EQ(welcome.body.size(), 387u);
     EXPECT_TRUE(welcome.body.starts_with("Bienvenue dans Tesmora! #bienvenue\n"));
     EXPECT_EQ(view.editing.open_note_id, welcome.id);
-    EXPECT_EQ(view.view, View::Notes);
+    EXPECT_EQ(view.shown.view, View::Notes);
     EXPECT_FALSE(view.editing.editor_shown);
     EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Tesmora"));
     EXPECT_FALSE(view.editing.dirty);
@@ -31,7 +31,7 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
     close_view();
     Tesmora& again = open_view();
     EXPECT_EQ(again.notes.size(), 1u);
-    EXPECT_EQ(again.view, View::Timeline);
+    EXPECT_EQ(again.shown.view, View::Timeline);
     EXPECT_FALSE(again.editing.open_note_id);
     // A store that already holds notes starts the counter on its true value, without easing.
     EXPECT_EQ(again.counters.shown_word_count, static_cast<double>(again.counters.word_count));
@@ -107,8 +107,8 @@ TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
         ScopedEnv open("TESMORA_OPEN", c.open), view_var("TESMORA_VIEW", c.view), tab("TESMORA_TAB", c.tab),
             phone("TESMORA_PHONE_TASKS", c.phone_tasks ? std::optional<std::string>("") : std::nullopt);
         Tesmora& view = open_view();
-        EXPECT_EQ(view.view, c.expected_view);
-        EXPECT_EQ(view.due_tab, c.due_tab);
+        EXPECT_EQ(view.shown.view, c.expected_view);
+        EXPECT_EQ(view.shown.due_tab, c.due_tab);
         EXPECT_EQ(view.editing.note_tasks_shown, c.phone_tasks);
         // The narrow layout starts on the list, unless a start-up variable opened a note.
         EXPECT_EQ(view.editing.editor_shown, c.expected_title.has_value());
@@ -132,22 +132,22 @@ TEST_F(RootView, KeyBindingsMakeANoteAndGoToTheSearch)
     Tesmora& view = open_view();
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    view.view = View::Settings;
+    view.shown.view = View::Settings;
     view.render();
 
     const std::size_t before = view.notes.size();
     QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
     settle();
     EXPECT_EQ(view.notes.size(), before + 1);
-    EXPECT_EQ(view.view, View::Notes);
+    EXPECT_EQ(view.shown.view, View::Notes);
     ASSERT_TRUE(view.editing.open_note_id);
     const std::string opened = *view.editing.open_note_id;
 
-    view.view = View::Trash;
+    view.shown.view = View::Trash;
     view.render();
     QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(view.view, View::Notes);
+    EXPECT_EQ(view.shown.view, View::Notes);
     EXPECT_EQ(view.editing.open_note_id, opened);
     // The caret goes to the search input once a notes list shows it.
     if (view.screen(Panel::NoteList)) {
@@ -159,9 +159,9 @@ TEST_F(RootView, TypingInTheSearchGoesToTheNotes)
 {
     add_note("a", "");
     Tesmora& view = open_view();
-    ASSERT_EQ(view.view, View::Timeline);
+    ASSERT_EQ(view.shown.view, View::Timeline);
     view.inputs.search_input->setText("a");
-    EXPECT_EQ(view.view, View::Notes);
+    EXPECT_EQ(view.shown.view, View::Notes);
 }
 
 TEST_F(RootView, ACallbackWhoseViewIsGoneDoesNothing)

@@ -392,7 +392,7 @@ TEST_F(AiCornerTest, InANarrowWindowThePanelFitsBetweenTheMargins)
         "Réunion", {{"Envoyer le compte rendu de la réunion à toute l'équipe", "2099-03-14", "a_faire"},
                     {"Le budget est validé", "", "a_retenir"}});
     Tesmora& v = open_on(note, 420);
-    ASSERT_TRUE(v.narrow);
+    ASSERT_TRUE(v.shown.narrow);
     click_button();
     wait_shown("contexte-boite");
     QWidget* panel = element("contexte-boite");

@@ -100,7 +100,7 @@ TEST_F(DeadlinesTabTest, TickingATaskRowStoresTheLineAndMovesTheRowToDone)
     EXPECT_EQ(stored_body(maison.id), "- [x] appeler demain\n- [x] payer le loyer\n- [ ] ranger");
     // The click stopped at the checkbox: no note was opened, the tab is still shown.
     EXPECT_FALSE(v.editing.open_note_id);
-    EXPECT_TRUE(v.due_tab);
+    EXPECT_TRUE(v.shown.due_tab);
     // Rows: overdue 0, undated 1 and 2, done 3 and 4 (the dated one first, as in every group).
     ASSERT_TRUE(row_shows(3, "appeler demain"));
     EXPECT_EQ(row_text(4), "payer le loyer");
@@ -150,8 +150,8 @@ TEST_F(DeadlinesTabTest, ClickingARowOpensItsNoteAndKeepsTheTab)
     click("echeance1");
     ASSERT_TRUE(v.editing.open_note_id);
     EXPECT_EQ(*v.editing.open_note_id, maison.id);
-    EXPECT_EQ(v.view, View::Notes);
-    EXPECT_TRUE(v.due_tab);
+    EXPECT_EQ(v.shown.view, View::Notes);
+    EXPECT_TRUE(v.shown.due_tab);
     QWidget* tab = element("echeances");
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isVisible());

@@ -66,7 +66,7 @@ TEST_F(Banners, AllFourInTheirOrderInBothLanguagesAndLayouts)
         SCOPED_TRACE(c.lang);
         lang_.emplace("LANG", c.lang);
         app::Tesmora& view = open_note(FOUR_BANNERS, c.width, c.height);
-        view.pasted_image_id = "0000-1111";
+        view.shown.pasted_image_id = "0000-1111";
         ASSERT_TRUE(shows("b-puces"));
         // The topics wait for three minutes after opening.
         EXPECT_FALSE(widget("b-sujets"));
@@ -90,7 +90,7 @@ TEST_F(Banners, AllFourInTheirOrderInBothLanguagesAndLayouts)
 TEST_F(Banners, NoOpenNoteNoBanner)
 {
     app::Tesmora& view = open_note(FOUR_BANNERS);
-    view.pasted_image_id = "0000-1111";
+    view.shown.pasted_image_id = "0000-1111";
     view.editing.open_note_id.reset();
     view.render();
     EXPECT_TRUE(view.render_banners().empty());
@@ -122,10 +122,10 @@ TEST_F(Banners, ButtonsWrapUnderTheQuestionWhenTheyDoNotFitBesideIt)
 TEST_F(Banners, ImageBannerGoesWithNoThanks)
 {
     app::Tesmora& view = open_note("texte");
-    view.pasted_image_id = "0000-1111";
+    view.shown.pasted_image_id = "0000-1111";
     ASSERT_TRUE(shows("b-image-non"));
     click("b-image-non");
-    EXPECT_FALSE(view.pasted_image_id);
+    EXPECT_FALSE(view.shown.pasted_image_id);
     view.render();
     settle();
     EXPECT_FALSE(widget("b-image"));

@@ -92,14 +92,14 @@ TEST_F(PhotoBlocks, ButtonsShowOnHoverOrWhileTheModelLooksAndReachTheirHandlers)
     EXPECT_TRUE(shown_now("ia-" + image.id));
 
     click_id("m-" + image.id);
-    EXPECT_EQ(view.open_photo_id, image.id);
-    view.open_photo_id.reset();
+    EXPECT_EQ(view.shown.open_photo_id, image.id);
+    view.shown.open_photo_id.reset();
     click_id("photo-" + image.id);
-    EXPECT_EQ(view.open_photo_id, image.id);
-    view.open_photo_id.reset();
+    EXPECT_EQ(view.shown.open_photo_id, image.id);
+    view.shown.open_photo_id.reset();
     // The drawing button has a handler of its own: it does not open the viewer.
     click_id("g-" + image.id);
-    EXPECT_FALSE(view.open_photo_id);
+    EXPECT_FALSE(view.shown.open_photo_id);
 
     QTest::mouseMove(view.inputs.title_input);
     view.ai.ai_in_flight.insert("photo:" + image.id);

@@ -118,12 +118,12 @@ TEST_F(SecretOverlays, PointingRevealsEveryOccurrenceAndClicksCopy)
     ASSERT_TRUE(shows("secret-1"));
 
     QTest::mouseMove(widget("secret-1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.revealed_secret.has_value(); }, GENEROUS_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shown.revealed_secret.has_value(); }, GENEROUS_MS));
     settle();
     EXPECT_FALSE(shown_now("secret-flou-0"));
     EXPECT_FALSE(shown_now("secret-flou-1"));
     QTest::mouseMove(view.inputs.title_input);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.revealed_secret; }, GENEROUS_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.shown.revealed_secret; }, GENEROUS_MS));
     settle();
     EXPECT_TRUE(shown_now("secret-flou-0"));
 

@@ -177,7 +177,7 @@ TEST_F(Keyboard, TheTimelineGoesFromCardToCardOverTheMonthsAndOpensOne)
     const std::string note =
         list->currentIndex().data(timeline::TimelineModel::NoteIdRole).toString().toStdString();
     press(Qt::Key_Return);
-    EXPECT_EQ(view.view, app::View::Notes);
+    EXPECT_EQ(view.shown.view, app::View::Notes);
     EXPECT_EQ(view.editing.open_note_id, note);
 }
 
@@ -241,9 +241,9 @@ TEST_F(Keyboard, SpaceAndEnterActOnTheFocusedControl)
     const std::vector<Case> cases = {
         {"epingler", Qt::Key_Space,
          [&](app::Tesmora& v) { return v.notes.size() == 1 && v.notes.front().pinned; }},
-        {"supprimer", Qt::Key_Return, [](app::Tesmora& v) { return v.confirm_trash_note; }},
-        {"nav-taches", Qt::Key_Enter, [](app::Tesmora& v) { return v.view == app::View::Tasks; }},
-        {"onglet-echeances", Qt::Key_Space, [](app::Tesmora& v) { return v.due_tab; }},
+        {"supprimer", Qt::Key_Return, [](app::Tesmora& v) { return v.shown.confirm_trash_note; }},
+        {"nav-taches", Qt::Key_Enter, [](app::Tesmora& v) { return v.shown.view == app::View::Tasks; }},
+        {"onglet-echeances", Qt::Key_Space, [](app::Tesmora& v) { return v.shown.due_tab; }},
         {"nouvelle", Qt::Key_Return, [](app::Tesmora& v) { return v.notes.size() == 2; }},
     };
     for (const Case& c : cases) {
@@ -272,7 +272,7 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     element("f-faites")->setFocus(Qt::TabFocusReason);
     // The chips are made again for the new filter: the focus follows to the new one.
     press(Qt::Key_Space);
-    EXPECT_EQ(view.tasks_filter, app::TasksFilter::Done);
+    EXPECT_EQ(view.shown.tasks_filter, app::TasksFilter::Done);
     ASSERT_TRUE(QTest::qWaitFor([] { return focus_id() == "f-faites"; }, 2000)) << focus_id().toStdString();
     // The arrows walk the chips.
     EXPECT_EQ(press(Qt::Key_Right), "f-toutes");

@@ -100,11 +100,11 @@ TEST_F(NotesList, TypingInTheSearchFieldShowsTheNotes)
 {
     add_note("Note", "texte");
     app::Tesmora& view = open_view();
-    ASSERT_EQ(view.view, app::View::Timeline);
+    ASSERT_EQ(view.shown.view, app::View::Timeline);
     view.on_focus_search();
     type_into(view.inputs.search_input, QStringLiteral("t"));
     settle();
-    EXPECT_EQ(view.view, app::View::Notes);
+    EXPECT_EQ(view.shown.view, app::View::Notes);
     EXPECT_TRUE(column().isVisible());
 }
 
@@ -245,14 +245,14 @@ TEST_F(NotesList, TheDeadlinesTabHidesTheTitleAndSearch)
     click("onglet-echeances");
     // Leaving for the deadlines saved the edit.
     EXPECT_FALSE(view.editing.dirty);
-    EXPECT_TRUE(view.due_tab);
+    EXPECT_TRUE(view.shown.due_tab);
     EXPECT_FALSE(element<QLabel>("titre-liste")->isVisible());
     EXPECT_FALSE(view.inputs.search_input->isVisible());
     auto* due = element<notes::NoteListTab>("onglet-echeances");
     EXPECT_TRUE(due->selected());
     EXPECT_EQ(due->badge_text(), QStringLiteral("1"));
     click("onglet-notes");
-    EXPECT_FALSE(view.due_tab);
+    EXPECT_FALSE(view.shown.due_tab);
     EXPECT_TRUE(view.inputs.search_input->isVisible());
     EXPECT_EQ(element<notes::NoteListTab>("onglet-echeances")->badge_text(), QStringLiteral("1"));
 

@@ -61,7 +61,7 @@ TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
     ASSERT_TRUE(images);
     ASSERT_EQ(images->size(), 1u);
     const std::string id = images->front().id;
-    EXPECT_EQ(view.pasted_image_id, id);
+    EXPECT_EQ(view.shown.pasted_image_id, id);
     // 100 x 30 leaves room for one placeholder line under the image line.
     const std::string line = "![capture](tesmora:" + id + ")";
     EXPECT_EQ(body().text(), "avant\n" + line + "\n" + std::string(body::ZERO_WIDTH_SPACE) + "\n");
@@ -82,7 +82,7 @@ TEST_F(Pasting, TextIsPastedByTheEditorItself)
     body().paste();
     settle();
     EXPECT_EQ(body().text(), "collé");
-    EXPECT_FALSE(view.pasted_image_id);
+    EXPECT_FALSE(view.shown.pasted_image_id);
 }
 
 TEST_F(Pasting, WithoutAnOpenNoteANewNoteTakesThePicture)

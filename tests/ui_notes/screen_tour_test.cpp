@@ -110,7 +110,7 @@ TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)
         {"note-tasks-switched",
          [&](app::Tesmora& v) {
              v.open_note(tasks_.id);
-             if (v.narrow) v.on_show_note_tasks();
+             if (v.shown.narrow) v.on_show_note_tasks();
          }},
         {"completion",
          [&](app::Tesmora& v) {
@@ -138,7 +138,7 @@ TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)
              v.on_show_all_notes();
              v.render();
              settle();
-             focus(v, v.findChild<QWidget*>(v.narrow ? "nouvelle-verre" : "nouvelle"));
+             focus(v, v.findChild<QWidget*>(v.shown.narrow ? "nouvelle-verre" : "nouvelle"));
          }},
         {"focus-pin",
          [&](app::Tesmora& v) {

@@ -22,7 +22,7 @@ TEST_F(Trash, TheOpenNoteGoesToTheTrashWithItsLastEdit)
     body().moveCursor(QTextCursor::End);
     type_in_body(QStringLiteral(" final"));
     click("supprimer");
-    EXPECT_TRUE(view.confirm_trash_note);
+    EXPECT_TRUE(view.shown.confirm_trash_note);
     EXPECT_TRUE(element("supprimer-oui")->isVisible());
     EXPECT_FALSE(element("supprimer")->isVisible());
     EXPECT_TRUE(element("epingler")->isVisible());
@@ -57,10 +57,10 @@ TEST_F(Trash, RestoreAndDeleteForever)
     EXPECT_EQ(view.notes.size(), 2u);
 
     click("purger-0");
-    EXPECT_EQ(view.pending_purge_id, older.id);
+    EXPECT_EQ(view.shown.pending_purge_id, older.id);
     EXPECT_TRUE(element("purger-oui-0")->isVisible());
     click("purger-non-0");
-    EXPECT_FALSE(view.pending_purge_id);
+    EXPECT_FALSE(view.shown.pending_purge_id);
     click("purger-0");
     click("purger-oui-0");
     EXPECT_EQ(sql_row(older.id)->deleted, 2);
@@ -95,7 +95,7 @@ TEST_F(Trash, EmptyingTheTrashCountsWhatWasReallyPurged)
     view.on_show_trash();
     settle();
     click("vider");
-    EXPECT_TRUE(view.confirm_empty_trash);
+    EXPECT_TRUE(view.shown.confirm_empty_trash);
     auto* question = element("vider-oui");
     ASSERT_NE(question, nullptr);
     bool asked = false;
@@ -145,10 +145,10 @@ TEST_F(Trash, RowsShowMaskedTitlesAndPreviews)
 TEST_F(Trash, AnEmptyTrash)
 {
     app::Tesmora& view = open_view();
-    view.confirm_empty_trash = true;
+    view.shown.confirm_empty_trash = true;
     view.on_show_trash();
     settle();
-    EXPECT_FALSE(view.confirm_empty_trash);
+    EXPECT_FALSE(view.shown.confirm_empty_trash);
     EXPECT_EQ(element("vider"), nullptr);
     bool empty_text = false, count = false;
     for (QLabel* label : element("ecran-corbeille")->findChildren<QLabel*>()) {

@@ -39,7 +39,7 @@ protected:
         photo = add_photo(note);
         Tesmora& v = open_view();
         v.open_note(note.id);
-        v.view = View::Notes;
+        v.shown.view = View::Notes;
         settle();
         QApplication::setActiveWindow(view_.get());
         body().setFocus();
@@ -104,10 +104,10 @@ TEST_F(OverlayKeyboard, TheWindowsShortcutsDoNothingUnderAnOverlay)
             EXPECT_TRUE(focus_inside(c.overlay));
         }
 
-        v.view = View::Photos;
+        v.shown.view = View::Photos;
         settle();
         press(Qt::Key_F, Qt::ControlModifier);
-        EXPECT_EQ(v.view == View::Notes, c.shortcuts_work);
+        EXPECT_EQ(v.shown.view == View::Notes, c.shortcuts_work);
         EXPECT_EQ(v.inputs.search_input->hasFocus(), c.shortcuts_work);
         if (!c.shortcuts_work) {
             EXPECT_TRUE(focus_inside(c.overlay));
@@ -181,7 +181,7 @@ TEST_F(OverlayKeyboard, EscapeClosesAnOverlayUnlessAStrokeIsUnsaved)
         }
         press(Qt::Key_Escape);
         if (c.overlay == Overlay::Viewer) {
-            EXPECT_EQ(!v.open_photo_id, c.closes);
+            EXPECT_EQ(!v.shown.open_photo_id, c.closes);
         } else {
             EXPECT_EQ(drawing() == nullptr, c.closes);
             // Escape never saves: the stored strokes are the ones the photo had.
@@ -201,10 +201,10 @@ TEST_F(OverlayKeyboard, TheViewerTakesTheKeyboardBackWhenTheDrawingOverItCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return focus_inside(Overlay::Drawing); }, 2000));
     press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawing() == nullptr; }, 2000));
-    EXPECT_TRUE(v.open_photo_id);
+    EXPECT_TRUE(v.shown.open_photo_id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return focus_inside(Overlay::Viewer); }, 2000));
     press(Qt::Key_Escape);
-    EXPECT_FALSE(v.open_photo_id);
+    EXPECT_FALSE(v.shown.open_photo_id);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ TEST_F(PhotoViewerTest, AGridPhotoOpensTheViewerWithItsDateNoteAndWords)
     const store::ImageInfo photo = add_photo(note, 400, 300, {"plage", "soleil"});
     Tesmora& v = open_viewer_from_grid();
 
-    EXPECT_EQ(v.open_photo_id, photo.id);
+    EXPECT_EQ(v.shown.open_photo_id, photo.id);
     EXPECT_EQ(element<QLabel>("photo-date")->text().toStdString(),
               notes::format_local(photo.created, "%Y-%m-%d %H:%M"));
     EXPECT_EQ(chips(), (std::vector<std::string>{"#plage", "#soleil"}));
@@ -44,7 +44,7 @@ TEST_F(PhotoViewerTest, AGridPhotoOpensTheViewerWithItsDateNoteAndWords)
     settle();
     EXPECT_TRUE(element("visionneuse")->isVisible());
     click("photo-fermer");
-    EXPECT_FALSE(v.open_photo_id);
+    EXPECT_FALSE(v.shown.open_photo_id);
     EXPECT_FALSE(element("visionneuse")->isVisible());
 }
 
@@ -69,8 +69,8 @@ TEST_F(PhotoViewerTest, TheNoteLinkClosesTheViewerAndOpensTheNote)
     add_photo(note);
     Tesmora& v = open_viewer_from_grid();
     click("photo-note");
-    EXPECT_FALSE(v.open_photo_id);
-    EXPECT_EQ(v.view, View::Notes);
+    EXPECT_FALSE(v.shown.open_photo_id);
+    EXPECT_EQ(v.shown.view, View::Notes);
     EXPECT_EQ(v.editing.open_note_id, note.id);
 }
 
@@ -193,7 +193,7 @@ TEST_F(PhotoViewerTest, AnUnreadablePictureDrawsNoViewerUntilItReadsAgain)
     Tesmora& v = open_view();
     v.on_open_photo(photo.id);
     settle();
-    EXPECT_EQ(v.open_photo_id, photo.id);
+    EXPECT_EQ(v.shown.open_photo_id, photo.id);
     EXPECT_FALSE(viewer().showing());
     // What lies beneath still takes the clicks.
     EXPECT_TRUE(viewer().testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -209,7 +209,7 @@ TEST_F(PhotoViewerTest, TheViewerSpeaksEnglishAndFitsTheNarrowLayout)
     const store::Note note = add_note("Trip", "Lisbon");
     add_photo(note, 300, 400, {"beach"});
     Tesmora& v = open_viewer_from_grid(600, 800);
-    EXPECT_TRUE(v.narrow);
+    EXPECT_TRUE(v.shown.narrow);
     auto label_text = [&](const char* id) {
         QStringList texts;
         for (QLabel* label : element(id)->findChildren<QLabel*>())

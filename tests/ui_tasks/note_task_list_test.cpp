@@ -207,7 +207,7 @@ TEST_F(NoteTaskListTest, NarrowLayoutSwitchesBetweenTextAndTasks)
 {
     store::Note note = add_note("Liste", "- [ ] un\n- [x] deux");
     Tesmora& v = open_note_view(note, 500);
-    ASSERT_TRUE(v.narrow);
+    ASSERT_TRUE(v.shown.narrow);
     EXPECT_TRUE(shown("bascule-note"));
     EXPECT_TRUE(shown("bascule-taches"));
     EXPECT_FALSE(shown("taches-note"));

@@ -107,7 +107,7 @@ protected:
         for (std::size_t i = 0; i < v.notes.size(); ++i) {
             const QString id = QString::fromStdString(fmt::format("groupe-{}", i));
             const auto headers = view_->findChildren<QWidget*>(id);
-            if (tasks::filter_tasks(analysis::task_lines(v.notes[i].body), v.tasks_filter).empty()) {
+            if (tasks::filter_tasks(analysis::task_lines(v.notes[i].body), v.shown.tasks_filter).empty()) {
                 EXPECT_TRUE(headers.isEmpty()) << id.toStdString();
                 continue;
             }
@@ -391,7 +391,7 @@ TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
     store::Note note = add_note("Courses", "- [ ] pain");
     Tesmora& v = open_tasks();
     click("groupe-0");
-    EXPECT_EQ(v.view, View::Notes);
+    EXPECT_EQ(v.shown.view, View::Notes);
     EXPECT_EQ(v.editing.open_note_id, note.id);
 }
 
@@ -531,7 +531,7 @@ TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
     settle();
     body::as_body(v.inputs.body_editor).set_text("- [ ] a\ntapé");
     ASSERT_TRUE(v.editing.dirty);
-    v.view = View::Tasks; // as after an autosave that has not run yet
+    v.shown.view = View::Tasks; // as after an autosave that has not run yet
     v.render();
     press_enter_in_quick_add(QStringLiteral("b"));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\ntapé\n- [ ] b");
@@ -548,7 +548,7 @@ TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
     // Typing not yet saved moved every line down by one.
     body::as_body(v.inputs.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
     ASSERT_TRUE(v.editing.dirty);
-    v.view = View::Tasks;
+    v.shown.view = View::Tasks;
     v.render();
     click(row(note, 0).c_str()); // "un", line 0 of the listed body
     EXPECT_EQ(v.editor_body(), "nouvelle ligne\n- [x] un\n- [ ] deux");

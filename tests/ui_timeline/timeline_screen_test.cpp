@@ -77,16 +77,16 @@ TEST_F(TimelineTest, ACardOpensItsNoteAndClearsTheListFilter)
     add_note("Première", "un #projet");
     const store::Note second = add_note("Deuxième", "deux");
     Tesmora& v = show_timeline();
-    v.list_filter = ListFilter{ListFilter::Hashtag{"projet"}};
+    v.shown.list_filter = ListFilter{ListFilter::Hashtag{"projet"}};
     ASSERT_TRUE(list()->isVisible());
 
     // Newest first: the month heading, then "Deuxième" (row 1), then "Première".
     ASSERT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), second.id);
     click_card("carte-1");
-    EXPECT_EQ(v.view, View::Notes);
+    EXPECT_EQ(v.shown.view, View::Notes);
     ASSERT_TRUE(v.editing.open_note_id);
     EXPECT_EQ(*v.editing.open_note_id, second.id);
-    EXPECT_TRUE(v.list_filter.is_none());
+    EXPECT_TRUE(v.shown.list_filter.is_none());
 }
 
 TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)

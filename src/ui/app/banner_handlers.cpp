@@ -50,7 +50,7 @@ std::string kept_lines(std::string_view body, const std::vector<analysis::LineRa
 
 void Tesmora::on_dismiss_image_banner()
 {
-    pasted_image_id.reset();
+    shown.pasted_image_id.reset();
     notify();
 }
 

@@ -42,15 +42,15 @@ std::vector<Banner> Tesmora::render_banners() const
     if (note == notes.end()) return {};
     std::vector<Banner> banners;
 
-    if (pasted_image_id) {
+    if (shown.pasted_image_id) {
         banners.push_back(Banner{
             "b-image", "image", 15,
             std::string(theme::tr("Image collée. Gribouiller dessus?", "Image pasted. Scribble on it?")),
             BannerButton{"b-image-oui", std::string(theme::tr("Gribouiller", "Scribble")), true,
-                         [id = *pasted_image_id](Tesmora& v) { v.on_scribble_image(id); }},
+                         [id = *shown.pasted_image_id](Tesmora& v) { v.on_scribble_image(id); }},
             BannerButton{"b-image-non", std::string(theme::tr("Non merci", "No thanks")), false,
                          [](Tesmora& v) { v.on_dismiss_image_banner(); }},
-            *pasted_image_id});
+            *shown.pasted_image_id});
     }
 
     for (const secrets::SecretHit& hit : editing.editor_analysis.secret_hits) {

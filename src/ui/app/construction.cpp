@@ -204,7 +204,7 @@ void Tesmora::write_welcome_note()
     if (!written(store.save_note(note))) return;
     reload();
     open_note(note.id);
-    view = View::Notes;
+    shown.view = View::Notes;
 }
 
 void Tesmora::apply_startup_variables()
@@ -221,19 +221,19 @@ void Tesmora::apply_startup_variables()
     if (const char* value = std::getenv("TESMORA_VIEW")) {
         const std::string_view v(value);
         if (v == "notes")
-            view = View::Notes;
+            shown.view = View::Notes;
         else if (v == "tasks")
-            view = View::Tasks;
+            shown.view = View::Tasks;
         else if (v == "photos")
-            view = View::Photos;
+            shown.view = View::Photos;
         else if (v == "trash")
-            view = View::Trash;
+            shown.view = View::Trash;
         else if (v == "settings")
-            view = View::Settings;
+            shown.view = View::Settings;
     }
     if (const char* value = std::getenv("TESMORA_TAB"); value && std::string_view(value) == "due") {
-        due_tab = true;
-        view = View::Notes;
+        shown.due_tab = true;
+        shown.view = View::Notes;
     }
     if (env_set("TESMORA_PHONE_TASKS")) editing.note_tasks_shown = true;
     if (env_set("TESMORA_AI_OPEN")) ai.ai_panel_open = true;

@@ -89,7 +89,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
         secrets_hits_ = secrets::detect_secrets(text);
         secrets_text_ = text;
     }
-    append_secret_blocks(blocks, editor_text, *geometry, secrets_hits_, note->secrets, revealed_secret);
+    append_secret_blocks(blocks, editor_text, *geometry, secrets_hits_, note->secrets, shown.revealed_secret);
 
     if (split_offer_due(editing.opened_at, std::chrono::steady_clock::now()) &&
         !dismissals.dismissed_splits.contains(note->id) && editing.editor_analysis.topics) {

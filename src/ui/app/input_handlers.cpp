@@ -26,7 +26,7 @@ void Tesmora::on_new_note()
 void Tesmora::on_focus_search()
 {
     // The open note stays open and is not saved here: the autosave takes care of pending edits.
-    view = View::Notes;
+    shown.view = View::Notes;
     render(); // the notes screen puts the search input on screen; only a shown input takes the focus
     inputs.search_input->setFocus(Qt::ShortcutFocusReason);
     notify();
@@ -78,7 +78,7 @@ bool Tesmora::editor_analysis_pending() const
 
 void Tesmora::on_search_changed()
 {
-    if (view != View::Notes) view = View::Notes;
+    if (shown.view != View::Notes) shown.view = View::Notes;
     notify();
 }
 
@@ -107,7 +107,7 @@ void Tesmora::on_editor_scroll()
 
 void Tesmora::on_drawer_dismiss()
 {
-    drawer_open = false;
+    shown.drawer_open = false;
     notify();
 }
 

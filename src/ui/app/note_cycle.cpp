@@ -78,12 +78,12 @@ void Tesmora::open_note(const std::string& id)
     }
     editing.open_note_id = id;
     editing.opened_at = std::chrono::steady_clock::now();
-    pasted_image_id.reset();
+    shown.pasted_image_id.reset();
     ai.ai_panel_open = false;
     editing.editor_shown = true;
     editing.note_tasks_shown = false;
     show_note_in_editor(found->title, found->body);
-    view = View::Notes;
+    shown.view = View::Notes;
     request_note_analysis();
     notify();
 }
@@ -300,9 +300,9 @@ void Tesmora::new_note()
         return;
     }
     std::string folder, body;
-    if (const std::string* path = list_filter.folder())
+    if (const std::string* path = shown.list_filter.folder())
         folder = *path;
-    else if (const std::string* tag = list_filter.hashtag())
+    else if (const std::string* tag = shown.list_filter.hashtag())
         body = "\n\n#" + *tag;
     store::Note note = store::Note::create("", body, folder);
     // A note that could not be written is not opened: typing into it would be lost.

@@ -18,20 +18,20 @@ void Tesmora::on_open_note(const std::string& id)
 
 void Tesmora::on_open_card(const std::string& id)
 {
-    list_filter = ListFilter{};
+    shown.list_filter = ListFilter{};
     open_note(id);
 }
 
 void Tesmora::on_notes_tab()
 {
-    due_tab = false;
+    shown.due_tab = false;
     notify();
 }
 
 void Tesmora::on_due_tab()
 {
     save_open_note();
-    due_tab = true;
+    shown.due_tab = true;
     notify();
 }
 
@@ -50,19 +50,19 @@ void Tesmora::on_show_note_text()
 
 void Tesmora::on_tasks_filter_todo()
 {
-    tasks_filter = TasksFilter::ToDo;
+    shown.tasks_filter = TasksFilter::ToDo;
     notify();
 }
 
 void Tesmora::on_tasks_filter_done()
 {
-    tasks_filter = TasksFilter::Done;
+    shown.tasks_filter = TasksFilter::Done;
     notify();
 }
 
 void Tesmora::on_tasks_filter_all()
 {
-    tasks_filter = TasksFilter::All;
+    shown.tasks_filter = TasksFilter::All;
     notify();
 }
 
@@ -96,19 +96,19 @@ void Tesmora::on_toggle_pin()
 
 void Tesmora::on_ask_trash_note()
 {
-    confirm_trash_note = true;
+    shown.confirm_trash_note = true;
     notify();
 }
 
 void Tesmora::on_cancel_trash_note()
 {
-    confirm_trash_note = false;
+    shown.confirm_trash_note = false;
     notify();
 }
 
 void Tesmora::on_trash_note()
 {
-    confirm_trash_note = false;
+    shown.confirm_trash_note = false;
     // What was typed since the last autosave goes to the trash with the note, so a restore gives
     // back the note as the user last saw it. A note whose edits could not be written stays open
     // with them, out of the trash.

@@ -95,7 +95,7 @@ bool Tesmora::paste_image()
     // An ordinary edit: the change marks the note dirty and arms the autosave.
     body::as_body(inputs.body_editor).insert_text(inserted);
 
-    pasted_image_id = image.id;
+    shown.pasted_image_id = image.id;
     paste_picture_task(WeakView(this), store.dir(), image, std::move(*picture));
     notify();
     return true;
@@ -110,7 +110,7 @@ void Tesmora::finish_paste(const std::string& image_id, const Result<void>& resu
         // The line names no stored photo: it leaves the editor, which saves the note without it,
         // or the stored note, when the user has gone to another one meanwhile.
         image_sizes.erase(image_id);
-        if (pasted_image_id == image_id) pasted_image_id.reset();
+        if (shown.pasted_image_id == image_id) shown.pasted_image_id.reset();
         const bool in_editor = editing.open_note_id == note_id &&
                                remove_from_editor(body::as_body(inputs.body_editor), image_id);
         show_toast(unreadable(result.error().message()));

@@ -11,6 +11,7 @@
 #include "ui/app/ai_state.h"
 #include "ui/app/editing_state.h"
 #include "ui/app/screen.h"
+#include "ui/app/screen_state.h"
 #include "ui/app/shared_inputs.h"
 #include "ui/app/status_counters.h"
 #include "ui/lists/list_index.h"
@@ -395,23 +396,10 @@ public:
     std::unique_ptr<sync::SyncHandle> sync;
     std::string lang;
 
-    // Screen and selection
-    View view = View::Timeline;
-    ListFilter list_filter;
-    TasksFilter tasks_filter = TasksFilter::ToDo;
-    std::optional<std::string> open_photo_id;
-    std::optional<std::string> pending_purge_id;
-    std::optional<std::string> pasted_image_id;
-    std::optional<std::string> revealed_secret;
-    // The drawing view while it is open; it covers the whole window.
-    QPointer<scribble::Scribble> scribble;
+    // The screen, its selection and the layout (screen_state.h)
+    ScreenState shown;
 
-    // Flags
-    bool narrow = false;
-    bool drawer_open = false;
-    bool due_tab = false;
-    bool confirm_trash_note = false;
-    bool confirm_empty_trash = false;
+    // Whether the Claude clients were found, for the settings' link card.
     bool claude_desktop_found = false;
     bool claude_code_found = false;
 

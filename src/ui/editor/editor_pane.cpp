@@ -267,21 +267,21 @@ void EditorPane::refresh()
         });
     }
 
-    if (v.narrow)
+    if (v.shown.narrow)
         column_->setContentsMargins(16, 12, 16, 10);
     else
         column_->setContentsMargins(28, 18, 28, 10);
     // The split markers' scissors stand 24 px left of the text, in the column's margin: the editor
     // box reaches that far into it (the narrow margin's width at most) and keeps the body editor
     // where the text always was.
-    const int gutter = v.narrow ? 16 : 24;
+    const int gutter = v.shown.narrow ? 16 : 24;
     if (editor_item_->gutter != gutter) {
         editor_item_->gutter = gutter;
         editor_box_->layout()->setContentsMargins(gutter, 0, 0, 0);
         column_->invalidate();
     }
 
-    const bool confirming = v.confirm_trash_note;
+    const bool confirming = v.shown.confirm_trash_note;
     folder_icon_->setVisible(!confirming);
     folder_label_->setVisible(!confirming);
     dot_->setVisible(!confirming);
@@ -300,7 +300,7 @@ void EditorPane::refresh()
     }
     // The floating AI button must never cover the end of the header line.
     const bool ai_button = ai_corner_->refresh(note->id);
-    header_row_->setContentsMargins(0, 0, ai_button ? (v.narrow ? 56 : 44) : 0, 0);
+    header_row_->setContentsMargins(0, 0, ai_button ? (v.shown.narrow ? 56 : 44) : 0, 0);
 
     pin_icon_->set_name(note->pinned ? "pin-off" : "pin");
     pin_->set_names(note->pinned ? "Désépingler" : "Épingler", note->pinned ? "Unpin" : "Pin");

@@ -170,7 +170,7 @@ void NoteListColumn::open_row(const QModelIndex& index, bool from_keyboard)
     const std::string id = index.data(NoteListModel::NoteIdRole).toString().toStdString();
     app::update_view(app::WeakView(&view()), [&id, from_keyboard](Tesmora& v) {
         v.on_open_note(id);
-        if (!from_keyboard || !v.narrow) return;
+        if (!from_keyboard || !v.shown.narrow) return;
         v.render();
         if (v.inputs.title_input->isVisible()) v.inputs.title_input->setFocus(Qt::TabFocusReason);
     });
@@ -179,9 +179,9 @@ void NoteListColumn::open_row(const QModelIndex& index, bool from_keyboard)
 void NoteListColumn::refresh()
 {
     Tesmora& v = view();
-    if (narrow_ != v.narrow) {
-        narrow_ = v.narrow;
-        if (v.narrow) {
+    if (narrow_ != v.shown.narrow) {
+        narrow_ = v.shown.narrow;
+        if (v.shown.narrow) {
             setMaximumWidth(QWIDGETSIZE_MAX);
             setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         } else {
@@ -192,21 +192,21 @@ void NoteListColumn::refresh()
     }
 
     const std::size_t badge = v.deadline_list().badge();
-    notes_tab_->set_state(!v.due_tab, QStringLiteral("Notes"), 0);
-    due_tab_->set_state(v.due_tab, qtr("Échéances", "Due"), badge);
+    notes_tab_->set_state(!v.shown.due_tab, QStringLiteral("Notes"), 0);
+    due_tab_->set_state(v.shown.due_tab, qtr("Échéances", "Due"), badge);
 
-    title_->setVisible(!v.due_tab);
-    search_row_->setVisible(!v.due_tab);
-    if (v.due_tab) {
+    title_->setVisible(!v.shown.due_tab);
+    search_row_->setVisible(!v.shown.due_tab);
+    if (v.shown.due_tab) {
         content_->setCurrentWidget(deadlines_);
         deadlines_->refresh();
         return;
     }
     content_->setCurrentWidget(list_page_);
 
-    if (const std::string* tag = v.list_filter.hashtag())
+    if (const std::string* tag = v.shown.list_filter.hashtag())
         title_->setText(QString::fromStdString("#" + *tag));
-    else if (const std::string* path = v.list_filter.folder())
+    else if (const std::string* path = v.shown.list_filter.folder())
         title_->setText(QString::fromStdString(*path));
     else
         title_->setText(qtr("Toutes les notes", "All notes"));
@@ -221,7 +221,7 @@ void NoteListColumn::refresh_list()
 {
     Tesmora& v = view();
     const std::string query = search_query(v.inputs.search_input->text().toStdString());
-    if (ListInputs inputs{v.lists_generation(), v.list_filter, query}; list_inputs_ != inputs) {
+    if (ListInputs inputs{v.lists_generation(), v.shown.list_filter, query}; list_inputs_ != inputs) {
         // A query that holds the last one (typing on) over the same lists matches only notes the
         // last one matched: those alone are looked at, with those it had not looked at yet.
         const bool narrowing = filtering_ && list_inputs_ && !list_inputs_->query.empty() &&
@@ -254,7 +254,8 @@ void NoteListColumn::refresh_list()
                 candidates.emplace(std::make_move_iterator((*ids)->begin()),
                                    std::make_move_iterator((*ids)->end()));
         }
-        filtering_.emplace(v.list_filter, query, v.notes.size(), std::move(within), std::move(candidates));
+        filtering_.emplace(v.shown.list_filter, query, v.notes.size(), std::move(within),
+                           std::move(candidates));
         ++filtering_turn_;
         if (lists_only)
             filter_more(std::numeric_limits<std::size_t>::max(), std::chrono::steady_clock::time_point::max(),

@@ -216,8 +216,8 @@ void PhotoViewer::show_nothing()
 void PhotoViewer::refresh()
 {
     Tesmora& v = view();
-    if (!v.open_photo_id) return show_nothing();
-    auto info = v.store.get_image(*v.open_photo_id);
+    if (!v.shown.open_photo_id) return show_nothing();
+    auto info = v.store.get_image(*v.shown.open_photo_id);
     if (!info || !*info) return show_nothing();
     const store::ImageInfo& image = **info;
     auto path = v.store.image_path(image.id);

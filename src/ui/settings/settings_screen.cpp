@@ -328,7 +328,7 @@ void SettingsScreen::refresh()
     for (const auto& text : texts_) {
         if (text.label) text.label->setText(theme::qtr(text.fr, text.en));
     }
-    const int side = v.narrow ? 14 : 32;
+    const int side = v.shown.narrow ? 14 : 32;
     column_layout_->setContentsMargins(side, 24, side, 24);
 
     for (const auto& [option, value] : languages_)

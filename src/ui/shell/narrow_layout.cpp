@@ -29,7 +29,8 @@ namespace {
 
 bool editor_fills_content(const Tesmora& view)
 {
-    return view.view == View::Notes && view.editing.editor_shown && view.editing.open_note_id.has_value();
+    return view.shown.view == View::Notes && view.editing.editor_shown &&
+           view.editing.open_note_id.has_value();
 }
 
 QColor black(qreal alpha)
@@ -47,12 +48,12 @@ QColor white(qreal alpha)
 std::string header_title(const Tesmora& view)
 {
     if (editor_fills_content(view)) return "Notes";
-    switch (view.view) {
+    switch (view.shown.view) {
     case View::Timeline:
         return std::string(theme::tr("Ligne du temps", "Timeline"));
     case View::Notes:
-        if (const std::string* tag = view.list_filter.hashtag()) return "#" + *tag;
-        if (const std::string* folder = view.list_filter.folder()) return *folder;
+        if (const std::string* tag = view.shown.list_filter.hashtag()) return "#" + *tag;
+        if (const std::string* folder = view.shown.list_filter.folder()) return *folder;
         return "Tesmora";
     case View::Tasks:
         return std::string(theme::tr("Tâches", "Tasks"));
@@ -364,7 +365,7 @@ void Drawer::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), PALETTE.column_surface());
-    if (view_.view == View::Notes && !view_.editing.editor_shown) {
+    if (view_.shown.view == View::Notes && !view_.editing.editor_shown) {
         const QPointF origin =
             *view_.root_size_cell ? view_.root_size_cell->value().topLeft() : QPointF(0, 0);
         for (const RowBounds& row : *view_.row_bounds_cell) {

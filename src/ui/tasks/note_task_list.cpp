@@ -190,10 +190,10 @@ bool NoteTaskList::show(bool read_text)
         done += task.done ? 1 : 0;
     const std::size_t total = lines.size();
     const std::size_t open = total - done;
-    const bool replace = v.narrow && total >= 1 && v.editing.note_tasks_shown;
-    const bool shown = total >= 1 && (!v.narrow || replace);
+    const bool replace = v.shown.narrow && total >= 1 && v.editing.note_tasks_shown;
+    const bool shown = total >= 1 && (!v.shown.narrow || replace);
 
-    switch_row_->setVisible(v.narrow && total >= 1);
+    switch_row_->setVisible(v.shown.narrow && total >= 1);
     container_->setVisible(shown);
     if (replace != replacing_) {
         replacing_ = replace;
@@ -208,8 +208,8 @@ bool NoteTaskList::show(bool read_text)
     }
 
     const remember::Date today = remember::local_today();
-    const std::string switch_key =
-        fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.editing.note_tasks_shown, done, total);
+    const std::string switch_key = fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.shown.narrow,
+                                               v.editing.note_tasks_shown, done, total);
     if (switch_key != switch_shown_) {
         switch_shown_ = switch_key;
         rebuild_switch(done, total);
@@ -217,7 +217,7 @@ bool NoteTaskList::show(bool read_text)
     // What the rows are made for; within it, typing changes a row or two, and only those are made
     // again (a note of a few hundred tasks would otherwise rebuild every row on every keystroke).
     std::string layout_key =
-        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.editing.note_tasks_shown,
+        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.shown.narrow, v.editing.note_tasks_shown,
                     remember::format_date(today), v.editing.open_note_id.value_or(""), open >= 2);
     if (layout_key == layout_shown_ && !rows_.empty() && !lines.empty()) {
         if (update_rows(lines, done, today)) {
@@ -391,7 +391,7 @@ void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
 {
     Tesmora& v = view_;
     kit::clear_layout(switch_row_->layout());
-    if (!v.narrow || total == 0) return;
+    if (!v.shown.narrow || total == 0) return;
     kit::Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"),
                                           !v.editing.note_tasks_shown, switch_row_);
     app::on_click(text, v, [](Tesmora& t) { t.on_show_note_text(); });

@@ -81,10 +81,10 @@ void TimelineScreen::refresh()
     empty_->setText(
         theme::qtr("Rien encore. Écris ta première note!", "Nothing yet. Write your first note!"));
     list_->setVisible(!empty);
-    months_->setVisible(!empty && !v.narrow);
+    months_->setVisible(!empty && !v.shown.narrow);
 
-    const int side_padding = v.narrow ? 14 : 36;
-    if (delegate_->set_layout(side_padding, v.narrow)) list_->doItemsLayout();
+    const int side_padding = v.shown.narrow ? 14 : 36;
+    if (delegate_->set_layout(side_padding, v.shown.narrow)) list_->doItemsLayout();
     // Over the cards' right edge: in the rows' margin the bar would stand apart from what it
     // scrolls, between the cards and the month column.
     kit::add_overlay_scroll_bar(*list_)->set_right_inset(side_padding);
