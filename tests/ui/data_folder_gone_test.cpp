@@ -33,7 +33,7 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
         Tesmora& view = open_view();
         view.open_note(note.id);
         view.poll_tick();
-        EXPECT_FALSE(view.data_folder_gone);
+        EXPECT_FALSE(view.health.data_folder_gone);
         view.inputs.body_editor->setPlainText("corps tapé");
 
         if (change == Change::DatabaseReplaced) {
@@ -49,7 +49,7 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
             }
         }
         view.poll_tick();
-        ASSERT_TRUE(view.data_folder_gone);
+        ASSERT_TRUE(view.health.data_folder_gone);
         ASSERT_TRUE(view.message.toast);
         EXPECT_NE(view.message.toast->find("a disparu ou a été remplacé"), std::string::npos)
             << *view.message.toast;

@@ -43,19 +43,19 @@ TEST_F(FailedReads, AReloadThatCannotReadKeepsTheListsAndSaysSoUntilItReadsAgain
     EXPECT_EQ(view.known_tags->size(), tags);
     EXPECT_EQ(view.rail_counts().notes, 1u);
     EXPECT_EQ(view.rail_counts().trash, 1u);
-    ASSERT_TRUE(view.lists_read_failure);
+    ASSERT_TRUE(view.health.lists_read_failure);
     ASSERT_TRUE(view.message.toast);
     EXPECT_NE(view.message.toast->find("Lecture des notes impossible"), std::string::npos)
         << *view.message.toast;
     // The tick tries again, with nothing written meanwhile, and fails the same way.
     view.poll_tick();
     EXPECT_EQ(view.notes.size(), 1u);
-    EXPECT_TRUE(view.lists_read_failure);
+    EXPECT_TRUE(view.health.lists_read_failure);
 
     exec("ALTER TABLE notes_ailleurs RENAME TO notes");
     add_note("Troisième", "trois");
     view.poll_tick();
-    EXPECT_FALSE(view.lists_read_failure);
+    EXPECT_FALSE(view.health.lists_read_failure);
     EXPECT_EQ(view.notes.size(), 2u);
     EXPECT_EQ(view.rail_counts().notes, 2u);
     (void)first;

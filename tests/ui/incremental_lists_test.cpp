@@ -542,16 +542,16 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
         EXPECT_EQ(notices.inserted, step.inserted);
         EXPECT_EQ(notices.removed, step.removed);
         EXPECT_EQ(bar.value(), step.order_kept ? 300 : 0);
-        EXPECT_EQ(view.note_list_state.scroll_top, bar.value());
+        EXPECT_EQ(view.list_views.note_list_state.scroll_top, bar.value());
         EXPECT_EQ(view.editing.open_note_id, notes[20].id);
 
         auto created = Tesmora::create(loopback_sync());
         ASSERT_TRUE(created);
         std::unique_ptr<Tesmora> fresh = std::move(*created);
         const std::vector<std::string> expected = shown(*fresh, "", step.filter, false);
-        ASSERT_EQ(*view.note_list_rows, expected);
+        ASSERT_EQ(*view.list_views.note_list_rows, expected);
         ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
-        EXPECT_EQ(view.note_list_state.item_count, expected.size());
+        EXPECT_EQ(view.list_views.note_list_state.item_count, expected.size());
         for (int row = 0; row < model.rowCount(); ++row) {
             const store::Note* note = model.note_at(row);
             ASSERT_NE(note, nullptr) << row;

@@ -100,10 +100,10 @@ TEST_F(RenderTest, DrawerStoresItsWindowPosition)
 {
     add_note("a", "");
     Tesmora& view = open_view(600, 800);
-    EXPECT_FALSE(*view.root_size_cell);
+    EXPECT_FALSE(*view.list_views.root_size_cell);
     click("menu");
-    ASSERT_TRUE(*view.root_size_cell);
-    EXPECT_EQ((*view.root_size_cell)->topLeft(), QPointF(0, 52)); // under the header bar
+    ASSERT_TRUE(*view.list_views.root_size_cell);
+    EXPECT_EQ((*view.list_views.root_size_cell)->topLeft(), QPointF(0, 52)); // under the header bar
 }
 
 TEST_F(RenderTest, HeaderNamesTheScreen)

@@ -43,7 +43,7 @@ protected:
                QTest::qWaitFor(
                    [&] {
                        settle();
-                       return view_->picture_loads.running() == 0;
+                       return view_->pictures.picture_loads.running() == 0;
                    },
                    GENEROUS_MS) &&
                shows(id);
@@ -160,7 +160,7 @@ TEST_F(PhotoBlocks, ShowAtOnceAndTheirPictureOnceDecodedAwayFromTheUiThread)
     view.render();
     // The first frame reads no picture file: the block stands over its line with a placeholder.
     ASSERT_TRUE(shows("photo-" + image.id));
-    EXPECT_EQ(view.image_cache.file_reads(), 0u);
+    EXPECT_EQ(view.pictures.image_cache.file_reads(), 0u);
     // The photo's own colour (40, 120, 200) in the middle of the block.
     const auto blue_in_middle = [&] {
         QWidget* block = widget("photo-" + image.id);
@@ -175,7 +175,7 @@ TEST_F(PhotoBlocks, ShowAtOnceAndTheirPictureOnceDecodedAwayFromTheUiThread)
             return blue_in_middle();
         },
         GENEROUS_MS));
-    EXPECT_EQ(view.image_cache.file_reads(), 0u);
+    EXPECT_EQ(view.pictures.image_cache.file_reads(), 0u);
 }
 
 TEST_F(PhotoBlocks, APhotoWithoutRecordOrPictureGetsNoBlock)

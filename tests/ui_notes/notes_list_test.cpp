@@ -178,7 +178,7 @@ TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
     settle();
     EXPECT_EQ(view.note_list_hash(), hash);
     EXPECT_EQ(bar->value(), 400);
-    EXPECT_EQ(view.note_list_state.scroll_top, 400);
+    EXPECT_EQ(view.list_views.note_list_state.scroll_top, 400);
 
     // An edit that brings the oldest note to the top changes their order: back to the first row.
     store::Note oldest = notes.front();
@@ -202,7 +202,7 @@ TEST_F(NotesList, OnlyTheRowsInViewArePainted)
     const int painted = column().list()->rows_painted();
     EXPECT_GT(painted, 5);
     EXPECT_LT(painted, 20);
-    EXPECT_EQ(view.row_bounds_cell->size(), static_cast<std::size_t>(painted));
+    EXPECT_EQ(view.list_views.row_bounds_cell->size(), static_cast<std::size_t>(painted));
 }
 
 TEST_F(NotesList, RowsAndTheirSizes)

@@ -55,7 +55,7 @@ TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
     settle();
     EXPECT_TRUE(view.editing.dirty);
     // The picture is stored away from the UI thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.pastes_in_flight.empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.pictures.pastes_in_flight.empty(); }, 20000));
 
     auto images = view.store.images_of_note(note.id);
     ASSERT_TRUE(images);

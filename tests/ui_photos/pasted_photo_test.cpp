@@ -116,7 +116,7 @@ TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnc
             return red_pixels(block) > 0;
         },
         GENEROUS_MS));
-    EXPECT_TRUE(v.pastes_in_flight.empty());
+    EXPECT_TRUE(v.pictures.pastes_in_flight.empty());
     EXPECT_FALSE(v.message.toast);
 }
 
@@ -166,7 +166,7 @@ TEST_F(PastedPhoto, APasteThatCannotBeStoredTakesItsLineOutAndSaysWhy)
             ASSERT_NE(other().get_note(note.id).value()->body.find(id), std::string::npos);
         }
         release_pastes();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pastes_in_flight.empty(); }, GENEROUS_MS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pictures.pastes_in_flight.empty(); }, GENEROUS_MS));
         settle();
         EXPECT_FALSE(v.shown.pasted_image_id);
         EXPECT_NE(toast().find("disque plein"), std::string::npos) << toast();
@@ -212,7 +212,7 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
         const std::string id = *v.shown.pasted_image_id;
         const std::string block = "photo-" + id;
         // The picture stored, its block is built again over it: the one to hover is that one.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pastes_in_flight.empty(); }, GENEROUS_MS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pictures.pastes_in_flight.empty(); }, GENEROUS_MS));
         settle();
         ASSERT_TRUE(shows(block));
         EXPECT_EQ(red_pixels(block), 0);
@@ -247,7 +247,7 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
         EXPECT_FALSE(v.shown.pasted_image_id);
 
         // The block shows the new picture without reading the file again.
-        const auto reads = v.image_cache.file_reads();
+        const auto reads = v.pictures.image_cache.file_reads();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 v.render();
@@ -255,7 +255,7 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
                 return red_pixels(block) > 0;
             },
             GENEROUS_MS));
-        EXPECT_EQ(v.image_cache.file_reads(), reads);
+        EXPECT_EQ(v.pictures.image_cache.file_reads(), reads);
 
         v.on_show_photos();
         ASSERT_TRUE(shows("vignette-0"));

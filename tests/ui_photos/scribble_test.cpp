@@ -80,11 +80,11 @@ TEST_F(ScribbleTest, DoneStoresTheStrokesAndEveryViewShowsThemAtOnce)
 
     // The window already holds the new picture at every size it showed the photo at: the viewer,
     // the grid and any other view draw the strokes at the next frame without reading the file.
-    const std::vector<QSize> sizes = v.image_cache.sizes(photo.id);
+    const std::vector<QSize> sizes = v.pictures.image_cache.sizes(photo.id);
     ASSERT_FALSE(sizes.empty());
     for (const QSize& size : sizes)
-        EXPECT_NE(v.image_cache.find(photo.id, saved.modified, size), nullptr) << size.width();
-    const auto picture = v.image_cache.largest(photo.id, saved.modified);
+        EXPECT_NE(v.pictures.image_cache.find(photo.id, saved.modified, size), nullptr) << size.width();
+    const auto picture = v.pictures.image_cache.largest(photo.id, saved.modified);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->pixelColor(picture->width() / 2, picture->height() / 2), RED);
 }

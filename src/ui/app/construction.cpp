@@ -74,17 +74,12 @@ Result<std::unique_ptr<Tesmora>> Tesmora::create(const sync::SyncOptions& sync_o
 }
 
 Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent)
-    : QWidget(parent), store(std::move(opened)), known_tags(std::make_shared<std::vector<store::TagCount>>()),
-      note_list_rows(std::make_shared<std::vector<std::string>>()),
-      timeline_rows(std::make_shared<std::vector<TimelineRow>>()),
-      root_size_cell(std::make_shared<std::optional<QRectF>>()),
-      row_bounds_cell(std::make_shared<std::vector<RowBounds>>()),
-      editor_bounds_cell(std::make_shared<std::optional<QRectF>>())
+    : QWidget(parent), store(std::move(opened)), known_tags(std::make_shared<std::vector<store::TagCount>>())
 {
     setObjectName(QStringLiteral("tesmora"));
     editing.opened_at = std::chrono::steady_clock::now();
     message.toast_at = editing.opened_at;
-    data_folder_opened = data_folder_identity(store.dir());
+    health.data_folder_opened = data_folder_identity(store.dir());
 
     lang = store.meta_get("lang").value_or("auto");
     theme::set_language(lang);
@@ -103,7 +98,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     first_load();
     counters.shown_word_count = static_cast<double>(counters.word_count);
     // A store that could not be read may hold notes all the same.
-    if (notes.empty() && !lists_read_failure) write_welcome_note();
+    if (notes.empty() && !health.lists_read_failure) write_welcome_note();
     editing.editor_shown = false;
     apply_startup_variables();
     link_claude_on_first_run();

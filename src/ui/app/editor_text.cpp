@@ -27,7 +27,8 @@ namespace tesmora::ui::app {
 
 std::optional<std::pair<uint32_t, uint32_t>> Tesmora::image_size(const std::string& image_id)
 {
-    if (auto cached = image_sizes.find(image_id); cached != image_sizes.end()) return cached->second;
+    if (auto cached = pictures.image_sizes.find(image_id); cached != pictures.image_sizes.end())
+        return cached->second;
     auto path = store.image_path(image_id);
     if (!path) return std::nullopt;
     // The header is enough: the pixels are not decoded.
@@ -36,14 +37,14 @@ std::optional<std::pair<uint32_t, uint32_t>> Tesmora::image_size(const std::stri
     if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
     const std::pair<uint32_t, uint32_t> pair{static_cast<uint32_t>(size.width()),
                                              static_cast<uint32_t>(size.height())};
-    image_sizes.emplace(image_id, pair);
+    pictures.image_sizes.emplace(image_id, pair);
     return pair;
 }
 
 std::optional<float> Tesmora::editor_width() const
 {
-    if (!*editor_bounds_cell) return std::nullopt;
-    return static_cast<float>((*editor_bounds_cell)->width());
+    if (!*list_views.editor_bounds_cell) return std::nullopt;
+    return static_cast<float>((*list_views.editor_bounds_cell)->width());
 }
 
 std::string Tesmora::add_placeholder_lines(const std::string& body)

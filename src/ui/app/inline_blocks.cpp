@@ -67,8 +67,8 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
         blocks, editor_text, *geometry, box->width(), [&](std::string_view id) -> std::optional<PhotoSource> {
             const store::ImageInfo* image = find_image(images_by_note, note->id, id);
             // A paste still being stored shows its block at once.
-            if (auto pasting = pastes_in_flight.find(std::string(id));
-                !image && pasting != pastes_in_flight.end())
+            if (auto pasting = pictures.pastes_in_flight.find(std::string(id));
+                !image && pasting != pictures.pastes_in_flight.end())
                 image = &pasting->second;
             if (!image) return std::nullopt;
             auto size = image_size(image->id);

@@ -23,7 +23,7 @@ void Tesmora::poll_tick()
     check_data_folder();
     const uint64_t seen = sync_changes_seen();
     const int64_t version = store.data_version();
-    if (version != data_version || seen != sync_state || lists_read_failure) {
+    if (version != data_version || seen != sync_state || health.lists_read_failure) {
         sync_state = seen;
         // The autosave writes on a connection of its own, which moves the data version too.
         reload_lists(true);
@@ -33,7 +33,7 @@ void Tesmora::poll_tick()
             if (found == notes.end()) {
                 // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
                 // that could not be read tell nothing.
-                if (!lists_read_failure) editing.open_note_id.reset();
+                if (!health.lists_read_failure) editing.open_note_id.reset();
             } else if (editor_body() != found->body ||
                        inputs.title_input->text().toStdString() != found->title) {
                 show_note_in_editor(found->title, found->body);

@@ -128,7 +128,8 @@ bool Tesmora::save_open_note()
         return true;
     }
     // Into files that no one else sees any more, a write would be lost without a sign.
-    if (data_folder_gone) return take_note_written(fail(*data_folder_gone), editing.edit_generation);
+    if (health.data_folder_gone)
+        return take_note_written(fail(*health.data_folder_gone), editing.edit_generation);
     return take_note_written(write_note_text(store, open_note_text()), editing.edit_generation);
 }
 
@@ -149,8 +150,8 @@ void Tesmora::start_note_write()
         editing.dirty = false;
         return;
     }
-    if (data_folder_gone) {
-        (void)take_note_written(fail(*data_folder_gone), editing.edit_generation);
+    if (health.data_folder_gone) {
+        (void)take_note_written(fail(*health.data_folder_gone), editing.edit_generation);
         return;
     }
     // One write at a time; the typing paused again meanwhile, so another follows it.
@@ -294,8 +295,8 @@ void Tesmora::new_note()
         notify();
         return;
     }
-    if (data_folder_gone) {
-        show_toast(*data_folder_gone);
+    if (health.data_folder_gone) {
+        show_toast(*health.data_folder_gone);
         notify();
         return;
     }

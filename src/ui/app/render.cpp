@@ -38,7 +38,7 @@ bool tracing()
 
 uint64_t Tesmora::note_list_hash() const
 {
-    return notes::note_ids_hash(*note_list_rows);
+    return notes::note_ids_hash(*list_views.note_list_rows);
 }
 
 void Tesmora::notify()

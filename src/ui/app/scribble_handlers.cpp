@@ -90,7 +90,7 @@ void Tesmora::on_scribble_event(Scribble& view, const ScribbleEvent& event)
     // to save again or to drop.
     view.set_saving(true);
     save_strokes_task(WeakView(this), store.dir(), view.image_id(), *event,
-                      image_cache.sizes(view.image_id()));
+                      pictures.image_cache.sizes(view.image_id()));
     notify();
 }
 
@@ -102,7 +102,7 @@ void Tesmora::finish_strokes_save(const std::string& image_id, const Result<Save
         if (open_here) shown.scribble->set_saving(false);
     } else {
         for (const auto& [size, picture] : result->pictures)
-            (void)image_cache.put(image_id, result->modified, size, picture);
+            (void)pictures.image_cache.put(image_id, result->modified, size, picture);
     }
     // A failed save may still have written part of what it changes: the lists follow the store.
     reload();

@@ -10,15 +10,16 @@
 #include "store/store.h"
 #include "ui/app/ai_state.h"
 #include "ui/app/editing_state.h"
+#include "ui/app/list_views.h"
+#include "ui/app/pictures.h"
 #include "ui/app/screen.h"
 #include "ui/app/screen_state.h"
 #include "ui/app/shared_inputs.h"
 #include "ui/app/status_counters.h"
+#include "ui/app/store_health.h"
 #include "ui/lists/list_index.h"
 #include "ui/lists/orderings.h"
 #include "ui/lists/view_state.h"
-#include "ui/photos/image_cache.h"
-#include "ui/photos/picture_loads.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -99,9 +100,6 @@ bool split_offer_due(Instant opened_at, Instant now);
 // The device and inode of the data folder and of its database; none when either cannot be found.
 std::optional<std::array<uint64_t, 4>> data_folder_identity(const std::filesystem::path& dir);
 
-// Decoded pictures at the sizes they are drawn at, under a bound of bytes (ui/photos/image_cache.h).
-using ImageCache = photos::ImageCache;
-
 class Tesmora : public QWidget
 {
     Q_OBJECT
@@ -139,9 +137,6 @@ public:
     void reload();
     // The lists after this view wrote the one note `id`.
     void reload_note(const std::string& id);
-    // Why the last reload could not read the store: the lists stay as the reading before left
-    // them, the toast says so, and the tick reads again.
-    std::optional<std::string> lists_read_failure;
     void update_counters();
 
     // --- the open note (note_cycle.cpp)
@@ -222,8 +217,6 @@ public:
     // read the new photo, or the line leaves the editor and the toast says why.
     bool paste_image();
     void finish_paste(const std::string& image_id, const Result<void>& result);
-    // The pastes being stored, by image id: the record as it will be written.
-    std::unordered_map<std::string, store::ImageInfo> pastes_in_flight;
     void refresh_placeholder_lines();
 
     // --- the editor's suggestion banners and inline blocks (banners.cpp, banner_handlers.cpp,
@@ -307,10 +300,7 @@ public:
     // ai.ai_error in the interface language again, after a switch.
     void say_analysis_failure_again();
 
-    // --- the data folder (data_folder.cpp)
-    // Set once the tick found the data folder or its database gone or replaced since the store was
-    // opened: what the window then says, and the reason every save of the open note fails with.
-    std::optional<std::string> data_folder_gone;
+    // --- the data folder (data_folder.cpp): gone or replaced, it sets health.data_folder_gone.
     void check_data_folder();
 
     // --- loops (loops.cpp)
@@ -351,10 +341,10 @@ public:
 
     // --- the database's check at start (integrity_report.cpp)
     // The check runs away from the UI thread once the window is built; what it found wrong stays
-    // here once it ended (empty: nothing), and the window tells the user how to save what still reads.
+    // in health.integrity_problems once it ended, and the window tells the user how to save what still
+    // reads.
     void start_integrity_check();
     void finish_integrity_check(const Result<std::vector<std::string>>& found);
-    std::optional<std::vector<std::string>> integrity_problems;
 
     // --- sync service and MCP link (services.cpp)
     void announce_change();
@@ -381,8 +371,6 @@ public:
 
     // Store and data lists
     store::Store store;
-    // The device and inode of the data folder and of its database as the store was opened.
-    std::optional<std::array<uint64_t, 4>> data_folder_opened;
     std::vector<store::Note> notes;
     std::vector<FolderCount> folder_counts;
     std::shared_ptr<std::vector<store::TagCount>> known_tags;
@@ -416,22 +404,15 @@ public:
     StatusCounters counters;
     TransientMessage message;
 
-    // Lists, caches and measurements
-    VirtualListState timeline_list;
-    VirtualListState note_list_state;
-    std::shared_ptr<std::vector<std::string>> note_list_rows;
+    // The list screens' rows and places (list_views.h), the pictures (pictures.h), what was found
+    // wrong with the store (store_health.h)
+    ListViews list_views;
+    Pictures pictures;
+    StoreHealth health;
+
     // The hash of the shown ids, worked out when asked: the notes list follows its rows by what
     // went and came, never by hashing every id when a few notes changed.
     uint64_t note_list_hash() const;
-    std::shared_ptr<std::vector<TimelineRow>> timeline_rows;
-    uint64_t timeline_hash = 0;
-    ImageCache image_cache;
-    // The pictures being decoded for thumbnails and blocks (cached_image).
-    photos::PictureLoads picture_loads;
-    std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> image_sizes;
-    std::shared_ptr<std::optional<QRectF>> root_size_cell;
-    std::shared_ptr<std::vector<RowBounds>> row_bounds_cell;
-    std::shared_ptr<std::optional<QRectF>> editor_bounds_cell;
 
     // The nine inputs, created once (shared_inputs.h).
     SharedInputs inputs;

@@ -219,7 +219,7 @@ void EditorPane::measure_editor_box()
     // The body editor's bounds: the box also holds the split markers' gutter, left of the text.
     const QWidget& body = *view().inputs.body_editor;
     const QRectF bounds(QPointF(body.mapTo(window(), QPoint(0, 0))), QSizeF(body.size()));
-    auto& cell = *view().editor_bounds_cell;
+    auto& cell = *view().list_views.editor_bounds_cell;
     if (cell && *cell == bounds) return;
     const bool width_changed = !cell || cell->width() != bounds.width();
     cell = bounds;

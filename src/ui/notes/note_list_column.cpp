@@ -108,7 +108,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     connect(list_, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { open_row(index, true); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { this->view().note_list_state.scroll_top = value; });
+            [this](int value) { this->view().list_views.note_list_state.scroll_top = value; });
     list_layout->addWidget(list_, 1);
     empty_ = kit::text_label(QString(), 13, PALETTE.muted_text(), 400, list_page_);
     empty_->setObjectName(QStringLiteral("aucune-note"));
@@ -302,11 +302,11 @@ void NoteListColumn::show_rows(std::vector<std::size_t> positions,
 {
     Tesmora& v = view();
     const NoteListModel::RowsChange change = model_->show_rows(std::move(positions), changed);
-    v.note_list_rows = model_->rows();
+    v.list_views.note_list_rows = model_->rows();
     if (change.rows) {
         // Other notes or another order: the list starts again from its first row.
-        v.note_list_state.item_count = v.note_list_rows->size();
-        v.note_list_state.scroll_top = 0;
+        v.list_views.note_list_state.item_count = v.list_views.note_list_rows->size();
+        v.list_views.note_list_state.scroll_top = 0;
         list_->scrollToTop();
     } else if (change.heights) {
         // The same notes in the same order keep the list's place; a row that gained or lost its
@@ -315,7 +315,7 @@ void NoteListColumn::show_rows(std::vector<std::size_t> positions,
     }
     list_->viewport()->update();
 
-    const bool empty = v.note_list_rows->empty();
+    const bool empty = v.list_views.note_list_rows->empty();
     list_->setVisible(!empty);
     empty_->setVisible(empty);
 }

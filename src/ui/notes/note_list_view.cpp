@@ -70,9 +70,9 @@ void NoteListView::focusInEvent(QFocusEvent* event)
 
 void NoteListView::paintEvent(QPaintEvent* event)
 {
-    view_.row_bounds_cell->clear();
+    view_.list_views.row_bounds_cell->clear();
     QListView::paintEvent(event);
-    rows_painted_ = static_cast<int>(view_.row_bounds_cell->size());
+    rows_painted_ = static_cast<int>(view_.list_views.row_bounds_cell->size());
 }
 
 } // namespace tesmora::ui::notes

@@ -126,11 +126,11 @@ void PhotoPicture::paintEvent(QPaintEvent*)
     const QRectF target = fitted();
     if (target.isEmpty()) return;
     const QSize shown = shown_size();
-    auto picture = view_.image_cache.find(id_, modified_, shown);
+    auto picture = view_.pictures.image_cache.find(id_, modified_, shown);
     sharp_ = picture != nullptr;
     if (!picture) {
         decode(shown);
-        picture = view_.image_cache.largest(id_, modified_);
+        picture = view_.pictures.image_cache.largest(id_, modified_);
     }
     if (!picture || picture->isNull()) return;
     QPainter painter(this);
@@ -145,15 +145,15 @@ void PhotoPicture::decode(QSize shown)
     if (decoding_ || shown.isEmpty()) return;
     if (failed_ && *failed_ == std::pair(modified_, shown)) return;
     decoding_ = true;
-    decode_in_background(this, path_, shown,
-                         [this, id = id_, modified = modified_, shown](QImage picture, const QString&) {
-                             decoding_ = false;
-                             if (picture.isNull())
-                                 failed_ = {modified, shown};
-                             else
-                                 (void)view_.image_cache.put(id, modified, shown, std::move(picture));
-                             update();
-                         });
+    decode_in_background(
+        this, path_, shown, [this, id = id_, modified = modified_, shown](QImage picture, const QString&) {
+            decoding_ = false;
+            if (picture.isNull())
+                failed_ = {modified, shown};
+            else
+                (void)view_.pictures.image_cache.put(id, modified, shown, std::move(picture));
+            update();
+        });
 }
 
 PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)

@@ -44,7 +44,7 @@ bool picture_header(Tesmora& view, const store::ImageInfo& image, std::pair<uint
     if (!path) return false;
     QImageReader reader(QString::fromStdString(path->string()));
     if (!reader.canRead()) return false;
-    if (auto known = view.image_sizes.find(image.id); known != view.image_sizes.end()) {
+    if (auto known = view.pictures.image_sizes.find(image.id); known != view.pictures.image_sizes.end()) {
         size = known->second;
         return true;
     }
@@ -52,7 +52,7 @@ bool picture_header(Tesmora& view, const store::ImageInfo& image, std::pair<uint
     size = (read.isValid() && read.width() > 0 && read.height() > 0)
                ? std::pair<uint32_t, uint32_t>{uint32_t(read.width()), uint32_t(read.height())}
                : std::pair<uint32_t, uint32_t>{4, 3};
-    view.image_sizes.emplace(image.id, size);
+    view.pictures.image_sizes.emplace(image.id, size);
     return true;
 }
 

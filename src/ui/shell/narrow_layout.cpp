@@ -336,7 +336,7 @@ void Drawer::measure()
 {
     if (!isVisible() || !window()) return;
     const QRectF bounds(QRectF(mapTo(window(), QPoint(0, 0)), QSizeF(size())));
-    auto& cell = *view_.root_size_cell;
+    auto& cell = *view_.list_views.root_size_cell;
     if (cell && cell->topLeft() == bounds.topLeft()) return;
     cell = bounds;
     view_.notify();
@@ -366,9 +366,10 @@ void Drawer::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), PALETTE.column_surface());
     if (view_.shown.view == View::Notes && !view_.editing.editor_shown) {
-        const QPointF origin =
-            *view_.root_size_cell ? view_.root_size_cell->value().topLeft() : QPointF(0, 0);
-        for (const RowBounds& row : *view_.row_bounds_cell) {
+        const QPointF origin = *view_.list_views.root_size_cell
+                                   ? view_.list_views.root_size_cell->value().topLeft()
+                                   : QPointF(0, 0);
+        for (const RowBounds& row : *view_.list_views.row_bounds_cell) {
             const qreal x = row.bounds.x() - origin.x(), y = row.bounds.y() - origin.y();
             const qreal w = row.bounds.width(), h = row.bounds.height();
             if (row.selected)
