@@ -106,7 +106,7 @@ TEST_F(EditorCycle, WhatHappensWhileTheAutosaveWritesLosesNothing)
              type_in_body(QStringLiteral("2"));
              view.open_note(second.id);
              EXPECT_EQ(sql_row(first.id)->body, "a12");
-             EXPECT_FALSE(view.note_write_);
+             EXPECT_FALSE(view.note_write_under_way());
          },
          "a12", false},
         // A note moved to the trash from the window goes there with everything typed.
@@ -127,7 +127,7 @@ TEST_F(EditorCycle, WhatHappensWhileTheAutosaveWritesLosesNothing)
         body().moveCursor(QTextCursor::End);
         type_in_body(QStringLiteral("1"));
         view.autosave_if_unchanged(view.editing.edit_generation);
-        ASSERT_TRUE(view.note_write_);
+        ASSERT_TRUE(view.note_write_under_way());
         c.meanwhile(view);
         wait_autosave();
         wait_autosave();
@@ -146,7 +146,7 @@ TEST_F(EditorCycle, ClosingTheWindowWhileTheAutosaveWritesKeepsEverything)
     body().moveCursor(QTextCursor::End);
     type_in_body(QStringLiteral(" un"));
     view.autosave_if_unchanged(view.editing.edit_generation);
-    ASSERT_TRUE(view.note_write_);
+    ASSERT_TRUE(view.note_write_under_way());
     type_in_body(QStringLiteral(" deux"));
     close_view();
     EXPECT_EQ(sql_row(note.id)->body, "avant un deux");

@@ -115,7 +115,7 @@ protected:
     void wait_autosave()
     {
         QTest::qWait(900);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view_ || !view_->note_write_; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view_ || !view_->note_write_under_way(); }, 10000));
     }
 
     std::vector<std::string> visible_ids() { return *view_->list_views.note_list_rows; }

@@ -7,6 +7,7 @@
 #include "ui/notes/note_list_tab.h"
 #include "ui/notes/note_row_delegate.h"
 #include "ui/notes/row_texts.h"
+#include "ui/notes/sip_hash.h"
 #include "ui/theme/icons.h"
 
 #include <QLabel>
@@ -170,13 +171,13 @@ TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
     ASSERT_GT(bar->maximum(), 400);
     bar->setValue(400);
     settle();
-    const uint64_t hash = view.note_list_hash();
+    const uint64_t hash = ui::notes::note_ids_hash(*view.list_views.note_list_rows);
 
     // Another connection writes something that leaves the visible notes as they are.
     ASSERT_TRUE(other().meta_set("autre", "valeur"));
     view.poll_tick();
     settle();
-    EXPECT_EQ(view.note_list_hash(), hash);
+    EXPECT_EQ(ui::notes::note_ids_hash(*view.list_views.note_list_rows), hash);
     EXPECT_EQ(bar->value(), 400);
     EXPECT_EQ(view.list_views.note_list_state.scroll_top, 400);
 
@@ -186,7 +187,7 @@ TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
     ASSERT_TRUE(other().save_note(oldest));
     view.poll_tick();
     settle();
-    EXPECT_NE(view.note_list_hash(), hash);
+    EXPECT_NE(ui::notes::note_ids_hash(*view.list_views.note_list_rows), hash);
     EXPECT_EQ(visible_ids().front(), oldest.id);
     EXPECT_EQ(bar->value(), 0);
 }

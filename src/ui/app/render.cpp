@@ -3,7 +3,6 @@
 #include "ui/app/tesmora.h"
 
 #include "ui/app/weak_view.h"
-#include "ui/notes/sip_hash.h"
 #include "ui/shell/frame.h"
 #include "ui/shell/narrow_layout.h"
 #include "ui/shell/nav_rail.h"
@@ -35,11 +34,6 @@ bool tracing()
 }
 
 } // namespace
-
-uint64_t Tesmora::note_list_hash() const
-{
-    return notes::note_ids_hash(*list_views.note_list_rows);
-}
 
 void Tesmora::notify()
 {

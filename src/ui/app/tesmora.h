@@ -127,49 +127,22 @@ public:
         return false;
     }
 
-    // Puts a screen into the content area; the view owns it from then on.
-    void install_screen(Panel panel, Screen* screen);
     Screen* screen(Panel panel) const;
 
     // --- lists (reload.cpp)
     // Reads what changed in the store since the last reload into the lists (everything the first
     // time); the lists are then what reading the whole store gives.
     void reload();
-    // The lists after this view wrote the one note `id`.
-    void reload_note(const std::string& id);
-    void update_counters();
 
     // --- the open note (note_cycle.cpp)
     void open_note(const std::string& id);
-    void show_note_in_editor(const std::string& title, const std::string& body);
     // False when the open note's edits could not be written: they stay in the editor, still
     // dirty, and the next save tries again.
     bool save_open_note();
-    // The autosave: the open note's text goes to the writer's thread; its outcome is taken into
-    // the view on the UI thread (finish_note_write), or at once by a save that waits for it.
-    void start_note_write();
-    void finish_note_write(uint64_t number);
     void wait_for_note_write();
-    // The open note's text as the editor holds it.
-    NoteText open_note_text() const;
-    // Takes a write of the open note's text, made when the edits stood at `generation`, into the
-    // lists; false (with the reason in the toast and a retry planned) when it failed.
-    bool take_note_written(Result<NoteWritten> written, uint64_t generation);
-    std::unique_ptr<NoteWriter> note_writer_;
-    QFutureWatcher<void>* note_write_watcher_ = nullptr;
-    std::unique_ptr<PendingNoteWrite> note_write_;
-    uint64_t note_writes_started_ = 0;
-    // This view's writes of notes that the lists hold already, by note id: the revision each took.
-    // The tick's reload that finds only these has nothing to change (see reload_changes).
-    std::unordered_map<std::string, int64_t> folded_writes_;
+    // Whether a write of the open note's text is under way on the writer's thread.
+    bool note_write_under_way() const { return note_write_ != nullptr; }
     void new_note();
-    // The open note's entry in `notes`, given where the store held it before this view's write;
-    // end() when it is not listed.
-    std::vector<store::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
-    // Where a note of this pinned state and modified time belongs in the list, by its order.
-    std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
-    std::size_t listed_hint_ = 0;
-    void on_editor_changed();
     std::string editor_body() const;
 
     // --- the open note's text (editor_text.cpp, paste_image.cpp)
@@ -187,31 +160,21 @@ public:
     void on_open_photo(const std::string& image_id);
     void on_scribble_image(const std::string& image_id);
     void ask_photo_words(const std::string& image_id);
-    // The viewer (photo_handlers.cpp): opening it empties the word input and gives it the focus.
-    void open_photo(const std::string& image_id);
     void on_close_photo();
     void on_open_photo_note(const std::string& note_id);
     void on_remove_photo_word(const std::string& image_id, const std::string& word);
-    void add_photo_words();
     // The model's words for a photo (photo_words_task.cpp); the key leaves ai.ai_in_flight first.
     void finish_photo_words(const std::string& key, const std::string& image_id,
                             const Result<std::vector<std::string>>& result);
-    // The drawing view (scribble_handlers.cpp). An open drawing view is never replaced: its
-    // strokes stay until it is done or closed. Its strokes are saved away from the UI thread; the
-    // view stays open, busy, until finish_strokes_save says how it went.
-    void open_scribble(const std::string& image_id);
-    void on_scribble_event(scribble::Scribble& view, const std::optional<std::vector<store::Stroke>>& event);
     void finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result);
 
     // The editor box's measured width, none before its first measurement.
     std::optional<float> editor_width() const;
-    void analyse_editor_text();
     void set_editor_body(const std::string& body);
     // Puts a merge of the inputs' text with the stored one into them, as no edit; the cursor stays
     // on its line, which stands at `ours_lines[line]` of the merged body.
     void show_merged_text(const std::string& title, const std::string& body,
                           const std::vector<std::size_t>& ours_lines);
-    void copy_with_toast(const std::string& text, const std::string& label);
     // A pasted picture's line goes into the editor at once; its files and record are written away
     // from the UI thread (paste_picture_task.h), and finish_paste takes the outcome in: the lists
     // read the new photo, or the line leaves the editor and the toast says why.
@@ -228,14 +191,8 @@ public:
     std::vector<inline_blocks::InlineBlock> render_inline_blocks();
     // Records the user's answer about a detected value: hidden (a password) or not secret.
     void answer_password_banner(const std::string& value, bool hide);
-    void on_dismiss_image_banner();
-    void on_password_banner_yes(const std::string& value);
-    void on_password_banner_no(const std::string& value);
-    void on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line);
     // `first_line` and `end_line` are the run the banner showed, in lines of the stored body.
     void on_bullets_to_tasks(std::size_t first_line, std::size_t end_line);
-    void on_dismiss_split_banner(const std::string& note_id);
-    void on_split_topics();
     void on_copy_password(const std::string& value);
     void on_copy_secret_field(const std::string& value, const std::string& label);
     void on_secret_hover(const std::string& digest, bool hovered);
@@ -295,13 +252,6 @@ public:
     void mark_analysis_started(const std::string& note_id);
     void finish_note_analysis(const std::string& note_id, const Result<bool>& result);
     void finish_recent_deadlines(const Result<uint32_t>& result);
-    // A failed analysis or search: ai.ai_error and the toast say what failed, in the interface language.
-    void say_analysis_failure(const Error& error);
-    // ai.ai_error in the interface language again, after a switch.
-    void say_analysis_failure_again();
-
-    // --- the data folder (data_folder.cpp): gone or replaced, it sets health.data_folder_gone.
-    void check_data_folder();
 
     // --- loops (loops.cpp)
     void poll_tick();
@@ -311,24 +261,14 @@ public:
     // --- actions and input subscriptions (input_handlers.cpp)
     void on_new_note();
     void on_focus_search();
-    void on_note_input_changed();
     // Typed into, a long text is analysed again once the typing pauses, not at every keystroke;
     // until then the analysis, the note's task rows and the inline blocks stand on the text before.
     bool editor_analysis_pending() const;
-    // In analyse_editor_text: true when the analysis waits for the pause in the typing.
-    bool analysis_waits_for_pause();
-    void on_search_changed();
-    void on_photo_search_changed();
-    void on_photo_word_enter();
-    void on_new_task_input();
-    void on_editor_scroll();
     void on_drawer_dismiss();
 
     // --- navigation (navigation_handlers.cpp)
     void on_show_timeline();
     void on_show_all_notes();
-    // The notes screen with the list under `filter` in front (navigation_handlers.cpp).
-    void show_note_list(ListFilter filter);
     void on_show_tasks();
     void on_show_photos();
     void on_filter_folder(const std::string& path);
@@ -339,13 +279,6 @@ public:
     void on_close_drawer();
     void on_back_to_list();
 
-    // --- the database's check at start (integrity_report.cpp)
-    // The check runs away from the UI thread once the window is built; what it found wrong stays
-    // in health.integrity_problems once it ended, and the window tells the user how to save what still
-    // reads.
-    void start_integrity_check();
-    void finish_integrity_check(const Result<std::vector<std::string>>& found);
-
     // --- sync service and MCP link (services.cpp)
     void announce_change();
     std::string render_sync_status() const;
@@ -354,8 +287,6 @@ public:
 
     // --- settings (settings_handlers.cpp) and their continuations (background_jobs.cpp)
     void on_set_language(const std::string& value);
-    // The text inputs' placeholders in the interface language: at construction and on a switch.
-    void set_input_placeholders();
     void on_set_icon(const std::string& value);
     void on_link_claude();
     void on_copy_command(const std::string& command);
@@ -410,10 +341,6 @@ public:
     Pictures pictures;
     StoreHealth health;
 
-    // The hash of the shown ids, worked out when asked: the notes list follows its rows by what
-    // went and came, never by hashing every id when a few notes changed.
-    uint64_t note_list_hash() const;
-
     // The nine inputs, created once (shared_inputs.h).
     SharedInputs inputs;
 
@@ -434,8 +361,6 @@ public:
     // 10,000 notes shows its first frame in about 0.2 s with the head, against 0.4-0.6 s read at
     // once (arranging every note's deadline rows is most of that).
     static inline std::size_t read_lists_in_background_from = 5000;
-    // The lists read away from the UI thread in place of the head (lists_loading.cpp).
-    void finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded);
     // Increases whenever the lists change (a reload that read a change, a save), so that widgets
     // rebuild their rows only when the lists changed.
     uint64_t lists_generation() const { return list_index_.generation(); }
@@ -463,6 +388,102 @@ protected:
 
 private:
     Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent);
+
+    // Puts a screen into the content area; the view owns it from then on.
+    void install_screen(Panel panel, Screen* screen);
+
+    // --- lists (reload.cpp)
+    // The lists after this view wrote the one note `id`.
+    void reload_note(const std::string& id);
+    void update_counters();
+
+    // --- the open note (note_cycle.cpp)
+    void show_note_in_editor(const std::string& title, const std::string& body);
+    // The autosave: the open note's text goes to the writer's thread; its outcome is taken into
+    // the view on the UI thread (finish_note_write), or at once by a save that waits for it.
+    void start_note_write();
+    void finish_note_write(uint64_t number);
+    // The open note's text as the editor holds it.
+    NoteText open_note_text() const;
+    // Takes a write of the open note's text, made when the edits stood at `generation`, into the
+    // lists; false (with the reason in the toast and a retry planned) when it failed.
+    bool take_note_written(Result<NoteWritten> written, uint64_t generation);
+    // The open note's entry in `notes`, given where the store held it before this view's write;
+    // end() when it is not listed.
+    std::vector<store::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
+    // Where a note of this pinned state and modified time belongs in the list, by its order.
+    std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
+    void on_editor_changed();
+
+    // --- photos: the viewer, photo words and the drawing view
+    // The viewer (photo_handlers.cpp): opening it empties the word input and gives it the focus.
+    void open_photo(const std::string& image_id);
+    void add_photo_words();
+    // The drawing view (scribble_handlers.cpp). An open drawing view is never replaced: its
+    // strokes stay until it is done or closed. Its strokes are saved away from the UI thread; the
+    // view stays open, busy, until finish_strokes_save says how it went.
+    void open_scribble(const std::string& image_id);
+    void on_scribble_event(scribble::Scribble& view, const std::optional<std::vector<store::Stroke>>& event);
+
+    // --- the open note's text (editor_text.cpp)
+    void analyse_editor_text();
+    void copy_with_toast(const std::string& text, const std::string& label);
+
+    // --- the editor's suggestion banners (banner_handlers.cpp)
+    void on_dismiss_image_banner();
+    void on_password_banner_yes(const std::string& value);
+    void on_password_banner_no(const std::string& value);
+    void on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line);
+    void on_dismiss_split_banner(const std::string& note_id);
+    void on_split_topics();
+
+    // --- the AI panel (analysis_handlers.cpp)
+    // A failed analysis or search: ai.ai_error and the toast say what failed, in the interface language.
+    void say_analysis_failure(const Error& error);
+    // ai.ai_error in the interface language again, after a switch.
+    void say_analysis_failure_again();
+
+    // --- the data folder (data_folder.cpp): gone or replaced, it sets health.data_folder_gone.
+    void check_data_folder();
+
+    // --- actions and input subscriptions (input_handlers.cpp)
+    void on_note_input_changed();
+    // In analyse_editor_text: true when the analysis waits for the pause in the typing.
+    bool analysis_waits_for_pause();
+    void on_search_changed();
+    void on_photo_search_changed();
+    void on_photo_word_enter();
+    void on_new_task_input();
+    void on_editor_scroll();
+
+    // --- navigation (navigation_handlers.cpp)
+    // The notes screen with the list under `filter` in front.
+    void show_note_list(ListFilter filter);
+
+    // --- the database's check at start (integrity_report.cpp)
+    // The check runs away from the UI thread once the window is built; what it found wrong stays
+    // in health.integrity_problems once it ended, and the window tells the user how to save what
+    // still reads.
+    void start_integrity_check();
+    void finish_integrity_check(const Result<std::vector<std::string>>& found);
+
+    // --- settings (settings_handlers.cpp)
+    // The text inputs' placeholders in the interface language: at construction and on a switch.
+    void set_input_placeholders();
+
+    // lists_loading.cpp: the lists read away from the UI thread in place of the head (lists_loading.cpp).
+    void finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded);
+
+    // note_cycle.cpp: the autosave's writer, the write under way and the writes started
+    std::unique_ptr<NoteWriter> note_writer_;
+    QFutureWatcher<void>* note_write_watcher_ = nullptr;
+    std::unique_ptr<PendingNoteWrite> note_write_;
+    uint64_t note_writes_started_ = 0;
+    // This view's writes of notes that the lists hold already, by note id: the revision each took.
+    // The tick's reload that finds only these has nothing to change (see reload_changes).
+    std::unordered_map<std::string, int64_t> folded_writes_;
+    // Where the open note was last found in `notes`, where listed_note looks first.
+    std::size_t listed_hint_ = 0;
 
     // scribble_handlers.cpp
     void close_scribble();
