@@ -27,10 +27,9 @@ using theme::PALETTE;
 
 namespace {
 
-bool editor_fills_content(const Tesmora& view)
+bool editor_fills_content(const ScreenState& shown, const EditingState& editing)
 {
-    return view.shown.view == View::Notes && view.editing.editor_shown &&
-           view.editing.open_note_id.has_value();
+    return shown.view == View::Notes && editing.editor_shown && editing.open_note_id.has_value();
 }
 
 QColor black(qreal alpha)
@@ -47,7 +46,7 @@ QColor white(qreal alpha)
 
 std::string header_title(const Tesmora& view)
 {
-    if (editor_fills_content(view)) return "Notes";
+    if (editor_fills_content(view.shown, view.editing)) return "Notes";
     switch (view.shown.view) {
     case View::Timeline:
         return std::string(theme::tr("Ligne du temps", "Timeline"));
@@ -90,7 +89,7 @@ HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
 
 void HeaderBar::refresh()
 {
-    const bool back = editor_fills_content(view_);
+    const bool back = editor_fills_content(view_.shown, view_.editing);
     back_->setVisible(back);
     menu_->setVisible(!back);
     title_->set_text(QString::fromStdString(header_title(view_)));
