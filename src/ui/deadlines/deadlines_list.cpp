@@ -150,7 +150,7 @@ void DeadlinesList::refresh()
 {
     remember::DeadlineIndex& deadlines = view_.deadline_list();
     const bool english = theme::is_english();
-    auto button = remember::find_deadlines_button(view_.store, view_.ai_in_flight, english);
+    auto button = remember::find_deadlines_button(view_.store, view_.ai.ai_in_flight, english);
     // Nothing moved since the last frame: nothing to do.
     if (shown_ && shown_arrangement_ == deadlines.arrangement() && shown_english_ == english &&
         shown_->button == button)

@@ -90,7 +90,7 @@ AiCorner::Shown AiCorner::shown_of(const app::Tesmora& view, const AiCornerData&
     Shown shown{theme::is_english(),
                 data.note_id,
                 data.state,
-                view.ai_panel_open,
+                view.ai.ai_panel_open,
                 data.signature,
                 remember::local_today(),
                 {}};

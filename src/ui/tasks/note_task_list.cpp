@@ -181,7 +181,7 @@ bool NoteTaskList::refresh()
 bool NoteTaskList::show(bool read_text)
 {
     Tesmora& v = view_;
-    const uint64_t generation = body::as_body(v.body_editor).text_generation();
+    const uint64_t generation = body::as_body(v.inputs.body_editor).text_generation();
     if (lines_read_ == 0 || (read_text && lines_read_ != generation)) {
         lines_ = analysis::task_lines(v.editor_body());
         lines_read_ = generation;
@@ -192,10 +192,10 @@ bool NoteTaskList::show(bool read_text)
         done += task.done ? 1 : 0;
     const std::size_t total = lines.size();
     const std::size_t open = total - done;
-    const bool replace = v.narrow && total >= 1 && v.note_tasks_shown;
-    const bool shown = total >= 1 && (!v.narrow || replace);
+    const bool replace = v.shown.narrow && total >= 1 && v.editing.note_tasks_shown;
+    const bool shown = total >= 1 && (!v.shown.narrow || replace);
 
-    switch_row_->setVisible(v.narrow && total >= 1);
+    switch_row_->setVisible(v.shown.narrow && total >= 1);
     container_->setVisible(shown);
     if (replace != replacing_) {
         replacing_ = replace;
@@ -210,8 +210,8 @@ bool NoteTaskList::show(bool read_text)
     }
 
     const remember::Date today = remember::local_today();
-    const std::string switch_key =
-        fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown, done, total);
+    const std::string switch_key = fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.shown.narrow,
+                                               v.editing.note_tasks_shown, done, total);
     if (switch_key != switch_shown_) {
         switch_shown_ = switch_key;
         rebuild_switch(done, total);
@@ -219,8 +219,8 @@ bool NoteTaskList::show(bool read_text)
     // What the rows are made for; within it, typing changes a row or two, and only those are made
     // again (a note of a few hundred tasks would otherwise rebuild every row on every keystroke).
     std::string layout_key =
-        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown,
-                    remember::format_date(today), v.open_note_id.value_or(""), open >= 2);
+        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.shown.narrow, v.editing.note_tasks_shown,
+                    remember::format_date(today), v.editing.open_note_id.value_or(""), open >= 2);
     if (layout_key == layout_shown_ && !rows_.empty() && !lines.empty()) {
         if (update_rows(lines, done, today)) {
             kit::show_widgets(list_layout_);
@@ -249,7 +249,7 @@ kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date 
     // The row's line is read at the click: typing above it moves it without making it again.
     app::on_click(row, view_, [this, row](Tesmora& t) {
         // Rows left as they were while a long text waits for its analysis learn their lines first.
-        if (lines_read_ != body::as_body(t.body_editor).text_generation()) show(true);
+        if (lines_read_ != body::as_body(t.inputs.body_editor).text_generation()) show(true);
         for (const ShownRow& shown : rows_) {
             if (shown.widget == row) t.on_toggle_note_task(shown.item.line);
         }
@@ -383,7 +383,7 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
     if (open >= 2) {
         mark_all_ = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
         app::on_click(mark_all_, v, [](Tesmora& t) {
-            if (t.open_note_id) t.on_mark_all_done(*t.open_note_id);
+            if (t.editing.open_note_id) t.on_mark_all_done(*t.editing.open_note_id);
         });
         list_layout_->addWidget(mark_all_);
     }
@@ -395,15 +395,15 @@ void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
 {
     Tesmora& v = view_;
     kit::clear_layout(switch_row_->layout());
-    if (!v.narrow || total == 0) return;
+    if (!v.shown.narrow || total == 0) return;
     kit::Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"),
-                                          !v.note_tasks_shown, switch_row_);
+                                          !v.editing.note_tasks_shown, switch_row_);
     app::on_click(text, v, [](Tesmora& t) { t.on_show_note_text(); });
     kit::Box* tasks =
         editor_switch_button("bascule-taches", "list-checks",
                              QString::fromStdString(theme::tr_owned(fmt::format("Tâches {}/{}", done, total),
                                                                     fmt::format("Tasks {}/{}", done, total))),
-                             v.note_tasks_shown, switch_row_);
+                             v.editing.note_tasks_shown, switch_row_);
     app::on_click(tasks, v, [](Tesmora& t) { t.on_show_note_tasks(); });
     switch_row_->layout()->addWidget(text);
     switch_row_->layout()->addWidget(tasks);

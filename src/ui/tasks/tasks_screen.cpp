@@ -78,7 +78,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     quick_layout->setSpacing(8);
     quick_layout->setAlignment(Qt::AlignVCenter);
     quick_layout->addWidget(theme::icon("plus", 15, PALETTE.muted_text(), quick_add));
-    QLineEdit* input = view.new_task_input;
+    QLineEdit* input = view.inputs.new_task_input;
     kit::adopt_input(input, quick_add);
     quick_layout->addWidget(input, 1);
     page_->addWidget(quick_add);
@@ -103,23 +103,25 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
 void TasksScreen::refresh()
 {
     Tesmora& v = view();
-    kit::name_control(*v.new_task_input, qtr("Nouvelle tâche", "New task"));
-    if (v.narrow)
+    kit::name_control(*v.inputs.new_task_input, qtr("Nouvelle tâche", "New task"));
+    if (v.shown.narrow)
         page_->setContentsMargins(14, 14, 14, 0);
     else
         page_->setContentsMargins(32, 22, 32, 0);
-    progress_->set_counts(v.tasks_done, v.tasks_total);
+    progress_->set_counts(v.counters.tasks_done, v.counters.tasks_total);
 
     today_ = remember::local_today();
     now_ = remember::local_now();
     // The due badges change with the day, so the day is part of what the list was built from.
-    const int filter = static_cast<int>(v.tasks_filter);
+    const int filter = static_cast<int>(v.shown.tasks_filter);
     const bool english = theme::is_english();
     const std::string day = remember::format_date(today_);
-    std::string shown = fmt::format("{}|{}|{}|{}|{}", v.lists_generation(), filter, english, v.narrow, day);
+    std::string shown =
+        fmt::format("{}|{}|{}|{}|{}", v.lists_generation(), filter, english, v.shown.narrow, day);
     if (shown == shown_) return;
     shown_ = std::move(shown);
-    if (std::string header = fmt::format("{}|{}|{}", filter, english, v.narrow); header != header_shown_) {
+    if (std::string header = fmt::format("{}|{}|{}", filter, english, v.shown.narrow);
+        header != header_shown_) {
         header_shown_ = std::move(header);
         rebuild_header();
     }
@@ -134,7 +136,7 @@ void TasksScreen::rebuild_header()
 {
     Tesmora& v = view();
     kit::clear_layout(header_layout_);
-    if (!v.narrow)
+    if (!v.shown.narrow)
         header_layout_->addWidget(kit::text_label(qtr("Tâches", "Tasks"), 22, PALETTE.text(), 700, header_));
     header_layout_->addStretch(1);
     struct Pill
@@ -147,7 +149,7 @@ void TasksScreen::rebuild_header()
     for (const Pill& pill : {Pill{"f-afaire", "À faire", "To do", TasksFilter::ToDo},
                              Pill{"f-faites", "Faites", "Done", TasksFilter::Done},
                              Pill{"f-toutes", "Toutes", "All", TasksFilter::All}}) {
-        kit::Box* chip = tasks_filter_chip(v.tasks_filter, QString::fromLatin1(pill.id),
+        kit::Box* chip = tasks_filter_chip(v.shown.tasks_filter, QString::fromLatin1(pill.id),
                                            qtr(pill.fr, pill.en), pill.value, header_);
         switch (pill.value) {
         case TasksFilter::ToDo:
@@ -182,7 +184,7 @@ void TasksScreen::rebuild_list(bool keep_built)
     scanned_ = 0;
     rows_built_ = 0;
     built_generation_ = v.lists_generation();
-    filter_ = v.tasks_filter;
+    filter_ = v.shown.tasks_filter;
     build_more(std::max(rows_before, ROWS_PER_BATCH));
 
     if (groups_.empty()) {
