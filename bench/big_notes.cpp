@@ -37,7 +37,7 @@ namespace {
 using tesmora::bench::BenchData;
 using tesmora::bench::ms_since;
 using tesmora::bench::Samples;
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
 

@@ -191,8 +191,8 @@ void BM_ExportStore(benchmark::State& state)
     static store::Store db = [] {
         store::Store s = fresh_store("export-data");
         for (int i = 0; i < note_count; ++i) {
-            store::Note n =
-                store::Note::create(fmt::format("Note {}", i), filler(i), fmt::format("Dossier {}", i % 20));
+            records::Note n = records::Note::create(fmt::format("Note {}", i), filler(i),
+                                                    fmt::format("Dossier {}", i % 20));
             if (!s.put_note(n)) std::abort();
         }
         return s;

@@ -41,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tesmora::bench::ms_since;
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
 

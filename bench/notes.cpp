@@ -47,7 +47,7 @@ namespace {
 using tesmora::bench::BenchData;
 using tesmora::bench::ms_since;
 using tesmora::bench::Samples;
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Panel;
 using tesmora::ui::app::Tesmora;
@@ -338,7 +338,7 @@ void BM_DeadlinesArrangedAfresh(benchmark::State& state)
         tesmora::remember::DeadlineIndex index;
         auto start = std::chrono::steady_clock::now();
         (void)index.refresh(f.view->notes, f.view->ai_points_by_note, std::nullopt, &marks,
-                            tesmora::remember::local_now(), tesmora::store::now_millis());
+                            tesmora::remember::local_now(), tesmora::records::now_millis());
         arranged.add(ms_since(start));
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(index.groups(false));

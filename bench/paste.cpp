@@ -42,7 +42,7 @@
 namespace {
 
 using tesmora::bench::ms_since;
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
 using Clock = std::chrono::steady_clock;
@@ -120,10 +120,10 @@ struct Fixture
             (void)store.save_note(album);
             const std::string bytes = grid_png.toStdString();
             for (int i = 0; i < grid_photos; ++i) {
-                tesmora::store::ImageInfo info;
-                info.id = tesmora::store::new_uuid();
+                tesmora::records::ImageInfo info;
+                info.id = tesmora::records::new_uuid();
                 info.note_id = album.id;
-                info.created = tesmora::store::now_millis() - i;
+                info.created = tesmora::records::now_millis() - i;
                 info.modified = info.created;
                 if (!tesmora::store::write_whole_file(*store.original_image_path(info.id), bytes) ||
                     !tesmora::store::write_whole_file(*store.image_path(info.id), bytes) ||

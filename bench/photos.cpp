@@ -39,9 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using tesmora::bench::ms_since;
-using tesmora::store::Note;
+using tesmora::records::Note;
+using tesmora::records::Stroke;
 using tesmora::store::Store;
-using tesmora::store::Stroke;
 using tesmora::ui::app::Panel;
 using tesmora::ui::app::Tesmora;
 using Clock = std::chrono::steady_clock;

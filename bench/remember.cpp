@@ -41,7 +41,7 @@ struct BenchStore
                 body += (t % 3 == 0 ? "- [x] " : "- [ ] ") + std::string("tâche ") + std::to_string(t) +
                         (t % 2 == 0 ? " demain 14h" : " le 15 déc") + "\n";
             }
-            auto note = tesmora::store::Note::create("Note " + std::to_string(n), body, "");
+            auto note = tesmora::records::Note::create("Note " + std::to_string(n), body, "");
             (void)store->put_note(note);
             (void)store->save_ai_points(note.id, "f",
                                         {{"Appeler Paul", "2026-03-12", "a_faire"},
@@ -59,7 +59,7 @@ struct BenchStore
 
     std::filesystem::path dir;
     std::optional<tesmora::store::Store> store;
-    std::vector<tesmora::store::Note> notes;
+    std::vector<tesmora::records::Note> notes;
 };
 
 void BM_CollectDeadlines(benchmark::State& state)

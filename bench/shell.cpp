@@ -67,7 +67,7 @@ struct OpenView
 struct OutsideWriter : OpenView
 {
     tesmora::store::Store other = tesmora::store::Store::open(data().dir()).value();
-    std::vector<tesmora::store::Note> notes = other.live_notes().value();
+    std::vector<tesmora::records::Note> notes = other.live_notes().value();
     OutsideWriter()
     {
         view->on_show_all_notes();
@@ -149,7 +149,7 @@ void BM_WholeStoreRead(benchmark::State& state)
             auto other = tesmora::store::Store::open(data().dir()).value();
             const auto notes = other.live_notes().value();
             for (int round = 0; round < 20; ++round) {
-                tesmora::store::Note note = notes[(std::size_t(round) * 7919) % notes.size()];
+                tesmora::records::Note note = notes[(std::size_t(round) * 7919) % notes.size()];
                 note.body += fmt::format("\nutilisé {}", round);
                 (void)other.save_note(note);
                 view->poll_tick();
@@ -238,7 +238,7 @@ void BM_OutsideWrite(benchmark::State& state)
     std::size_t edit = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tesmora::store::Note note = notes[(edit * 7919) % notes.size()];
+        tesmora::records::Note note = notes[(edit * 7919) % notes.size()];
         note.body += fmt::format("\nvu de dehors {}", edit++);
         if (!other.save_note(note)) state.SkipWithError("outside write");
         state.ResumeTiming();
@@ -269,7 +269,7 @@ void BM_OutsideWriteShown(benchmark::State& state)
     Samples shown;
     std::size_t edit = 0;
     for (auto _ : state) {
-        tesmora::store::Note note = notes[(edit * 104729 + 3) % notes.size()];
+        tesmora::records::Note note = notes[(edit * 104729 + 3) % notes.size()];
         note.body += fmt::format("\nvu de loin {}", edit++);
         const uint64_t before = view.lists_generation();
         if (!other.save_note(note)) state.SkipWithError("outside write");

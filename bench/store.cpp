@@ -31,7 +31,7 @@
 namespace {
 
 using tesmora::bench::BenchData;
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 
 struct DataSet

@@ -102,20 +102,20 @@ std::string photo(int seed)
 void fill(store::Store& store, int notes, int photos)
 {
     for (int i = 0; i < notes; ++i) {
-        store::Note note =
-            store::Note::create("Note " + std::to_string(i),
-                                "Une ligne de texte #projet\n- [ ] une tâche\n" + std::string(300, 'x'), "");
+        records::Note note = records::Note::create(
+            "Note " + std::to_string(i),
+            "Une ligne de texte #projet\n- [ ] une tâche\n" + std::string(300, 'x'), "");
         (void)store.put_note(note);
     }
-    store::Note album = store::Note::create("Album", "", "");
+    records::Note album = records::Note::create("Album", "", "");
     (void)store.put_note(album);
     // One picture for all: what sync costs depends on its size, not on its pixels.
     const std::string picture = photo(1);
     for (int i = 0; i < photos; ++i) {
-        store::ImageInfo info;
-        info.id = store::new_uuid();
+        records::ImageInfo info;
+        info.id = records::new_uuid();
         info.note_id = album.id;
-        info.created = info.modified = store::now_millis();
+        info.created = info.modified = records::now_millis();
         (void)store::write_whole_file(*store.original_image_path(info.id), picture);
         (void)store::write_whole_file(*store.image_path(info.id), picture);
         (void)store.put_image(info);
@@ -260,7 +260,7 @@ void BM_EditedNoteReachesThePeer(benchmark::State& state)
     sync::SyncHandle service_a = sync::start_sync_service(a_dir.path, loopback_service(a_listens, b_listens));
     sync::SyncHandle service_b = sync::start_sync_service(b_dir.path, loopback_service(b_listens, a_listens));
     auto notes = a->live_notes();
-    store::Note note = notes->front();
+    records::Note note = notes->front();
     // Let the first rounds settle.
     while ((*b->live_notes()).size() < notes->size())
         std::this_thread::sleep_for(50ms);

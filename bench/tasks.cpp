@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tesmora::bench::ms_since;
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
 using tesmora::ui::app::View;
@@ -54,7 +54,7 @@ struct Fixture
             Store store = Store::open(window.dir()).value();
             std::mt19937 rng(11);
             sqlite3_exec(store.connection(), "BEGIN", nullptr, nullptr, nullptr);
-            const int64_t now = tesmora::store::now_millis();
+            const int64_t now = tesmora::records::now_millis();
             for (int i = 0; i < note_count; ++i) {
                 std::string body =
                     fmt::format("{} {} {}\n", words[rng() % 14], words[rng() % 14], words[rng() % 14]);

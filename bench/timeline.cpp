@@ -35,8 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tesmora::bench::ms_since;
-using tesmora::store::ImageInfo;
-using tesmora::store::Note;
+using tesmora::records::ImageInfo;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
 using tesmora::ui::app::View;
@@ -92,7 +92,7 @@ struct Fixture
 
             std::mt19937 rng(7);
             sqlite3_exec(store.connection(), "BEGIN", nullptr, nullptr, nullptr);
-            const int64_t now = tesmora::store::now_millis();
+            const int64_t now = tesmora::records::now_millis();
             for (int i = 0; i < note_count; ++i) {
                 Note note = Note::create(fmt::format("Note {} {}", i, words[rng() % 14]), generated_body(rng),
                                          folders[rng() % 7]);

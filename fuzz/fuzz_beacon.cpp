@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     using namespace tesmora::sync;
     // The listener reads at most this much of one datagram.
     const std::string_view text = tesmora::fuzz::text_of(data, size).substr(0, beacon_max_bytes);
-    auto beacon = tesmora::store::parse_beacon(text);
+    auto beacon = tesmora::records::parse_beacon(text);
     if (!beacon) return 0;
     DiscoveryTable table;
     const auto now = std::chrono::steady_clock::now();

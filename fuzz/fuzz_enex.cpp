@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                           .location = {}};
     ImportReport report;
     auto result =
-        import_enex_file(file, report, [](tesmora::store::Note) -> tesmora::Result<void> { return {}; });
+        import_enex_file(file, report, [](tesmora::records::Note) -> tesmora::Result<void> { return {}; });
     // An error is one line of the report, whatever the file holds.
     if (!result && result.error().message().find('\n') != std::string::npos) std::abort();
     return 0;

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         .mtime = std::nullopt, .name = "Takeout/Keep/note.json", .bytes = {}, .location = {}};
     ImportReport report;
     (void)import_json_file(file, *document, report,
-                           [](tesmora::store::Note) -> tesmora::Result<void> { return {}; });
+                           [](tesmora::records::Note) -> tesmora::Result<void> { return {}; });
     (void)rich_text_to_markdown(*document);
     return 0;
 }

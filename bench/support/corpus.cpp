@@ -78,12 +78,12 @@ void add_use(store::Store& store)
     exec(store, "BEGIN");
     static constexpr std::array genres{"a_faire", "rendez_vous", "a_retenir", "suivi"};
     for (std::size_t i = 0; i < live.size(); ++i) {
-        const store::Note& note = live[i];
+        const records::Note& note = live[i];
         if (i % 50 == 1) {
-            std::vector<store::Point> points;
+            std::vector<records::Point> points;
             const std::size_t count = 1 + rng() % 3;
             for (std::size_t p = 0; p < count; ++p) {
-                store::Point point;
+                records::Point point;
                 point.texte = fmt::format("Point {} de la note {}", p, i);
                 const int offset = int(rng() % 40) - 10;
                 if (rng() % 4 != 0) point.echeance = local_date(offset);
@@ -94,7 +94,7 @@ void add_use(store::Store& store)
             must(store.save_ai_points(note.id, "bench", points), "save_ai_points");
         }
         if (i % 100 == 5) {
-            store::ImageInfo info{store::new_uuid(), note.id, note.created, note.modified, false, {}, {}};
+            records::ImageInfo info{records::new_uuid(), note.id, note.created, note.modified, false, {}, {}};
             info.words = {"plage", "soleil"};
             must(store.put_image(info), "put_image");
         }
@@ -322,11 +322,11 @@ void make_synthetic_store(const fs::path& dir, std::size_t notes)
 {
     store::Store store = must(store::Store::open(dir), "open");
     std::mt19937 rng(42);
-    const int64_t now = store::now_millis();
+    const int64_t now = records::now_millis();
     exec(store, "BEGIN");
     for (std::size_t i = 0; i < notes; ++i) {
-        store::Note note = store::Note::create(fmt::format("Note {} {}", i, words[rng() % 14]),
-                                               synthetic_body(rng, i), folders[rng() % 8]);
+        records::Note note = records::Note::create(fmt::format("Note {} {}", i, words[rng() % 14]),
+                                                   synthetic_body(rng, i), folders[rng() % 8]);
         note.modified = now - int64_t(i) * 7 * 60'000;
         note.created = note.modified - int64_t(rng() % 1000) * 60'000;
         note.pinned = i % 500 == 0;
@@ -371,7 +371,7 @@ void write_enex_corpus(const fs::path& folder, std::size_t notes)
                "<en-export export-date=\"20250101T120000Z\" application=\"Evernote\" version=\"10.0\">\n";
     }
     // Eight years of notes, the recent ones more often edited.
-    const int64_t now = store::now_millis() / 1000;
+    const int64_t now = records::now_millis() / 1000;
     const int64_t span = int64_t(8) * 365 * 86400;
     for (std::size_t i = 0; i < notes; ++i) {
         // Notebooks of very different sizes.

@@ -15,14 +15,14 @@ namespace tesmora::image {
 
 namespace {
 
-bool drawable(const store::Stroke& stroke)
+bool drawable(const records::Stroke& stroke)
 {
     if (stroke.points.empty() || !std::isfinite(stroke.width) || stroke.width < 0) return false;
     return std::all_of(stroke.points.begin(), stroke.points.end(),
                        [](const auto& p) { return std::isfinite(p.first) && std::isfinite(p.second); });
 }
 
-QPainterPath stroke_path(const store::Stroke& stroke)
+QPainterPath stroke_path(const records::Stroke& stroke)
 {
     QPainterPath path;
     auto [x0, y0] = stroke.points.front();
@@ -35,7 +35,7 @@ QPainterPath stroke_path(const store::Stroke& stroke)
     return path;
 }
 
-QPen stroke_pen(const store::Stroke& stroke)
+QPen stroke_pen(const records::Stroke& stroke)
 {
     int red = static_cast<int>((stroke.color >> 24) & 0xff);
     int green = static_cast<int>((stroke.color >> 16) & 0xff);
@@ -56,7 +56,7 @@ QPen stroke_pen(const store::Stroke& stroke)
 
 } // namespace
 
-Result<std::string> flatten_strokes(std::string_view png, const std::vector<store::Stroke>& strokes)
+Result<std::string> flatten_strokes(std::string_view png, const std::vector<records::Stroke>& strokes)
 {
     auto decoded = decode_png(png);
     if (!decoded) return fail(decoded.error().context("decoding PNG"));

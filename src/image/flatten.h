@@ -14,6 +14,6 @@ namespace tesmora::image {
 // size). Pure: no file, no record. A stroke without points, or with a number that is not finite,
 // is skipped. Errors: "decoding PNG" (the input is no PNG) and "encoding PNG", each over the
 // codec's message. Needs no window and no application object.
-Result<std::string> flatten_strokes(std::string_view png, const std::vector<store::Stroke>& strokes);
+Result<std::string> flatten_strokes(std::string_view png, const std::vector<records::Stroke>& strokes);
 
 } // namespace tesmora::image

@@ -48,7 +48,7 @@ struct EnexParse
     // is counted but no longer kept, and the note is one error line instead.
     std::size_t text_bytes = 0;
 
-    static constexpr std::size_t max_text_bytes = 4 * store::max_note_bytes;
+    static constexpr std::size_t max_text_bytes = 4 * records::max_note_bytes;
 
     // Counts `n` bytes more of the note's text; whether they may still be kept.
     bool keeps(std::size_t n)
@@ -69,16 +69,16 @@ struct EnexParse
     {
         if (text_bytes > max_text_bytes) {
             report->errors.push_back(
-                note_error_line(name, collected.title, store::note_too_large_message(text_bytes)));
+                note_error_line(name, collected.title, records::note_too_large_message(text_bytes)));
             collected = EnexNote{};
             text_bytes = 0;
             ++index;
             return;
         }
         text_bytes = 0;
-        store::Note note;
-        note.id = store::new_uuid();
-        note.created = parse_enex_time(analysis::trim(collected.created)).value_or(store::now_millis());
+        records::Note note;
+        note.id = records::new_uuid();
+        note.created = parse_enex_time(analysis::trim(collected.created)).value_or(records::now_millis());
         note.title = std::move(collected.title);
         note.body = append_tags(enml_to_markdown(collected.content), collected.tags);
         note.modified = parse_enex_time(analysis::trim(collected.updated)).value_or(note.created);

@@ -83,13 +83,13 @@ Result<fs::path> private_file_beside(const fs::path& target, const char* suffix)
 Result<std::size_t> write_archive(store::Store& store, const fs::path& document, const fs::path& file)
 {
     std::size_t notes = 0;
-    std::vector<store::ImageInfo> images;
+    std::vector<records::ImageInfo> images;
     // One read transaction: a note moved between the list and the trash meanwhile is in the
     // archive once, where it was when the reading began.
     auto read = store.read_transaction([&]() -> Result<void> {
         auto writer = ExportDocumentWriter::create(document, export_version);
         if (!writer) return fail(writer.error());
-        const auto add = [&](const store::Note& note) -> Result<void> {
+        const auto add = [&](const records::Note& note) -> Result<void> {
             ++notes;
             return writer->add_note(note);
         };
@@ -169,7 +169,7 @@ Result<ExportCounts> read_export(store::Store& store, std::string_view document,
     // that a fault anywhere leaves the store as it was.
     const char* nothing_applied =
         "document refusé, aucune note appliquée / document refused, no note applied";
-    auto parsed = store::parse_export(document);
+    auto parsed = records::parse_export(document);
     if (!parsed) return fail(parsed.error().context(nothing_applied));
     if (auto checked = check_export(*parsed); !checked) return fail(checked.error().context(nothing_applied));
 

@@ -32,7 +32,7 @@ std::string shown(std::string_view id)
 
 Result<void> check_id(std::string_view what, std::size_t index, std::string_view id)
 {
-    if (store::is_uuid_text(id)) return {};
+    if (records::is_uuid_text(id)) return {};
     return fail(fmt::format("{} {} : identifiant invalide « {} » / invalid id", what, index + 1, shown(id)));
 }
 
@@ -45,7 +45,7 @@ Result<void> check_time(std::string_view what, std::size_t index, std::string_vi
 
 } // namespace
 
-Result<void> check_export(const store::Export& document)
+Result<void> check_export(const records::Export& document)
 {
     for (std::size_t i = 0; i < document.notes.size(); ++i) {
         const auto& note = document.notes[i];

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-namespace tesmora::store {
+namespace tesmora::records {
 struct Export;
-}
+} // namespace tesmora::records
 
 namespace tesmora::import {
 
@@ -20,6 +20,6 @@ inline constexpr int64_t earliest_export_time = -62'135'596'800'000;
 inline constexpr int64_t latest_export_time = 253'402'300'799'999;
 
 // The first fault of the document, named by the note or image it is in.
-Result<void> check_export(const store::Export& document);
+Result<void> check_export(const records::Export& document);
 
 } // namespace tesmora::import

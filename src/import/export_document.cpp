@@ -69,10 +69,10 @@ Result<void> ExportDocumentWriter::end_list()
     return put(empty ? "]" : "\n  ]");
 }
 
-Result<void> ExportDocumentWriter::add_note(const store::Note& note)
+Result<void> ExportDocumentWriter::add_note(const records::Note& note)
 {
     if (section_ != Section::notes) return fail("note après les images / note after the images");
-    return put_member(store::write_json(nlohmann::ordered_json(note), store::JsonLayout::pretty));
+    return put_member(records::write_json(nlohmann::ordered_json(note), records::JsonLayout::pretty));
 }
 
 Result<void> ExportDocumentWriter::to_images()
@@ -84,10 +84,10 @@ Result<void> ExportDocumentWriter::to_images()
     return put(",\n  \"images\": [");
 }
 
-Result<void> ExportDocumentWriter::add_image(const store::ImageInfo& image)
+Result<void> ExportDocumentWriter::add_image(const records::ImageInfo& image)
 {
     if (auto moved = to_images(); !moved) return moved;
-    return put_member(store::write_json(nlohmann::ordered_json(image), store::JsonLayout::pretty));
+    return put_member(records::write_json(nlohmann::ordered_json(image), records::JsonLayout::pretty));
 }
 
 Result<void> ExportDocumentWriter::finish()

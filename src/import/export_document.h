@@ -1,6 +1,6 @@
 #pragma once
 // The export document written into a file piece by piece, as the notes are read: the same bytes
-// as store::Export::serialize(JsonLayout::pretty) of the whole document, without ever holding it.
+// as records::Export::serialize(JsonLayout::pretty) of the whole document, without ever holding it.
 
 #include "error/result.h"
 
@@ -10,10 +10,10 @@
 #include <memory>
 #include <string_view>
 
-namespace tesmora::store {
+namespace tesmora::records {
 struct Note;
 struct ImageInfo;
-} // namespace tesmora::store
+} // namespace tesmora::records
 
 namespace tesmora::import {
 
@@ -24,8 +24,8 @@ public:
     static Result<ExportDocumentWriter> create(const std::filesystem::path& path, uint32_t version);
 
     // Every note first, then every image, in the order of the document.
-    Result<void> add_note(const store::Note& note);
-    Result<void> add_image(const store::ImageInfo& image);
+    Result<void> add_note(const records::Note& note);
+    Result<void> add_image(const records::ImageInfo& image);
     // Ends the document and the file; the writer takes nothing more.
     Result<void> finish();
 

@@ -34,10 +34,10 @@ Result<void> import_google_keep(const ImportFile& file, const nlohmann::json& do
         }
     }
 
-    store::Note note;
-    note.id = store::new_uuid();
+    records::Note note;
+    note.id = records::new_uuid();
     const auto created_usec = json_integer(document, "createdTimestampUsec");
-    note.created = created_usec ? *created_usec / 1000 : store::now_millis();
+    note.created = created_usec ? *created_usec / 1000 : records::now_millis();
     note.folder = json_true(document, "isArchived") ? "Archives" : labels.empty() ? "" : labels.front();
     note.title = json_text(document, "title");
     note.body = append_tags(analysis::trim(body), labels);

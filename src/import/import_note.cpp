@@ -24,7 +24,7 @@ class NewNotes
 public:
     bool holds_source(const std::string& source) const { return sources_.contains(source); }
 
-    void add(store::Note note)
+    void add(records::Note note)
     {
         if (!note.source.empty()) sources_.insert(note.source);
         notes_.push_back(std::move(note));
@@ -40,12 +40,12 @@ public:
     }
 
 private:
-    std::vector<store::Note> notes_;
+    std::vector<records::Note> notes_;
     std::unordered_set<std::string> sources_;
 };
 
 // `held` takes the note when it is new instead of writing it now.
-Result<void> import_by_source(store::Store& store, store::Note note, ImportReport& report,
+Result<void> import_by_source(store::Store& store, records::Note note, ImportReport& report,
                               NewNotes* held = nullptr)
 {
     if (analysis::trim(note.title).empty() && analysis::trim(note.body).empty()) {
@@ -65,7 +65,7 @@ Result<void> import_by_source(store::Store& store, store::Note note, ImportRepor
         return {};
     }
 
-    const store::Note& old = **stored;
+    const records::Note& old = **stored;
     if (old.title != note.title || old.body != note.body || old.folder != note.folder) {
         note.id = old.id;
         note.secrets = old.secrets;
@@ -78,7 +78,7 @@ Result<void> import_by_source(store::Store& store, store::Note note, ImportRepor
 
     // Standard Notes backups may carry corrected dates for unchanged text: only the dates move.
     if (note.source.starts_with("sn:") && (note.created != old.created || note.modified != old.modified)) {
-        store::Note copy = old;
+        records::Note copy = old;
         copy.created = note.created;
         copy.modified = note.modified;
         if (auto put = store.put_note(copy); !put) return put;
@@ -92,7 +92,7 @@ Result<void> import_by_source(store::Store& store, store::Note note, ImportRepor
 
 } // namespace
 
-Result<void> import_note(store::Store& store, store::Note note, ImportReport& report)
+Result<void> import_note(store::Store& store, records::Note note, ImportReport& report)
 {
     // The lookup by source and the write are one write transaction: two imports of the same files
     // at once then find each other's notes instead of both creating one.
@@ -104,12 +104,12 @@ ImportBatches::ImportBatches(store::Store& store, ImportReport& report, std::siz
 {
 }
 
-Result<void> ImportBatches::add(store::Note note, std::string_view file_name)
+Result<void> ImportBatches::add(records::Note note, std::string_view file_name)
 {
     const std::size_t bytes = note.title.size() + note.body.size();
-    if (bytes > store::max_note_bytes) {
+    if (bytes > records::max_note_bytes) {
         report_.errors.push_back(
-            note_error_line(file_name, note.title, store::note_too_large_message(bytes)));
+            note_error_line(file_name, note.title, records::note_too_large_message(bytes)));
         return {};
     }
     queued_bytes_ += bytes;
@@ -121,7 +121,7 @@ Result<void> ImportBatches::add(store::Note note, std::string_view file_name)
 Result<void> ImportBatches::flush()
 {
     if (queued_.empty()) return {};
-    std::vector<store::Note> batch = std::move(queued_);
+    std::vector<records::Note> batch = std::move(queued_);
     queued_.clear();
     queued_bytes_ = 0;
     // Counted apart, so that a batch rolled back counts nothing.
@@ -145,7 +145,7 @@ Result<void> ImportBatches::flush()
 
 NoteSink ImportBatches::sink(std::string file_name)
 {
-    return [this, file_name = std::move(file_name)](store::Note note) {
+    return [this, file_name = std::move(file_name)](records::Note note) {
         return add(std::move(note), file_name);
     };
 }

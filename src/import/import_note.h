@@ -21,11 +21,11 @@ struct ImportReport;
 
 // Inserts, rewrites or skips the note and counts that in the report. The note's id is used only
 // when it is new; a rewritten note keeps the stored id and password answers.
-Result<void> import_note(store::Store& store, store::Note note, ImportReport& report);
+Result<void> import_note(store::Store& store, records::Note note, ImportReport& report);
 
 // The readers of the formats hand each note they build to a sink: a batch of an import, a
 // collector in tests.
-using NoteSink = std::function<Result<void>(store::Note)>;
+using NoteSink = std::function<Result<void>(records::Note)>;
 
 // The notes of one import, written as import_note writes them but many to a write transaction:
 // each note's lookup by its key and its write happen inside the transaction of its batch, so two
@@ -45,7 +45,7 @@ public:
     // Queues the note, writing the batch it fills. A note larger than a note may be is not written:
     // it is one error line of the report, "{file name}: {title}: {error}". Fails with the store's
     // error when a batch cannot be written; its notes are then all left out.
-    Result<void> add(store::Note note, std::string_view file_name);
+    Result<void> add(records::Note note, std::string_view file_name);
     // Writes the notes queued so far.
     Result<void> flush();
     // A sink that adds the notes of this file.
@@ -56,7 +56,7 @@ private:
     ImportReport& report_;
     std::size_t max_notes_;
     std::size_t max_bytes_;
-    std::vector<store::Note> queued_;
+    std::vector<records::Note> queued_;
     std::size_t queued_bytes_ = 0;
 };
 

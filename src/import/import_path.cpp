@@ -161,11 +161,11 @@ Result<void> import_one_file(store::Store& store, const ImportFile& file,
 {
     // Keys made from the file's name or place (Markdown, Evernote, Google Keep) tell entries of one
     // name apart; keys that the exported document itself holds (Standard Notes, Simplenote) do not.
-    const NoteSink keyed_sink = [&](store::Note note) -> Result<void> {
+    const NoteSink keyed_sink = [&](records::Note note) -> Result<void> {
         note.source = occurrence_key(std::move(note.source), file.occurrence);
         return sink(std::move(note));
     };
-    const NoteSink markdown_sink = [&](store::Note note) -> Result<void> {
+    const NoteSink markdown_sink = [&](records::Note note) -> Result<void> {
         if (auto keyed = key_markdown_note(store, file, files, note); !keyed) return keyed;
         note.source = occurrence_key(std::move(note.source), file.occurrence);
         return sink(std::move(note));
@@ -230,7 +230,7 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
     for (const auto& file : files) {
         std::optional<Error> store_error;
         const NoteSink to_batch = batches.sink(file.name);
-        const NoteSink sink = [&](store::Note note) -> Result<void> {
+        const NoteSink sink = [&](records::Note note) -> Result<void> {
             auto added = to_batch(std::move(note));
             if (!added) store_error = added.error();
             return added;

@@ -120,7 +120,7 @@ void collect_front_matter_tags(std::string_view value, std::vector<std::string>&
     } while (!rest.empty());
 }
 
-store::Note markdown_note(const ImportFile& file)
+records::Note markdown_note(const ImportFile& file)
 {
     std::string text = utf8_text(file.bytes);
     if (text.find("\r\n") != std::string::npos) {
@@ -145,10 +145,10 @@ store::Note markdown_note(const ImportFile& file)
 
     const std::string_view name = file.name;
     const std::size_t slash = name.rfind('/');
-    const int64_t time = file.mtime.value_or(store::now_millis());
+    const int64_t time = file.mtime.value_or(records::now_millis());
 
-    store::Note note;
-    note.id = store::new_uuid();
+    records::Note note;
+    note.id = records::new_uuid();
     note.title = fm.title ? *fm.title : file_stem(name);
     note.body = append_tags(trim(rest), fm.tags);
     note.folder =

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 struct Note;
-} // namespace tesmora::store
+} // namespace tesmora::records
 
 namespace tesmora::import {
 
@@ -22,7 +22,7 @@ struct ImportReport;
 Result<void> import_markdown_file(const ImportFile& file, ImportReport& report, const NoteSink& sink);
 
 // The note of one file (a new id; the file's time, or now when it has none).
-store::Note markdown_note(const ImportFile& file);
+records::Note markdown_note(const ImportFile& file);
 
 // The key of a file's note as far as the file alone tells: "md:" and its name. The note of a file
 // found in a place gets the key of its folder from key_markdown_note (import/markdown_key.h).

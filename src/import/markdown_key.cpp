@@ -29,7 +29,7 @@ bool is_folder_id(std::string_view text)
 
 std::string new_folder_id()
 {
-    std::string id = store::new_uuid();
+    std::string id = records::new_uuid();
     std::erase(id, '-');
     // The version digit of the UUID is the 13th: the first 12 and the 3 after it are random.
     return id.substr(0, 12) + id.substr(13, folder_id_length - 12);
@@ -51,7 +51,7 @@ std::optional<FolderKey> split_folder_key(std::string_view source)
     return FolderKey{id, rest.substr(folder_id_length + 1)};
 }
 
-bool same_text(const store::Note& a, const store::Note& b)
+bool same_text(const records::Note& a, const records::Note& b)
 {
     return a.title == b.title && a.body == b.body && a.folder == b.folder;
 }
@@ -63,7 +63,7 @@ bool may_be_markdown(const ImportFile& file)
     return ext && (*ext == "md" || *ext == "markdown" || *ext == "txt");
 }
 
-using PlaceNotes = std::map<std::string, store::Note, std::less<>>;
+using PlaceNotes = std::map<std::string, records::Note, std::less<>>;
 
 // The note each text file of the place gives, by name.
 PlaceNotes notes_of_place(std::string_view place, const std::vector<ImportFile>& files)
@@ -97,11 +97,11 @@ Result<FolderChoice> choose_folder(const store::Store& store, const PlaceNotes& 
 {
     std::map<std::string, Tally, std::less<>> by_id;
     std::map<std::string, Tally, std::less<>> by_path;
-    const auto count = [](Tally& tally, const store::Note& stored, const store::Note& file_note) {
+    const auto count = [](Tally& tally, const records::Note& stored, const records::Note& file_note) {
         ++tally.shared;
         if (same_text(stored, file_note)) ++tally.same;
     };
-    const auto visit = [&](const store::Note& stored) -> Result<void> {
+    const auto visit = [&](const records::Note& stored) -> Result<void> {
         const std::string_view source = stored.source;
         if (const auto key = split_folder_key(source)) {
             if (const auto it = given.find(key->name); it != given.end())
@@ -144,9 +144,9 @@ Result<FolderChoice> choose_folder(const store::Store& store, const PlaceNotes& 
 }
 
 // Gives the stored note the key, changing nothing else.
-Result<void> move_key(store::Store& store, const store::Note& old, const std::string& key)
+Result<void> move_key(store::Store& store, const records::Note& old, const std::string& key)
 {
-    store::Note moved = old;
+    records::Note moved = old;
     moved.source = key;
     return store.put_note(moved);
 }
@@ -248,7 +248,7 @@ std::optional<std::string> markdown_folder_of_place(const store::Store& store, s
 }
 
 Result<void> key_markdown_note(store::Store& store, const ImportFile& file,
-                               const std::vector<ImportFile>& files, store::Note& note)
+                               const std::vector<ImportFile>& files, records::Note& note)
 {
     const auto place = markdown_place(file);
     // Without a place the name is all there is to tell the file by.
@@ -267,7 +267,7 @@ Result<void> key_markdown_note(store::Store& store, const ImportFile& file,
                           : clean_path_components(std::string_view(folder->name).substr(0, slash));
     }
     // A note of an earlier key that this file takes over: none once the key is taken.
-    const auto earlier = [&]() -> Result<std::optional<store::Note>> {
+    const auto earlier = [&]() -> Result<std::optional<records::Note>> {
         auto taken = has_note(store, note.source);
         if (!taken) return fail(taken.error());
         if (*taken) return std::nullopt;

@@ -26,8 +26,11 @@
 
 namespace tesmora::store {
 class Store;
-struct Note;
 } // namespace tesmora::store
+
+namespace tesmora::records {
+struct Note;
+} // namespace tesmora::records
 
 namespace tesmora::import {
 
@@ -46,6 +49,6 @@ std::optional<std::string> markdown_folder_of_place(const store::Store& store, s
 // Gives the note of `file` (made by markdown_note) its key, choosing the folder's id on the first
 // file of a place (from `files`, every file of the import) and taking over the notes of earlier keys.
 Result<void> key_markdown_note(store::Store& store, const ImportFile& file,
-                               const std::vector<ImportFile>& files, store::Note& note);
+                               const std::vector<ImportFile>& files, records::Note& note);
 
 } // namespace tesmora::import

@@ -16,7 +16,7 @@ Result<void> import_simplenote(const nlohmann::json& document, ImportReport& rep
     if (const auto* notes = json_array(document, "activeNotes")) {
         for (const auto& item : *notes) {
             const std::string_view content = json_text(item, "content");
-            store::Note note;
+            records::Note note;
             if (const auto newline = content.find('\n'); newline != std::string_view::npos) {
                 note.title = analysis::trim(content.substr(0, newline));
                 note.body = analysis::trim_start(content.substr(newline + 1));
@@ -29,8 +29,8 @@ Result<void> import_simplenote(const nlohmann::json& document, ImportReport& rep
                     if (tag.is_string()) tags.push_back(tag.get<std::string>());
                 }
             }
-            note.id = store::new_uuid();
-            note.created = json_rfc3339(item, "creationDate").value_or(store::now_millis());
+            note.id = records::new_uuid();
+            note.created = json_rfc3339(item, "creationDate").value_or(records::now_millis());
             note.modified = json_rfc3339(item, "lastModified").value_or(note.created);
             note.pinned = json_true(item, "pinned");
             note.body = append_tags(note.body, tags);

@@ -157,9 +157,9 @@ Result<void> import_standard_notes(const nlohmann::json& document, ImportReport&
                 paths.push_back(tag_path(t, tag_uuid));
         }
 
-        store::Note note;
-        note.id = store::new_uuid();
-        note.created = json_rfc3339(item, "created_at").value_or(store::now_millis());
+        records::Note note;
+        note.id = records::new_uuid();
+        note.created = json_rfc3339(item, "created_at").value_or(records::now_millis());
         note.modified = modified_time(t, item, note.created);
         if (const auto* app_data = json_member(content, "appData")) {
             if (const auto* sn = json_member(*app_data, "org.standardnotes.sn"))

@@ -19,7 +19,7 @@ namespace tesmora::mcp {
 // Three bytes of line per byte of note cover all of them, and one MiB more the request around it.
 // Only the control characters that have no short escape take more, and a note made of them is no
 // text.
-inline constexpr std::size_t max_line_bytes = 3 * store::max_note_bytes + (std::size_t{1} << 20);
+inline constexpr std::size_t max_line_bytes = 3 * records::max_note_bytes + (std::size_t{1} << 20);
 
 struct Line
 {

@@ -5,7 +5,7 @@
 
 namespace tesmora::mcp {
 
-Result<store::Note> load_live_note(const store::Store& store, const std::string& id)
+Result<records::Note> load_live_note(const store::Store& store, const std::string& id)
 {
     auto note = store.get_note(id);
     if (!note) return std::unexpected(note.error());
@@ -17,10 +17,10 @@ Result<store::Note> load_live_note(const store::Store& store, const std::string&
 
 namespace tesmora::mcp {
 
-Result<void> check_note_size(const store::Note& note)
+Result<void> check_note_size(const records::Note& note)
 {
     const std::size_t bytes = note.title.size() + note.body.size();
-    if (bytes > store::max_note_bytes) return fail(store::note_too_large_message(bytes));
+    if (bytes > records::max_note_bytes) return fail(records::note_too_large_message(bytes));
     return {};
 }
 

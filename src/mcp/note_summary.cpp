@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t preview_chars = 160;
 
-Json hashtag_list(const store::Note& note)
+Json hashtag_list(const records::Note& note)
 {
     Json tags = Json::array();
     for (auto& tag : analysis::note_hashtags(note.body))
@@ -23,12 +23,12 @@ Json hashtag_list(const store::Note& note)
 
 } // namespace
 
-std::string note_preview(const store::Note& note)
+std::string note_preview(const records::Note& note)
 {
     return secrets::redacted_preview(note, preview_chars);
 }
 
-Json note_summary_json(const store::Note& note)
+Json note_summary_json(const records::Note& note)
 {
     Json summary = Json::object();
     summary["id"] = note.id;

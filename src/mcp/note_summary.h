@@ -8,17 +8,17 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora::store {
+namespace tesmora::records {
 struct Note;
-}
+} // namespace tesmora::records
 
 namespace tesmora::mcp {
 
 // {id, titre, dossier, hashtags, epinglee, modifiee, cree, apercu}.
-Json note_summary_json(const store::Note& note);
+Json note_summary_json(const records::Note& note);
 
 // The redacted body's words joined by single spaces, cut to 160 characters.
-std::string note_preview(const store::Note& note);
+std::string note_preview(const records::Note& note);
 
 // A hashtag filter as the tools take it: every leading "#" removed, then lower-cased. It may become
 // empty, which matches no note.

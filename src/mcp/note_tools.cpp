@@ -89,8 +89,8 @@ Result<Json> lire_note(store::Store& store, ToolArgs& args)
 
 Result<Json> creer_note(store::Store& store, ToolArgs& args)
 {
-    auto note = store::Note::create(args.take_text("titre").value_or(""),
-                                    args.take_text("corps").value_or(""), args.text_or_empty("dossier"));
+    auto note = records::Note::create(args.take_text("titre").value_or(""),
+                                      args.take_text("corps").value_or(""), args.text_or_empty("dossier"));
     if (auto fits = check_note_size(note); !fits) return std::unexpected(fits.error());
     move_modified_forward(note);
     if (auto written = store.put_note(note); !written) return std::unexpected(written.error());

@@ -16,7 +16,7 @@
 namespace tesmora::mcp {
 namespace {
 
-Json task_entry(const store::Note& note, const std::string& title, const analysis::TaskLine& task)
+Json task_entry(const records::Note& note, const std::string& title, const analysis::TaskLine& task)
 {
     Json entry = Json::object();
     entry["note_id"] = note.id;
@@ -82,7 +82,7 @@ Result<Json> cocher_tache(store::Store& store, ToolArgs& args)
 
 Result<Json> ajouter_tache(store::Store& store, ToolArgs& args)
 {
-    Result<store::Note> note = [&]() -> Result<store::Note> {
+    Result<records::Note> note = [&]() -> Result<records::Note> {
         if (auto id = args.text("note_id")) return load_live_note(store, *id);
         return find_or_create_tasks_note(store);
     }();

@@ -7,12 +7,12 @@
 
 namespace tesmora::mcp {
 
-void move_modified_forward(store::Note& note)
+void move_modified_forward(records::Note& note)
 {
-    note.modified = std::max(store::now_millis(), note.modified + 1);
+    note.modified = std::max(records::now_millis(), note.modified + 1);
 }
 
-Result<store::Note> find_or_create_tasks_note(store::Store& store)
+Result<records::Note> find_or_create_tasks_note(store::Store& store)
 {
     // Its title, lower-cased, is what the search index looks for; the title itself decides.
     store::LiveNoteQuery query;
@@ -22,7 +22,7 @@ Result<store::Note> find_or_create_tasks_note(store::Store& store)
     auto found = store.find_live_notes(query);
     if (!found) return std::unexpected(found.error());
     if (!found->empty()) return std::move(found->front());
-    auto note = store::Note::create(tasks_note_title, "", "");
+    auto note = records::Note::create(tasks_note_title, "", "");
     move_modified_forward(note);
     if (auto written = store.put_note(note); !written) return std::unexpected(written.error());
     return note;

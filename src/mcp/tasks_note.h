@@ -6,7 +6,7 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::mcp {
 
@@ -14,10 +14,10 @@ inline constexpr const char* tasks_note_title = "Tâches";
 
 // The most recently modified live note whose title is exactly "Tâches"; when there is none, a new
 // empty one, written to the store.
-Result<store::Note> find_or_create_tasks_note(store::Store& store);
+Result<records::Note> find_or_create_tasks_note(store::Store& store);
 
 // Gives the note a modification time later than its current one (now, or one millisecond more), for
 // writes that go through Store::put_note.
-void move_modified_forward(store::Note& note);
+void move_modified_forward(records::Note& note);
 
 } // namespace tesmora::mcp

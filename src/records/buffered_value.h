@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 struct BufferedMember;
 
@@ -31,4 +31,4 @@ struct BufferedMember
     BufferedValue value;
 };
 
-} // namespace tesmora::store
+} // namespace tesmora::records

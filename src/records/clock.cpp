@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 int64_t now_millis()
 {
@@ -10,4 +10,4 @@ int64_t now_millis()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 // Milliseconds since the Unix epoch, UTC.
 int64_t now_millis();
 
-} // namespace tesmora::store
+} // namespace tesmora::records

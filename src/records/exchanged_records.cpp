@@ -11,7 +11,7 @@
 
 #include <limits>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 namespace msg = json_messages;
 
@@ -193,4 +193,4 @@ Result<Payload> Payload::deserialize(JsonDecoder& reader)
     return payload_image_from_content(tagged->content);
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

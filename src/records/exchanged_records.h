@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 class JsonDecoder;
 
@@ -64,7 +64,7 @@ struct Payload
 {
     struct Note
     {
-        store::Note note;
+        records::Note note;
 
         bool operator==(const Note&) const = default;
     };
@@ -86,4 +86,4 @@ struct Payload
     bool operator==(const Payload&) const = default;
 };
 
-} // namespace tesmora::store
+} // namespace tesmora::records

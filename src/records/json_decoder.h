@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 struct BufferedValue;
 
@@ -60,4 +60,4 @@ public:
     virtual Error error(std::string message) const = 0;
 };
 
-} // namespace tesmora::store
+} // namespace tesmora::records

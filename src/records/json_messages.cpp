@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace tesmora::store::json_messages {
+namespace tesmora::records::json_messages {
 
 std::string float_text(double value)
 {
@@ -122,4 +122,4 @@ std::string duplicate_field(std::string_view field)
     return fmt::format("duplicate field `{}`", field);
 }
 
-} // namespace tesmora::store::json_messages
+} // namespace tesmora::records::json_messages

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora::store::json_messages {
+namespace tesmora::records::json_messages {
 
 // A 64-bit float as the messages show it: the shortest text that reads back, never in exponent
 // form, ".0" added to a whole number ("255.0", "1e-7" as "0.0000001").
@@ -29,4 +29,4 @@ std::string invalid_length(std::size_t length, std::string_view expecting);
 std::string missing_field(std::string_view field);
 std::string duplicate_field(std::string_view field);
 
-} // namespace tesmora::store::json_messages
+} // namespace tesmora::records::json_messages

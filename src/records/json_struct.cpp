@@ -2,7 +2,7 @@
 
 #include "records/json_messages.h"
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 namespace msg = json_messages;
 
@@ -70,4 +70,4 @@ Result<std::pair<float, float>> decode_point(JsonDecoder& reader)
     return std::pair{coordinates[0], coordinates[1]};
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 struct FieldRule
 {
@@ -59,4 +59,4 @@ Result<std::vector<std::string>> decode_string_list(JsonDecoder& reader);
 // A point of a stroke: an array of exactly two numbers, x first.
 Result<std::pair<float, float>> decode_point(JsonDecoder& reader);
 
-} // namespace tesmora::store
+} // namespace tesmora::records

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 namespace msg = json_messages;
 
@@ -637,4 +637,4 @@ Result<void> JsonTextDecoder::finish()
     return {};
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

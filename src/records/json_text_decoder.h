@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 class JsonTextDecoder final : public JsonDecoder
 {
@@ -66,4 +66,4 @@ template <typename T> Result<T> parse_json_text(std::string_view text)
     return record;
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

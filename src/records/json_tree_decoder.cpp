@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 namespace msg = json_messages;
 
@@ -390,4 +390,4 @@ std::unique_ptr<JsonDecoder> make_buffered_decoder(const BufferedValue& value)
     return std::make_unique<TreeDecoder<BufferedNodes>>(value);
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

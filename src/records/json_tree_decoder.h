@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 // Reads from a parsed value. An array longer than its record fails with "invalid length {},
 // expected fewer elements in array". The value must outlive the decoder.
@@ -25,4 +25,4 @@ template <typename T> Result<T> from_json_value(const nlohmann::ordered_json& va
     return T::deserialize(*make_value_decoder(value));
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

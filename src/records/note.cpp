@@ -4,7 +4,7 @@
 #include "records/records.h"
 #include "records/uuid.h"
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 Note Note::create(std::string title, std::string body, std::string folder)
 {
@@ -25,4 +25,4 @@ std::string Note::display_title(const Note& note)
     return analysis::title_from_body(note.body);
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

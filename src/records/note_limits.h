@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 // Title and body together, in bytes of UTF-8.
 inline constexpr std::size_t max_note_bytes = std::size_t{16} << 20;
@@ -19,4 +19,4 @@ inline std::string note_too_large_message(std::size_t bytes)
            " Mo) / note too large (" + mb(bytes) + " MB, at most " + mb(max_note_bytes) + " MB)";
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

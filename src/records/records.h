@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 class JsonDecoder;
 
@@ -117,4 +117,4 @@ struct TagCount
     bool operator==(const TagCount&) const = default;
 };
 
-} // namespace tesmora::store
+} // namespace tesmora::records

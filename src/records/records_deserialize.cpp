@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 namespace {
 
@@ -144,4 +144,4 @@ Result<Point> Point::deserialize(JsonDecoder& reader)
     return point;
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 namespace {
 
@@ -106,4 +106,4 @@ Result<ImageInfo> image_info_from_value(const nlohmann::ordered_json& value)
     return from_json_value<ImageInfo>(value);
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

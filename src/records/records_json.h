@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 // Bytes received from a peer or read from a file.
 Result<Payload> parse_payload(std::string_view bytes);
@@ -66,4 +66,4 @@ void to_json(nlohmann::ordered_json& json, const Payload& payload);
 // byte sequence that is not UTF-8 is written as U+FFFD. Never throws.
 std::string write_json(const nlohmann::ordered_json& json, JsonLayout layout);
 
-} // namespace tesmora::store
+} // namespace tesmora::records

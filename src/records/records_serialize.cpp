@@ -11,7 +11,7 @@
 #include <cmath>
 #include <type_traits>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 using nlohmann::ordered_json;
 
@@ -221,4 +221,4 @@ std::string points_column(const std::vector<Point>& points)
     return write_json(list, JsonLayout::compact);
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

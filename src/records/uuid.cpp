@@ -5,7 +5,7 @@
 #include <array>
 #include <random>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool is_uuid_text(std::string_view id)
     return true;
 }
 
-} // namespace tesmora::store
+} // namespace tesmora::records

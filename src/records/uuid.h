@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora::store {
+namespace tesmora::records {
 
 // A random UUID version 4 in its 36-character lower-case hyphenated text form, from the operating
 // system's random source.
@@ -14,4 +14,4 @@ std::string new_uuid();
 // may become file names.
 bool is_uuid_text(std::string_view id);
 
-} // namespace tesmora::store
+} // namespace tesmora::records

@@ -7,8 +7,8 @@
 
 namespace tesmora::remember {
 
-std::vector<store::Point> panel_points(const store::Store& store, const PointsByNote& ai_points_by_note,
-                                       std::string_view note_id, int64_t now_ms)
+std::vector<records::Point> panel_points(const store::Store& store, const PointsByNote& ai_points_by_note,
+                                         std::string_view note_id, int64_t now_ms)
 {
     const auto entry = ai_points_by_note.find(std::string(note_id));
     if (entry == ai_points_by_note.end()) return {};
@@ -23,7 +23,7 @@ std::string_view point_kind_label(std::string_view genre, bool english)
     return english ? "✅ To do:" : "✅ À faire :";
 }
 
-std::string hint_signature(std::string_view note_id, const std::vector<store::Point>& visible)
+std::string hint_signature(std::string_view note_id, const std::vector<records::Point>& visible)
 {
     std::string texts;
     for (std::size_t i = 0; i < visible.size(); ++i) {
@@ -33,7 +33,7 @@ std::string hint_signature(std::string_view note_id, const std::vector<store::Po
     return fmt::format("{}|{}", note_id, secrets::short_digest(texts));
 }
 
-AiButtonState ai_button_state(std::string_view note_id, const std::vector<store::Point>& visible,
+AiButtonState ai_button_state(std::string_view note_id, const std::vector<records::Point>& visible,
                               const AiInFlight& ai_in_flight, const std::set<std::string>& ai_seen_hints)
 {
     if (ai_in_flight.contains(std::string(note_id))) return AiButtonState::Busy;

@@ -58,11 +58,11 @@ void finish_note_analysis(const store::Store& store, AiInFlight& ai_in_flight,
     }
     ai_error.reset();
     auto points = store.ai_points(note_id);
-    ai_points_by_note[std::string(note_id)] = points ? std::move(*points) : std::vector<store::Point>{};
+    ai_points_by_note[std::string(note_id)] = points ? std::move(*points) : std::vector<records::Point>{};
 }
 
 std::optional<RecentSearch> start_recent_deadlines(const store::Store& store,
-                                                   const std::vector<store::Note>& notes,
+                                                   const std::vector<records::Note>& notes,
                                                    AiInFlight& ai_in_flight)
 {
     auto key = stored_api_key(store);

@@ -26,11 +26,11 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::remember {
 
-using PointsByNote = std::unordered_map<std::string, std::vector<store::Point>>;
+using PointsByNote = std::unordered_map<std::string, std::vector<records::Point>>;
 using AiInFlight = std::set<std::string>;
 
 // The in-flight key of the search of recent notes.
@@ -80,7 +80,7 @@ struct RecentSearch
 
 // With a key and no search running: puts "*" in flight and returns what the job needs.
 std::optional<RecentSearch> start_recent_deadlines(const store::Store& store,
-                                                   const std::vector<store::Note>& notes,
+                                                   const std::vector<records::Note>& notes,
                                                    AiInFlight& ai_in_flight);
 
 // Analyses the notes one after the other and counts those whose points were stored anew; stops at

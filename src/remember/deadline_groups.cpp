@@ -125,7 +125,7 @@ std::string_view no_deadlines_text(bool english)
                  "apparaissent ici.";
 }
 
-DeadlinesTab deadlines_tab(const store::Store& store, const std::vector<store::Note>& notes,
+DeadlinesTab deadlines_tab(const store::Store& store, const std::vector<records::Note>& notes,
                            const std::set<std::string>& ai_in_flight, LocalTime now, bool english)
 {
     const auto items = collect_deadlines(store, notes, date_of(now));

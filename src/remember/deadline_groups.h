@@ -16,7 +16,7 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::remember {
 
@@ -87,7 +87,7 @@ struct DeadlinesTab
 
     bool operator==(const DeadlinesTab&) const = default;
 };
-DeadlinesTab deadlines_tab(const store::Store& store, const std::vector<store::Note>& notes,
+DeadlinesTab deadlines_tab(const store::Store& store, const std::vector<records::Note>& notes,
                            const std::set<std::string>& ai_in_flight, LocalTime now, bool english);
 
 } // namespace tesmora::remember

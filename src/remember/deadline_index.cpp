@@ -64,19 +64,19 @@ bool DeadlineIndex::done_of(const Entry& entry, uint32_t row)
     return row < entry.tasks.size() && entry.tasks[row].done;
 }
 
-DeadlineIndex::Rank DeadlineIndex::major_rank(const store::Note& note)
+DeadlineIndex::Rank DeadlineIndex::major_rank(const records::Note& note)
 {
     return Rank{{note.pinned ? 0 : 1, -note.modified}, 0};
 }
 
-bool DeadlineIndex::stale(const Entry& entry, const store::Note& note, bool made)
+bool DeadlineIndex::stale(const Entry& entry, const records::Note& note, bool made)
 {
     // A note's text only changes with its modified time; a changed note is also named by the caller,
     // and then its entry is made again.
     return made || entry.modified != note.modified || entry.body_size != note.body.size();
 }
 
-DeadlineIndex::Entry& DeadlineIndex::entry_of(const store::Note& note, const PointsByNote& points)
+DeadlineIndex::Entry& DeadlineIndex::entry_of(const records::Note& note, const PointsByNote& points)
 {
     auto [at, made] = entries_.try_emplace(note.id);
     Entry& entry = at->second;
@@ -87,7 +87,7 @@ DeadlineIndex::Entry& DeadlineIndex::entry_of(const store::Note& note, const Poi
     return entry;
 }
 
-void DeadlineIndex::renew(Entry& entry, const store::Note& note)
+void DeadlineIndex::renew(Entry& entry, const records::Note& note)
 {
     entry.serial = ++serials_;
     entry.modified = note.modified;
@@ -95,7 +95,7 @@ void DeadlineIndex::renew(Entry& entry, const store::Note& note)
     entry.body_size = note.body.size();
 }
 
-void DeadlineIndex::make_rows(Entry& entry, const store::Note& note, const PointsByNote& points) const
+void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const PointsByNote& points) const
 {
     entry.tasks.clear();
     for (auto& task : analysis::task_lines(note.body)) {
@@ -111,7 +111,7 @@ void DeadlineIndex::make_rows(Entry& entry, const store::Note& note, const Point
     }
     entry.points.clear();
     if (const auto found = points.find(note.id); found != points.end()) {
-        for (const store::Point& point : found->second) {
+        for (const records::Point& point : found->second) {
             PointRow row;
             row.key = point_mark_key(note.id, point.texte);
             row.genre = point.genre;
@@ -126,7 +126,7 @@ void DeadlineIndex::make_rows(Entry& entry, const store::Note& note, const Point
     entry.title = entry.states.empty() ? std::string() : secrets::redacted_display_title(note);
 }
 
-bool DeadlineIndex::refresh(const std::vector<store::Note>& notes, const PointsByNote& points,
+bool DeadlineIndex::refresh(const std::vector<records::Note>& notes, const PointsByNote& points,
                             const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
                             LocalTime now, int64_t now_ms, const std::atomic<bool>* stop)
 {
@@ -252,7 +252,7 @@ void DeadlineIndex::pass_time()
     if (moved) ++arrangement_;
 }
 
-std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<store::Note>& notes,
+std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<records::Note>& notes,
                                                      const std::string& id, const Entry* was) const
 {
     const auto look = [&](std::size_t from, std::size_t count) -> std::optional<std::size_t> {
@@ -264,16 +264,17 @@ std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<store::No
     // Where a written note lands: at the head, or after the pinned notes.
     if (auto at = look(0, looked_near)) return at;
     if (ranked_by_time_) {
-        const auto unpinned = static_cast<std::size_t>(
-            std::partition_point(notes.begin(), notes.end(), [](const store::Note& n) { return n.pinned; }) -
-            notes.begin());
+        const auto unpinned =
+            static_cast<std::size_t>(std::partition_point(notes.begin(), notes.end(),
+                                                          [](const records::Note& n) { return n.pinned; }) -
+                                     notes.begin());
         if (auto at = look(unpinned, looked_near)) return at;
     }
     if (!was) return std::nullopt;
     // A note changed without a new time (its points) stands where notes of its time stand.
     if (ranked_by_time_) {
         const Rank target{{was->pinned ? 0 : 1, -was->modified}, 0};
-        const auto first = std::partition_point(notes.begin(), notes.end(), [&](const store::Note& n) {
+        const auto first = std::partition_point(notes.begin(), notes.end(), [&](const records::Note& n) {
             return major_rank(n).major < target.major;
         });
         for (auto it = first; it != notes.end() && major_rank(*it).major == target.major; ++it) {
@@ -286,7 +287,7 @@ std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<store::No
 }
 
 std::optional<DeadlineIndex::Rank> DeadlineIndex::rank_between(const Entry* before, const Entry* after,
-                                                               const store::Note& note) const
+                                                               const records::Note& note) const
 {
     Rank rank = ranked_by_time_ ? major_rank(note) : Rank{};
     // The room among the notes of the same major rank.
@@ -300,7 +301,7 @@ std::optional<DeadlineIndex::Rank> DeadlineIndex::rank_between(const Entry* befo
     return rank;
 }
 
-bool DeadlineIndex::rearrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+bool DeadlineIndex::rearrange(const std::vector<records::Note>& notes, const PointsByNote& points,
                               const std::vector<std::string>& changed, const PointMarks* marks)
 {
     // The changed notes out of their groups, with where they stood to look for them.
@@ -414,7 +415,7 @@ bool DeadlineIndex::rearrange(const std::vector<store::Note>& notes, const Point
     return true;
 }
 
-void DeadlineIndex::arrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const PointsByNote& points,
                             const std::atomic<bool>* stop)
 {
     for (Bucket& bucket : buckets_) {
@@ -626,10 +627,10 @@ const std::vector<DeadlineGroup>& DeadlineIndex::groups(bool english)
     return groups_;
 }
 
-std::vector<DeadlineItem> DeadlineIndex::items(const std::vector<store::Note>& notes) const
+std::vector<DeadlineItem> DeadlineIndex::items(const std::vector<records::Note>& notes) const
 {
     std::vector<DeadlineItem> rows;
-    for (const store::Note& note : notes) {
+    for (const records::Note& note : notes) {
         const auto it = entries_.find(note.id);
         if (it == entries_.end()) continue;
         for (uint32_t row = 0; row < it->second.states.size(); ++row) {

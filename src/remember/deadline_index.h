@@ -33,9 +33,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 struct Note;
-}
+} // namespace tesmora::records
 
 namespace tesmora::remember {
 
@@ -52,7 +52,7 @@ public:
     // last call (none: every note may have); `marks` is given when the marks may have changed.
     // Answers whether what the list shows may have changed since the last call. Once `stop` (when
     // given) is set, the work is left half done: the index is then only fit to be dropped.
-    bool refresh(const std::vector<store::Note>& notes, const PointsByNote& points,
+    bool refresh(const std::vector<records::Note>& notes, const PointsByNote& points,
                  const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
                  LocalTime now, int64_t now_ms, const std::atomic<bool>* stop = nullptr);
 
@@ -63,7 +63,7 @@ public:
     // The groups of the deadlines tab as of the last refresh, in the language.
     const std::vector<DeadlineGroup>& groups(bool english);
     // Every row, as collect_deadlines gives them for the same notes, as of the last refresh.
-    std::vector<DeadlineItem> items(const std::vector<store::Note>& notes) const;
+    std::vector<DeadlineItem> items(const std::vector<records::Note>& notes) const;
 
 private:
     struct TaskRow
@@ -139,27 +139,28 @@ private:
     static const std::string& due_of(const Entry& entry, uint32_t row);
     static const std::optional<DueDate>& parsed_of(const Entry& entry, uint32_t row);
     static bool done_of(const Entry& entry, uint32_t row);
-    static Rank major_rank(const store::Note& note);
+    static Rank major_rank(const records::Note& note);
 
     // Whether an entry (just made, when `made`) does not hold the rows of this text of the note.
-    static bool stale(const Entry& entry, const store::Note& note, bool made);
-    Entry& entry_of(const store::Note& note, const PointsByNote& points);
+    static bool stale(const Entry& entry, const records::Note& note, bool made);
+    Entry& entry_of(const records::Note& note, const PointsByNote& points);
     // A new serial and the note's time, pinning and length: the entry stands for this text now.
-    void renew(Entry& entry, const store::Note& note);
+    void renew(Entry& entry, const records::Note& note);
     // The note's rows as of the day; touches only the entry (several threads make rows at once).
-    void make_rows(Entry& entry, const store::Note& note, const PointsByNote& points) const;
-    void arrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+    void make_rows(Entry& entry, const records::Note& note, const PointsByNote& points) const;
+    void arrange(const std::vector<records::Note>& notes, const PointsByNote& points,
                  const std::atomic<bool>* stop);
     // The changed notes taken out of the arrangement and put back at their new places; false when
     // the list is not the last one with those notes moved, and then nothing may be taken from
     // what it leaves.
-    bool rearrange(const std::vector<store::Note>& notes, const PointsByNote& points,
+    bool rearrange(const std::vector<records::Note>& notes, const PointsByNote& points,
                    const std::vector<std::string>& changed, const PointMarks* marks);
     // Where the changed note stands now, looked for where notes land and where it stood.
-    std::optional<std::size_t> find_moved(const std::vector<store::Note>& notes, const std::string& id,
+    std::optional<std::size_t> find_moved(const std::vector<records::Note>& notes, const std::string& id,
                                           const Entry* was) const;
     // A rank between the note's neighbours in the list; none when there is no room left.
-    std::optional<Rank> rank_between(const Entry* before, const Entry* after, const store::Note& note) const;
+    std::optional<Rank> rank_between(const Entry* before, const Entry* after,
+                                     const records::Note& note) const;
     // The rows of one note into their groups at the moment of the arrangement, and out of them.
     void add_rows(Entry& entry);
     void remove_rows(Entry& entry);

@@ -11,12 +11,13 @@
 
 namespace tesmora::remember {
 
-std::vector<DeadlineItem> collect_deadlines(const store::Store& store, const std::vector<store::Note>& notes,
-                                            Date today, int64_t now_ms)
+std::vector<DeadlineItem> collect_deadlines(const store::Store& store,
+                                            const std::vector<records::Note>& notes, Date today,
+                                            int64_t now_ms)
 {
     const PointMarks marks = read_point_marks(store);
     std::vector<DeadlineItem> rows;
-    for (const store::Note& note : notes) {
+    for (const records::Note& note : notes) {
         // Rows are shown outside the editor: a confirmed password in the first line stays masked.
         const std::string title = secrets::redacted_display_title(note);
         for (auto& task : analysis::task_lines(note.body)) {
@@ -26,7 +27,7 @@ std::vector<DeadlineItem> collect_deadlines(const store::Store& store, const std
         }
         auto points = store.ai_points(note.id);
         if (!points) continue;
-        for (store::Point& point : *points) {
+        for (records::Point& point : *points) {
             std::string key = point_mark_key(note.id, point.texte);
             const auto mark = marks.find(key);
             const std::string_view state =
@@ -46,10 +47,10 @@ std::vector<DeadlineItem> collect_deadlines(const store::Store& store, const std
     return rows;
 }
 
-std::vector<DeadlineItem> collect_deadlines(const store::Store& store, const std::vector<store::Note>& notes,
-                                            Date today)
+std::vector<DeadlineItem> collect_deadlines(const store::Store& store,
+                                            const std::vector<records::Note>& notes, Date today)
 {
-    return collect_deadlines(store, notes, today, store::now_millis());
+    return collect_deadlines(store, notes, today, records::now_millis());
 }
 
 std::size_t due_tab_badge_count(const std::vector<DeadlineItem>& items, Date today)

@@ -14,8 +14,11 @@
 
 namespace tesmora::store {
 class Store;
-struct Note;
 } // namespace tesmora::store
+
+namespace tesmora::records {
+struct Note;
+} // namespace tesmora::records
 
 namespace tesmora::remember {
 
@@ -55,10 +58,11 @@ struct DeadlineItem
 // `notes` in the caller's order (the list's: pinned first, then newest); `today` is the local date
 // the task lines' words are read against; `now_ms` decides which snoozes still run. A store that
 // cannot be read gives rows without marks, or a note without points; it never fails.
-std::vector<DeadlineItem> collect_deadlines(const store::Store& store, const std::vector<store::Note>& notes,
-                                            Date today, int64_t now_ms);
-std::vector<DeadlineItem> collect_deadlines(const store::Store& store, const std::vector<store::Note>& notes,
-                                            Date today);
+std::vector<DeadlineItem> collect_deadlines(const store::Store& store,
+                                            const std::vector<records::Note>& notes, Date today,
+                                            int64_t now_ms);
+std::vector<DeadlineItem> collect_deadlines(const store::Store& store,
+                                            const std::vector<records::Note>& notes, Date today);
 
 // The number on the deadlines tab: rows not done whose due date is today or earlier.
 std::size_t due_tab_badge_count(const std::vector<DeadlineItem>& items, Date today);

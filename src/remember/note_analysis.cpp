@@ -63,12 +63,12 @@ private:
 
 } // namespace
 
-std::string note_fingerprint(const store::Note& note)
+std::string note_fingerprint(const records::Note& note)
 {
     return secrets::short_digest(fmt::format("{}\n{}", note.title, note.body));
 }
 
-Result<bool> analyse_note(store::Store& store, std::string_view api_key, const store::Note& note,
+Result<bool> analyse_note(store::Store& store, std::string_view api_key, const records::Note& note,
                           const MessagesEndpoint& endpoint)
 {
     const std::string fingerprint = note_fingerprint(note);
@@ -76,7 +76,7 @@ Result<bool> analyse_note(store::Store& store, std::string_view api_key, const s
 
     if (store.ai_fingerprint(note.id) == fingerprint) return false;
 
-    std::vector<store::Point> points;
+    std::vector<records::Point> points;
     if (analysis::word_count(note.body) >= 3) {
         auto asked = request_remember_points(api_key, note, today_for_prompt(), endpoint);
         if (!asked) return fail(asked.error());

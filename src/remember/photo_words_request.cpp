@@ -66,7 +66,7 @@ Result<std::vector<std::string>> request_photo_words(std::string_view api_key, s
     if (answer == nullptr || !answer->value.is_object()) return std::vector<std::string>{};
     const auto words = answer->value.find("mots");
     if (words == answer->value.end()) return std::vector<std::string>{};
-    auto read = store::values_to_strings(*words);
+    auto read = records::values_to_strings(*words);
     return read ? std::move(*read) : std::vector<std::string>{};
 }
 

@@ -25,7 +25,7 @@ std::optional<int64_t> snoozed_until(std::string_view state)
     return read_i64(state.substr(snooze_prefix.size()));
 }
 
-bool point_is_visible(std::string_view note_id, const store::Point& point, const PointMarks& marks,
+bool point_is_visible(std::string_view note_id, const records::Point& point, const PointMarks& marks,
                       int64_t now_ms)
 {
     const auto mark = marks.find(point_mark_key(note_id, point.texte));
@@ -35,11 +35,11 @@ bool point_is_visible(std::string_view note_id, const store::Point& point, const
     return !until || now_ms >= *until;
 }
 
-std::vector<store::Point> visible_points(const std::vector<store::Point>& points, std::string_view note_id,
-                                         const PointMarks& marks, int64_t now_ms)
+std::vector<records::Point> visible_points(const std::vector<records::Point>& points,
+                                           std::string_view note_id, const PointMarks& marks, int64_t now_ms)
 {
-    std::vector<store::Point> shown;
-    for (const store::Point& p : points) {
+    std::vector<records::Point> shown;
+    for (const records::Point& p : points) {
         if (point_is_visible(note_id, p, marks, now_ms)) shown.push_back(p);
     }
     return shown;

@@ -15,7 +15,7 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::remember {
 
@@ -35,11 +35,11 @@ std::optional<int64_t> snoozed_until(std::string_view state);
 
 // Shown in the editor's panel: no mark, or a snooze that has ended, or a state that means nothing
 // ("Fait", "plus_tard:abc"...). Hidden: exactly "fait", or a snooze still running at `now_ms`.
-bool point_is_visible(std::string_view note_id, const store::Point& point, const PointMarks& marks,
+bool point_is_visible(std::string_view note_id, const records::Point& point, const PointMarks& marks,
                       int64_t now_ms);
 // The note's points that pass point_is_visible, in stored order.
-std::vector<store::Point> visible_points(const std::vector<store::Point>& points, std::string_view note_id,
-                                         const PointMarks& marks, int64_t now_ms);
+std::vector<records::Point> visible_points(const std::vector<records::Point>& points,
+                                           std::string_view note_id, const PointMarks& marks, int64_t now_ms);
 // Every mark in the store; a store that cannot be read counts as no marks.
 PointMarks read_point_marks(const store::Store& store);
 

@@ -47,7 +47,7 @@ json points_schema()
     };
 }
 
-json remember_points_body(const store::Note& note, std::string_view today)
+json remember_points_body(const records::Note& note, std::string_view today)
 {
     // A blank title is the body's first line, which may hold a password: it goes masked as the body.
     std::string title = secrets::redacted_display_title(note);
@@ -80,18 +80,18 @@ std::string today_for_prompt(Date today)
     return fmt::format("{} ({})", format_date(today), names[weekday_from_monday(today)]);
 }
 
-Result<std::vector<store::Point>> request_remember_points(std::string_view api_key, const store::Note& note,
-                                                          std::string_view today,
-                                                          const MessagesEndpoint& endpoint)
+Result<std::vector<records::Point>> request_remember_points(std::string_view api_key,
+                                                            const records::Note& note, std::string_view today,
+                                                            const MessagesEndpoint& endpoint)
 {
     auto reply = call_messages_api(api_key, remember_points_body(note, today), endpoint);
     if (!reply) return fail(reply.error());
     const auto* answer = std::get_if<MessagesReply::Answer>(&reply->form);
-    if (answer == nullptr || !answer->value.is_object()) return std::vector<store::Point>{};
+    if (answer == nullptr || !answer->value.is_object()) return std::vector<records::Point>{};
     const auto points = answer->value.find("points");
-    if (points == answer->value.end()) return std::vector<store::Point>{};
-    auto read = store::values_to_points(*points);
-    return read ? std::move(*read) : std::vector<store::Point>{};
+    if (points == answer->value.end()) return std::vector<records::Point>{};
+    auto read = records::values_to_points(*points);
+    return read ? std::move(*read) : std::vector<records::Point>{};
 }
 
 } // namespace tesmora::remember

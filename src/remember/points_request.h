@@ -19,8 +19,8 @@ std::string today_for_prompt(Date today);
 
 // One model request about the note (its body masked, its display title); `today` is the date line.
 // A refusal, or an answer whose `points` do not read as a list of points, gives the empty list.
-Result<std::vector<store::Point>> request_remember_points(std::string_view api_key, const store::Note& note,
-                                                          std::string_view today,
-                                                          const MessagesEndpoint& endpoint = {});
+Result<std::vector<records::Point>> request_remember_points(std::string_view api_key,
+                                                            const records::Note& note, std::string_view today,
+                                                            const MessagesEndpoint& endpoint = {});
 
 } // namespace tesmora::remember

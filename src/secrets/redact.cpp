@@ -11,7 +11,7 @@
 
 namespace tesmora::secrets {
 
-std::string redact_note_body(const store::Note& note)
+std::string redact_note_body(const records::Note& note)
 {
     if (note.secrets.yes.empty()) {
         return note.body;
@@ -39,7 +39,7 @@ std::string redact_note_body(const store::Note& note)
     return body;
 }
 
-std::string redacted_display_title(const store::Note& note)
+std::string redacted_display_title(const records::Note& note)
 {
     const std::string_view title = analysis::trim(note.title);
     if (!title.empty()) return std::string(title);
@@ -48,7 +48,7 @@ std::string redacted_display_title(const store::Note& note)
     return analysis::title_from_body(redact_note_body(note));
 }
 
-std::string redacted_preview(const store::Note& note, std::size_t max_chars)
+std::string redacted_preview(const records::Note& note, std::size_t max_chars)
 {
     if (note.secrets.yes.empty()) return analysis::collapse_words(note.body, max_chars);
     return analysis::collapse_words(redact_note_body(note), max_chars);

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora::store {
+namespace tesmora::records {
 struct Note;
-}
+} // namespace tesmora::records
 
 namespace tesmora::secrets {
 
@@ -15,12 +15,12 @@ inline constexpr const char* password_mask = "\u2022\u2022\u2022\u2022\u2022\u20
 
 // A copy of the note's body in which every password that detect_secrets finds and whose
 // short_digest is in the note's `secrets.yes` list is replaced by password_mask.
-std::string redact_note_body(const store::Note& note);
+std::string redact_note_body(const records::Note& note);
 
 // The note's display title (its trimmed title, else the first line of its body) taken from the
 // masked body.
-std::string redacted_display_title(const store::Note& note);
+std::string redacted_display_title(const records::Note& note);
 // The first `max_chars` characters of the masked body's words, joined by one space each.
-std::string redacted_preview(const store::Note& note, std::size_t max_chars);
+std::string redacted_preview(const records::Note& note, std::size_t max_chars);
 
 } // namespace tesmora::secrets

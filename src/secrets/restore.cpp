@@ -67,7 +67,7 @@ struct StoredLine
     }
 };
 
-std::vector<StoredLine> stored_masked_lines(const store::Note& note)
+std::vector<StoredLine> stored_masked_lines(const records::Note& note)
 {
     const std::string_view body = note.body;
     std::vector<SecretHit> hits;
@@ -199,7 +199,7 @@ std::string quoted_start(std::string_view line)
 
 } // namespace
 
-Result<std::string> restore_masked_passwords(const store::Note& stored, std::string written_text)
+Result<std::string> restore_masked_passwords(const records::Note& stored, std::string written_text)
 {
     if (written_text.find(mask) == std::string::npos) return written_text;
     const std::string_view written = written_text;

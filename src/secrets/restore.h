@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora::store {
+namespace tesmora::records {
 struct Note;
-}
+} // namespace tesmora::records
 
 namespace tesmora::secrets {
 
@@ -25,6 +25,6 @@ namespace tesmora::secrets {
 // A written line with more masks than any stored line holds stands for no stored password and fails
 // the whole write, naming the line (numbered from 0, as the tools number lines) and its start, with
 // every password-like word in it masked.
-Result<std::string> restore_masked_passwords(const store::Note& stored, std::string written);
+Result<std::string> restore_masked_passwords(const records::Note& stored, std::string written);
 
 } // namespace tesmora::secrets

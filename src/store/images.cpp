@@ -29,9 +29,9 @@ Error invalid_image_id()
 // Numbers that are not finite have no JSON form and no meaning on a picture: such points are
 // dropped, and a stroke whose width is not finite is dropped whole. The displayed picture is drawn
 // from the same cleaned list that is stored, so every device redraws it alike.
-std::vector<Stroke> finite_strokes(std::vector<Stroke> strokes)
+std::vector<records::Stroke> finite_strokes(std::vector<records::Stroke> strokes)
 {
-    std::erase_if(strokes, [](const Stroke& s) { return !std::isfinite(s.width); });
+    std::erase_if(strokes, [](const records::Stroke& s) { return !std::isfinite(s.width); });
     for (auto& stroke : strokes) {
         std::erase_if(stroke.points,
                       [](const auto& p) { return !std::isfinite(p.first) || !std::isfinite(p.second); });
@@ -44,9 +44,9 @@ template <typename T> T column_or_default(Result<T> parsed)
     return parsed ? std::move(*parsed) : T{};
 }
 
-Result<ImageInfo> image_from_row(const Statement& row, int first)
+Result<records::ImageInfo> image_from_row(const Statement& row, int first)
 {
-    ImageInfo info;
+    records::ImageInfo info;
     auto id = row.text(first);
     if (!id) return fail(id.error());
     info.id = std::move(*id);
@@ -64,14 +64,14 @@ Result<ImageInfo> image_from_row(const Statement& row, int first)
     info.deleted = *deleted != 0;
     auto strokes = row.text_view(first + 5);
     if (!strokes) return fail(strokes.error());
-    if (*strokes != "[]") info.strokes = column_or_default(parse_strokes_column(*strokes));
+    if (*strokes != "[]") info.strokes = column_or_default(records::parse_strokes_column(*strokes));
     auto words = row.text_view(first + 6);
     if (!words) return fail(words.error());
-    if (*words != "[]") info.words = column_or_default(parse_words_column(*words));
+    if (*words != "[]") info.words = column_or_default(records::parse_words_column(*words));
     return info;
 }
 
-Result<std::vector<ImageInfo>> all_images(Statement& stmt)
+Result<std::vector<records::ImageInfo>> all_images(Statement& stmt)
 {
     return rows_of(stmt, [](const Statement& row) { return image_from_row(row, 0); });
 }
@@ -88,24 +88,24 @@ std::vector<std::string> clean_words(const std::vector<std::string>& words)
 
 Result<fs::path> Store::image_path(std::string_view id) const
 {
-    if (!is_uuid_text(id)) return fail(invalid_image_id());
+    if (!records::is_uuid_text(id)) return fail(invalid_image_id());
     return dir_ / "images" / (std::string(id) + ".png");
 }
 
 Result<fs::path> Store::original_image_path(std::string_view id) const
 {
-    if (!is_uuid_text(id)) return fail(invalid_image_id());
+    if (!records::is_uuid_text(id)) return fail(invalid_image_id());
     return dir_ / "images" / (std::string(id) + ".orig.png");
 }
 
-Result<ImageInfo> Store::add_image(std::string_view note_id, std::string_view bytes,
-                                   const PictureToPng& to_png)
+Result<records::ImageInfo> Store::add_image(std::string_view note_id, std::string_view bytes,
+                                            const PictureToPng& to_png)
 {
     auto png = to_png(bytes);
     if (!png) return fail(png.error());
 
-    ImageInfo info;
-    info.id = new_uuid();
+    records::ImageInfo info;
+    info.id = records::new_uuid();
     auto original = original_image_path(info.id);
     auto shown = image_path(info.id);
     if (!original || !shown) return fail(invalid_image_id());
@@ -113,17 +113,17 @@ Result<ImageInfo> Store::add_image(std::string_view note_id, std::string_view by
     if (auto done = write_whole_file(*shown, *png); !done) return fail(done.error());
 
     info.note_id = std::string(note_id);
-    info.created = now_millis();
+    info.created = records::now_millis();
     info.modified = info.created;
     if (auto done = put_image(info); !done) return fail(done.error());
     return info;
 }
 
-Result<void> Store::write_image(const ImageInfo& info)
+Result<void> Store::write_image(const records::ImageInfo& info)
 {
     // The id names the image's files: whatever writes a record, here or from a peer or an import,
     // an id that could reach outside the images folder is refused before anything is stored.
-    if (!is_uuid_text(info.id)) return fail(invalid_image_id());
+    if (!records::is_uuid_text(info.id)) return fail(invalid_image_id());
     auto rev = take_rev();
     if (!rev) return fail(rev.error());
     {
@@ -134,8 +134,8 @@ Result<void> Store::write_image(const ImageInfo& info)
         if (bound) bound = stmt->bind(3, info.created);
         if (bound) bound = stmt->bind(4, info.modified);
         if (bound) bound = stmt->bind(5, int64_t{info.deleted ? 1 : 0});
-        if (bound) bound = stmt->bind(6, strokes_column(finite_strokes(info.strokes)));
-        if (bound) bound = stmt->bind(7, words_column(info.words));
+        if (bound) bound = stmt->bind(6, records::strokes_column(finite_strokes(info.strokes)));
+        if (bound) bound = stmt->bind(7, records::words_column(info.words));
         if (bound) bound = stmt->run();
         if (!bound) return bound;
     }
@@ -147,29 +147,29 @@ Result<void> Store::write_image(const ImageInfo& info)
     return done;
 }
 
-Result<void> Store::put_image(const ImageInfo& info)
+Result<void> Store::put_image(const records::ImageInfo& info)
 {
-    if (!is_uuid_text(info.id)) return fail(invalid_image_id());
+    if (!records::is_uuid_text(info.id)) return fail(invalid_image_id());
     auto tx = WriteTransaction::begin(*conn_);
     if (!tx) return fail(tx.error());
     if (auto done = write_image(info); !done) return done;
     return tx->commit();
 }
 
-Result<std::optional<ImageInfo>> Store::get_image(std::string_view id) const
+Result<std::optional<records::ImageInfo>> Store::get_image(std::string_view id) const
 {
     auto stmt = conn_->prepare("SELECT " IMAGE_COLUMNS " FROM images WHERE id=?1");
     if (!stmt) return fail(stmt.error());
     if (auto bound = stmt->bind(1, id); !bound) return fail(bound.error());
     auto row = stmt->step();
     if (!row) return fail(row.error());
-    if (!*row) return std::optional<ImageInfo>();
+    if (!*row) return std::optional<records::ImageInfo>();
     auto info = image_from_row(*stmt, 0);
     if (!info) return fail(info.error());
-    return std::optional<ImageInfo>(std::move(*info));
+    return std::optional<records::ImageInfo>(std::move(*info));
 }
 
-Result<std::vector<ImageInfo>> Store::images_of_note(std::string_view note_id) const
+Result<std::vector<records::ImageInfo>> Store::images_of_note(std::string_view note_id) const
 {
     auto stmt = conn_->prepare("SELECT " IMAGE_COLUMNS " FROM images WHERE note_id=?1");
     if (!stmt) return fail(stmt.error());
@@ -177,7 +177,7 @@ Result<std::vector<ImageInfo>> Store::images_of_note(std::string_view note_id) c
     return all_images(*stmt);
 }
 
-Result<std::vector<ImageInfo>> Store::live_images() const
+Result<std::vector<records::ImageInfo>> Store::live_images() const
 {
     // Pictures of the same creation time come in the order they were first stored.
     auto stmt =
@@ -186,7 +186,7 @@ Result<std::vector<ImageInfo>> Store::live_images() const
     return all_images(*stmt);
 }
 
-Result<std::vector<ImageInfo>> Store::live_images_of_note(std::string_view note_id) const
+Result<std::vector<records::ImageInfo>> Store::live_images_of_note(std::string_view note_id) const
 {
     auto stmt = conn_->prepare("SELECT " IMAGE_COLUMNS
                                " FROM images WHERE note_id=?1 AND deleted=0 ORDER BY created, rowid");
@@ -195,14 +195,15 @@ Result<std::vector<ImageInfo>> Store::live_images_of_note(std::string_view note_
     return all_images(*stmt);
 }
 
-Result<std::vector<std::pair<int64_t, ImageInfo>>> Store::images_since(int64_t since, int64_t limit) const
+Result<std::vector<std::pair<int64_t, records::ImageInfo>>> Store::images_since(int64_t since,
+                                                                                int64_t limit) const
 {
     auto stmt = conn_->prepare("SELECT rev," IMAGE_COLUMNS " FROM images WHERE rev>?1 ORDER BY rev LIMIT ?2");
     if (!stmt) return fail(stmt.error());
     Result<void> bound = stmt->bind(1, since);
     if (bound) bound = stmt->bind(2, limit);
     if (!bound) return fail(bound.error());
-    return rows_of(*stmt, [](const Statement& row) -> Result<std::pair<int64_t, ImageInfo>> {
+    return rows_of(*stmt, [](const Statement& row) -> Result<std::pair<int64_t, records::ImageInfo>> {
         auto rev = row.integer(0);
         if (!rev) return fail(rev.error());
         auto info = image_from_row(row, 1);
@@ -224,7 +225,7 @@ Result<void> Store::trash_image(std::string_view id)
     return tx->commit();
 }
 
-Result<void> Store::set_image_strokes(std::string_view id, std::vector<Stroke> strokes,
+Result<void> Store::set_image_strokes(std::string_view id, std::vector<records::Stroke> strokes,
                                       const DrawStrokes& draw)
 {
     auto info = get_image(id);

@@ -38,8 +38,8 @@ Result<ListedNote> listed_from_row(const Statement& row)
     if (sqlite3_column_type(row.handle(), points_column) != SQLITE_NULL) {
         // Points that do not read are no points, as Store::ai_points reads them.
         auto text = row.text_view(points_column);
-        auto points = text ? parse_points_column(*text) : Result<std::vector<Point>>();
-        listed.points = points ? std::move(*points) : std::vector<Point>();
+        auto points = text ? records::parse_points_column(*text) : Result<std::vector<records::Point>>();
+        listed.points = points ? std::move(*points) : std::vector<records::Point>();
     }
     return listed;
 }

@@ -58,25 +58,25 @@ std::optional<std::string> Store::ai_fingerprint(std::string_view note_id) const
     return std::move(*value);
 }
 
-Result<std::vector<Point>> Store::ai_points(std::string_view note_id) const
+Result<std::vector<records::Point>> Store::ai_points(std::string_view note_id) const
 {
     auto stmt = conn_->prepare("SELECT points FROM ai_points WHERE note_id=?1");
     if (!stmt) return fail(stmt.error());
     if (auto bound = stmt->bind(1, note_id); !bound) return fail(bound.error());
     auto row = stmt->step();
     if (!row) return fail(row.error());
-    if (!*row) return std::vector<Point>();
+    if (!*row) return std::vector<records::Point>();
     auto text = stmt->text_view(0);
     if (!text) return fail(text.error());
-    auto points = parse_points_column(*text);
-    return points ? std::move(*points) : std::vector<Point>();
+    auto points = records::parse_points_column(*text);
+    return points ? std::move(*points) : std::vector<records::Point>();
 }
 
 Result<void> Store::save_ai_points(std::string_view note_id, std::string_view fingerprint,
-                                   const std::vector<Point>& points)
+                                   const std::vector<records::Point>& points)
 {
-    std::string json = points_column(points);
-    int64_t updated = now_millis();
+    std::string json = records::points_column(points);
+    int64_t updated = records::now_millis();
     auto stmt =
         conn_->prepare("INSERT INTO ai_points(note_id,fingerprint,points,updated) VALUES(?1,?2,?3,?4)\n"
                        "             ON CONFLICT(note_id) DO UPDATE SET fingerprint=excluded.fingerprint, "

@@ -78,7 +78,7 @@ Result<void> write_counts(Connection& conn, std::span<const CountsRow> rows)
     return {};
 }
 
-bool is_live(const Note& note)
+bool is_live(const records::Note& note)
 {
     return !note.deleted && !note.purged;
 }
@@ -148,7 +148,7 @@ Result<std::vector<int64_t>> uncounted_rows(Connection& conn)
 
 } // namespace
 
-Result<void> Store::keep_note_counts(const Note& note)
+Result<void> Store::keep_note_counts(const records::Note& note)
 {
     // The triggers drop the row when the title, the body or the note's row changes, and keep it
     // (its live flag following) when only the trash state or other fields do: the text is counted
@@ -168,7 +168,7 @@ Result<void> Store::keep_note_counts(const Note& note)
     return write_counts(*conn_, std::span(&counts, 1));
 }
 
-Result<void> Store::keep_new_note_counts(std::span<const Note> notes, int64_t first_rev)
+Result<void> Store::keep_new_note_counts(std::span<const records::Note> notes, int64_t first_rev)
 {
     // The notes of the batch that have no row, found by their revisions in one statement.
     auto stmt = conn_->prepare("SELECT notes.rev, notes.rowid FROM notes LEFT JOIN note_counts "
@@ -185,7 +185,7 @@ Result<void> Store::keep_new_note_counts(std::span<const Note> notes, int64_t fi
         if (!*row) break;
         const auto at = static_cast<std::size_t>(sqlite3_column_int64(stmt->handle(), 0) - first_rev);
         if (at >= notes.size()) return fail("a revision outside the notes just written");
-        const Note& note = notes[at];
+        const records::Note& note = notes[at];
         rows.push_back(CountsRow{sqlite3_column_int64(stmt->handle(), 1), is_live(note),
                                  count_note(note.title, note.body)});
     }

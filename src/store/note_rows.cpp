@@ -8,18 +8,18 @@ namespace tesmora::store {
 namespace {
 
 // Almost every note carries no marks; those two texts need no JSON parser.
-SecretMarks read_secrets(std::string_view text)
+records::SecretMarks read_secrets(std::string_view text)
 {
     if (text == "{}" || text == R"({"yes":[],"no":[]})") return {};
-    auto marks = parse_secrets_column(text);
-    return marks ? std::move(*marks) : SecretMarks{};
+    auto marks = records::parse_secrets_column(text);
+    return marks ? std::move(*marks) : records::SecretMarks{};
 }
 
 } // namespace
 
-Result<Note> note_from_row(const Statement& row, int first)
+Result<records::Note> note_from_row(const Statement& row, int first)
 {
-    Note note;
+    records::Note note;
     auto id = row.text(first);
     if (!id) return fail(id.error());
     note.id = std::move(*id);

@@ -14,6 +14,6 @@ class Statement;
 inline constexpr int note_column_count = 10;
 
 // The note of the ten columns that begin at `first`; a column of another type is an error.
-Result<Note> note_from_row(const Statement& row, int first);
+Result<records::Note> note_from_row(const Statement& row, int first);
 
 } // namespace tesmora::store

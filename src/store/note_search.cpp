@@ -49,7 +49,7 @@ std::optional<std::string> match_expression(const LiveNoteQuery& query)
 struct Found
 {
     int64_t rowid = 0;
-    Note note;
+    records::Note note;
 };
 
 bool list_order(const Found& a, const Found& b)
@@ -102,9 +102,9 @@ Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::st
     return std::optional<std::vector<std::string>>(std::move(ids));
 }
 
-Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) const
+Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& query) const
 {
-    std::vector<Note> out;
+    std::vector<records::Note> out;
     if (query.limit == 0) return out;
     // The candidates of the index, by row.
     std::optional<std::vector<int64_t>> candidates;
@@ -136,11 +136,11 @@ Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) con
         if (!read) return fail(read.error());
         // The note of a candidate's row when it passes, tested on the texts SQLite holds: a
         // candidate the rule turns down is not copied.
-        auto load = [&](int64_t rowid) -> Result<std::optional<Note>> {
+        auto load = [&](int64_t rowid) -> Result<std::optional<records::Note>> {
             if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
             auto row = read->step();
             if (!row) return fail(row.error());
-            std::optional<Note> note;
+            std::optional<records::Note> note;
             if (*row) {
                 auto deleted = read->integer(6);
                 if (!deleted) return fail(deleted.error());
@@ -222,7 +222,7 @@ Result<std::vector<Note>> Store::find_live_notes(const LiveNoteQuery& query) con
     return out;
 }
 
-Result<std::vector<Note>> Store::search_notes(std::string_view query, std::size_t limit) const
+Result<std::vector<records::Note>> Store::search_notes(std::string_view query, std::size_t limit) const
 {
     const std::string needle = analysis::to_lower(query);
     LiveNoteQuery selection;

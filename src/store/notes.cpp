@@ -27,14 +27,14 @@ constexpr const char* upsert_note_sql =
 
 // A note that comes in larger than the limit is refused before anything is written. Trashing,
 // restoring and purging write back what the store holds, or less, and need no check.
-Result<void> within_size_limit(const Note& note)
+Result<void> within_size_limit(const records::Note& note)
 {
     const std::size_t bytes = note.title.size() + note.body.size();
-    if (bytes > max_note_bytes) return fail(note_too_large_message(bytes));
+    if (bytes > records::max_note_bytes) return fail(records::note_too_large_message(bytes));
     return {};
 }
 
-int64_t deleted_code(const Note& note)
+int64_t deleted_code(const records::Note& note)
 {
     return note.purged ? 2 : note.deleted ? 1 : 0;
 }
@@ -70,7 +70,7 @@ std::string insert_notes_sql(std::size_t rows)
     return sql;
 }
 
-Result<void> bind_note_row(Statement& stmt, int first, const Note& note, int64_t rev)
+Result<void> bind_note_row(Statement& stmt, int first, const records::Note& note, int64_t rev)
 {
     Result<void> bound = stmt.bind(first, note.id);
     if (bound) bound = stmt.bind(first + 1, note.title);
@@ -81,29 +81,29 @@ Result<void> bind_note_row(Statement& stmt, int first, const Note& note, int64_t
     if (bound) bound = stmt.bind(first + 6, deleted_code(note));
     if (bound) bound = stmt.bind(first + 7, int64_t{note.pinned ? 1 : 0});
     if (bound) bound = stmt.bind(first + 8, note.source);
-    if (bound) bound = stmt.bind(first + 9, secrets_column(note.secrets));
+    if (bound) bound = stmt.bind(first + 9, records::secrets_column(note.secrets));
     if (bound) bound = stmt.bind(first + 10, rev);
     return bound;
 }
 
-Result<std::optional<Note>> first_note(Statement& stmt)
+Result<std::optional<records::Note>> first_note(Statement& stmt)
 {
     auto row = stmt.step();
     if (!row) return fail(row.error());
-    if (!*row) return std::optional<Note>();
+    if (!*row) return std::optional<records::Note>();
     auto note = note_from_row(stmt, 0);
     if (!note) return fail(note.error());
-    return std::optional<Note>(std::move(*note));
+    return std::optional<records::Note>(std::move(*note));
 }
 
-Result<std::vector<Note>> all_notes(Statement& stmt)
+Result<std::vector<records::Note>> all_notes(Statement& stmt)
 {
     return rows_of(stmt, [](const Statement& row) { return note_from_row(row, 0); });
 }
 
 } // namespace
 
-Result<void> Store::write_note(const Note& note)
+Result<void> Store::write_note(const records::Note& note)
 {
     auto rev = take_rev();
     if (!rev) return fail(rev.error());
@@ -119,7 +119,7 @@ Result<void> Store::write_note(const Note& note)
         if (bound) bound = stmt->bind(7, deleted_code(note));
         if (bound) bound = stmt->bind(8, int64_t{note.pinned ? 1 : 0});
         if (bound) bound = stmt->bind(9, note.source);
-        if (bound) bound = stmt->bind(10, secrets_column(note.secrets));
+        if (bound) bound = stmt->bind(10, records::secrets_column(note.secrets));
         if (bound) bound = stmt->run();
         if (!bound) return bound;
     }
@@ -132,7 +132,7 @@ Result<void> Store::write_note(const Note& note)
     return done;
 }
 
-Result<void> Store::put_note(const Note& note)
+Result<void> Store::put_note(const records::Note& note)
 {
     if (auto fits = within_size_limit(note); !fits) return fits;
     auto tx = WriteTransaction::begin(*conn_);
@@ -146,10 +146,10 @@ Result<void> Store::put_note(const Note& note)
 // is pending as a segment of its own. One statement writes the rows of many notes, so that the
 // index writes one segment for each such statement (at the first counts' row after it) instead of
 // one for each note.
-Result<void> Store::put_new_notes(std::span<const Note> notes)
+Result<void> Store::put_new_notes(std::span<const records::Note> notes)
 {
     if (notes.empty()) return {};
-    for (const Note& note : notes) {
+    for (const records::Note& note : notes) {
         if (auto fits = within_size_limit(note); !fits) return fits;
     }
     auto tx = WriteTransaction::begin(*conn_);
@@ -174,16 +174,16 @@ Result<void> Store::put_new_notes(std::span<const Note> notes)
     return tx->commit();
 }
 
-Result<void> Store::save_note(Note& note)
+Result<void> Store::save_note(records::Note& note)
 {
-    Note saved = note;
+    records::Note saved = note;
     saved.modified = touched(note.modified);
     if (auto done = put_note(saved); !done) return done;
     note.modified = saved.modified;
     return {};
 }
 
-Result<std::optional<Note>> Store::get_note(std::string_view id) const
+Result<std::optional<records::Note>> Store::get_note(std::string_view id) const
 {
     auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE id=?1");
     if (!stmt) return fail(stmt.error());
@@ -191,7 +191,7 @@ Result<std::optional<Note>> Store::get_note(std::string_view id) const
     return first_note(*stmt);
 }
 
-Result<std::optional<Note>> Store::note_by_source(std::string_view source) const
+Result<std::optional<records::Note>> Store::note_by_source(std::string_view source) const
 {
     auto stmt = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE source=?1 AND source<>''");
     if (!stmt) return fail(stmt.error());
@@ -207,21 +207,22 @@ constexpr const char* live_notes_sql =
 constexpr const char* trashed_notes_sql =
     "SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=1 ORDER BY modified DESC, rowid DESC";
 
-Result<std::vector<Note>> Store::live_notes() const
+Result<std::vector<records::Note>> Store::live_notes() const
 {
     auto stmt = conn_->prepare(live_notes_sql);
     if (!stmt) return fail(stmt.error());
     return all_notes(*stmt);
 }
 
-Result<std::vector<Note>> Store::trashed_notes() const
+Result<std::vector<records::Note>> Store::trashed_notes() const
 {
     auto stmt = conn_->prepare(trashed_notes_sql);
     if (!stmt) return fail(stmt.error());
     return all_notes(*stmt);
 }
 
-Result<void> Store::visit_notes(bool trashed, const std::function<Result<void>(const Note&)>& visit) const
+Result<void> Store::visit_notes(bool trashed,
+                                const std::function<Result<void>(const records::Note&)>& visit) const
 {
     auto stmt = conn_->prepare(trashed ? trashed_notes_sql : live_notes_sql);
     if (!stmt) return fail(stmt.error());
@@ -276,14 +277,14 @@ Result<void> Store::restore_note(std::string_view id)
 
 Result<void> Store::purge_note(std::string_view id)
 {
-    std::vector<ImageInfo> images;
+    std::vector<records::ImageInfo> images;
     {
         auto tx = WriteTransaction::begin(*conn_);
         if (!tx) return fail(tx.error());
         auto note = get_note(id);
         if (!note) return fail(note.error());
         if (!*note) return {};
-        Note& tombstone = **note;
+        records::Note& tombstone = **note;
         tombstone.title.clear();
         tombstone.body.clear();
         tombstone.secrets = {};
@@ -321,7 +322,7 @@ Result<std::size_t> Store::empty_trash()
     return trashed->size();
 }
 
-Result<bool> Store::merge_note(const Note& note)
+Result<bool> Store::merge_note(const records::Note& note)
 {
     if (auto fits = within_size_limit(note); !fits) return fail(fits.error());
     auto tx = WriteTransaction::begin(*conn_);
@@ -334,14 +335,14 @@ Result<bool> Store::merge_note(const Note& note)
     return true;
 }
 
-Result<std::vector<std::pair<int64_t, Note>>> Store::notes_since(int64_t since, int64_t limit) const
+Result<std::vector<std::pair<int64_t, records::Note>>> Store::notes_since(int64_t since, int64_t limit) const
 {
     auto stmt = conn_->prepare("SELECT rev," NOTE_COLUMNS " FROM notes WHERE rev>?1 ORDER BY rev LIMIT ?2");
     if (!stmt) return fail(stmt.error());
     Result<void> bound = stmt->bind(1, since);
     if (bound) bound = stmt->bind(2, limit);
     if (!bound) return fail(bound.error());
-    return rows_of(*stmt, [](const Statement& row) -> Result<std::pair<int64_t, Note>> {
+    return rows_of(*stmt, [](const Statement& row) -> Result<std::pair<int64_t, records::Note>> {
         auto rev = row.integer(0);
         if (!rev) return fail(rev.error());
         auto note = note_from_row(row, 1);
@@ -368,7 +369,7 @@ Store::visit_live_texts(const std::function<void(std::string_view, std::string_v
     }
 }
 
-Result<std::vector<TagCount>> Store::hashtag_counts() const
+Result<std::vector<records::TagCount>> Store::hashtag_counts() const
 {
     std::unordered_map<std::string, std::size_t> counts;
     auto visited = visit_live_texts([&counts](std::string_view title, std::string_view body) {
@@ -376,10 +377,10 @@ Result<std::vector<TagCount>> Store::hashtag_counts() const
             ++counts[tag];
     });
     if (!visited) return fail(visited.error());
-    std::vector<TagCount> out;
+    std::vector<records::TagCount> out;
     out.reserve(counts.size());
     for (auto& [tag, count] : counts)
-        out.push_back(TagCount{tag, count});
+        out.push_back(records::TagCount{tag, count});
     sort_tag_counts(out);
     return out;
 }
@@ -400,9 +401,9 @@ Result<std::vector<std::pair<std::string, std::size_t>>> Store::live_folder_coun
     });
 }
 
-void sort_tag_counts(std::vector<TagCount>& counts)
+void sort_tag_counts(std::vector<records::TagCount>& counts)
 {
-    std::sort(counts.begin(), counts.end(), [](const TagCount& a, const TagCount& b) {
+    std::sort(counts.begin(), counts.end(), [](const records::TagCount& a, const records::TagCount& b) {
         return a.count != b.count ? a.count > b.count : a.tag < b.tag;
     });
 }

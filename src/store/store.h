@@ -26,7 +26,7 @@ namespace tesmora::store {
 class Connection;
 
 // The order of Store::hashtag_counts: most used first, then by tag.
-void sort_tag_counts(std::vector<TagCount>& counts);
+void sort_tag_counts(std::vector<records::TagCount>& counts);
 
 // The error of an open that needed to write, saying so when the data folder cannot be written: the
 // database's own message ("unable to open database file") does not tell why.
@@ -43,8 +43,8 @@ struct ListedNote
 {
     int64_t rowid = 0;
     int64_t rev = 0;
-    Note note;
-    std::optional<std::vector<Point>> points;
+    records::Note note;
+    std::optional<std::vector<records::Point>> points;
 };
 
 // How many notes are live and in the trash.
@@ -127,27 +127,28 @@ public:
 
     // Notes. put_note, save_note and merge_note refuse a note whose title and body together pass
     // max_note_bytes (records/note_limits.h), with note_too_large_message, and write nothing.
-    Result<void> put_note(const Note& note);
+    Result<void> put_note(const records::Note& note);
     // Writes many notes as put_note writes each, in one write transaction (or the one open), with
     // one statement for many rows: the search index then writes one segment for each of those
     // statements instead of one for each note. Meant for notes that the store does not hold yet
     // (an import's new notes, a sync's notes new here); one it holds is overwritten as by put_note.
     // Refuses the whole list, writing nothing, when one note is too large.
-    Result<void> put_new_notes(std::span<const Note> notes);
-    Result<void> save_note(Note& note);
-    Result<std::optional<Note>> get_note(std::string_view id) const;
-    Result<std::optional<Note>> note_by_source(std::string_view source) const;
-    Result<std::vector<Note>> live_notes() const;
-    Result<std::vector<Note>> trashed_notes() const;
+    Result<void> put_new_notes(std::span<const records::Note> notes);
+    Result<void> save_note(records::Note& note);
+    Result<std::optional<records::Note>> get_note(std::string_view id) const;
+    Result<std::optional<records::Note>> note_by_source(std::string_view source) const;
+    Result<std::vector<records::Note>> live_notes() const;
+    Result<std::vector<records::Note>> trashed_notes() const;
     // Calls `visit` with each note of live_notes, or with `trashed` of trashed_notes, in their
     // order, one at a time, without holding them all; stops at the first error, visit's included.
-    Result<void> visit_notes(bool trashed, const std::function<Result<void>(const Note&)>& visit) const;
+    Result<void> visit_notes(bool trashed,
+                             const std::function<Result<void>(const records::Note&)>& visit) const;
     // The live notes whose lower-cased title or body holds the lower-cased query, in the order of
     // live_notes, at most `limit` of them.
-    Result<std::vector<Note>> search_notes(std::string_view query,
-                                           std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
+    Result<std::vector<records::Note>>
+    search_notes(std::string_view query, std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
     // The live notes the query selects, newest modified first, at most its limit.
-    Result<std::vector<Note>> find_live_notes(const LiveNoteQuery& query) const;
+    Result<std::vector<records::Note>> find_live_notes(const LiveNoteQuery& query) const;
     // The ids of the live notes whose title or body may hold `lowered` (lower-cased), as the search
     // index tells; none when it cannot tell (a text too short for it, a store without it), and then
     // every live note may. Also none when the index names more than `at_most` notes (live or not):
@@ -159,9 +160,9 @@ public:
     Result<void> restore_note(std::string_view id);
     Result<void> purge_note(std::string_view id);
     Result<std::size_t> empty_trash();
-    Result<bool> merge_note(const Note& note);
-    Result<std::vector<std::pair<int64_t, Note>>> notes_since(int64_t since, int64_t limit) const;
-    Result<std::vector<TagCount>> hashtag_counts() const;
+    Result<bool> merge_note(const records::Note& note);
+    Result<std::vector<std::pair<int64_t, records::Note>>> notes_since(int64_t since, int64_t limit) const;
+    Result<std::vector<records::TagCount>> hashtag_counts() const;
     // With `since` below 0: every live or trashed note, newest modified first (newest row first
     // among equals), each with its points, in one query. Otherwise every note written since that
     // revision, purged ones included, by revision.
@@ -207,24 +208,27 @@ public:
     using PictureToPng = std::function<Result<std::string>(std::string_view bytes)>;
     // Takes the original PNG and the strokes, returns the PNG of the displayed picture.
     using DrawStrokes =
-        std::function<Result<std::string>(std::string_view png, const std::vector<Stroke>& strokes)>;
-    Result<ImageInfo> add_image(std::string_view note_id, std::string_view bytes, const PictureToPng& to_png);
-    Result<void> put_image(const ImageInfo& info);
-    Result<std::optional<ImageInfo>> get_image(std::string_view id) const;
-    Result<std::vector<ImageInfo>> images_of_note(std::string_view note_id) const;
-    Result<std::vector<ImageInfo>> live_images() const;
+        std::function<Result<std::string>(std::string_view png, const std::vector<records::Stroke>& strokes)>;
+    Result<records::ImageInfo> add_image(std::string_view note_id, std::string_view bytes,
+                                         const PictureToPng& to_png);
+    Result<void> put_image(const records::ImageInfo& info);
+    Result<std::optional<records::ImageInfo>> get_image(std::string_view id) const;
+    Result<std::vector<records::ImageInfo>> images_of_note(std::string_view note_id) const;
+    Result<std::vector<records::ImageInfo>> live_images() const;
     // The live images of one note, in the order of live_images.
-    Result<std::vector<ImageInfo>> live_images_of_note(std::string_view note_id) const;
-    Result<std::vector<std::pair<int64_t, ImageInfo>>> images_since(int64_t since, int64_t limit) const;
+    Result<std::vector<records::ImageInfo>> live_images_of_note(std::string_view note_id) const;
+    Result<std::vector<std::pair<int64_t, records::ImageInfo>>> images_since(int64_t since,
+                                                                             int64_t limit) const;
     Result<void> trash_image(std::string_view id);
-    Result<void> set_image_strokes(std::string_view id, std::vector<Stroke> strokes, const DrawStrokes& draw);
+    Result<void> set_image_strokes(std::string_view id, std::vector<records::Stroke> strokes,
+                                   const DrawStrokes& draw);
     Result<void> set_image_words(std::string_view id, const std::vector<std::string>& words);
 
     // Remembered points and their marks.
     std::optional<std::string> ai_fingerprint(std::string_view note_id) const;
-    Result<std::vector<Point>> ai_points(std::string_view note_id) const;
+    Result<std::vector<records::Point>> ai_points(std::string_view note_id) const;
     Result<void> save_ai_points(std::string_view note_id, std::string_view fingerprint,
-                                const std::vector<Point>& points);
+                                const std::vector<records::Point>& points);
     Result<std::map<std::string, std::string>> point_marks() const;
     Result<void> set_point_mark(std::string_view key, std::optional<std::string_view> state);
 
@@ -240,14 +244,14 @@ private:
     Result<int64_t> take_rev();
     // The first of `count` consecutive revisions, taken at once (see take_rev).
     Result<int64_t> take_revs(int64_t count);
-    Result<void> write_note(const Note& note);
-    Result<void> write_image(const ImageInfo& info);
+    Result<void> write_note(const records::Note& note);
+    Result<void> write_image(const records::ImageInfo& info);
     // Writes the statistics' counts of a note write_note has just written, unless the row it has
     // is still that of its text.
-    Result<void> keep_note_counts(const Note& note);
+    Result<void> keep_note_counts(const records::Note& note);
     // The same for the notes put_new_notes has just written, stamped with the revisions from
     // `first_rev` on in their order: read with one statement, written with a few.
-    Result<void> keep_new_note_counts(std::span<const Note> notes, int64_t first_rev);
+    Result<void> keep_new_note_counts(std::span<const records::Note> notes, int64_t first_rev);
 
     std::filesystem::path dir_;
     std::unique_ptr<Connection> conn_;

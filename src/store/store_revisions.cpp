@@ -55,7 +55,7 @@ Result<int64_t> Store::take_revs(int64_t count)
 int64_t Store::touched(int64_t old_modified)
 {
     int64_t after = old_modified == std::numeric_limits<int64_t>::max() ? old_modified : old_modified + 1;
-    return std::max(now_millis(), after);
+    return std::max(records::now_millis(), after);
 }
 
 Result<void> Store::write_transaction(const std::function<Result<void>()>& change)

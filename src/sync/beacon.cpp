@@ -15,14 +15,14 @@ void send_beacon(BeaconSocket& socket, store::Store& store, uint16_t http_port, 
 {
     auto code = load_sync_code(store);
     if (!code) return;
-    store::Beacon beacon{
+    records::Beacon beacon{
         .c = std::string(beacon_kind),
         .b = beacon_id(*code),
         .d = ensure_device_id(store),
         .p = http_port,
         .ch = change,
     };
-    socket.send_to(beacon.serialize(store::JsonLayout::compact), destination);
+    socket.send_to(beacon.serialize(records::JsonLayout::compact), destination);
 }
 
 void run_beacon_listener(const std::filesystem::path& data_dir, BeaconSocket& socket,
@@ -44,7 +44,7 @@ void run_beacon_listener(const std::filesystem::path& data_dir, BeaconSocket& so
                 handle.with_state([](SyncState& state) { ++state.datagrams; });
             }
         } counted{handle};
-        auto beacon = store::parse_beacon(datagram);
+        auto beacon = records::parse_beacon(datagram);
         if (!beacon || sender.empty()) continue;
         // Checked for every datagram: a code saved or cleared meanwhile counts at once.
         auto code = load_sync_code(store);

@@ -24,13 +24,13 @@ namespace {
 struct Change
 {
     int64_t rev = 0;
-    const store::Note* note = nullptr;
-    const store::ImageInfo* image = nullptr;
+    const records::Note* note = nullptr;
+    const records::ImageInfo* image = nullptr;
 };
 
 // The original picture in Base64, or the empty text when it cannot be read: the record then
 // travels without picture bytes.
-std::string original_picture_base64(const store::Store& store, const store::ImageInfo& info)
+std::string original_picture_base64(const store::Store& store, const records::ImageInfo& info)
 {
     auto path = store.original_image_path(info.id);
     if (!path) return {};
@@ -44,10 +44,10 @@ std::string original_picture_base64(const store::Store& store, const store::Imag
 std::string payload_text(const store::Store& store, const Change& change)
 {
     if (change.note)
-        return store::Payload{store::Payload::Note{*change.note}}.serialize(store::JsonLayout::compact);
+        return records::Payload{records::Payload::Note{*change.note}}.serialize(records::JsonLayout::compact);
     std::string png = change.image->deleted ? std::string() : original_picture_base64(store, *change.image);
     std::string text = "{\"kind\":\"image\",\"info\":";
-    text += change.image->serialize(store::JsonLayout::compact);
+    text += change.image->serialize(records::JsonLayout::compact);
     text.reserve(text.size() + png.size() + 12);
     text += ",\"png\":\"";
     text += png;
@@ -63,7 +63,7 @@ class NewNotes
 public:
     bool holds(const std::string& id) const { return ids_.contains(id); }
 
-    void add(const store::Note& note)
+    void add(const records::Note& note)
     {
         ids_.insert(note.id);
         notes_.push_back(note);
@@ -78,13 +78,13 @@ public:
     }
 
 private:
-    std::vector<store::Note> notes_;
+    std::vector<records::Note> notes_;
     std::unordered_set<std::string> ids_;
 };
 
 // A note received that this device does not hold (nor holds back in `held`) is held back;
 // anything else is applied once the notes held back are written.
-Result<void> apply_record(store::Store& store, const SyncCode& code, const store::Record& record,
+Result<void> apply_record(store::Store& store, const SyncCode& code, const records::Record& record,
                           AppliedRecords& applied, NewNotes& held)
 {
     auto plain = decrypt_blob(code, record.blob);
@@ -95,16 +95,16 @@ Result<void> apply_record(store::Store& store, const SyncCode& code, const store
         applied.unusable.push_back(secrets::short_digest(*plain));
         applied.reasons.push_back(std::move(reason));
     };
-    auto payload = store::parse_payload(*plain);
+    auto payload = records::parse_payload(*plain);
     if (!payload) {
         skip(payload.error().message());
         return {};
     }
-    if (auto* note = std::get_if<store::Payload::Note>(&payload->content)) {
+    if (auto* note = std::get_if<records::Payload::Note>(&payload->content)) {
         // Refused as every way in refuses it; the rest of the list goes on.
         const std::size_t bytes = note->note.title.size() + note->note.body.size();
-        if (bytes > store::max_note_bytes) {
-            skip(store::note_too_large_message(bytes));
+        if (bytes > records::max_note_bytes) {
+            skip(records::note_too_large_message(bytes));
             return {};
         }
         if (!held.holds(note->note.id)) {
@@ -122,7 +122,7 @@ Result<void> apply_record(store::Store& store, const SyncCode& code, const store
         if (*merged) ++applied.written;
         return {};
     }
-    const auto& image = std::get<store::Payload::Image>(payload->content);
+    const auto& image = std::get<records::Payload::Image>(payload->content);
     if (auto written = held.write(store); !written) return written;
     auto received = receive_image_record(store, image.info, image.png);
     if (!received) return fail(received.error());
@@ -138,8 +138,8 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
 {
     // Both reads see one moment: a note and its image written in one transaction between them
     // would otherwise give the image without the note, and the cursor would pass the note.
-    std::vector<std::pair<int64_t, store::Note>> notes;
-    std::vector<std::pair<int64_t, store::ImageInfo>> images;
+    std::vector<std::pair<int64_t, records::Note>> notes;
+    std::vector<std::pair<int64_t, records::ImageInfo>> images;
     auto read = store.read_transaction([&]() -> Result<void> {
         auto read_notes = store.notes_since(since, static_cast<int64_t>(batch_max_records));
         if (!read_notes) return fail(read_notes.error());
@@ -171,7 +171,7 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
         auto blob = encrypt_blob(code, plain);
         if (!blob) return fail(blob.error());
         blob_bytes += blob->size();
-        batch.records.push_back(store::Record{change.rev, std::move(*blob)});
+        batch.records.push_back(records::Record{change.rev, std::move(*blob)});
         if (blob_bytes > batch_max_blob_bytes) {
             batch.more = true;
             return batch;
@@ -181,7 +181,7 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
     return batch;
 }
 
-std::string record_json(const store::Record& record)
+std::string record_json(const records::Record& record)
 {
     std::string text = "{\"rev\":" + std::to_string(record.rev) + ",\"blob\":\"";
     text.reserve(text.size() + record.blob.size() + 2);
@@ -191,7 +191,7 @@ std::string record_json(const store::Record& record)
 }
 
 Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
-                                     const std::vector<store::Record>& records)
+                                     const std::vector<records::Record>& records)
 {
     AppliedRecords applied;
     // One write transaction for the whole list: a transaction for each note made a first sync
@@ -200,7 +200,7 @@ Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
     std::optional<Error> stopped;
     auto written = store.write_transaction([&]() -> Result<void> {
         NewNotes held;
-        for (const store::Record& record : records) {
+        for (const records::Record& record : records) {
             auto one = apply_record(store, code, record, applied, held);
             if (!one) {
                 stopped = std::move(one.error());

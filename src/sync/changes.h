@@ -16,7 +16,7 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::sync {
 
@@ -27,8 +27,8 @@ inline constexpr std::size_t batch_max_blob_bytes = 8 * 1024 * 1024;
 
 struct ChangeBatch
 {
-    std::vector<store::Record> records; // ascending rev
-    bool more = false;                  // ask again from the last record's rev
+    std::vector<records::Record> records; // ascending rev
+    bool more = false;                    // ask again from the last record's rev
 };
 
 // The changes with a revision above `since`: notes in every state and deleted images included, so
@@ -57,12 +57,12 @@ struct AppliedRecords
 
 // A record in its JSON form {"rev":…,"blob":"…"}, written directly: the blob is Base64 and needs no
 // escaping, and batches carry megabytes of it.
-std::string record_json(const store::Record& record);
+std::string record_json(const records::Record& record);
 
 // The records are applied in one write transaction, each note and image read, compared and
 // written inside it. Records that do not decrypt are skipped. A store or file error stops the list
 // at that record (those before stay applied) and is returned.
 Result<AppliedRecords> apply_records(store::Store& store, const SyncCode& code,
-                                     const std::vector<store::Record>& records);
+                                     const std::vector<records::Record>& records);
 
 } // namespace tesmora::sync

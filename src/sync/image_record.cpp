@@ -23,7 +23,7 @@ namespace {
 Result<void> replace_file(const fs::path& path, std::string_view bytes)
 {
     fs::path temp = path;
-    temp += ".part-" + store::new_uuid();
+    temp += ".part-" + records::new_uuid();
     auto written = store::write_whole_file(temp, bytes);
     std::error_code ec;
     if (written) fs::rename(temp, path, ec);
@@ -50,7 +50,7 @@ struct Pictures
 // The files and the record are written under the write lock, after the local copy is compared
 // again: a local edit or another process's copy of the same image that came in since the first
 // look is then neither overwritten by an older record nor left with the other one's pictures.
-Result<ReceivedImage> store_received_image(store::Store& store, const store::ImageInfo& info,
+Result<ReceivedImage> store_received_image(store::Store& store, const records::ImageInfo& info,
                                            const std::optional<Pictures>& pictures)
 {
     bool written = false;
@@ -76,11 +76,11 @@ Result<ReceivedImage> store_received_image(store::Store& store, const store::Ima
 
 } // namespace
 
-Result<ReceivedImage> receive_image_record(store::Store& store, const store::ImageInfo& info,
+Result<ReceivedImage> receive_image_record(store::Store& store, const records::ImageInfo& info,
                                            std::string_view png)
 {
     // Checked before anything else: the id becomes the names of two files.
-    if (!store::is_uuid_text(info.id)) return unusable(Error("identifiant d'image invalide"));
+    if (!records::is_uuid_text(info.id)) return unusable(Error("identifiant d'image invalide"));
 
     auto local = store.get_image(info.id);
     if (!local) return fail(local.error());
@@ -110,7 +110,7 @@ Result<ReceivedImage> receive_image_record(store::Store& store, const store::Ima
     return store_received_image(store, info, pictures);
 }
 
-Result<bool> apply_image_record(store::Store& store, const store::ImageInfo& info, std::string_view png)
+Result<bool> apply_image_record(store::Store& store, const records::ImageInfo& info, std::string_view png)
 {
     auto received = receive_image_record(store, info, png);
     if (!received) return fail(received.error());

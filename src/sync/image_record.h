@@ -10,8 +10,11 @@
 
 namespace tesmora::store {
 class Store;
-struct ImageInfo;
 } // namespace tesmora::store
+
+namespace tesmora::records {
+struct ImageInfo;
+} // namespace tesmora::records
 
 namespace tesmora::sync {
 
@@ -26,10 +29,10 @@ struct ReceivedImage
 
 // `png` is the Base64 text of the original picture, empty for a record without picture bytes
 // (only the record is written then). The error is a store or file failure, worth retrying.
-Result<ReceivedImage> receive_image_record(store::Store& store, const store::ImageInfo& info,
+Result<ReceivedImage> receive_image_record(store::Store& store, const records::ImageInfo& info,
                                            std::string_view png);
 
 // The same with an unusable record reported as an error: whether the image was written.
-Result<bool> apply_image_record(store::Store& store, const store::ImageInfo& info, std::string_view png);
+Result<bool> apply_image_record(store::Store& store, const records::ImageInfo& info, std::string_view png);
 
 } // namespace tesmora::sync

@@ -22,13 +22,13 @@ Digest digest_of(std::string_view text)
     return digest;
 }
 
-Digest note_digest(const store::Note& note)
+Digest note_digest(const records::Note& note)
 {
-    return digest_of(note.serialize(store::JsonLayout::compact));
+    return digest_of(note.serialize(records::JsonLayout::compact));
 }
 
 // A UUID-shaped id (version 8: made from a digest) of the note's id and the lost copy's digest.
-std::string conflict_copy_id(const store::Note& loser)
+std::string conflict_copy_id(const records::Note& loser)
 {
     Digest of_loser = note_digest(loser);
     std::string seed = loser.id;
@@ -43,7 +43,7 @@ std::string conflict_copy_id(const store::Note& loser)
 }
 
 // A lost copy whose text the winner does not hold, and which is still a note to read.
-bool worth_a_copy(const store::Note& loser, const store::Note& winner)
+bool worth_a_copy(const records::Note& loser, const records::Note& winner)
 {
     if (loser.deleted || loser.purged) return false;
     return loser.title != winner.title || loser.body != winner.body;
@@ -51,22 +51,22 @@ bool worth_a_copy(const store::Note& loser, const store::Note& winner)
 
 } // namespace
 
-bool received_note_wins(const store::Note& incoming, const store::Note& local)
+bool received_note_wins(const records::Note& incoming, const records::Note& local)
 {
     if (incoming.modified != local.modified) return incoming.modified > local.modified;
     return note_digest(incoming) > note_digest(local);
 }
 
-store::Note conflict_copy(const store::Note& loser)
+records::Note conflict_copy(const records::Note& loser)
 {
-    store::Note copy = loser;
+    records::Note copy = loser;
     copy.id = conflict_copy_id(loser);
-    copy.title = store::Note::display_title(loser) + std::string(conflict_copy_suffix);
+    copy.title = records::Note::display_title(loser) + std::string(conflict_copy_suffix);
     copy.source.clear();
     return copy;
 }
 
-Result<bool> merge_received_note(store::Store& store, const store::Note& incoming)
+Result<bool> merge_received_note(store::Store& store, const records::Note& incoming)
 {
     bool changed = false;
     auto done = store.write_transaction([&]() -> Result<void> {
@@ -82,10 +82,10 @@ Result<bool> merge_received_note(store::Store& store, const store::Note& incomin
             changed = true;
         }
         if (incoming.modified != (*local)->modified) return {};
-        const store::Note& loser = wins ? **local : incoming;
-        const store::Note& winner = wins ? incoming : **local;
+        const records::Note& loser = wins ? **local : incoming;
+        const records::Note& winner = wins ? incoming : **local;
         if (!worth_a_copy(loser, winner)) return {};
-        store::Note copy = conflict_copy(loser);
+        records::Note copy = conflict_copy(loser);
         auto kept = store.get_note(copy.id);
         if (!kept) return fail(kept.error());
         // Made already, here or by the peer: what the user did with it since stays.

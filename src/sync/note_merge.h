@@ -12,7 +12,7 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::sync {
 
@@ -20,14 +20,14 @@ namespace tesmora::sync {
 inline constexpr std::string_view conflict_copy_suffix = " (conflit / conflict)";
 
 // True when `incoming` replaces `local` of the same id.
-bool received_note_wins(const store::Note& incoming, const store::Note& local);
+bool received_note_wins(const records::Note& incoming, const records::Note& local);
 
 // The conflict copy of `loser`, which lost to another copy of its note: the same text under its
 // own id, titled so that the user finds it, with no import source.
-store::Note conflict_copy(const store::Note& loser);
+records::Note conflict_copy(const records::Note& loser);
 
 // Takes `incoming` under the rule above, reading and writing in one write transaction. True when
 // the store changed (the note, its conflict copy, or both).
-Result<bool> merge_received_note(store::Store& store, const store::Note& incoming);
+Result<bool> merge_received_note(store::Store& store, const records::Note& incoming);
 
 } // namespace tesmora::sync

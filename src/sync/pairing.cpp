@@ -69,7 +69,7 @@ std::optional<PairCode> load_active_pair_code(const store::Store& store)
     auto code = store.meta_get("pair_code");
     if (!code || code->size() != 6) return std::nullopt;
     auto until = read_i64(store.meta_get("pair_until"));
-    if (!until || *until <= store::now_millis()) return std::nullopt;
+    if (!until || *until <= records::now_millis()) return std::nullopt;
     return PairCode{*code, *until};
 }
 
@@ -142,7 +142,8 @@ Result<void> pair_with_server(store::Store& store, std::string_view address, std
         .total_timeout = std::chrono::seconds(60),
         .allow_address = [](std::string_view ip) { return is_pairing_source_allowed(ip); },
     });
-    std::string body = store::write_json(json{{"code", keep_digits(typed_code)}}, store::JsonLayout::compact);
+    std::string body =
+        records::write_json(json{{"code", keep_digits(typed_code)}}, records::JsonLayout::compact);
     auto reply = client.post_json(peer_base_url(address) + "/v1/jumeler", body, pair_body_limit);
     if (!reply) {
         if (client.address_refused()) return fail("jumelage seulement par Tailscale");

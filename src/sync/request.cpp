@@ -8,7 +8,7 @@ namespace tesmora::sync {
 
 SyncReply respond_json(int status, const nlohmann::ordered_json& json)
 {
-    return SyncReply{status, store::write_json(json, store::JsonLayout::compact)};
+    return SyncReply{status, records::write_json(json, records::JsonLayout::compact)};
 }
 
 std::pair<std::string_view, std::string_view> split_target(std::string_view target)

@@ -14,59 +14,59 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // Members the route does not carry are passed over, whatever they hold.
-Result<void> pass_over(store::JsonDecoder& reader)
+Result<void> pass_over(records::JsonDecoder& reader)
 {
     return reader.skip_value();
 }
 
-Result<std::vector<store::Record>> read_records(store::JsonDecoder& reader)
+Result<std::vector<records::Record>> read_records(records::JsonDecoder& reader)
 {
-    return store::decode_list<store::Record>(reader, store::Record::deserialize);
+    return records::decode_list<records::Record>(reader, records::Record::deserialize);
 }
 
-template <typename T> Result<T> whole_text(std::string_view body, Result<T> (*read)(store::JsonDecoder&))
+template <typename T> Result<T> whole_text(std::string_view body, Result<T> (*read)(records::JsonDecoder&))
 {
-    store::JsonTextDecoder reader(body);
+    records::JsonTextDecoder reader(body);
     auto value = read(reader);
     if (!value) return value;
     if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
     return value;
 }
 
-Result<ChangesPage> read_page(store::JsonDecoder& reader)
+Result<ChangesPage> read_page(records::JsonDecoder& reader)
 {
-    static constexpr store::FieldRule fields[] = {{"device", false}, {"records", true}, {"more", false}};
+    static constexpr records::FieldRule fields[] = {{"device", false}, {"records", true}, {"more", false}};
     ChangesPage page;
-    auto ok = store::decode_struct(reader, {"a changes page", "a changes page with 3 elements"}, fields,
-                                   [&](std::size_t i, store::JsonDecoder& r) -> Result<void> {
-                                       if (i == 0) return pass_over(r);
-                                       if (i == 1) {
-                                           auto records = read_records(r);
-                                           if (!records) return std::unexpected(std::move(records.error()));
-                                           page.records = std::move(*records);
-                                           return {};
-                                       }
-                                       auto more = r.read_bool();
-                                       if (!more) return std::unexpected(std::move(more.error()));
-                                       page.more = *more;
-                                       return {};
-                                   });
+    auto ok = records::decode_struct(reader, {"a changes page", "a changes page with 3 elements"}, fields,
+                                     [&](std::size_t i, records::JsonDecoder& r) -> Result<void> {
+                                         if (i == 0) return pass_over(r);
+                                         if (i == 1) {
+                                             auto records = read_records(r);
+                                             if (!records) return std::unexpected(std::move(records.error()));
+                                             page.records = std::move(*records);
+                                             return {};
+                                         }
+                                         auto more = r.read_bool();
+                                         if (!more) return std::unexpected(std::move(more.error()));
+                                         page.more = *more;
+                                         return {};
+                                     });
     if (!ok) return std::unexpected(std::move(ok.error()));
     return page;
 }
 
-Result<std::vector<store::Record>> read_push(store::JsonDecoder& reader)
+Result<std::vector<records::Record>> read_push(records::JsonDecoder& reader)
 {
-    static constexpr store::FieldRule fields[] = {{"device", false}, {"records", true}};
-    std::vector<store::Record> records;
-    auto ok = store::decode_struct(reader, {"a push", "a push with 2 elements"}, fields,
-                                   [&](std::size_t i, store::JsonDecoder& r) -> Result<void> {
-                                       if (i == 0) return pass_over(r);
-                                       auto list = read_records(r);
-                                       if (!list) return std::unexpected(std::move(list.error()));
-                                       records = std::move(*list);
-                                       return {};
-                                   });
+    static constexpr records::FieldRule fields[] = {{"device", false}, {"records", true}};
+    std::vector<records::Record> records;
+    auto ok = records::decode_struct(reader, {"a push", "a push with 2 elements"}, fields,
+                                     [&](std::size_t i, records::JsonDecoder& r) -> Result<void> {
+                                         if (i == 0) return pass_over(r);
+                                         auto list = read_records(r);
+                                         if (!list) return std::unexpected(std::move(list.error()));
+                                         records = std::move(*list);
+                                         return {};
+                                     });
     if (!ok) return std::unexpected(std::move(ok.error()));
     return records;
 }
@@ -105,9 +105,9 @@ Result<ChangesPage> parse_changes_page(std::string_view body)
     return whole_text<ChangesPage>(body, read_page);
 }
 
-Result<std::vector<store::Record>> parse_push_records(std::string_view body)
+Result<std::vector<records::Record>> parse_push_records(std::string_view body)
 {
-    return whole_text<std::vector<store::Record>>(body, read_push);
+    return whole_text<std::vector<records::Record>>(body, read_push);
 }
 
 Result<uint64_t> parse_push_answer(std::string_view body)

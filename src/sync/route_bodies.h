@@ -37,7 +37,7 @@ Result<Hello> parse_hello(std::string_view body);
 
 struct ChangesPage
 {
-    std::vector<store::Record> records;
+    std::vector<records::Record> records;
     bool more = false;
 };
 
@@ -47,7 +47,7 @@ struct ChangesPage
 Result<ChangesPage> parse_changes_page(std::string_view body);
 
 // The `records` of a push body {"device":…,"records":[…]}, read as the text goes.
-Result<std::vector<store::Record>> parse_push_records(std::string_view body);
+Result<std::vector<records::Record>> parse_push_records(std::string_view body);
 
 // The number of records a peer's server says it wrote: {"applied": n}.
 Result<uint64_t> parse_push_answer(std::string_view body);

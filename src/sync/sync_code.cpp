@@ -177,7 +177,7 @@ std::string ensure_device_id(store::Store& store)
 {
     if (auto id = store.meta_get("device_id"); id && !id->empty()) return *id;
     std::string id;
-    for (char c : store::new_uuid()) {
+    for (char c : records::new_uuid()) {
         if (c != '-') id += c;
         if (id.size() == 12) break;
     }

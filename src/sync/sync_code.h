@@ -14,7 +14,7 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::sync {
 

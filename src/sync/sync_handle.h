@@ -21,7 +21,7 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::sync {
 

@@ -99,7 +99,7 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
                             .context("page de changements mal formée / malformed changes page")
                             .context("/changes"));
         }
-        const std::vector<store::Record>& records = read->records;
+        const std::vector<records::Record>& records = read->records;
         auto applied = apply_records(store, code, records);
         if (!applied) return fail(applied.error());
         pulled.written += applied->written;
@@ -171,7 +171,7 @@ class PushBody
 {
 public:
     explicit PushBody(const std::string& device)
-        : head_("{\"device\":" + store::write_json(json(device), store::JsonLayout::compact) +
+        : head_("{\"device\":" + records::write_json(json(device), records::JsonLayout::compact) +
                 ",\"records\":[")
     {
     }
@@ -236,7 +236,7 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
         auto batch = collect_changes_since(store, code, since);
         if (!batch) return fail(batch.error());
         if (batch->records.empty()) return {};
-        for (const store::Record& record : batch->records) {
+        for (const records::Record& record : batch->records) {
             std::string text = record_json(record);
             if (body.empty_size() + text.size() > options.max_push_body) {
                 // No push can carry it; the peer pulls it from this device's server.

@@ -56,7 +56,7 @@ SyncReply answer_changes(store::Store& store, const SyncCode& code, std::string_
     if (!batch) return respond_json(500, json{{"error", batch.error().message()}});
     // Written around the records' own text: the reply carries megabytes of Base64.
     std::string body =
-        "{\"device\":" + store::write_json(json(ensure_device_id(store)), store::JsonLayout::compact) +
+        "{\"device\":" + records::write_json(json(ensure_device_id(store)), records::JsonLayout::compact) +
         ",\"records\":[";
     for (std::size_t i = 0; i < batch->records.size(); ++i) {
         if (i) body += ',';
@@ -72,7 +72,7 @@ SyncReply answer_push(store::Store& store, const SyncCode& code, std::string_vie
     // Read as the text goes, never as a tree of the whole body. A body that is not a push applies
     // nothing.
     auto list = parse_push_records(body);
-    const std::vector<store::Record> records = list ? std::move(*list) : std::vector<store::Record>();
+    const std::vector<records::Record> records = list ? std::move(*list) : std::vector<records::Record>();
     auto applied = apply_records(store, code, records);
     if (!applied) return respond_json(500, json{{"error", applied.error().message()}});
     if (applied->written) counters.applied.fetch_add(applied->written);

@@ -20,7 +20,7 @@ class Server;
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::sync {
 

@@ -11,7 +11,7 @@
 namespace {
 
 using tesmora::image::flatten_strokes;
-using tesmora::store::Stroke;
+using tesmora::records::Stroke;
 
 std::string blank_png(int width, int height, QColor fill = Qt::transparent)
 {

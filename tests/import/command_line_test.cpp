@@ -493,7 +493,7 @@ TEST_F(CommandLine, AnExportWhileAnotherProcessMovesNotesHoldsEveryNoteOnce)
         auto store = store::Store::open(data.path());
         ASSERT_TRUE(store) << store.error().full();
         for (int i = 0; i < count; ++i) {
-            store::Note note = store::Note::create("note " + std::to_string(i), "corps", "");
+            records::Note note = records::Note::create("note " + std::to_string(i), "corps", "");
             note.deleted = i % 2 == 1;
             ASSERT_TRUE(store->put_note(note));
             ids.push_back(note.id);
@@ -597,7 +597,7 @@ TEST_F(CommandLine, ABackupHoldingANoteFromAClockAheadRestores)
     ASSERT_EQ(tesmora({"export", "backup.zip"}, data.path(), work.path()).code, 0);
     auto document = nlohmann::ordered_json::parse(testing::read_zip_document(work / "backup.zip"));
     // As written by a device whose clock ran three days ahead.
-    document["notes"][0]["modified"] = store::now_millis() + int64_t{3} * 24 * 3600 * 1000;
+    document["notes"][0]["modified"] = records::now_millis() + int64_t{3} * 24 * 3600 * 1000;
     testing::make_zip(work / "ahead.zip", {{"tesmora-export.json", document.dump(2)}});
 
     TempDir restored;

@@ -215,7 +215,7 @@ TEST(Enex, AnErrorOfTheSinkEndsTheFile)
 {
     ImportReport report;
     int calls = 0;
-    const NoteSink failing = [&](store::Note) -> Result<void> {
+    const NoteSink failing = [&](records::Note) -> Result<void> {
         ++calls;
         return fail("disk full");
     };
@@ -302,7 +302,7 @@ TEST(Enex, TheTextOfANoteIsKeptOnlyAsFarAsANoteCouldComeFromIt)
 {
     // Far past what any note may hold, the text is counted, not kept: the note is one line of the
     // report and the notes after it keep their places.
-    const std::string huge(4 * store::max_note_bytes + 1, 'x');
+    const std::string huge(4 * records::max_note_bytes + 1, 'x');
     const auto r =
         read_enex(enex("<note><title>avant</title></note><note><title>Énorme</title><content>" + huge +
                        "</content></note><note><title>après</title><created>1</created></note>"));

@@ -19,8 +19,8 @@ namespace tesmora::import {
 namespace {
 
 namespace fs = std::filesystem;
-using store::ImageInfo;
-using store::Note;
+using records::ImageInfo;
+using records::Note;
 using testing::TempDir;
 
 struct Entry
@@ -270,7 +270,7 @@ TEST_F(ExportArchive, TheArchiveIsOneMomentOfTheStore)
 
     const auto entries = read_zip(out / "e.zip");
     ASSERT_EQ(entries.size(), 1u);
-    const auto document = store::parse_export(entries[0].bytes);
+    const auto document = records::parse_export(entries[0].bytes);
     ASSERT_TRUE(document) << document.error().full();
     std::map<std::string, int> seen;
     for (const Note& n : document->notes)
@@ -297,7 +297,7 @@ TEST_F(ExportArchive, TheArchiveHoldsTheWholeDocumentsBytes)
     ASSERT_TRUE(a.set_image_words(photo->id, {"rouge"}));
     ASSERT_TRUE(write_export(a, out / "streamed.zip"));
 
-    store::Export whole{.tesmora_export = 1, .notes = *a.live_notes(), .images = *a.live_images()};
+    records::Export whole{.tesmora_export = 1, .notes = *a.live_notes(), .images = *a.live_images()};
     const auto trashed_now = a.trashed_notes();
     ASSERT_TRUE(trashed_now);
     whole.notes.insert(whole.notes.end(), trashed_now->begin(), trashed_now->end());
@@ -305,7 +305,7 @@ TEST_F(ExportArchive, TheArchiveHoldsTheWholeDocumentsBytes)
         auto zip = ZipWriter::create(out / "whole.zip");
         ASSERT_TRUE(zip);
         ASSERT_TRUE(zip->add_file("images/" + photo->id + ".png", *a.original_image_path(photo->id)));
-        ASSERT_TRUE(zip->add_bytes("tesmora-export.json", whole.serialize(store::JsonLayout::pretty)));
+        ASSERT_TRUE(zip->add_bytes("tesmora-export.json", whole.serialize(records::JsonLayout::pretty)));
         ASSERT_TRUE(zip->close());
     }
     EXPECT_EQ(testing::read_file(out / "streamed.zip"), testing::read_file(out / "whole.zip"));
@@ -345,8 +345,8 @@ TEST_F(ExportArchive, NewerCopyWinsForNotesAndImages)
 TEST_F(ExportArchive, DocumentVersionExtraMembersMissingMembersAndPictures)
 {
     const Note n = note("n", 5000);
-    const std::string id = store::new_uuid();
-    const std::string other = store::new_uuid();
+    const std::string id = records::new_uuid();
+    const std::string other = records::new_uuid();
     nlohmann::ordered_json note_json = n;
     ImageInfo info{.id = id,
                    .note_id = n.id,
@@ -454,7 +454,7 @@ TEST_F(ExportArchive, EveryTimeTheStoreHoldsIsRestored)
 {
     using json = nlohmann::ordered_json;
     constexpr int64_t day = 24 * 3600 * 1000;
-    const int64_t now = store::now_millis();
+    const int64_t now = records::now_millis();
     struct Case
     {
         std::string time; // as the document writes it
@@ -483,7 +483,7 @@ TEST_F(ExportArchive, EveryTimeTheStoreHoldsIsRestored)
                 store::Store target = open_store(dir.path());
                 const Note n = note("n", 5000);
                 json note_json = n;
-                json image_json = ImageInfo{.id = store::new_uuid(),
+                json image_json = ImageInfo{.id = records::new_uuid(),
                                             .note_id = n.id,
                                             .created = 10,
                                             .modified = 20,
@@ -544,7 +544,7 @@ TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
         change(n);
         return json(n);
     };
-    const json image = ImageInfo{.id = store::new_uuid(),
+    const json image = ImageInfo{.id = records::new_uuid(),
                                  .note_id = kept.id,
                                  .created = 10,
                                  .modified = 20,

@@ -7,9 +7,9 @@
 namespace tesmora::import {
 namespace {
 
-using store::Export;
-using store::ImageInfo;
-using store::Note;
+using records::Export;
+using records::ImageInfo;
+using records::Note;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -27,7 +27,7 @@ Note odd_note(std::string title, std::string body)
 
 ImageInfo stroked_image(const std::string& note_id)
 {
-    return ImageInfo{.id = store::new_uuid(),
+    return ImageInfo{.id = records::new_uuid(),
                      .note_id = note_id,
                      .created = 10,
                      .modified = 20,
@@ -49,7 +49,7 @@ TEST(ExportDocumentWriter, WritesTheWholeDocumentsBytes)
     const Note odd =
         odd_note("ligne 1\nligne 2 \"citée\"\t\\", std::string("octets \xff\xfe invalides\r\n  #tag"));
     const ImageInfo image = stroked_image(plain.id);
-    const ImageInfo bare{.id = store::new_uuid(), .note_id = odd.id, .created = 1, .modified = 2};
+    const ImageInfo bare{.id = records::new_uuid(), .note_id = odd.id, .created = 1, .modified = 2};
     const Export documents[] = {
         {.tesmora_export = 1, .notes = {}, .images = {}},
         {.tesmora_export = 1, .notes = {plain}, .images = {}},
@@ -58,7 +58,7 @@ TEST(ExportDocumentWriter, WritesTheWholeDocumentsBytes)
     };
     TempDir dir;
     for (const Export& document : documents) {
-        SCOPED_TRACE(document.serialize(store::JsonLayout::compact));
+        SCOPED_TRACE(document.serialize(records::JsonLayout::compact));
         const fs::path file = dir / "document.json";
         auto writer = ExportDocumentWriter::create(file, document.tesmora_export);
         ASSERT_TRUE(writer) << writer.error().full();
@@ -67,7 +67,7 @@ TEST(ExportDocumentWriter, WritesTheWholeDocumentsBytes)
         for (const ImageInfo& info : document.images)
             ASSERT_TRUE(writer->add_image(info));
         ASSERT_TRUE(writer->finish());
-        EXPECT_EQ(testing::read_file(file), document.serialize(store::JsonLayout::pretty));
+        EXPECT_EQ(testing::read_file(file), document.serialize(records::JsonLayout::pretty));
     }
     EXPECT_FALSE(ExportDocumentWriter::create(dir / "no/such/folder/d.json", 1));
 }

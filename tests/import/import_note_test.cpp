@@ -9,7 +9,7 @@
 namespace tesmora::import {
 namespace {
 
-using store::Note;
+using records::Note;
 
 class ImportNote : public ::testing::Test
 {
@@ -25,7 +25,7 @@ protected:
                          int64_t modified = 2000)
     {
         Note n;
-        n.id = store::new_uuid();
+        n.id = records::new_uuid();
         n.title = std::move(title);
         n.body = std::move(body);
         n.source = std::move(source);
@@ -151,7 +151,7 @@ TEST_F(ImportNote, BatchesAreWrittenWholeAndCountedOnceStored)
     EXPECT_EQ(report, (ImportReport{.sources = {}, .errors = {}, .created = 4, .updated = 1, .skipped = 1}));
 
     // A note larger than a note may be is one line of the report; the others are written.
-    ASSERT_TRUE(batches.add(imported("md:e", "Énorme", std::string(store::max_note_bytes, 'x')), "big.md"));
+    ASSERT_TRUE(batches.add(imported("md:e", "Énorme", std::string(records::max_note_bytes, 'x')), "big.md"));
     ASSERT_TRUE(batches.add(imported("md:f", "F", "six"), "f.md"));
     ASSERT_TRUE(batches.flush());
     ASSERT_EQ(report.errors.size(), 1u);

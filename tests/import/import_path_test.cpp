@@ -89,14 +89,14 @@ TEST_F(ImportPath, NotesKeyedByTheNameAloneAreTakenOverOnlyWhenTheyAreWhatTheFil
     write_file(folder / "edited.md", "beta, edited since");
     // As stored by an earlier version, whose key was the name inside the imported folder.
     auto earlier = [&](const std::string& name, const std::string& bytes) {
-        store::Note note =
+        records::Note note =
             markdown_note(ImportFile{.mtime = 1, .name = name, .bytes = bytes, .location = {}});
         note.source = "md:" + name;
         EXPECT_TRUE(db->put_note(note));
         return note;
     };
-    const store::Note same = earlier("same.md", "alpha");
-    const store::Note edited = earlier("edited.md", "beta");
+    const records::Note same = earlier("same.md", "alpha");
+    const records::Note edited = earlier("edited.md", "beta");
 
     auto r = import_path(*db, folder);
     ASSERT_TRUE(r) << r.error().message();
@@ -229,7 +229,7 @@ TEST_F(ImportPath, OwnExportOnlyAtTheRootOfTheArchiveAndWithExactNames)
 {
     auto source = store::Store::open(input / "source-data");
     ASSERT_TRUE(source);
-    ASSERT_TRUE(source->put_note(store::Note::create("exported", "body", "")));
+    ASSERT_TRUE(source->put_note(records::Note::create("exported", "body", "")));
     ASSERT_TRUE(write_export(*source, input / "export.zip"));
     const auto own = import_path(*db, input / "export.zip");
     ASSERT_TRUE(own);
@@ -294,7 +294,7 @@ TEST_F(ImportPath, AnEvernoteExportReadAsAStreamKeepsWithinTheBudget)
 
 TEST_F(ImportPath, ANoteLargerThanANoteMayBeIsOneLineAndTheNotesAfterItFollow)
 {
-    const std::string large(store::max_note_bytes + 1, 'x');
+    const std::string large(records::max_note_bytes + 1, 'x');
     write_file(input / "notes.enex",
                "<en-export><note><title>avant</title></note><note><title>Énorme</title>"
                "<content><![CDATA[<div>" +

@@ -58,10 +58,10 @@ inline ImportFile fixture_file(const std::string& relative, const std::string& n
 // Stands in for the store: keeps every note handed over.
 struct Collected
 {
-    std::vector<store::Note> notes;
+    std::vector<records::Note> notes;
     NoteSink sink()
     {
-        return [this](store::Note note) -> Result<void> {
+        return [this](records::Note note) -> Result<void> {
             notes.push_back(std::move(note));
             return {};
         };

@@ -47,7 +47,7 @@ struct NoteRow
     bool pinned;
 };
 
-void expect_notes(const std::vector<store::Note>& notes, const std::vector<NoteRow>& rows)
+void expect_notes(const std::vector<records::Note>& notes, const std::vector<NoteRow>& rows)
 {
     ASSERT_EQ(notes.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -174,7 +174,7 @@ TEST(StandardNotes, SuperNoteThatIsNotJsonKeepsItsText)
 
 TEST(Simplenote, TitleFromFirstLineTagsAndTrashedCount)
 {
-    const int64_t before = store::now_millis();
+    const int64_t before = records::now_millis();
     const auto r = run(parse_fixture("simplenote/notes.json"));
     ASSERT_TRUE(r.result);
     EXPECT_EQ(r.report.sources, std::vector<std::string>{"Simplenote"});
@@ -211,7 +211,7 @@ TEST(GoogleKeep, TextChecklistLabelsArchivedPinnedAndTrashed)
 
 TEST(GoogleKeep, TimestampsThatAreNoIntegers)
 {
-    const int64_t before = store::now_millis();
+    const int64_t before = records::now_millis();
     auto r =
         run(json{{"textContent", "x"}, {"createdTimestampUsec", 1.5e15}, {"userEditedTimestampUsec", "1"}});
     ASSERT_EQ(r.got.notes.size(), 1u);

@@ -56,7 +56,7 @@ TEST(MarkdownNote, TitleBodyAndFolderFromFrontMatterAndPath)
         {"bad.md", "caf\xE9", "bad", "caf\xEF\xBF\xBD", ""},
     };
     for (const auto& c : cases) {
-        const store::Note note =
+        const records::Note note =
             markdown_note(ImportFile{.mtime = 1234, .name = c.name, .bytes = c.bytes, .location = {}});
         EXPECT_EQ(note.title, c.title) << c.name << " / " << c.bytes;
         EXPECT_EQ(note.body, c.body) << c.name << " / " << c.bytes;
@@ -71,11 +71,11 @@ TEST(MarkdownNote, TitleBodyAndFolderFromFrontMatterAndPath)
 
 TEST(MarkdownNote, WithoutModificationTimeTheCurrentTimeIsUsed)
 {
-    const int64_t before = store::now_millis();
-    const store::Note note =
+    const int64_t before = records::now_millis();
+    const records::Note note =
         markdown_note(ImportFile{.mtime = std::nullopt, .name = "Plan.md", .bytes = "x", .location = {}});
     EXPECT_GE(note.created, before);
-    EXPECT_LE(note.created, store::now_millis());
+    EXPECT_LE(note.created, records::now_millis());
     EXPECT_EQ(note.modified, note.created);
 }
 
@@ -237,7 +237,7 @@ TEST_F(MarkdownFolders, NotesOfWholePathKeysAreTakenOver)
     write_folder(old_place, files);
     for (const auto& [name, bytes] : files) {
         const std::string location = fs::weakly_canonical(old_place / name).string();
-        store::Note note =
+        records::Note note =
             markdown_note(ImportFile{.mtime = 1000, .name = name, .bytes = bytes, .location = location});
         note.source = "md:" + location;
         ASSERT_TRUE(db.put_note(note));
@@ -255,7 +255,7 @@ TEST_F(MarkdownFolders, NotesOfWholePathKeysAreTakenOver)
     store::Store other = open_store(other_data.path());
     const auto taken = db.live_notes();
     for (const auto& n : *taken) {
-        store::Note earlier = n;
+        records::Note earlier = n;
         earlier.source =
             "md:" + fs::weakly_canonical(old_place).string() + "/" + n.source.substr(n.source.find('/') + 1);
         ASSERT_TRUE(other.put_note(earlier));

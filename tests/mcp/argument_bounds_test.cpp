@@ -49,10 +49,10 @@ TEST_F(ArgumentBounds, ShortArgumentsBeyondTheirBoundAreRefusedBeforeTheToolRuns
 
 TEST_F(ArgumentBounds, ANoteLargerThanANoteMayBeIsRefusedWithTheSharedMessage)
 {
-    using tesmora::store::max_note_bytes;
+    using tesmora::records::max_note_bytes;
     const auto note = add_note("", "ligne");
     const std::string full(max_note_bytes, 'n');
-    const std::string over = tesmora::store::note_too_large_message(max_note_bytes + 1);
+    const std::string over = tesmora::records::note_too_large_message(max_note_bytes + 1);
     ASSERT_TRUE(over.starts_with("note trop grande"));
 
     // Title and body count together.
@@ -68,7 +68,7 @@ TEST_F(ArgumentBounds, ANoteLargerThanANoteMayBeIsRefusedWithTheSharedMessage)
     EXPECT_EQ(stored(note.id).body.size(), max_note_bytes - 1);
     EXPECT_EQ(call("modifier_note", Json{{"id", note.id}, {"ajouter", ""}}.dump()), "!" + over);
     EXPECT_EQ(call("ajouter_tache", Json{{"note_id", note.id}, {"texte", "x"}}.dump()),
-              "!" + tesmora::store::note_too_large_message(max_note_bytes + 8));
+              "!" + tesmora::records::note_too_large_message(max_note_bytes + 8));
     EXPECT_EQ(stored(note.id).body.size(), max_note_bytes - 1);
 }
 

@@ -30,7 +30,7 @@ class MaskedEdit : public tesmora::testing::StoreTest
 protected:
     std::string add_secret_note()
     {
-        auto note = tesmora::store::Note::create("Maison", with(stored_body, p1, p2), "");
+        auto note = tesmora::records::Note::create("Maison", with(stored_body, p1, p2), "");
         note.secrets.yes = {tesmora::secrets::short_digest(p1), tesmora::secrets::short_digest(p2)};
         EXPECT_TRUE(store().put_note(note));
         return note.id;

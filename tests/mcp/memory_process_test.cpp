@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 using tesmora::mcp::Json;
 using tesmora::mcp::max_line_bytes;
-using tesmora::store::max_note_bytes;
+using tesmora::records::max_note_bytes;
 using tesmora::testing::McpChild;
 
 namespace {
@@ -113,7 +113,7 @@ TEST_F(MemoryProcess, ALineAtTheBoundCostsLessThanFourTimesItsSize)
     reply = child.read_line(std::chrono::minutes(5));
     ASSERT_TRUE(reply);
     EXPECT_EQ(Json::parse(*reply)["result"]["content"][0]["text"],
-              "Erreur : " + tesmora::store::note_too_large_message(max_note_bytes + 1));
+              "Erreur : " + tesmora::records::note_too_large_message(max_note_bytes + 1));
     ASSERT_TRUE(child.send(request_line(body, max_line_bytes + 1) + R"({"id":2,"method":"ping"})"
                                                                     "\n"));
     EXPECT_EQ(child.read_line(std::chrono::minutes(5)),

@@ -9,6 +9,7 @@
 
 using tesmora::mcp::Json;
 using tesmora::mcp::timestamp_text;
+namespace records = tesmora::records;
 namespace store = tesmora::store;
 
 namespace {
@@ -28,8 +29,8 @@ protected:
     }
 
     // A note whose password `value` is confirmed by the user (its digest in `secrets.yes`).
-    store::Note add_confirmed(const std::string& title, const std::string& body, const std::string& value,
-                              int64_t modified)
+    records::Note add_confirmed(const std::string& title, const std::string& body, const std::string& value,
+                                int64_t modified)
     {
         auto hits = tesmora::secrets::detect_secrets(body);
         EXPECT_TRUE(std::any_of(hits.begin(), hits.end(),
@@ -38,7 +39,7 @@ protected:
                                            h.kind == tesmora::secrets::SecretKind::Password;
                                 }))
             << "no password hit for " << value;
-        auto note = store::Note::create(title, body, "");
+        auto note = records::Note::create(title, body, "");
         note.created = note.modified = modified;
         note.secrets.yes.push_back(tesmora::secrets::short_digest(value));
         EXPECT_TRUE(store().put_note(note));
@@ -86,16 +87,17 @@ TEST_F(NoteTools, SummaryHoldsTheEightKeysInOrder)
 
 TEST_F(NoteTools, PreviewJoinsWordsAndKeeps160Characters)
 {
-    EXPECT_EQ(tesmora::mcp::note_preview(store::Note{.body = "un\n\n  deux\t"}), "un deux");
-    EXPECT_EQ(tesmora::mcp::note_preview(store::Note{.body = std::string(200, 'a')}), std::string(160, 'a'));
+    EXPECT_EQ(tesmora::mcp::note_preview(records::Note{.body = "un\n\n  deux\t"}), "un deux");
+    EXPECT_EQ(tesmora::mcp::note_preview(records::Note{.body = std::string(200, 'a')}),
+              std::string(160, 'a'));
     std::string accents;
     for (int i = 0; i < 200; ++i)
         accents += "é";
     std::string expected;
     for (int i = 0; i < 160; ++i)
         expected += "é";
-    EXPECT_EQ(tesmora::mcp::note_preview(store::Note{.body = accents}), expected);
-    EXPECT_EQ(tesmora::mcp::note_preview(store::Note{.body = " \n "}), "");
+    EXPECT_EQ(tesmora::mcp::note_preview(records::Note{.body = accents}), expected);
+    EXPECT_EQ(tesmora::mcp::note_preview(records::Note{.body = " \n "}), "");
 }
 
 TEST_F(NoteTools, ListingFiltersByFolderAndBodyHashtag)
@@ -207,7 +209,7 @@ TEST_F(NoteTools, ConfirmedPasswordsNeverLeaveUnlessRevealed)
 TEST_F(NoteTools, UnconfirmedOrDeclinedPasswordsStayInClear)
 {
     const std::string body = "password: Zr7!kW2qPx";
-    auto declined = store::Note::create("Déclinée", body, "");
+    auto declined = records::Note::create("Déclinée", body, "");
     declined.secrets.no.push_back(tesmora::secrets::short_digest("Zr7!kW2qPx"));
     ASSERT_TRUE(store().put_note(declined));
     add_note("Jamais vue", body, "", base);
@@ -225,7 +227,7 @@ TEST_F(NoteTools, CreatingTakesEachArgumentAsGiven)
     EXPECT_EQ(note.title, " T ");
     EXPECT_EQ(note.body, "c #x");
     EXPECT_EQ(note.folder, "A/B ");
-    EXPECT_TRUE(store::is_uuid_text(note.id));
+    EXPECT_TRUE(records::is_uuid_text(note.id));
 
     auto bare = stored(call("creer_note", R"({"corps":null})")["id"].get<std::string>());
     EXPECT_EQ(bare.body, "");

@@ -219,7 +219,7 @@ TEST_F(ServerProcess, ReadingEditingAndWritingBackAMaskedNoteKeepsItsPasswords)
     {
         auto store = tesmora::store::Store::open(dir);
         ASSERT_TRUE(store) << store.error().full();
-        auto note = tesmora::store::Note::create(
+        auto note = tesmora::records::Note::create(
             "Accès", "wifi\nmot de passe : " + secret + "\ncode : " + secret + "\nfin", "");
         note.secrets.yes = {tesmora::secrets::short_digest(secret)};
         ASSERT_TRUE(store->put_note(note));

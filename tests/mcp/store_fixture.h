@@ -35,10 +35,10 @@ protected:
     store::Store& store() { return *db; }
 
     // A live note written as given; `modified` orders the lists (newest first).
-    store::Note add_note(const std::string& title, const std::string& body, const std::string& folder = "",
-                         int64_t modified = 0)
+    records::Note add_note(const std::string& title, const std::string& body, const std::string& folder = "",
+                           int64_t modified = 0)
     {
-        auto note = store::Note::create(title, body, folder);
+        auto note = records::Note::create(title, body, folder);
         if (modified != 0) {
             note.created = modified;
             note.modified = modified;
@@ -48,11 +48,11 @@ protected:
         return note;
     }
 
-    store::Note stored(const std::string& id)
+    records::Note stored(const std::string& id)
     {
         auto note = store().get_note(id);
         EXPECT_TRUE(note && *note) << "no note " << id;
-        return note && *note ? **note : store::Note{};
+        return note && *note ? **note : records::Note{};
     }
 
     // The tool's value, or the error's message prefixed with "!" so that both compare as text.

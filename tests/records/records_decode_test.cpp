@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tesmora::store {
+namespace tesmora::records {
 namespace {
 
 using testing::has_position;
@@ -354,4 +354,4 @@ TEST(Columns, StrokesAndWordsColumns)
 }
 
 } // namespace
-} // namespace tesmora::store
+} // namespace tesmora::records

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace tesmora::store {
+namespace tesmora::records {
 namespace {
 
 using nlohmann::ordered_json;
@@ -258,4 +258,4 @@ TEST(PayloadDecode, BufferedNumbersKeepTheirKinds)
 }
 
 } // namespace
-} // namespace tesmora::store
+} // namespace tesmora::records

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-namespace tesmora::store::testing {
+namespace tesmora::records::testing {
 
 // The error message of a failed result, "" for a success.
 template <typename T> std::string message_of(const Result<T>& result)
@@ -27,4 +27,4 @@ inline bool has_position(const std::string& message)
     return std::regex_match(message, position);
 }
 
-} // namespace tesmora::store::testing
+} // namespace tesmora::records::testing

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tesmora::store {
+namespace tesmora::records {
 namespace {
 
 using nlohmann::ordered_json;
@@ -289,4 +289,4 @@ TEST(RecordRoundTrip, PurgedButNotDeletedIsWrittenExactlySo)
 }
 
 } // namespace
-} // namespace tesmora::store
+} // namespace tesmora::records

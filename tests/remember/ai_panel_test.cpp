@@ -5,11 +5,11 @@
 
 namespace {
 
+using tesmora::records::Point;
 using tesmora::remember::AiButtonState;
 using tesmora::remember::point_is_visible;
 using tesmora::remember::point_mark_key;
 using tesmora::remember::PointMarks;
-using tesmora::store::Point;
 
 constexpr int64_t now = 1'773'223'200'000;
 

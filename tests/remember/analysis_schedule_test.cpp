@@ -7,11 +7,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using remember_test::FakeMessagesApi;
+using tesmora::records::Note;
+using tesmora::records::Point;
 using tesmora::remember::AiInFlight;
 using tesmora::remember::analysis_still_wanted;
 using tesmora::remember::PointsByNote;
-using tesmora::store::Note;
-using tesmora::store::Point;
 
 constexpr const char* one_point = R"({"points":[{"texte":"Appeler Paul","echeance":"","genre":"a_faire"}]})";
 

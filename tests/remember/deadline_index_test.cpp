@@ -24,11 +24,11 @@ void PrintTo(const DeadlineItem& item, std::ostream* out)
 namespace {
 
 using namespace std::chrono;
+using tesmora::records::Note;
 using tesmora::remember::Date;
 using tesmora::remember::DeadlineIndex;
 using tesmora::remember::LocalTime;
 using tesmora::remember::PointsByNote;
-using tesmora::store::Note;
 namespace remember = tesmora::remember;
 
 constexpr Date wednesday{year{2026}, month{3}, day{11}};

@@ -7,6 +7,8 @@
 namespace {
 
 using namespace std::chrono;
+using tesmora::records::Note;
+using tesmora::records::Point;
 using tesmora::remember::collect_deadlines;
 using tesmora::remember::Date;
 using tesmora::remember::DeadlineBucket;
@@ -16,8 +18,6 @@ using tesmora::remember::group_deadlines;
 using tesmora::remember::local_time_of;
 using tesmora::remember::LocalTime;
 using tesmora::remember::point_mark_key;
-using tesmora::store::Note;
-using tesmora::store::Point;
 
 constexpr Date today{year{2026}, month{3}, day{11}};
 constexpr int64_t now_ms = 1'773'223'200'000; // 2026-03-11 10:00 UTC

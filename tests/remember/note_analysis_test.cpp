@@ -10,10 +10,10 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using remember_test::FakeMessagesApi;
+using tesmora::records::Note;
+using tesmora::records::Point;
 using tesmora::remember::analyse_note;
 using tesmora::remember::note_fingerprint;
-using tesmora::store::Note;
-using tesmora::store::Point;
 
 constexpr const char* one_point =
     R"({"points":[{"texte":"Appeler Paul","echeance":"2026-03-12","genre":"a_faire"}]})";

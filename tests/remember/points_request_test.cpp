@@ -12,10 +12,10 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using remember_test::FakeMessagesApi;
+using tesmora::records::Note;
+using tesmora::records::Point;
 using tesmora::remember::request_remember_points;
 using tesmora::remember::today_for_prompt;
-using tesmora::store::Note;
-using tesmora::store::Point;
 using namespace std::chrono;
 
 constexpr const char* today = "2026-03-11 (wednesday)";

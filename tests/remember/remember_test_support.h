@@ -33,9 +33,9 @@ protected:
     }
 
     // A note written to the store, as the editor saves one.
-    tesmora::store::Note add_note(const std::string& title, const std::string& body)
+    tesmora::records::Note add_note(const std::string& title, const std::string& body)
     {
-        auto note = tesmora::store::Note::create(title, body, "");
+        auto note = tesmora::records::Note::create(title, body, "");
         EXPECT_TRUE(store->put_note(note).has_value());
         return note;
     }

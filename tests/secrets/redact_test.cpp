@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+using tesmora::records::Note;
 using tesmora::secrets::password_mask;
 using tesmora::secrets::redact_note_body;
 using tesmora::secrets::redacted_display_title;
 using tesmora::secrets::redacted_preview;
 using tesmora::secrets::short_digest;
-using tesmora::store::Note;
 
 namespace {
 

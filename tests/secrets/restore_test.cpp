@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+using tesmora::records::Note;
 using tesmora::secrets::password_mask;
 using tesmora::secrets::redact_note_body;
 using tesmora::secrets::restore_masked_passwords;
 using tesmora::secrets::short_digest;
-using tesmora::store::Note;
 
 namespace {
 

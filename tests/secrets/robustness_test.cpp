@@ -36,7 +36,7 @@ TEST(Robustness, HitsNameTheirBytesAndMaskingConfirmsThem)
     for (int round = 0; round < 3000; ++round) {
         const std::string text = random_text(rng);
         SCOPED_TRACE(::testing::PrintToString(text));
-        tesmora::store::Note note;
+        tesmora::records::Note note;
         note.body = text;
         std::size_t previous_start = 0;
         std::size_t masked_size = text.size();

@@ -28,7 +28,7 @@ TEST(SharedLog, AnotherProcessEndingLeavesTheLogOfAProcessWithTwoConnections)
     ASSERT_TRUE(watch.watching());
     auto first = store::Store::open(data.path());
     ASSERT_TRUE(first);
-    ASSERT_TRUE(first->put_note(store::Note::create("avant", "", "")));
+    ASSERT_TRUE(first->put_note(records::Note::create("avant", "", "")));
     // A second connection of the same process, as the window's sync service and jobs open.
     auto second = store::Store::open(data.path());
     ASSERT_TRUE(second);
@@ -37,7 +37,7 @@ TEST(SharedLog, AnotherProcessEndingLeavesTheLogOfAProcessWithTwoConnections)
         ASSERT_TRUE(assistant.call("lister_notes", Json::object())) << assistant.last_error();
         ASSERT_EQ(assistant.finish(), 0);
     }
-    ASSERT_TRUE(first->put_note(store::Note::create("après", "", "")));
+    ASSERT_TRUE(first->put_note(records::Note::create("après", "", "")));
 
     ReadStore read = read_store_in_fresh_process(data.path());
     ASSERT_TRUE(read.read) << read.output;
@@ -106,7 +106,7 @@ TEST_F(ManyProcesses, EveryAcknowledgedWriteOfEveryProcessIsInTheStore)
     {
         // The window's store and the other device share a sync code before the window starts.
         ASSERT_TRUE(sync::save_sync_code(other(), code));
-        store::Note shared = store::Note::create("partagée", "début", "");
+        records::Note shared = records::Note::create("partagée", "début", "");
         ASSERT_TRUE(other().save_note(shared));
         shared_id = shared.id;
         other_.reset();

@@ -78,7 +78,7 @@ TEST(ReadOnlyDataFolder, TheWindowSaysSoInAWindowBeforeItEnds)
     {
         auto store = store::Store::open(data.path());
         ASSERT_TRUE(store) << store.error().message();
-        store::Note note = store::Note::create("Gardée", "corps", "");
+        records::Note note = records::Note::create("Gardée", "corps", "");
         ASSERT_TRUE(store->save_note(note));
     }
     ReadOnlyFolder read_only(data.path());

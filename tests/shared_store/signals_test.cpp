@@ -56,7 +56,7 @@ TEST(TerminationSignals, TheShippedWindowEndsCleanlyOnSigterm)
         if (!fs::exists(data.path() / "tesmora.db")) continue;
         auto store = store::Store::open(data.path());
         auto notes =
-            store ? store->live_notes() : Result<std::vector<store::Note>>(std::vector<store::Note>{});
+            store ? store->live_notes() : Result<std::vector<records::Note>>(std::vector<records::Note>{});
         started = notes && !notes->empty();
     }
     ASSERT_TRUE(started);

@@ -21,7 +21,7 @@ extern char** environ;
 
 namespace {
 
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::testing::sql_column;
 using tesmora::testing::stored_rev;

@@ -17,10 +17,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tesmora::store::ImageInfo;
-using tesmora::store::Note;
+using tesmora::records::ImageInfo;
+using tesmora::records::Note;
+using tesmora::records::Stroke;
 using tesmora::store::Store;
-using tesmora::store::Stroke;
 using tesmora::testing::sql_exec;
 using tesmora::testing::sql_value;
 using tesmora::testing::stored_rev;
@@ -80,7 +80,7 @@ TEST_F(ImagesTest, PastingAJpegStoresAPngOriginalAndAnIdenticalDisplayedCopy)
 {
     auto info = s().add_image(note.id, picture_bytes("jpeg"), tesmora::image::picture_as_png);
     ASSERT_TRUE(info.has_value()) << info.error().full();
-    EXPECT_TRUE(tesmora::store::is_uuid_text(info->id));
+    EXPECT_TRUE(tesmora::records::is_uuid_text(info->id));
     EXPECT_EQ(info->note_id, note.id);
     EXPECT_TRUE(info->strokes.empty());
     EXPECT_TRUE(info->words.empty());

@@ -6,7 +6,7 @@
 
 namespace {
 
-using tesmora::store::Point;
+using tesmora::records::Point;
 using tesmora::store::Store;
 using tesmora::testing::sql_exec;
 using tesmora::testing::sql_value;

@@ -17,8 +17,8 @@
 
 namespace {
 
+using tesmora::records::Note;
 using tesmora::store::LiveTextCounts;
-using tesmora::store::Note;
 using tesmora::store::Store;
 using tesmora::testing::counted_afresh;
 using tesmora::testing::kept_counts;

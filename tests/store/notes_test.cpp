@@ -13,12 +13,12 @@
 
 namespace {
 
-using tesmora::store::is_uuid_text;
-using tesmora::store::new_uuid;
-using tesmora::store::Note;
-using tesmora::store::now_millis;
+using tesmora::records::is_uuid_text;
+using tesmora::records::new_uuid;
+using tesmora::records::Note;
+using tesmora::records::now_millis;
+using tesmora::records::TagCount;
 using tesmora::store::Store;
-using tesmora::store::TagCount;
 using tesmora::testing::sql_exec;
 using tesmora::testing::sql_value;
 using tesmora::testing::stored_rev;
@@ -71,7 +71,7 @@ TEST(NoteRecord, CreateGivesAFreshUuidAndTheCurrentTime)
     EXPECT_EQ(note.folder, "a/b");
     EXPECT_FALSE(note.deleted || note.purged || note.pinned);
     EXPECT_TRUE(note.source.empty());
-    EXPECT_EQ(note.secrets, tesmora::store::SecretMarks{});
+    EXPECT_EQ(note.secrets, tesmora::records::SecretMarks{});
 }
 
 TEST(NoteRecord, DisplayTitleTrimsOrFallsBackToTheBody)
@@ -231,7 +231,7 @@ TEST_F(NotesTest, NewNotesWrittenTogetherAreWrittenAsEachAlone)
 
     // A list that cannot be written whole writes nothing: a note too large for the store, or one
     // that the database refuses in the list's second statement.
-    Note too_large = Note::create("trop", std::string(tesmora::store::max_note_bytes, 'x'), "");
+    Note too_large = Note::create("trop", std::string(tesmora::records::max_note_bytes, 'x'), "");
     sqlite3_limit(s().connection(), SQLITE_LIMIT_LENGTH, 100'000);
     Note refused = Note::create("refusée", std::string(200'000, 'x'), "");
     for (const Note& bad : {too_large, refused}) {
@@ -270,8 +270,8 @@ TEST_F(NotesTest, MergeWritesOnlyStrictlyNewerNotes)
 
 TEST_F(NotesTest, ANoteLargerThanTheLimitIsRefusedByEveryWrite)
 {
-    using tesmora::store::max_note_bytes;
-    using tesmora::store::note_too_large_message;
+    using tesmora::records::max_note_bytes;
+    using tesmora::records::note_too_large_message;
     Note kept = stored("gardée", "texte", 1000);
     const int64_t rev = stored_rev(s());
     // The title counts with the body.
@@ -338,7 +338,7 @@ TEST_F(NotesTest, PurgeLeavesATombstoneThatOnlySyncLists)
     Note tomb = load(note.id);
     EXPECT_TRUE(tomb.title.empty());
     EXPECT_TRUE(tomb.body.empty());
-    EXPECT_EQ(tomb.secrets, tesmora::store::SecretMarks{});
+    EXPECT_EQ(tomb.secrets, tesmora::records::SecretMarks{});
     EXPECT_EQ(tomb.folder, "dossier/sous");
     EXPECT_EQ(tomb.source, "sn:1");
     EXPECT_TRUE(tomb.pinned);
@@ -425,7 +425,7 @@ TEST_F(NotesTest, UnreadableColumnsReadAsDefaultsOrFailClearly)
         ASSERT_TRUE(sql_exec(s(), std::string("UPDATE notes SET secrets='") + junk + "'"));
         auto back = s().get_note(note.id);
         ASSERT_TRUE(back.has_value()) << junk;
-        EXPECT_EQ((*back)->secrets, tesmora::store::SecretMarks{}) << junk;
+        EXPECT_EQ((*back)->secrets, tesmora::records::SecretMarks{}) << junk;
     }
     ASSERT_TRUE(sql_exec(s(), "UPDATE notes SET title=X'0102'"));
     auto wrong = s().get_note(note.id);

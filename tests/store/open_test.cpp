@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::testing::sql_column;
 using tesmora::testing::sql_exec;
@@ -271,7 +271,7 @@ TEST(StoreOpen, UnderAnOpenUmaskThePicturesAndTheFoldersStayPrivate)
         return std::string(bytes);
     };
     const auto drawn = [](std::string_view png,
-                          const std::vector<tesmora::store::Stroke>&) -> tesmora::Result<std::string> {
+                          const std::vector<tesmora::records::Stroke>&) -> tesmora::Result<std::string> {
         return std::string(png) + "+";
     };
     {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using tesmora::store::Note;
+using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::testing::sql_value;
 using tesmora::testing::TempDir;

@@ -16,8 +16,8 @@
 
 namespace {
 
+using tesmora::records::Note;
 using tesmora::store::LiveNoteQuery;
-using tesmora::store::Note;
 using tesmora::store::Store;
 using tesmora::testing::sql_exec;
 using tesmora::testing::TempDir;

@@ -24,23 +24,23 @@ using testing::code_from;
 using testing::Device;
 namespace fs = std::filesystem;
 
-store::Payload open_record(const SyncCode& code, const store::Record& record)
+records::Payload open_record(const SyncCode& code, const records::Record& record)
 {
     auto plain = decrypt_blob(code, record.blob);
     EXPECT_TRUE(plain);
-    auto payload = store::parse_payload(*plain);
+    auto payload = records::parse_payload(*plain);
     EXPECT_TRUE(payload);
     return *payload;
 }
 
-store::Record seal(const SyncCode& code, int64_t rev, const store::Payload& payload)
+records::Record seal(const SyncCode& code, int64_t rev, const records::Payload& payload)
 {
-    return store::Record{rev, *encrypt_blob(code, payload.serialize(store::JsonLayout::compact))};
+    return records::Record{rev, *encrypt_blob(code, payload.serialize(records::JsonLayout::compact))};
 }
 
-store::Note saved_note(store::Store& store, const std::string& title)
+records::Note saved_note(store::Store& store, const std::string& title)
 {
-    store::Note note = store::Note::create(title, "corps", "");
+    records::Note note = records::Note::create(title, "corps", "");
     EXPECT_TRUE(store.put_note(note));
     return note;
 }
@@ -63,7 +63,7 @@ protected:
 TEST_F(Changes, BatchesTakeTheLowestRevisionsOfNotesAndImagesTogether)
 {
     std::string picture = testing::png_picture(4, 4, Qt::red);
-    store::Note owner = saved_note(device.store, "photos");
+    records::Note owner = saved_note(device.store, "photos");
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(device.store.add_image(owner.id, picture, image::picture_as_png));
     for (int i = 0; i < 149; ++i)
@@ -83,9 +83,9 @@ TEST_F(Changes, BatchesTakeTheLowestRevisionsOfNotesAndImagesTogether)
 
     std::size_t images = 0;
     for (const auto* batch : {&*first, &*second}) {
-        for (const store::Record& record : batch->records) {
-            store::Payload payload = open_record(code, record);
-            if (auto* image = std::get_if<store::Payload::Image>(&payload.content)) {
+        for (const records::Record& record : batch->records) {
+            records::Payload payload = open_record(code, record);
+            if (auto* image = std::get_if<records::Payload::Image>(&payload.content)) {
                 ++images;
                 EXPECT_EQ(base64_decode(image->png), picture);
             }
@@ -101,7 +101,7 @@ TEST_F(Changes, BatchesTakeTheLowestRevisionsOfNotesAndImagesTogether)
 
 TEST_F(Changes, ALargePictureEndsItsBatchAndTravelsAlone)
 {
-    store::Note owner = saved_note(device.store, "grande photo");
+    records::Note owner = saved_note(device.store, "grande photo");
     auto info = device.store.add_image(owner.id, testing::png_picture(4, 4, Qt::blue), image::picture_as_png);
     ASSERT_TRUE(info);
     // The batch reads the file as it is: random bytes make a blob larger than the batch limit.
@@ -123,7 +123,7 @@ TEST_F(Changes, ALargePictureEndsItsBatchAndTravelsAlone)
 
 TEST_F(Changes, DeletedOrMissingPicturesTravelWithoutBytes)
 {
-    store::Note owner = saved_note(device.store, "photos");
+    records::Note owner = saved_note(device.store, "photos");
     auto deleted =
         device.store.add_image(owner.id, testing::png_picture(2, 2, Qt::green), image::picture_as_png);
     auto missing =
@@ -136,9 +136,9 @@ TEST_F(Changes, DeletedOrMissingPicturesTravelWithoutBytes)
     auto batch = collect_changes_since(device.store, code, 0);
     ASSERT_TRUE(batch);
     std::size_t images = 0;
-    for (const store::Record& record : batch->records) {
-        store::Payload payload = open_record(code, record);
-        if (auto* image = std::get_if<store::Payload::Image>(&payload.content)) {
+    for (const records::Record& record : batch->records) {
+        records::Payload payload = open_record(code, record);
+        if (auto* image = std::get_if<records::Payload::Image>(&payload.content)) {
             ++images;
             EXPECT_EQ(image->png, "") << image->info.id;
         }
@@ -148,9 +148,9 @@ TEST_F(Changes, DeletedOrMissingPicturesTravelWithoutBytes)
 
 TEST_F(Changes, ANoteAndItsImageCommittedBetweenTheTwoReadsTravelTogether)
 {
-    store::Note earlier = saved_note(device.store, "avant");
+    records::Note earlier = saved_note(device.store, "avant");
     std::string picture = testing::png_picture(4, 4, Qt::green);
-    store::Note note = store::Note::create("avec photo", "", "");
+    records::Note note = records::Note::create("avec photo", "", "");
     // Another connection commits a note and its image in one transaction after the notes were
     // read and before the images are.
     auto writer = store::Store::open(device.dir.path());
@@ -173,35 +173,36 @@ TEST_F(Changes, ANoteAndItsImageCommittedBetweenTheTwoReadsTravelTogether)
     ASSERT_TRUE(wrote);
     // The page is of the moment before that commit: the earlier note alone.
     ASSERT_EQ(first->records.size(), 1u);
-    EXPECT_EQ(std::get<store::Payload::Note>(open_record(code, first->records[0]).content).note.id,
+    EXPECT_EQ(std::get<records::Payload::Note>(open_record(code, first->records[0]).content).note.id,
               earlier.id);
 
     auto second = collect_changes_since(device.store, code, first->records.back().rev);
     ASSERT_TRUE(second);
     ASSERT_EQ(second->records.size(), 2u);
-    EXPECT_EQ(std::get<store::Payload::Note>(open_record(code, second->records[0]).content).note.id, note.id);
-    EXPECT_EQ(std::get<store::Payload::Image>(open_record(code, second->records[1]).content).info.note_id,
+    EXPECT_EQ(std::get<records::Payload::Note>(open_record(code, second->records[0]).content).note.id,
+              note.id);
+    EXPECT_EQ(std::get<records::Payload::Image>(open_record(code, second->records[1]).content).info.note_id,
               note.id);
 }
 
 TEST_F(Changes, TheNewerNoteWins)
 {
-    store::Note local = saved_note(device.store, "locale");
-    store::Note older = local;
+    records::Note local = saved_note(device.store, "locale");
+    records::Note older = local;
     older.title = "plus ancienne";
     older.modified = local.modified - 1;
-    store::Note newer = local;
+    records::Note newer = local;
     newer.title = "plus récente";
     newer.modified = local.modified + 1;
 
     auto lost =
-        apply_records(device.store, code, {seal(code, 5, store::Payload{store::Payload::Note{older}})});
+        apply_records(device.store, code, {seal(code, 5, records::Payload{records::Payload::Note{older}})});
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->written, 0u);
     EXPECT_EQ((*device.store.get_note(local.id))->title, "locale");
 
     auto won =
-        apply_records(device.store, code, {seal(code, 6, store::Payload{store::Payload::Note{newer}})});
+        apply_records(device.store, code, {seal(code, 6, records::Payload{records::Payload::Note{newer}})});
     ASSERT_TRUE(won);
     EXPECT_EQ(won->written, 1u);
     EXPECT_EQ(**device.store.get_note(local.id), newer);
@@ -214,21 +215,21 @@ TEST_F(Changes, TheNewerNoteWins)
 TEST_F(Changes, TiesOfOneInstantEndTheSameOnBothSidesWithOneConflictCopy)
 {
     Device other;
-    store::Note mine = store::Note::create("titre", "écrit ici", "");
+    records::Note mine = records::Note::create("titre", "écrit ici", "");
     mine.modified = 4'000'000'000'000;
-    store::Note theirs = mine;
+    records::Note theirs = mine;
     theirs.body = "écrit là-bas";
     ASSERT_TRUE(device.store.put_note(mine));
     ASSERT_TRUE(other.store.put_note(theirs));
     const bool theirs_wins = received_note_wins(theirs, mine);
     EXPECT_NE(theirs_wins, received_note_wins(mine, theirs));
-    const store::Note& winner = theirs_wins ? theirs : mine;
-    const store::Note& loser = theirs_wins ? mine : theirs;
+    const records::Note& winner = theirs_wins ? theirs : mine;
+    const records::Note& loser = theirs_wins ? mine : theirs;
 
     auto here =
-        apply_records(device.store, code, {seal(code, 7, store::Payload{store::Payload::Note{theirs}})});
+        apply_records(device.store, code, {seal(code, 7, records::Payload{records::Payload::Note{theirs}})});
     auto there =
-        apply_records(other.store, code, {seal(code, 7, store::Payload{store::Payload::Note{mine}})});
+        apply_records(other.store, code, {seal(code, 7, records::Payload{records::Payload::Note{mine}})});
     ASSERT_TRUE(here && there);
     EXPECT_EQ(here->written, 1u);
     EXPECT_EQ(there->written, 1u);
@@ -236,17 +237,17 @@ TEST_F(Changes, TiesOfOneInstantEndTheSameOnBothSidesWithOneConflictCopy)
         EXPECT_EQ(**store->get_note(mine.id), winner);
         auto live = store->live_notes();
         ASSERT_EQ(live->size(), 2u);
-        store::Note expected_copy = conflict_copy(loser);
+        records::Note expected_copy = conflict_copy(loser);
         EXPECT_EQ(expected_copy.title, "titre (conflit / conflict)");
         EXPECT_EQ(expected_copy.body, loser.body);
-        EXPECT_TRUE(store::is_uuid_text(expected_copy.id)) << expected_copy.id;
+        EXPECT_TRUE(records::is_uuid_text(expected_copy.id)) << expected_copy.id;
         EXPECT_EQ(**store->get_note(expected_copy.id), expected_copy);
     }
 
     // Either copy arriving again changes nothing, nor does the conflict copy coming back.
-    for (const store::Note& again : {mine, theirs, conflict_copy(loser)}) {
-        auto applied =
-            apply_records(device.store, code, {seal(code, 8, store::Payload{store::Payload::Note{again}})});
+    for (const records::Note& again : {mine, theirs, conflict_copy(loser)}) {
+        auto applied = apply_records(device.store, code,
+                                     {seal(code, 8, records::Payload{records::Payload::Note{again}})});
         ASSERT_TRUE(applied);
         EXPECT_EQ(applied->written, 0u) << again.body;
     }
@@ -257,25 +258,25 @@ TEST_F(Changes, TiesOfOneInstantEndTheSameOnBothSidesWithOneConflictCopy)
 // its turn: a note met twice keeps its newer copy, a note already held is merged.
 TEST_F(Changes, APageOfNewAndHeldNotesEndsAsEachRecordAppliedInTurn)
 {
-    store::Note held = saved_note(device.store, "d'ici");
-    store::Note first = store::Note::create("première", "", "");
-    store::Note second = store::Note::create("deuxième", "", "");
-    store::Note first_again = first;
+    records::Note held = saved_note(device.store, "d'ici");
+    records::Note first = records::Note::create("première", "", "");
+    records::Note second = records::Note::create("deuxième", "", "");
+    records::Note first_again = first;
     first_again.title = "première, reprise";
     first_again.modified = first.modified + 1;
-    store::Note held_newer = held;
+    records::Note held_newer = held;
     held_newer.title = "d'ici, reçue";
     held_newer.modified = held.modified + 1;
-    store::Note last = store::Note::create("dernière", "", "");
-    std::vector<store::Record> records;
+    records::Note last = records::Note::create("dernière", "", "");
+    std::vector<records::Record> records;
     int64_t rev = 0;
-    for (const store::Note& note : {first, second, first_again, held_newer, last})
-        records.push_back(seal(code, ++rev, store::Payload{store::Payload::Note{note}}));
+    for (const records::Note& note : {first, second, first_again, held_newer, last})
+        records.push_back(seal(code, ++rev, records::Payload{records::Payload::Note{note}}));
 
     auto applied = apply_records(device.store, code, records);
     ASSERT_TRUE(applied) << applied.error().message();
     EXPECT_EQ(applied->written, 5u);
-    for (const store::Note& note : {second, first_again, held_newer, last})
+    for (const records::Note& note : {second, first_again, held_newer, last})
         EXPECT_EQ(**device.store.get_note(note.id), note) << note.title;
     EXPECT_EQ(device.store.live_notes()->size(), 4u);
     EXPECT_EQ(device.store.search_notes("reprise")->size(), 1u);
@@ -283,13 +284,13 @@ TEST_F(Changes, APageOfNewAndHeldNotesEndsAsEachRecordAppliedInTurn)
 
 TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
 {
-    store::Note note = store::Note::create("reçue", "", "");
-    std::vector<store::Record> records{
-        seal(code, 10, store::Payload{store::Payload::Note{note}}),
+    records::Note note = records::Note::create("reçue", "", "");
+    std::vector<records::Record> records{
+        seal(code, 10, records::Payload{records::Payload::Note{note}}),
         seal(code_from(99), 500,
-             store::Payload{store::Payload::Note{store::Note::create("étrangère", "", "")}}),
-        store::Record{600, *encrypt_blob(code, "{\"kind\":\"photo\"}")},
-        store::Record{700, "pas un blob"},
+             records::Payload{records::Payload::Note{records::Note::create("étrangère", "", "")}}),
+        records::Record{600, *encrypt_blob(code, "{\"kind\":\"photo\"}")},
+        records::Record{700, "pas un blob"},
     };
     auto applied = apply_records(device.store, code, records);
     ASSERT_TRUE(applied) << applied.error().message();
@@ -305,23 +306,23 @@ TEST_F(Changes, OnlyRecordsThatDecryptCountAndMoveTheCursor)
 
 TEST_F(Changes, ANoteAboveTheSizeLimitIsSkippedWithItsMessageAndTheListGoesOn)
 {
-    store::Note before = store::Note::create("avant", "", "");
-    store::Note at_limit = store::Note::create("", std::string(store::max_note_bytes, 'a'), "");
-    store::Note too_large = store::Note::create("t", std::string(store::max_note_bytes, 'b'), "");
-    store::Note after = store::Note::create("après", "", "");
-    std::vector<store::Record> records;
+    records::Note before = records::Note::create("avant", "", "");
+    records::Note at_limit = records::Note::create("", std::string(records::max_note_bytes, 'a'), "");
+    records::Note too_large = records::Note::create("t", std::string(records::max_note_bytes, 'b'), "");
+    records::Note after = records::Note::create("après", "", "");
+    std::vector<records::Record> records;
     int64_t rev = 0;
-    for (const store::Note& note : {before, at_limit, too_large, after})
-        records.push_back(seal(code, ++rev, store::Payload{store::Payload::Note{note}}));
+    for (const records::Note& note : {before, at_limit, too_large, after})
+        records.push_back(seal(code, ++rev, records::Payload{records::Payload::Note{note}}));
 
     auto applied = apply_records(device.store, code, records);
     ASSERT_TRUE(applied) << applied.error().message();
     EXPECT_EQ(applied->written, 3u);
     ASSERT_EQ(applied->unusable.size(), 1u);
     ASSERT_EQ(applied->reasons.size(), 1u);
-    EXPECT_EQ(applied->reasons[0], store::note_too_large_message(store::max_note_bytes + 1));
+    EXPECT_EQ(applied->reasons[0], records::note_too_large_message(records::max_note_bytes + 1));
     EXPECT_EQ(applied->last_genuine_rev, 4);
-    for (const store::Note& note : {before, at_limit, after})
+    for (const records::Note& note : {before, at_limit, after})
         EXPECT_TRUE(*device.store.get_note(note.id)) << note.title;
     EXPECT_FALSE(*device.store.get_note(too_large.id));
 }
@@ -329,13 +330,13 @@ TEST_F(Changes, ANoteAboveTheSizeLimitIsSkippedWithItsMessageAndTheListGoesOn)
 TEST_F(Changes, AReceivedPhotoIsStoredAndRedrawnWithItsStrokes)
 {
     std::string original = testing::png_picture(40, 30, Qt::white);
-    store::ImageInfo info;
-    info.id = store::new_uuid();
-    info.note_id = store::new_uuid();
+    records::ImageInfo info;
+    info.id = records::new_uuid();
+    info.note_id = records::new_uuid();
     info.created = 1000;
     info.modified = 2000;
     info.strokes = {
-        store::Stroke{.color = 0xff0000ff, .width = 6, .highlighter = false, .points = {{5, 5}, {35, 25}}}};
+        records::Stroke{.color = 0xff0000ff, .width = 6, .highlighter = false, .points = {{5, 5}, {35, 25}}}};
 
     auto written = apply_image_record(device.store, info, base64_encode(original));
     ASSERT_TRUE(written) << written.error().message();
@@ -346,7 +347,7 @@ TEST_F(Changes, AReceivedPhotoIsStoredAndRedrawnWithItsStrokes)
     EXPECT_EQ(**device.store.get_image(info.id), info);
 
     // The same instant again is not newer: nothing is written.
-    store::ImageInfo same = info;
+    records::ImageInfo same = info;
     same.strokes.clear();
     auto again =
         apply_image_record(device.store, same, base64_encode(testing::png_picture(40, 30, Qt::black)));
@@ -355,7 +356,7 @@ TEST_F(Changes, AReceivedPhotoIsStoredAndRedrawnWithItsStrokes)
     EXPECT_EQ(store::read_whole_file(*device.store.original_image_path(info.id)), original);
 
     // Without picture bytes only the record changes.
-    store::ImageInfo trashed = info;
+    records::ImageInfo trashed = info;
     trashed.deleted = true;
     trashed.modified = 3000;
     auto record_only = apply_image_record(device.store, trashed, "");
@@ -368,20 +369,20 @@ TEST_F(Changes, AReceivedPhotoIsStoredAndRedrawnWithItsStrokes)
 TEST_F(Changes, UnusableImagesWriteNoFileAndAreSkippedNotFatal)
 {
     fs::path images = device.dir.path() / "images";
-    store::ImageInfo escaping;
+    records::ImageInfo escaping;
     escaping.id = "../../escape";
     escaping.modified = 5;
-    store::ImageInfo upper;
+    records::ImageInfo upper;
     upper.id = "0F8FAD5B-D9CB-469F-A165-70867728950E";
     upper.modified = 5;
-    store::ImageInfo not_picture;
-    not_picture.id = store::new_uuid();
+    records::ImageInfo not_picture;
+    not_picture.id = records::new_uuid();
     not_picture.modified = 5;
-    store::ImageInfo not_base64 = not_picture;
-    not_base64.id = store::new_uuid();
+    records::ImageInfo not_base64 = not_picture;
+    not_base64.id = records::new_uuid();
 
     std::string some_png = base64_encode(testing::png_picture(2, 2, Qt::red));
-    for (const auto& [info, png] : std::vector<std::pair<store::ImageInfo, std::string>>{
+    for (const auto& [info, png] : std::vector<std::pair<records::ImageInfo, std::string>>{
              {escaping, some_png},
              {escaping, ""},
              {upper, some_png},
@@ -398,11 +399,11 @@ TEST_F(Changes, UnusableImagesWriteNoFileAndAreSkippedNotFatal)
     EXPECT_FALSE(fs::exists(device.dir.path().parent_path() / "escape.orig.png"));
 
     // Within a list, the bad image is counted and the good note after it still lands.
-    store::Note after = store::Note::create("après la photo", "", "");
-    auto applied =
-        apply_records(device.store, code,
-                      {seal(code, 1, store::Payload{store::Payload::Image{not_picture, base64_encode("xx")}}),
-                       seal(code, 2, store::Payload{store::Payload::Note{after}})});
+    records::Note after = records::Note::create("après la photo", "", "");
+    auto applied = apply_records(
+        device.store, code,
+        {seal(code, 1, records::Payload{records::Payload::Image{not_picture, base64_encode("xx")}}),
+         seal(code, 2, records::Payload{records::Payload::Note{after}})});
     ASSERT_TRUE(applied);
     EXPECT_EQ(applied->written, 1u);
     EXPECT_EQ(applied->unusable.size(), 1u);

@@ -114,7 +114,7 @@ TEST_F(Command, SyncRunsOneRoundWithTheStoredPeers)
     const SyncCode code = testing::code_from(71);
     ASSERT_TRUE(save_sync_code(peer.store, code));
     ASSERT_TRUE(save_sync_code(device.store, code));
-    ASSERT_TRUE(peer.store.put_note(store::Note::create("du pair", "", "")));
+    ASSERT_TRUE(peer.store.put_note(records::Note::create("du pair", "", "")));
     testing::RunningServer served(peer.dir.path());
     ASSERT_TRUE(save_sync_peers(device.store, {served.address(), "127.0.0.1:1"}));
 
@@ -177,7 +177,7 @@ TEST_F(Command, SyncRoundsDuringWritesOfNotesWithTheirImagesMissNoNote)
             return;
         }
         for (; notes < 2000 && !stop.load() && !failed.load(); ++notes) {
-            store::Note note = store::Note::create("importée " + std::to_string(notes), "", "");
+            records::Note note = records::Note::create("importée " + std::to_string(notes), "", "");
             auto done = store->write_transaction([&]() -> Result<void> {
                 if (auto put = store->put_note(note); !put) return put;
                 auto image = store->add_image(note.id, picture, image::picture_as_png);
@@ -200,10 +200,10 @@ TEST_F(Command, SyncRoundsDuringWritesOfNotesWithTheirImagesMissNoNote)
     ASSERT_TRUE(sent && received);
     ASSERT_EQ(sent->size(), notes);
     std::set<std::string> ids;
-    for (const store::Note& note : *received)
+    for (const records::Note& note : *received)
         ids.insert(note.id);
     std::size_t missing = 0;
-    for (const store::Note& note : *sent)
+    for (const records::Note& note : *sent)
         missing += ids.contains(note.id) ? 0 : 1;
     EXPECT_EQ(missing, 0u) << "of " << notes << " notes written during " << rounds << " rounds";
     EXPECT_EQ(device.store.live_images()->size(), notes);
@@ -218,23 +218,23 @@ TEST_F(Command, SyncStartsAgainWithAPeerRestoredFromABackup)
     ASSERT_TRUE(save_sync_code(device.store, code));
     namespace fs = std::filesystem;
     auto write_notes = [](store::Store& store, const std::string& prefix, int count) {
-        std::vector<store::Note> notes;
+        std::vector<records::Note> notes;
         for (int i = 0; i < count; ++i) {
-            notes.push_back(store::Note::create(prefix + " " + std::to_string(i), "", ""));
+            notes.push_back(records::Note::create(prefix + " " + std::to_string(i), "", ""));
             EXPECT_TRUE(store.put_note(notes.back()));
         }
         return notes;
     };
-    auto holds = [](store::Store& store, const std::vector<store::Note>& notes) {
+    auto holds = [](store::Store& store, const std::vector<records::Note>& notes) {
         std::size_t held = 0;
-        for (const store::Note& note : notes)
+        for (const records::Note& note : notes)
             held += (*store.get_note(note.id)).has_value() ? 1 : 0;
         return held;
     };
 
     testing::TempDir backup;
-    std::vector<store::Note> lost;
-    std::vector<store::Note> lost_here;
+    std::vector<records::Note> lost;
+    std::vector<records::Note> lost_here;
     {
         Device peer;
         ASSERT_TRUE(save_sync_code(peer.store, code));
@@ -258,8 +258,8 @@ TEST_F(Command, SyncStartsAgainWithAPeerRestoredFromABackup)
     auto restored = store::Store::open(backup.path());
     ASSERT_TRUE(restored);
     ASSERT_EQ(holds(*restored, lost), 0u);
-    std::vector<store::Note> new_there = write_notes(*restored, "nouvelle là-bas", 10);
-    std::vector<store::Note> new_here = write_notes(device.store, "nouvelle ici", 10);
+    std::vector<records::Note> new_there = write_notes(*restored, "nouvelle là-bas", 10);
+    std::vector<records::Note> new_here = write_notes(device.store, "nouvelle ici", 10);
     testing::RunningServer served(backup.path());
     ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
     auto round = run({"sync"});

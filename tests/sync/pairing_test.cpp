@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(save_sync_code(device.store, code));
-        offer("482913", store::now_millis() + 600'000);
+        offer("482913", records::now_millis() + 600'000);
     }
     void offer(const std::string& pair_code, int64_t until)
     {
@@ -133,18 +133,18 @@ TEST_F(PairOffer, OnlyATextCodeInABoundedBodyCounts)
 TEST_F(PairOffer, OffersMustHaveSixBytesAndAFutureEnd)
 {
     EXPECT_TRUE(load_active_pair_code(device.store));
-    offer("48291", store::now_millis() + 600'000);
+    offer("48291", records::now_millis() + 600'000);
     EXPECT_FALSE(load_active_pair_code(device.store));
-    offer("4829130", store::now_millis() + 600'000);
+    offer("4829130", records::now_millis() + 600'000);
     EXPECT_FALSE(load_active_pair_code(device.store));
-    offer("482913", store::now_millis() - 1);
+    offer("482913", records::now_millis() - 1);
     EXPECT_FALSE(load_active_pair_code(device.store));
     ASSERT_TRUE(device.store.meta_set("pair_until", "demain"));
     EXPECT_FALSE(load_active_pair_code(device.store));
 
     // An expired offer and a device without a code answer exactly like a wrong code.
     EXPECT_EQ(ask(R"({"code":"482913"})").body, refused);
-    offer("482913", store::now_millis() + 600'000);
+    offer("482913", records::now_millis() + 600'000);
     ASSERT_TRUE(clear_sync_code(device.store));
     EXPECT_EQ(ask(R"({"code":"482913"})").body, refused);
     EXPECT_FALSE(device.store.meta_get("pair_tries"));
@@ -157,7 +157,7 @@ TEST(PairWithServer, GetsTheCodeAndKeepsTheServerAsOnlyPeer)
     const SyncCode code = code_from(41);
     ASSERT_TRUE(save_sync_code(server.store, code));
     ASSERT_TRUE(server.store.meta_set("pair_code", "135790"));
-    ASSERT_TRUE(server.store.meta_set("pair_until", std::to_string(store::now_millis() + 600'000)));
+    ASSERT_TRUE(server.store.meta_set("pair_until", std::to_string(records::now_millis() + 600'000)));
     SyncOptions options;
     options.bind_host = "127.0.0.1";
     options.first_http_port = 0;

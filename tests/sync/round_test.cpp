@@ -67,9 +67,9 @@ RoundOptions quick()
     return options;
 }
 
-store::Note note_in(store::Store& store, const std::string& title, const std::string& body = "")
+records::Note note_in(store::Store& store, const std::string& title, const std::string& body = "")
 {
-    store::Note note = store::Note::create(title, body, "");
+    records::Note note = records::Note::create(title, body, "");
     EXPECT_TRUE(store.put_note(note));
     return note;
 }
@@ -109,8 +109,8 @@ TEST_F(Round, PullsThePeersNotesAndPushesItsOwn)
 {
     testing::RunningServer served(b.dir.path());
     ASSERT_TRUE(served.running());
-    store::Note from_b = note_in(b.store, "écrite sur B");
-    store::Note from_a = note_in(a.store, "écrite sur A");
+    records::Note from_b = note_in(b.store, "écrite sur B");
+    records::Note from_a = note_in(a.store, "écrite sur A");
 
     auto round = sync_with_peers(a.store, {served.address()}, quick());
     ASSERT_TRUE(round);
@@ -135,9 +135,9 @@ TEST_F(Round, EditsOfOneInstantConvergeWithAConflictCopy)
 {
     testing::RunningServer served(b.dir.path());
     ASSERT_TRUE(served.running());
-    store::Note on_a = store::Note::create("Plan", "écrit sur A", "");
+    records::Note on_a = records::Note::create("Plan", "écrit sur A", "");
     on_a.modified = 4'000'000'000'000;
-    store::Note on_b = on_a;
+    records::Note on_b = on_a;
     on_b.body = "écrit sur B";
     ASSERT_TRUE(a.store.put_note(on_a));
     ASSERT_TRUE(b.store.put_note(on_b));
@@ -150,7 +150,7 @@ TEST_F(Round, EditsOfOneInstantConvergeWithAConflictCopy)
     auto notes_a = a.store.live_notes();
     auto notes_b = b.store.live_notes();
     ASSERT_TRUE(notes_a && notes_b);
-    auto by_id = [](std::vector<store::Note> notes) {
+    auto by_id = [](std::vector<records::Note> notes) {
         std::sort(notes.begin(), notes.end(), [](const auto& x, const auto& y) { return x.id < y.id; });
         return notes;
     };
@@ -158,7 +158,7 @@ TEST_F(Round, EditsOfOneInstantConvergeWithAConflictCopy)
     ASSERT_EQ(notes_a->size(), 2u);
     std::set<std::string> bodies;
     std::set<std::string> titles;
-    for (const store::Note& note : *notes_a) {
+    for (const records::Note& note : *notes_a) {
         bodies.insert(note.body);
         titles.insert(note.title);
     }
@@ -170,9 +170,9 @@ TEST_F(Round, BothStoresKeepTheStatisticsCountsOfEveryNoteTheyReceive)
 {
     testing::RunningServer served(b.dir.path());
     ASSERT_TRUE(served.running());
-    store::Note edited = note_in(b.store, "à reprendre", "- [ ] une");
-    store::Note trashed = note_in(b.store, "à jeter", "deux mots");
-    store::Note purged = note_in(a.store, "à effacer", "- [x] faite");
+    records::Note edited = note_in(b.store, "à reprendre", "- [ ] une");
+    records::Note trashed = note_in(b.store, "à jeter", "deux mots");
+    records::Note purged = note_in(a.store, "à effacer", "- [x] faite");
     note_in(a.store, "de A", "un deux trois");
     ASSERT_TRUE(sync_with_peers(a.store, {served.address()}, quick()));
 
@@ -250,9 +250,9 @@ TEST_F(Round, ARecordTooLargeForAPushReachesThePeerThroughItsPull)
     small.max_push_body = 32 * 1024;
     testing::RunningServer at_b(b.dir.path(), ServerOptions{0ms, small.max_push_body});
     testing::RunningServer at_a(a.dir.path(), ServerOptions{0ms, small.max_push_body});
-    store::Note before = note_in(a.store, "avant");
-    store::Note large = note_in(a.store, "grande", std::string(40 * 1024, 'g'));
-    store::Note after = note_in(a.store, "après");
+    records::Note before = note_in(a.store, "avant");
+    records::Note large = note_in(a.store, "grande", std::string(40 * 1024, 'g'));
+    records::Note after = note_in(a.store, "après");
 
     auto pushed = sync_with_peers(a.store, {at_b.address()}, small);
     ASSERT_TRUE(pushed);
@@ -283,7 +283,7 @@ TEST_F(Round, AHostWithoutTheCodeCanNeitherMoveTheCursorNorHoldTheRound)
         ++pages;
         json records = json::array();
         for (int i = 0; i < 200; ++i) {
-            records.push_back(store::Record{int64_t{1} << 60, *encrypt_blob(code_from(53), "{}")});
+            records.push_back(records::Record{int64_t{1} << 60, *encrypt_blob(code_from(53), "{}")});
         }
         res.set_content(json{{"device", copied}, {"records", records}, {"more", true}}.dump(),
                         "application/json");
@@ -300,7 +300,7 @@ TEST_F(Round, AHostWithoutTheCodeCanNeitherMoveTheCursorNorHoldTheRound)
 
     // The real B is still pulled from the start.
     testing::RunningServer served(b.dir.path());
-    store::Note real = note_in(b.store, "vraie note de B");
+    records::Note real = note_in(b.store, "vraie note de B");
     auto real_round = sync_with_peers(a.store, {served.address()}, quick());
     ASSERT_TRUE(real_round);
     EXPECT_EQ(real_round->received, 1u);
@@ -318,10 +318,10 @@ TEST_F(Round, APeerThatNeverStopsIsCutAtThePageBound)
             return;
         }
         ++pages;
-        store::Note note = store::Note::create("encore", "", "");
-        json records = json::array({store::Record{
-            next_rev++, *encrypt_blob(code, store::Payload{store::Payload::Note{note}}.serialize(
-                                                store::JsonLayout::compact))}});
+        records::Note note = records::Note::create("encore", "", "");
+        json records = json::array({records::Record{
+            next_rev++, *encrypt_blob(code, records::Payload{records::Payload::Note{note}}.serialize(
+                                                records::JsonLayout::compact))}});
         res.set_content(json{{"records", records}, {"more", true}}.dump(), "application/json");
     });
     RoundOptions bounded = quick();

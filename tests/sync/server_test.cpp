@@ -50,9 +50,9 @@ TEST_F(Routes, HelloNamesTheDeviceAcceptsPushesAndGivesTheHighestRevision)
         EXPECT_EQ(reply.body,
                   R"({"device":")" + ensure_device_id(device.store) + R"(","push":true,"highest_rev":0})");
     }
-    ASSERT_TRUE(device.store.put_note(store::Note::create("une", "", "")));
+    ASSERT_TRUE(device.store.put_note(records::Note::create("une", "", "")));
     ASSERT_TRUE(device.store.add_image("x", testing::png_picture(2, 2, Qt::red), image::picture_as_png));
-    ASSERT_TRUE(device.store.put_note(store::Note::create("deux", "", "")));
+    ASSERT_TRUE(device.store.put_note(records::Note::create("deux", "", "")));
     auto hello = parse_hello(ask(vault("hello")).body);
     ASSERT_TRUE(hello);
     EXPECT_EQ(hello->highest_rev, 3);
@@ -130,8 +130,8 @@ TEST(ReadSince, FirstSincePieceOnlyAndStrictDecimal)
 
 TEST_F(Routes, ChangesAnswersABatchFromTheQueryRevision)
 {
-    store::Note first = store::Note::create("un", "", "");
-    store::Note second = store::Note::create("deux", "", "");
+    records::Note first = records::Note::create("un", "", "");
+    records::Note second = records::Note::create("deux", "", "");
     ASSERT_TRUE(device.store.put_note(first));
     ASSERT_TRUE(device.store.put_note(second));
 
@@ -149,9 +149,9 @@ TEST_F(Routes, ChangesAnswersABatchFromTheQueryRevision)
 
 TEST_F(Routes, PushAppliesWhatDecryptsAndCountsIt)
 {
-    store::Note note = store::Note::create("poussée", "", "");
-    store::Record record{7, *encrypt_blob(code, store::Payload{store::Payload::Note{note}}.serialize(
-                                                    store::JsonLayout::compact))};
+    records::Note note = records::Note::create("poussée", "", "");
+    records::Record record{7, *encrypt_blob(code, records::Payload{records::Payload::Note{note}}.serialize(
+                                                      records::JsonLayout::compact))};
     json body{{"device", "ailleurs"}, {"records", json::array({record})}};
 
     SyncReply reply = ask(vault("push"), body.dump());
@@ -223,9 +223,9 @@ TEST_F(Served, AnyMethodReachesTheRoutes)
 
 TEST_F(Served, APushBodyTheServerWouldCutIsRefusedNotAnsweredAsApplied)
 {
-    store::Note note = store::Note::create("trop long", std::string(80 * 1024, 'x'), "");
-    store::Record record{1, *encrypt_blob(code, store::Payload{store::Payload::Note{note}}.serialize(
-                                                    store::JsonLayout::compact))};
+    records::Note note = records::Note::create("trop long", std::string(80 * 1024, 'x'), "");
+    records::Record record{1, *encrypt_blob(code, records::Payload{records::Payload::Note{note}}.serialize(
+                                                      records::JsonLayout::compact))};
     std::string body = json{{"device", "x"}, {"records", json::array({record})}}.dump();
     ASSERT_GT(body.size(), 64u * 1024);
 

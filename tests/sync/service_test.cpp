@@ -102,7 +102,7 @@ protected:
         service_b.reset();
     }
 
-    std::optional<store::Note> note_at(const store::Store& store, const std::string& id)
+    std::optional<records::Note> note_at(const store::Store& store, const std::string& id)
     {
         auto note = store.get_note(id);
         return note ? *note : std::nullopt;
@@ -118,7 +118,7 @@ protected:
 TEST_F(TwoDevices, ANoteWrittenOnOneAppearsOnTheOther)
 {
     ASSERT_NE(http_port_of(service_a->handle), 0);
-    store::Note note = store::Note::create("Courses", "- [ ] pain", "");
+    records::Note note = records::Note::create("Courses", "- [ ] pain", "");
     ASSERT_TRUE(a.store.save_note(note));
     service_a->handle.announce_change(a.store);
 
@@ -131,15 +131,15 @@ TEST_F(TwoDevices, ANoteWrittenOnOneAppearsOnTheOther)
 
 TEST_F(TwoDevices, AnEditOnBothKeepsTheNewer)
 {
-    store::Note note = store::Note::create("Plan", "v1", "");
+    records::Note note = records::Note::create("Plan", "v1", "");
     ASSERT_TRUE(a.store.save_note(note));
     service_a->handle.announce_change(a.store);
     ASSERT_TRUE(eventually([&] { return note_at(b.store, note.id).has_value(); }));
 
-    store::Note on_a = note;
+    records::Note on_a = note;
     on_a.body = "écrit sur A";
     ASSERT_TRUE(a.store.save_note(on_a));
-    store::Note on_b = *note_at(b.store, note.id);
+    records::Note on_b = *note_at(b.store, note.id);
     on_b.body = "écrit sur B, plus tard";
     on_b.modified = on_a.modified + 5000;
     ASSERT_TRUE(b.store.put_note(on_b));
@@ -164,13 +164,13 @@ TEST_F(TwoDevices, AnEditOnBothKeepsTheNewer)
 
 TEST_F(TwoDevices, ADeletedNoteAndADrawnOverPhotoTravel)
 {
-    store::Note note = store::Note::create("Vacances", "", "");
+    records::Note note = records::Note::create("Vacances", "", "");
     ASSERT_TRUE(a.store.save_note(note));
     std::string picture = testing::png_picture(60, 40, Qt::white);
     auto photo = a.store.add_image(note.id, picture, image::picture_as_png);
     ASSERT_TRUE(photo);
-    std::vector<store::Stroke> strokes{
-        store::Stroke{.color = 0x2f6bffff, .width = 8, .highlighter = true, .points = {{5, 5}, {50, 30}}}};
+    std::vector<records::Stroke> strokes{
+        records::Stroke{.color = 0x2f6bffff, .width = 8, .highlighter = true, .points = {{5, 5}, {50, 30}}}};
     ASSERT_TRUE(a.store.set_image_strokes(photo->id, strokes, image::flatten_strokes));
     ASSERT_TRUE(a.store.trash_note(note.id));
     service_a->handle.announce_change(a.store);
@@ -194,14 +194,14 @@ TEST_F(TwoDevices, ABadPictureIsSkippedReportedAndDoesNotBlockWhatFollows)
         return service_a->handle.status_text().starts_with("ok 1 1") &&
                service_b->handle.status_text().starts_with("ok 1 1");
     }));
-    store::Note owner = store::Note::create("photo abîmée", "", "");
+    records::Note owner = records::Note::create("photo abîmée", "", "");
     ASSERT_TRUE(a.store.save_note(owner));
     auto photo = a.store.add_image(owner.id, testing::png_picture(4, 4, Qt::red), image::picture_as_png);
     ASSERT_TRUE(photo);
     ASSERT_TRUE(store::write_whole_file(*a.store.original_image_path(photo->id), "ceci n'est pas une image"));
     photo->modified += 1;
     ASSERT_TRUE(a.store.put_image(*photo));
-    store::Note after = store::Note::create("écrite après", "", "");
+    records::Note after = records::Note::create("écrite après", "", "");
     ASSERT_TRUE(a.store.save_note(after));
     service_a->handle.announce_change(a.store);
 
@@ -210,7 +210,7 @@ TEST_F(TwoDevices, ABadPictureIsSkippedReportedAndDoesNotBlockWhatFollows)
     EXPECT_TRUE(eventually([&] { return service_b->handle.status_text().ends_with(" · 1 ignoré(s)"); }))
         << service_b->handle.status_text();
 
-    store::Note later = store::Note::create("encore après", "", "");
+    records::Note later = records::Note::create("encore après", "", "");
     ASSERT_TRUE(a.store.save_note(later));
     service_a->handle.announce_change(a.store);
     EXPECT_TRUE(eventually([&] { return note_at(b.store, later.id).has_value(); }));
@@ -227,7 +227,7 @@ TEST_F(TwoDevices, AHostThatCopiesBeaconsNeitherStallsNorSkips)
             res.set_content(json{{"device", copied}, {"push", false}}.dump(), "application/json");
             return;
         }
-        json records = json::array({store::Record{int64_t{1} << 60, *encrypt_blob(code_from(62), "{}")}});
+        json records = json::array({records::Record{int64_t{1} << 60, *encrypt_blob(code_from(62), "{}")}});
         res.set_content(json{{"device", copied}, {"records", records}, {"more", true}}.dump(),
                         "application/json");
     });
@@ -237,20 +237,20 @@ TEST_F(TwoDevices, AHostThatCopiesBeaconsNeitherStallsNorSkips)
     uint16_t b_listens = service_b->handle.options().beacon_port;
     auto copier = BeaconSocket::bind("127.0.0.1", 0, false);
     ASSERT_TRUE(copier);
-    store::Beacon beacon{.c = "tesmora1",
-                         .b = beacon_id(code),
-                         .d = copied,
-                         .p = static_cast<uint16_t>(fake_port),
-                         .ch = true};
+    records::Beacon beacon{.c = "tesmora1",
+                           .b = beacon_id(code),
+                           .d = copied,
+                           .p = static_cast<uint16_t>(fake_port),
+                           .ch = true};
     std::atomic<bool> copying{true};
     std::thread repeating([&] {
         while (copying.load()) {
-            copier->send_to(beacon.serialize(store::JsonLayout::compact), {"127.0.0.1", b_listens});
+            copier->send_to(beacon.serialize(records::JsonLayout::compact), {"127.0.0.1", b_listens});
             std::this_thread::sleep_for(20ms);
         }
     });
 
-    store::Note note = store::Note::create("vraie", "", "");
+    records::Note note = records::Note::create("vraie", "", "");
     ASSERT_TRUE(a.store.save_note(note));
     service_a->handle.announce_change(a.store);
     bool arrived = eventually([&] { return note_at(b.store, note.id).has_value(); });
@@ -296,7 +296,7 @@ TEST(Service, TakesTheFirstFreePortAndAdvertisesIt)
     std::string datagram;
     std::string sender;
     ASSERT_TRUE(listener->receive(datagram, sender, 1024));
-    auto beacon = store::parse_beacon(datagram);
+    auto beacon = records::parse_beacon(datagram);
     ASSERT_TRUE(beacon);
     EXPECT_EQ(beacon->c, "tesmora1");
     EXPECT_EQ(beacon->b, beacon_id(code_from(63)));
@@ -309,7 +309,7 @@ TEST(Service, TakesTheFirstFreePortAndAdvertisesIt)
     bool change_seen = false;
     for (int i = 0; i < 20 && !change_seen; ++i) {
         ASSERT_TRUE(listener->receive(datagram, sender, 1024));
-        change_seen = store::parse_beacon(datagram)->ch;
+        change_seen = records::parse_beacon(datagram)->ch;
     }
     EXPECT_TRUE(change_seen);
 }
@@ -346,7 +346,7 @@ TEST(Service, StatusFollowsTheCodeAndTheRounds)
 
     testing::RunningServer peer_server(peer.dir.path());
     ASSERT_TRUE(save_sync_peers(device.store, {peer_server.address(), "127.0.0.1:1"}));
-    store::Note note = store::Note::create("chez le pair", "", "");
+    records::Note note = records::Note::create("chez le pair", "", "");
     ASSERT_TRUE(peer.store.save_note(note));
     service.handle.request_sync();
     EXPECT_TRUE(eventually([&] { return service.handle.status_text().starts_with("ok 1 2 "); }))
@@ -367,7 +367,7 @@ TEST(Service, ChangesSeenCountsPushesReceivedButNotRecordsAlreadyKnown)
     Running service{start_sync_service(device.dir.path(), options)};
     std::string address = "127.0.0.1:" + std::to_string(http_port_of(service.handle));
 
-    store::Note note = store::Note::create("poussée", "", "");
+    records::Note note = records::Note::create("poussée", "", "");
     ASSERT_TRUE(peer.store.save_note(note));
     RoundOptions quick;
     quick.connect_timeout = 2s;
@@ -398,18 +398,19 @@ protected:
         sender = BeaconSocket::bind("127.0.0.1", 0, false);
         ASSERT_TRUE(sender);
     }
-    void send(const store::Beacon& beacon)
+    void send(const records::Beacon& beacon)
     {
-        sender->send_to(beacon.serialize(store::JsonLayout::compact),
+        sender->send_to(beacon.serialize(records::JsonLayout::compact),
                         {"127.0.0.1", service->handle.options().beacon_port});
     }
     void send_raw(std::string_view datagram)
     {
         sender->send_to(datagram, {"127.0.0.1", service->handle.options().beacon_port});
     }
-    store::Beacon beacon_of(const std::string& device_id, bool change, uint16_t port = 47915) const
+    records::Beacon beacon_of(const std::string& device_id, bool change, uint16_t port = 47915) const
     {
-        return store::Beacon{.c = "tesmora1", .b = beacon_id(code), .d = device_id, .p = port, .ch = change};
+        return records::Beacon{
+            .c = "tesmora1", .b = beacon_id(code), .d = device_id, .p = port, .ch = change};
     }
     SyncState state() const
     {
@@ -443,18 +444,18 @@ protected:
 
 TEST_F(Listener, RecognisesPeersOfTheSameCodeOnly)
 {
-    store::Beacon foreign = beacon_of("etranger", true);
+    records::Beacon foreign = beacon_of("etranger", true);
     foreign.b = beacon_id(code_from(68));
     send(foreign);
     send(beacon_of(ensure_device_id(device.store), true));
-    store::Beacon other_kind = beacon_of("autre", true);
+    records::Beacon other_kind = beacon_of("autre", true);
     other_kind.c = "tesmora2";
     send(other_kind);
     send_raw("pas du json");
     // Longer than a datagram is read: cut, it no longer parses.
-    std::string long_beacon = beacon_of("coupe", true).serialize(store::JsonLayout::compact);
+    std::string long_beacon = beacon_of("coupe", true).serialize(records::JsonLayout::compact);
     long_beacon.insert(long_beacon.size() - 1, ",\"x\":\"" + std::string(2000, 'x') + "\"");
-    ASSERT_TRUE(store::parse_beacon(long_beacon));
+    ASSERT_TRUE(records::parse_beacon(long_beacon));
     send_raw(long_beacon);
     settle();
     EXPECT_EQ(state().peers.size(), 1u);

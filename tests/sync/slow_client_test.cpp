@@ -131,8 +131,9 @@ TEST_F(SlowClientTest, AnotherDevicesWholeSyncGoesOnWhileOneSendsSlowly)
     testing::RunningServer served(server_device.dir.path(), options);
     ASSERT_TRUE(served.running());
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(server_device.store.put_note(store::Note::create("là-bas " + std::to_string(i), "", "")));
-    ASSERT_TRUE(client_device.store.put_note(store::Note::create("ici", "", "")));
+        ASSERT_TRUE(
+            server_device.store.put_note(records::Note::create("là-bas " + std::to_string(i), "", "")));
+    ASSERT_TRUE(client_device.store.put_note(records::Note::create("ici", "", "")));
 
     SlowClient slow(served.port());
     ASSERT_TRUE(slow.connected());

@@ -27,9 +27,9 @@ protected:
         return loaded && *loaded ? (*loaded)->body : std::string("?");
     }
 
-    std::vector<store::Note> titled(const std::string& title)
+    std::vector<records::Note> titled(const std::string& title)
     {
-        std::vector<store::Note> found;
+        std::vector<records::Note> found;
         if (auto live = other().live_notes()) {
             for (auto& note : *live) {
                 if (note.title == title) found.push_back(std::move(note));
@@ -79,7 +79,7 @@ TEST_F(AutosaveMerge, ChangesOfOtherLinesMeetTheTypingInTheNoteAndOnScreen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const store::Note note = add_note("Titre", "ligne 1\nligne 2");
+        const records::Note note = add_note("Titre", "ligne 1\nligne 2");
         Tesmora& view = view_ ? *view_ : open_view();
         view.open_note(note.id);
         type_at_end_of_line(0, QStringLiteral(" tapée"));
@@ -89,11 +89,11 @@ TEST_F(AutosaveMerge, ChangesOfOtherLinesMeetTheTypingInTheNoteAndOnScreen)
         if (c.writer == Writer::PlainWrite) {
             auto loaded = other().get_note(note.id);
             ASSERT_TRUE(loaded && *loaded);
-            store::Note changed = **loaded;
+            records::Note changed = **loaded;
             changed.body = c.stored_after;
             ASSERT_TRUE(other().save_note(changed));
         } else {
-            store::Note pulled = note;
+            records::Note pulled = note;
             pulled.body = c.stored_after;
             pulled.modified = note.modified + 60'000;
             auto merged = other().merge_note(pulled);
@@ -116,12 +116,12 @@ TEST_F(AutosaveMerge, ChangesOfOtherLinesMeetTheTypingInTheNoteAndOnScreen)
 
 TEST_F(AutosaveMerge, TheSameLinesChangedOnBothSidesGiveAConflictCopyAndAToast)
 {
-    const store::Note note = add_note("Courses", "pain\nlait\nœufs");
+    const records::Note note = add_note("Courses", "pain\nlait\nœufs");
     Tesmora& view = open_view();
     view.open_note(note.id);
     type_at_end_of_line(1, QStringLiteral(" entier"));
 
-    store::Note changed = note;
+    records::Note changed = note;
     changed.body = "pain\nlait écrémé\nœufs\nbeurre";
     ASSERT_TRUE(other().save_note(changed));
 
@@ -137,17 +137,17 @@ TEST_F(AutosaveMerge, TheSameLinesChangedOnBothSidesGiveAConflictCopyAndAToast)
     EXPECT_NE(view.message.toast->find("Courses (conflit)"), std::string::npos) << *view.message.toast;
     // The lists show it too.
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
-                            [&](const store::Note& n) { return n.id == copies[0].id; }));
+                            [&](const records::Note& n) { return n.id == copies[0].id; }));
 }
 
 TEST_F(AutosaveMerge, AConflictCopyIsNamedInTheInterfaceLanguage)
 {
     ASSERT_TRUE(other().meta_set("lang", "en"));
-    const store::Note note = add_note("", "first line\nsecond");
+    const records::Note note = add_note("", "first line\nsecond");
     Tesmora& view = open_view();
     view.open_note(note.id);
     type_at_end_of_line(1, QStringLiteral(" mine"));
-    store::Note changed = note;
+    records::Note changed = note;
     changed.body = "first line\nsecond theirs";
     ASSERT_TRUE(other().save_note(changed));
     // A save that must land before the window goes on merges the same way.
@@ -164,7 +164,7 @@ TEST_F(AutosaveMerge, AConflictCopyIsNamedInTheInterfaceLanguage)
 // append was acknowledged before the autosave ran, and each must stay.
 TEST_F(AutosaveMerge, AnAssistantsAcknowledgedAppendsSurviveTheTyping)
 {
-    const store::Note note = add_note("Journal", "début");
+    const records::Note note = add_note("Journal", "début");
     Tesmora& view = open_view();
     view.open_note(note.id);
     tesmora::testing::McpChild mcp(TESMORA_BINARY, dir_.path().toStdString());

@@ -23,7 +23,8 @@ void fill(store::Store& store)
 {
     ASSERT_TRUE(store.write_transaction([&]() -> Result<void> {
         for (int i = 0; i < 400; ++i) {
-            store::Note note = store::Note::create("note " + std::to_string(i), std::string(3000, 'x'), "");
+            records::Note note =
+                records::Note::create("note " + std::to_string(i), std::string(3000, 'x'), "");
             if (auto put = store.put_note(note); !put) return put;
         }
         return {};

@@ -24,7 +24,7 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
         SCOPED_TRACE(int(change));
         const fs::path dir = fs::path(dir_.path().toStdString()) / ("donnees-" + std::to_string(int(change)));
         ScopedEnv data("TESMORA_DATA", dir.string());
-        store::Note note = store::Note::create("Titre", "corps", "");
+        records::Note note = records::Note::create("Titre", "corps", "");
         {
             auto seeded = store::Store::open(dir);
             ASSERT_TRUE(seeded);

@@ -27,8 +27,8 @@ protected:
 
 TEST_F(FailedReads, AReloadThatCannotReadKeepsTheListsAndSaysSoUntilItReadsAgain)
 {
-    const store::Note first = add_note("Premier", "un #tag");
-    const store::Note second = add_note("Second", "deux");
+    const records::Note first = add_note("Premier", "un #tag");
+    const records::Note second = add_note("Second", "deux");
     ASSERT_TRUE(other().trash_note(second.id));
     Tesmora& view = open_view();
     ASSERT_EQ(view.notes.size(), 1u);
@@ -63,7 +63,7 @@ TEST_F(FailedReads, AReloadThatCannotReadKeepsTheListsAndSaysSoUntilItReadsAgain
 
 TEST_F(FailedReads, TrashingANoteWhoseEditsCannotBeSavedLeavesItOpenWithThem)
 {
-    const store::Note note = add_note("Titre", "corps");
+    const records::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
     view.open_note(note.id);
     // Every write of another body into the note fails; moving it to the trash would not.

@@ -55,7 +55,7 @@ std::vector<std::string> shown(Tesmora& view, const std::string& query, const Li
     std::optional<std::vector<std::size_t>> within;
     std::optional<std::unordered_set<std::string>> candidates;
     if (indexed) {
-        help.tags = [&view](const store::Note& note) { return view.listed_hashtags(note.id); };
+        help.tags = [&view](const records::Note& note) { return view.listed_hashtags(note.id); };
         if (!typed_before.empty()) {
             // The query before it, left under way after its first part.
             ui::notes::ListFiltering before(filter, typed_before, view.notes.size());
@@ -134,7 +134,7 @@ protected:
     void seed(int trashed)
     {
         for (int i = 0; i < 12; ++i) {
-            store::Note note = store::Note::create(
+            records::Note note = records::Note::create(
                 fmt::format("Note {}", i),
                 fmt::format("#projet réunion {}\n- [ ] tâche demain {}\n- [x] faite\n#maison", i, i),
                 i % 3 ? "a/b" : "");
@@ -146,7 +146,7 @@ protected:
         }
     }
 
-    std::vector<store::Note> seeded;
+    std::vector<records::Note> seeded;
 };
 
 TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
@@ -183,7 +183,7 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
     const std::vector<Step> steps = {
         {"an edit by another connection",
          [&] {
-             store::Note note = other().get_note(seeded[3].id).value().value();
+             records::Note note = other().get_note(seeded[3].id).value().value();
              note.body += "\n- [ ] appeler lundi #nouveau";
              ASSERT_TRUE(other().save_note(note));
              tick(view);
@@ -226,12 +226,13 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
         {"a sync round with a peer",
          [&] {
              auto peer = store::Store::open(peer_dir).value();
-             store::Note newer = other().get_note(seeded[8].id).value().value();
+             records::Note newer = other().get_note(seeded[8].id).value().value();
              newer.title = "Changée sur l'autre appareil";
              newer.modified += 10'000;
              ASSERT_TRUE(peer.put_note(newer));
-             ASSERT_TRUE(peer.put_note(store::Note::create("Du pair", "- [ ] rappeler demain #maison", "")));
-             store::Note gone = other().get_note(seeded[9].id).value().value();
+             ASSERT_TRUE(
+                 peer.put_note(records::Note::create("Du pair", "- [ ] rappeler demain #maison", "")));
+             records::Note gone = other().get_note(seeded[9].id).value().value();
              gone.deleted = true;
              gone.modified += 10'000;
              ASSERT_TRUE(peer.put_note(gone));
@@ -254,7 +255,7 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
          }},
         {"a point snoozed and the other's mark taken back by another connection",
          [&] {
-             const int64_t at = store::now_millis();
+             const int64_t at = records::now_millis();
              ASSERT_TRUE(remember::mark_point(other(), remember::point_mark_key(seeded[10].id, "idée"),
                                               remember::mark_snooze, at));
              ASSERT_TRUE(remember::mark_point(
@@ -263,7 +264,7 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
          }},
         {"a photo added by another connection",
          [&] {
-             store::ImageInfo info{store::new_uuid(), seeded[11].id, 5, 5, false, {}, {"plage"}};
+             records::ImageInfo info{records::new_uuid(), seeded[11].id, 5, 5, false, {}, {"plage"}};
              ASSERT_TRUE(other().put_image(info));
              tick(view);
          }},
@@ -279,7 +280,7 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
              // The store holds them elsewhere than the list until the tick: each save finds its
              // note in the list all the same, once, twice, and after another note's save.
              for (int i : {4, 1}) {
-                 store::Note moved = other().get_note(seeded[i].id).value().value();
+                 records::Note moved = other().get_note(seeded[i].id).value().value();
                  moved.modified += 50'000;
                  ASSERT_TRUE(other().put_note(moved));
              }
@@ -300,8 +301,8 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
          [&] {
              ASSERT_TRUE(other().write_transaction([&]() -> Result<void> {
                  for (int i = 0; i < 60; ++i) {
-                     store::Note note =
-                         store::Note::create(fmt::format("Lot {}", i), "- [ ] lot demain #projet", "");
+                     records::Note note =
+                         records::Note::create(fmt::format("Lot {}", i), "- [ ] lot demain #projet", "");
                      note.modified = 1'700'000'000'000 + 500; // all at one time, among the others
                      if (auto put = other().put_note(note); !put) return put;
                  }
@@ -352,9 +353,10 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
     seed(9);
     ASSERT_TRUE(
         other().save_ai_points(seeded[10].id, "empreinte", {{"appeler Paul", "2026-03-15", "a_faire"}}));
+    ASSERT_TRUE(other().put_image(
+        records::ImageInfo{records::new_uuid(), seeded[11].id, 5, 5, false, {}, {"plage"}}));
     ASSERT_TRUE(
-        other().put_image(store::ImageInfo{store::new_uuid(), seeded[11].id, 5, 5, false, {}, {"plage"}}));
-    ASSERT_TRUE(other().put_image(store::ImageInfo{store::new_uuid(), seeded[9].id, 6, 6, false, {}, {}}));
+        other().put_image(records::ImageInfo{records::new_uuid(), seeded[9].id, 6, 6, false, {}, {}}));
 
     struct Case
     {
@@ -365,7 +367,7 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
         {"nothing written meanwhile", [](Tesmora&) {}},
         {"another connection's edit and trash meanwhile",
          [&](Tesmora& view) {
-             store::Note note = other().get_note(seeded[3].id).value().value();
+             records::Note note = other().get_note(seeded[3].id).value().value();
              note.body += "\n- [ ] appeler lundi #nouveau";
              ASSERT_TRUE(other().save_note(note));
              ASSERT_TRUE(other().trash_note(seeded[6].id));
@@ -463,12 +465,12 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
 // its first row when the order changed, as it always has.
 TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
 {
-    std::vector<store::Note> notes;
+    std::vector<records::Note> notes;
     for (int i = 0; i < 40; ++i) {
         // Some rows with a meta line (a folder, task lines), some without: two heights.
-        store::Note note = store::Note::create(fmt::format("Note {}", i),
-                                               i % 4 == 0 ? "- [ ] tâche #projet" : "texte #projet",
-                                               i % 5 == 0 ? "dossier" : "");
+        records::Note note = records::Note::create(fmt::format("Note {}", i),
+                                                   i % 4 == 0 ? "- [ ] tâche #projet" : "texte #projet",
+                                                   i % 5 == 0 ? "dossier" : "");
         note.modified = 1'700'000'000'000 + i * 1000;
         ASSERT_TRUE(other().put_note(note));
         notes.push_back(note);
@@ -492,7 +494,7 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
                      [&](const QModelIndex&, int first, int last) { notices.removed += last - first + 1; });
 
     const auto save_elsewhere = [&](int i, const std::string& body) {
-        store::Note note = other().get_note(notes[i].id).value().value();
+        records::Note note = other().get_note(notes[i].id).value().value();
         note.body = body;
         ASSERT_TRUE(other().save_note(note));
     };
@@ -514,7 +516,7 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
         {"a note restored elsewhere", [&] { ASSERT_TRUE(other().restore_note(notes[12].id)); }, 1, 0, false},
         {"a new note from elsewhere",
          [&] {
-             store::Note note = store::Note::create("Neuve", "", "");
+             records::Note note = records::Note::create("Neuve", "", "");
              ASSERT_TRUE(other().save_note(note));
          },
          1, 0, false},
@@ -553,7 +555,7 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
         ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
         EXPECT_EQ(view.list_views.note_list_state.item_count, expected.size());
         for (int row = 0; row < model.rowCount(); ++row) {
-            const store::Note* note = model.note_at(row);
+            const records::Note* note = model.note_at(row);
             ASSERT_NE(note, nullptr) << row;
             EXPECT_EQ(note->id, expected[static_cast<std::size_t>(row)]) << row;
             const bool meta = !note->folder.empty() || !analysis::task_lines(note->body).empty();

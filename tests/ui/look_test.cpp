@@ -128,7 +128,7 @@ TEST_F(LookTest, DrawerOverTheNotesListShowsItsRowsAsBlurredShapes)
 
 TEST_F(LookTest, ScrollAreasPaintNothingOverTheBlackContentFrame)
 {
-    store::Note note = add_note("Liste", "- [x] fait\n- [ ] à faire");
+    records::Note note = add_note("Liste", "- [x] fait\n- [ ] à faire");
     Tesmora& view = open_view(1320, 840);
     // The tasks view under "Faites": one short group, then the empty room of its list.
     view.on_show_tasks();

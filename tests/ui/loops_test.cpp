@@ -25,7 +25,7 @@ std::string tools_call(const std::string& tool, const std::string& arguments)
 
 TEST_F(Loops, TheTickFollowsAWriteFromAnotherProcessWithinASecond)
 {
-    const store::Note note = add_note("Avant", "corps");
+    const records::Note note = add_note("Avant", "corps");
     Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -51,13 +51,13 @@ TEST_F(Loops, TheTickFollowsAWriteFromAnotherProcessWithinASecond)
 
 TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
 {
-    const store::Note note = add_note("Titre", "corps");
+    const records::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
     view.open_note(note.id);
     view.inputs.body_editor->setPlainText("ma frappe");
     ASSERT_TRUE(view.editing.dirty);
 
-    store::Note changed = note;
+    records::Note changed = note;
     changed.body = "écrit ailleurs";
     ASSERT_TRUE(other().save_note(changed));
     view.poll_tick();
@@ -72,7 +72,7 @@ TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
 
 TEST_F(Loops, ANoteTrashedElsewhereClosesACleanEditor)
 {
-    const store::Note note = add_note("Titre", "corps");
+    const records::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
     view.open_note(note.id);
     ASSERT_TRUE(other().trash_note(note.id));
@@ -166,7 +166,7 @@ TEST_F(Loops, TheRunningEasingFollowsANewTotal)
 
 TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
 {
-    const store::Note note = add_note("Titre", "");
+    const records::Note note = add_note("Titre", "");
     Tesmora& view = open_view();
     view.open_note(note.id);
     auto stored_body = [&] {
@@ -194,7 +194,7 @@ TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
 
 TEST_F(Loops, OpeningANoteIsNoEdit)
 {
-    const store::Note note = add_note("Titre", "corps");
+    const records::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
     const uint64_t generation = view.editing.edit_generation;
     view.open_note(note.id);
@@ -206,13 +206,13 @@ TEST_F(Loops, OpeningANoteIsNoEdit)
 
 TEST_F(Loops, ReloadRecountsANoteRewrittenInPlace)
 {
-    const store::Note note = add_note("Titre", "un deux trois\n- [ ] tâche");
+    const records::Note note = add_note("Titre", "un deux trois\n- [ ] tâche");
     Tesmora& view = open_view();
     const uint64_t words = view.counters.word_count;
     ASSERT_EQ(view.counters.tasks_total, 1u);
     // Same length, same modified time (a note put as it came, as sync and import put them): only
     // the text tells.
-    store::Note rewritten = note;
+    records::Note rewritten = note;
     rewritten.body = "un deux-trois\n- [ ] tâche";
     ASSERT_TRUE(other().put_note(rewritten));
     view.poll_tick();
@@ -229,9 +229,9 @@ TEST_F(Loops, ReloadRecountsANoteRewrittenInPlace)
 
 TEST_F(Loops, ReloadReadsThePointsOfTheNotesThatHaveSome)
 {
-    const store::Note with = add_note("Avec", "rdv demain");
-    const store::Note without = add_note("Sans", "");
-    const std::vector<store::Point> points = {{"Appeler Paul", "2026-12-16", "a_faire"}};
+    const records::Note with = add_note("Avec", "rdv demain");
+    const records::Note without = add_note("Sans", "");
+    const std::vector<records::Point> points = {{"Appeler Paul", "2026-12-16", "a_faire"}};
     ASSERT_TRUE(other().save_ai_points(with.id, "empreinte", points));
     Tesmora& view = open_view();
     ASSERT_EQ(view.ai_points_by_note.size(), 2u);
@@ -245,7 +245,7 @@ namespace {
 struct Lists
 {
     std::vector<std::pair<std::string, std::string>> notes; // id and body, in list order
-    std::vector<store::TagCount> tags;
+    std::vector<records::TagCount> tags;
     std::vector<FolderCount> folders;
     std::vector<std::string> with_points;
     uint64_t words = 0, tasks = 0, done = 0;
@@ -276,10 +276,10 @@ Lists lists_of(const Tesmora& view)
 
 TEST_F(Loops, AOneNoteRefreshGivesTheListsOfAWholeReload)
 {
-    store::Note pinned = add_note("Épinglée", "#projet\n- [ ] appeler", "travail/a");
+    records::Note pinned = add_note("Épinglée", "#projet\n- [ ] appeler", "travail/a");
     pinned.pinned = true;
     ASSERT_TRUE(other().save_note(pinned));
-    const store::Note courses = add_note("Courses", "#maison #projet\n- [ ] pain\n- [ ] lait", "maison");
+    const records::Note courses = add_note("Courses", "#maison #projet\n- [ ] pain\n- [ ] lait", "maison");
     add_note("Autre", "#lecture rien", "travail/b");
     Tesmora& view = open_view();
 
@@ -303,23 +303,23 @@ TEST_F(Loops, AOneNoteRefreshGivesTheListsOfAWholeReload)
 
 TEST_F(Loops, AOneNoteRefreshStillSeesWhatAnotherConnectionWrote)
 {
-    const store::Note courses = add_note("Courses", "- [ ] pain");
+    const records::Note courses = add_note("Courses", "- [ ] pain");
     Tesmora& view = open_view();
-    const store::Note elsewhere = add_note("Ailleurs", "écrit par un autre processus");
+    const records::Note elsewhere = add_note("Ailleurs", "écrit par un autre processus");
     view.toggle_task(courses.id, 0);
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
-                            [&](const store::Note& n) { return n.id == elsewhere.id; }));
+                            [&](const records::Note& n) { return n.id == elsewhere.id; }));
 }
 
 TEST_F(Loops, SavingTheOpenNoteDoesNotHideAWriteFromAnotherConnection)
 {
-    const store::Note note = add_note("Titre", "corps");
+    const records::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
     view.open_note(note.id);
-    const store::Note elsewhere = add_note("Ailleurs", "écrit entre deux tics");
+    const records::Note elsewhere = add_note("Ailleurs", "écrit entre deux tics");
     view.inputs.body_editor->setPlainText("ma frappe");
     ASSERT_TRUE(view.save_open_note());
     view.poll_tick();
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
-                            [&](const store::Note& n) { return n.id == elsewhere.id; }));
+                            [&](const records::Note& n) { return n.id == elsewhere.id; }));
 }

@@ -20,12 +20,12 @@ class NavRailTest : public ViewTest
 protected:
     NavItem* item(const char* id) { return element<NavItem>(id); }
 
-    store::ImageInfo add_image_record(const std::string& note_id)
+    records::ImageInfo add_image_record(const std::string& note_id)
     {
-        store::ImageInfo info;
+        records::ImageInfo info;
         info.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
         info.note_id = note_id;
-        info.created = info.modified = store::now_millis();
+        info.created = info.modified = records::now_millis();
         auto put = other().put_image(info);
         EXPECT_TRUE(put) << (put ? "" : put.error().message());
         return info;
@@ -46,8 +46,8 @@ protected:
 
 TEST_F(NavRailTest, CountsComeFromTheLoadedLists)
 {
-    const store::Note kept = add_note("Courses", "- [ ] pain\n- [x] lait\n- [ ] oeufs");
-    const store::Note binned = add_note("Vieux", "- [ ] rien");
+    const records::Note kept = add_note("Courses", "- [ ] pain\n- [x] lait\n- [ ] oeufs");
+    const records::Note binned = add_note("Vieux", "- [ ] rien");
     add_image_record(kept.id);
     add_image_record(binned.id);
     ASSERT_TRUE(other().trash_note(binned.id));
@@ -146,7 +146,7 @@ TEST_F(NavRailTest, NoFoldersNoHashtagsLeavesTheMiddleEmpty)
 
 TEST_F(NavRailTest, EntriesSwitchScreensAndSaveThePendingEdit)
 {
-    const store::Note note = add_note("Note", "texte");
+    const records::Note note = add_note("Note", "texte");
     Tesmora& view = open_view();
     view.open_note(note.id);
     view.inputs.body_editor->setPlainText("texte modifié");

@@ -17,7 +17,7 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
 {
     Tesmora& view = open_view();
     ASSERT_EQ(view.notes.size(), 1u);
-    const store::Note& welcome = view.notes[0];
+    const records::Note& welcome = view.notes[0];
     EXPECT_EQ(welcome.title, "Tesmora");
     EXPECT_EQ(welcome.folder, "");
     EXPECT_EQ(welcome.body.size(), 387u);
@@ -40,7 +40,7 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
 
 TEST_F(RootView, AStoreWhoseNotesAreAllInTheTrashGetsTheWelcomeNoteAgain)
 {
-    const store::Note old = add_note("Vieille", "");
+    const records::Note old = add_note("Vieille", "");
     ASSERT_TRUE(other().trash_note(old.id));
     Tesmora& view = open_view();
     ASSERT_EQ(view.notes.size(), 1u);
@@ -98,9 +98,9 @@ TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
         {
             auto store = store::Store::open(dir.path().toStdString());
             ASSERT_TRUE(store);
-            store::Note courses = store::Note::create("Courses", "", "");
+            records::Note courses = records::Note::create("Courses", "", "");
             ASSERT_TRUE(store->save_note(courses));
-            store::Note recent = store::Note::create("Récent", "", "");
+            records::Note recent = records::Note::create("Récent", "", "");
             recent.modified = courses.modified + 1000;
             ASSERT_TRUE(store->put_note(recent));
         }
@@ -114,7 +114,7 @@ TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
         EXPECT_EQ(view.editing.editor_shown, c.expected_title.has_value());
         if (c.expected_title) {
             ASSERT_TRUE(view.editing.open_note_id);
-            auto note = std::find_if(view.notes.begin(), view.notes.end(), [&](const store::Note& n) {
+            auto note = std::find_if(view.notes.begin(), view.notes.end(), [&](const records::Note& n) {
                 return n.id == *view.editing.open_note_id;
             });
             ASSERT_NE(note, view.notes.end());

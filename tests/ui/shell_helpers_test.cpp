@@ -142,16 +142,16 @@ TEST(StatusBarFigures, WordGainFadesOverOnePointEightSeconds)
 
 namespace {
 
-store::Note note(std::string id, int64_t modified, bool pinned = false)
+records::Note note(std::string id, int64_t modified, bool pinned = false)
 {
-    store::Note n;
+    records::Note n;
     n.id = std::move(id);
     n.modified = modified;
     n.pinned = pinned;
     return n;
 }
 
-std::vector<std::string> ids(const std::vector<store::Note>& notes)
+std::vector<std::string> ids(const std::vector<records::Note>& notes)
 {
     std::vector<std::string> out;
     for (const auto& n : notes)
@@ -163,8 +163,8 @@ std::vector<std::string> ids(const std::vector<store::Note>& notes)
 
 TEST(Orderings, NotesPinnedFirstThenNewestAndStable)
 {
-    std::vector<store::Note> notes = {note("a", 5), note("old-pin", 1, true), note("b", 9), note("c", 5),
-                                      note("new-pin", 7, true)};
+    std::vector<records::Note> notes = {note("a", 5), note("old-pin", 1, true), note("b", 9), note("c", 5),
+                                        note("new-pin", 7, true)};
     sort_notes(notes);
     EXPECT_EQ(ids(notes), (std::vector<std::string>{"new-pin", "old-pin", "b", "a", "c"}));
 
@@ -179,7 +179,7 @@ TEST(Orderings, NotesPinnedFirstThenNewestAndStable)
 
 TEST(Orderings, FolderCountsIncludeEveryAncestorInPathOrder)
 {
-    std::vector<store::Note> notes = {note("1", 0), note("2", 0), note("3", 0), note("4", 0), note("5", 0)};
+    std::vector<records::Note> notes = {note("1", 0), note("2", 0), note("3", 0), note("4", 0), note("5", 0)};
     notes[0].folder = "a";
     notes[1].folder = "a/b";
     notes[2].folder = "a/b";
@@ -200,13 +200,13 @@ TEST(Orderings, PhotoQueryTrimsLeadingHashesAndLowerCases)
 
 TEST(Orderings, PhotoItemsOfLiveNotesMatchingWordsTitleOrBody)
 {
-    std::vector<store::Note> notes = {note("n1", 0), note("n2", 0)};
+    std::vector<records::Note> notes = {note("n1", 0), note("n2", 0)};
     notes[0].title = "Vacances";
     notes[0].body = "La PLAGE de sable";
     notes[1].title = "Chat";
     ImagesByNote images;
     auto image = [](std::string id, std::string note_id, int64_t created, std::vector<std::string> words) {
-        store::ImageInfo info;
+        records::ImageInfo info;
         info.id = std::move(id);
         info.note_id = std::move(note_id);
         info.created = created;
@@ -243,17 +243,17 @@ TEST(Orderings, PhotoItemsOfLiveNotesMatchingWordsTitleOrBody)
 TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
 {
     auto with_body = [](std::string title, std::string body) {
-        store::Note n;
+        records::Note n;
         n.title = std::move(title);
         n.body = std::move(body);
         return n;
     };
-    const std::vector<store::TagCount> start = {{"projet", 2}, {"maison", 1}, {"zen", 1}};
+    const std::vector<records::TagCount> start = {{"projet", 2}, {"maison", 1}, {"zen", 1}};
     struct Case
     {
         const char* name;
-        std::optional<store::Note> before, after;
-        std::vector<store::TagCount> expected;
+        std::optional<records::Note> before, after;
+        std::vector<records::TagCount> expected;
     };
     const std::vector<Case> cases = {
         {"same tags", with_body("", "#projet #maison"), with_body("", "#maison #projet texte"), start},
@@ -269,9 +269,9 @@ TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
         {"a note gone", with_body("", "#projet"), std::nullopt, {{"maison", 1}, {"projet", 1}, {"zen", 1}}},
     };
     for (const auto& c : cases) {
-        std::vector<store::TagCount> counts = start;
+        std::vector<records::TagCount> counts = start;
         adjust_tag_counts(counts, c.before ? &*c.before : nullptr, c.after ? &*c.after : nullptr);
-        std::vector<store::TagCount> expected = c.expected;
+        std::vector<records::TagCount> expected = c.expected;
         store::sort_tag_counts(expected);
         EXPECT_EQ(counts, expected) << c.name;
     }
@@ -279,7 +279,7 @@ TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
 
 TEST(Orderings, FolderTagEntriesSkipTheOpenNote)
 {
-    std::vector<store::Note> notes = {note("open", 0), note("other", 0)};
+    std::vector<records::Note> notes = {note("open", 0), note("other", 0)};
     notes[0].body = "#a";
     notes[1].folder = "travail";
     notes[1].body = "#Projet #idee #projet";

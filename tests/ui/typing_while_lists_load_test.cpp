@@ -23,10 +23,10 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
     const std::size_t count = Tesmora::read_lists_in_background_from + 3000;
     // Some notes come from a device whose clock ran a day ahead: they stand before any new note,
     // more of them than the head of the list holds.
-    const int64_t ahead = store::now_millis() + 24 * 3600 * 1000;
+    const int64_t ahead = records::now_millis() + 24 * 3600 * 1000;
     ASSERT_TRUE(other().write_transaction([&]() -> Result<void> {
         for (std::size_t i = 0; i < count; ++i) {
-            store::Note note = store::Note::create("note " + std::to_string(i), "corps", "");
+            records::Note note = records::Note::create("note " + std::to_string(i), "corps", "");
             if (i < 400) note.modified = ahead + int64_t(i);
             if (auto put = other().put_note(note); !put) return put;
         }
@@ -40,7 +40,7 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
         auto store = store::Store::open(dir);
         if (!store) return;
         while (!stop) {
-            store::Note note = store::Note::create("d'ailleurs", "écrit par un autre", "");
+            records::Note note = records::Note::create("d'ailleurs", "écrit par un autre", "");
             if (store->save_note(note)) ++written;
             // A pace an assistant or a sync could keep up, rather than a lock held without a pause.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -116,9 +116,9 @@ protected:
         return *other_;
     }
 
-    store::Note add_note(const std::string& title, const std::string& body, const std::string& folder = "")
+    records::Note add_note(const std::string& title, const std::string& body, const std::string& folder = "")
     {
-        store::Note note = store::Note::create(title, body, folder);
+        records::Note note = records::Note::create(title, body, folder);
         auto saved = other().save_note(note);
         EXPECT_TRUE(saved) << (saved ? "" : saved.error().message());
         return note;

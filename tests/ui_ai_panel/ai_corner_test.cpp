@@ -24,21 +24,21 @@
 namespace tesmora::ui::app::testing {
 namespace {
 
-using store::Point;
+using records::Point;
 
 class AiCornerTest : public ViewTest
 {
 protected:
-    store::Note note_with(const std::string& title, const std::vector<Point>& points)
+    records::Note note_with(const std::string& title, const std::vector<Point>& points)
     {
-        store::Note note = add_note(title, "Points du jour\nrappeler Paul\nenvoyer le compte rendu");
+        records::Note note = add_note(title, "Points du jour\nrappeler Paul\nenvoyer le compte rendu");
         if (!points.empty()) {
             EXPECT_TRUE(other().save_ai_points(note.id, "f", points));
         }
         return note;
     }
 
-    Tesmora& open_on(const store::Note& note, int width = 1320)
+    Tesmora& open_on(const records::Note& note, int width = 1320)
     {
         Tesmora& v = open_view(width);
         v.open_note(note.id);
@@ -102,7 +102,7 @@ protected:
 
     kit::SparkleIcon* sparkle(const char* id) { return dynamic_cast<kit::SparkleIcon*>(element(id)); }
 
-    std::optional<std::string> mark_of(const store::Note& note, const std::string& texte)
+    std::optional<std::string> mark_of(const records::Note& note, const std::string& texte)
     {
         auto marks = other().point_marks();
         EXPECT_TRUE(marks);
@@ -118,7 +118,7 @@ const std::vector<Point> two_points = {{"rappeler Paul", "", "a_faire"},
 
 TEST_F(AiCornerTest, NoPointAndNothingRunningShowsNeitherButtonNorPanel)
 {
-    store::Note note = note_with("Réunion", {});
+    records::Note note = note_with("Réunion", {});
     Tesmora& v = open_on(note);
     v.ai.ai_panel_open = true;
     v.notify();
@@ -130,7 +130,7 @@ TEST_F(AiCornerTest, NoPointAndNothingRunningShowsNeitherButtonNorPanel)
 
 TEST_F(AiCornerTest, TwoNewPointsGlowUntilThePanelIsOpened)
 {
-    store::Note note = note_with("Réunion", two_points);
+    records::Note note = note_with("Réunion", two_points);
     Tesmora& v = open_on(note);
     wait_shown("contexte-bouton");
     EXPECT_TRUE(element("contexte-halo"));
@@ -170,7 +170,7 @@ TEST_F(AiCornerTest, TwoNewPointsGlowUntilThePanelIsOpened)
 
 TEST_F(AiCornerTest, CloseButtonClosesThePanel)
 {
-    store::Note note = note_with("Réunion", two_points);
+    records::Note note = note_with("Réunion", two_points);
     Tesmora& v = open_on(note);
     click_button();
     wait_shown("contexte-fermer");
@@ -182,7 +182,7 @@ TEST_F(AiCornerTest, CloseButtonClosesThePanel)
 
 TEST_F(AiCornerTest, DoneHidesTheRowAndTheButtonGlowsAgainForWhatIsLeft)
 {
-    store::Note note = note_with("Réunion", two_points);
+    records::Note note = note_with("Réunion", two_points);
     Tesmora& v = open_on(note);
     click_button();
     wait_shown("contexte-fait-1");
@@ -199,13 +199,13 @@ TEST_F(AiCornerTest, DoneHidesTheRowAndTheButtonGlowsAgainForWhatIsLeft)
 
 TEST_F(AiCornerTest, LaterSnoozesThePointForThreeHours)
 {
-    store::Note note = note_with("Réunion", two_points);
+    records::Note note = note_with("Réunion", two_points);
     open_on(note);
     click_button();
     wait_shown("contexte-tard-1");
-    const int64_t before = store::now_millis();
+    const int64_t before = records::now_millis();
     click("contexte-tard-1");
-    const int64_t after = store::now_millis();
+    const int64_t after = records::now_millis();
     const auto mark = mark_of(note, "le budget est validé");
     ASSERT_TRUE(mark);
     const auto until = remember::snoozed_until(*mark);
@@ -219,7 +219,7 @@ TEST_F(AiCornerTest, LaterSnoozesThePointForThreeHours)
 
 TEST_F(AiCornerTest, MarkingTheLastPointTakesTheButtonAwayAndNewPointsBringItBackOpen)
 {
-    store::Note note = note_with("Réunion", {{"rappeler Paul", "", "a_faire"}});
+    records::Note note = note_with("Réunion", {{"rappeler Paul", "", "a_faire"}});
     Tesmora& v = open_on(note);
     click_button();
     wait_shown("contexte-fait-0");
@@ -241,9 +241,9 @@ TEST_F(AiCornerTest, MarkingTheLastPointTakesTheButtonAwayAndNewPointsBringItBac
 
 TEST_F(AiCornerTest, PointsWithTheSameTextAreMarkedTogether)
 {
-    store::Note note = note_with("Réunion", {{"rappeler Paul", "", "a_faire"},
-                                             {"rappeler Paul", "", "suivi"},
-                                             {"le budget est validé", "", "a_retenir"}});
+    records::Note note = note_with("Réunion", {{"rappeler Paul", "", "a_faire"},
+                                               {"rappeler Paul", "", "suivi"},
+                                               {"le budget est validé", "", "a_retenir"}});
     open_on(note);
     click_button();
     wait_shown("contexte-fait-2");
@@ -256,7 +256,7 @@ TEST_F(AiCornerTest, PointsWithTheSameTextAreMarkedTogether)
 
 TEST_F(AiCornerTest, AnalysisRunningWithoutPointsPulsesAndSaysSo)
 {
-    store::Note note = note_with("Réunion", {});
+    records::Note note = note_with("Réunion", {});
     Tesmora& v = open_on(note);
     v.ai.ai_in_flight.insert(note.id);
     v.ai.ai_panel_open = true;
@@ -293,7 +293,7 @@ TEST_F(AiCornerTest, AnalysisRunningWithoutPointsPulsesAndSaysSo)
 
 TEST_F(AiCornerTest, GlowingSparkleTwinkles)
 {
-    store::Note note = note_with("Réunion", two_points);
+    records::Note note = note_with("Réunion", two_points);
     open_on(note);
     wait_shown("contexte-brille");
     kit::SparkleIcon* twinkle = sparkle("contexte-brille");
@@ -320,9 +320,9 @@ TEST_F(AiCornerTest, GlowingSparkleTwinkles)
 
 TEST_F(AiCornerTest, DueBadgeOnlyForPointsWithADueDate)
 {
-    store::Note note = note_with("Réunion", {{"rappeler Paul", "2020-01-06", "a_faire"},
-                                             {"le budget est validé", "", "a_retenir"},
-                                             {"réunion d'équipe", "2099-03-14T09:30", "rendez_vous"}});
+    records::Note note = note_with("Réunion", {{"rappeler Paul", "2020-01-06", "a_faire"},
+                                               {"le budget est validé", "", "a_retenir"},
+                                               {"réunion d'équipe", "2099-03-14T09:30", "rendez_vous"}});
     open_on(note);
     click_button();
     wait_shown("contexte-fait-2");
@@ -348,7 +348,7 @@ TEST_F(AiCornerTest, ManyPointsStopTheGrowthAt420AndScroll)
     std::vector<Point> many;
     for (int i = 0; i < 25; ++i)
         many.push_back({"point numéro " + std::to_string(i), "", "a_faire"});
-    store::Note note = note_with("Réunion", many);
+    records::Note note = note_with("Réunion", many);
     open_on(note, 1320);
     click_button();
     wait_shown("contexte-boite");
@@ -363,7 +363,7 @@ TEST_F(AiCornerTest, ManyPointsStopTheGrowthAt420AndScroll)
 TEST_F(AiCornerTest, FewPointsMakeAPanelJustTallEnough)
 {
     // Texts that wrap and due badges: rows as tall as they need at the panel's width, no scroll bar.
-    store::Note note = note_with(
+    records::Note note = note_with(
         "Réunion", {{"Envoyer le compte rendu de la réunion à toute l'équipe", "2099-03-14", "a_faire"},
                     {"Le budget est validé pour le trimestre", "", "a_retenir"},
                     {"Point d'étape avec Claire", "2020-01-06T09:30", "rendez_vous"},
@@ -388,7 +388,7 @@ TEST_F(AiCornerTest, FewPointsMakeAPanelJustTallEnough)
 
 TEST_F(AiCornerTest, InANarrowWindowThePanelFitsBetweenTheMargins)
 {
-    store::Note note = note_with(
+    records::Note note = note_with(
         "Réunion", {{"Envoyer le compte rendu de la réunion à toute l'équipe", "2099-03-14", "a_faire"},
                     {"Le budget est validé", "", "a_retenir"}});
     Tesmora& v = open_on(note, 420);
@@ -415,7 +415,7 @@ TEST_F(AiCornerTest, InANarrowWindowThePanelFitsBetweenTheMargins)
 
 TEST_F(AiCornerTest, TheCornerStandsTopRightWithThePanelUnderTheButton)
 {
-    store::Note note = note_with("Réunion", two_points);
+    records::Note note = note_with("Réunion", two_points);
     open_on(note);
     click_button();
     wait_shown("contexte-boite");
@@ -440,8 +440,8 @@ TEST_F(AiCornerTest, HeaderKeepsClearOfTheButton)
     };
     for (const Case& c : {Case{1320, 44}, Case{600, 56}}) {
         SCOPED_TRACE(c.width);
-        store::Note plain = note_with("Sans points", {});
-        store::Note pointed = note_with("Avec points", two_points);
+        records::Note plain = note_with("Sans points", {});
+        records::Note pointed = note_with("Avec points", two_points);
         Tesmora& v = open_view(c.width);
         const auto free_right = [&] {
             QWidget* pane = element("editeur");
@@ -463,7 +463,7 @@ TEST_F(AiCornerTest, HeaderKeepsClearOfTheButton)
 
 TEST_F(AiCornerTest, TheTickRebuildsNothing)
 {
-    store::Note note = note_with("Réunion", two_points);
+    records::Note note = note_with("Réunion", two_points);
     Tesmora& v = open_on(note);
     click_button();
     wait_shown("contexte-boite");
@@ -481,8 +481,8 @@ TEST_F(AiCornerTest, TheTickRebuildsNothing)
 
 TEST_F(AiCornerTest, ThePopPlaysOncePerAppearanceOfTheButton)
 {
-    store::Note first = note_with("Première", two_points);
-    store::Note second = note_with("Seconde", {{"autre point", "", "suivi"}});
+    records::Note first = note_with("Première", two_points);
+    records::Note second = note_with("Seconde", {{"autre point", "", "suivi"}});
     Tesmora& v = open_on(first);
     const QString first_pop = QStringLiteral("pop-") + QString::fromStdString(first.id);
     QPointer<QVariantAnimation> pop = view_->findChild<QVariantAnimation*>(first_pop);
@@ -527,7 +527,7 @@ TEST(PopScale, GrowsSettlesAndEndsAtItsSize)
 
 TEST_F(AiCornerTest, PanelTakesTheClicksOverTheEditorAndItsShadowDoesNot)
 {
-    store::Note note = note_with("Réunion", two_points);
+    records::Note note = note_with("Réunion", two_points);
     Tesmora& v = open_on(note);
     QString body;
     for (int i = 0; i < 40; ++i)
@@ -560,8 +560,8 @@ TEST_F(AiCornerTest, PanelTakesTheClicksOverTheEditorAndItsShadowDoesNot)
 
 TEST_F(AiCornerTest, OpeningAnotherNoteClosesThePanel)
 {
-    store::Note first = note_with("Première", two_points);
-    store::Note second = note_with("Seconde", two_points);
+    records::Note first = note_with("Première", two_points);
+    records::Note second = note_with("Seconde", two_points);
     Tesmora& v = open_on(first);
     click_button();
     wait_shown("contexte-boite");
@@ -586,7 +586,7 @@ TEST_F(AiCornerTest, StartsOpenWhenAskedByTheEnvironment)
 TEST_F(AiCornerTest, EnglishTexts)
 {
     lang_.emplace("LANG", "en_US.UTF-8");
-    store::Note note =
+    records::Note note =
         note_with("Meeting", {{"call Paul", "", "a_faire"}, {"budget approved", "", "a_retenir"}});
     Tesmora& v = open_on(note);
     click_button();
@@ -597,7 +597,7 @@ TEST_F(AiCornerTest, EnglishTexts)
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected)))
             << expected << " in " << texts.join('|').toStdString();
 
-    store::Note empty = note_with("Empty", {});
+    records::Note empty = note_with("Empty", {});
     v.reload();
     v.open_note(empty.id);
     v.ai.ai_in_flight.insert(empty.id);

@@ -21,12 +21,12 @@ protected:
         QDir().mkpath(out_);
     }
 
-    store::Note fill_store()
+    records::Note fill_store()
     {
-        store::Note note = add_note("Réunion projet",
-                                    "Points du jour #projet\n\n- budget validé\n- planning à revoir\n\n"
-                                    "Prochaine étape : envoyer le compte rendu à l'équipe avant vendredi.",
-                                    "Travail/Projets");
+        records::Note note = add_note("Réunion projet",
+                                      "Points du jour #projet\n\n- budget validé\n- planning à revoir\n\n"
+                                      "Prochaine étape : envoyer le compte rendu à l'équipe avant vendredi.",
+                                      "Travail/Projets");
         EXPECT_TRUE(other().save_ai_points(note.id, "f",
                                            {{"Envoyer le compte rendu à l'équipe", "2099-03-14", "a_faire"},
                                             {"Le budget est validé pour le trimestre", "", "a_retenir"},
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(AiCornerScreenshots, GlowingOpenBusyAndEnglish)
 {
-    const store::Note note = fill_store();
+    const records::Note note = fill_store();
     Tesmora& v = open_view(1320, 840);
     v.open_note(note.id);
     shoot("ai-glowing.png");

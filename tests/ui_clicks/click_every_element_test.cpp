@@ -52,39 +52,39 @@ Fixture fill(store::Store& store)
     // Fixed ids: element ids made from note ids ("t-{id}-{line}") read the same in every store
     // (the windows' stores are copies of this one, so the photo ids agree too).
     int made = 0;
-    auto save = [&](store::Note note) {
+    auto save = [&](records::Note note) {
         note.id = fmt::format("00000000-0000-4000-8000-{:012}", ++made);
         EXPECT_TRUE(store.save_note(note));
         return note.id;
     };
-    store::Note project = store::Note::create(
+    records::Note project = records::Note::create(
         "Réunion projet",
         "Points du jour #projet #travail\n- [ ] envoyer le compte rendu demain\n- [ ] relire le budget\n"
         "- [x] réserver la salle\n",
         "Travail/Projets/2024");
     project.pinned = true;
     f.project = save(project);
-    f.shopping = save(store::Note::create("Courses", "- [ ] lait\n- [ ] pain #maison", "Maison"));
-    save(store::Note::create("", "Idée d'article sur les jardins #idée\nplan en trois parties", ""));
-    store::Note holiday = store::Note::create("Vacances", "", "Maison");
+    f.shopping = save(records::Note::create("Courses", "- [ ] lait\n- [ ] pain #maison", "Maison"));
+    save(records::Note::create("", "Idée d'article sur les jardins #idée\nplan en trois parties", ""));
+    records::Note holiday = records::Note::create("Vacances", "", "Maison");
     holiday.id = save(holiday);
     auto image = store.add_image(holiday.id, ui::testing::png_bytes(400, 300), image::picture_as_png);
     EXPECT_TRUE(image);
     if (image) holiday.body = fmt::format("La plage au matin #plage\n![capture](tesmora:{})\nfin", image->id);
     EXPECT_TRUE(store.save_note(holiday));
     f.photo = holiday.id;
-    f.banners = save(
-        store::Note::create("Wifi", fmt::format("Maison\nmdp : {}\n- lait\n- pain\n- beurre", PASSWORD), ""));
-    store::Note hidden = store::Note::create("Coffre", fmt::format("code : {}\nfin", PASSWORD), "");
+    f.banners = save(records::Note::create(
+        "Wifi", fmt::format("Maison\nmdp : {}\n- lait\n- pain\n- beurre", PASSWORD), ""));
+    records::Note hidden = records::Note::create("Coffre", fmt::format("code : {}\nfin", PASSWORD), "");
     hidden.secrets.yes = {secrets::short_digest(PASSWORD)};
     f.secret = save(hidden);
-    store::Note ai = store::Note::create("Rendez-vous", "Dentiste mardi à 9 h, rappeler Paul", "");
+    records::Note ai = records::Note::create("Rendez-vous", "Dentiste mardi à 9 h, rappeler Paul", "");
     f.with_ai = save(ai);
     EXPECT_TRUE(store.save_ai_points(f.with_ai, "f",
-                                     {store::Point{"Dentiste mardi", "2030-03-12T09:00", "rendez_vous"},
-                                      store::Point{"Rappeler Paul", "", "suivi"}}));
+                                     {records::Point{"Dentiste mardi", "2030-03-12T09:00", "rendez_vous"},
+                                      records::Point{"Rappeler Paul", "", "suivi"}}));
     for (const char* title : {"Vieux brouillon", "Liste périmée"}) {
-        f.trashed = save(store::Note::create(title, "texte à jeter", ""));
+        f.trashed = save(records::Note::create(title, "texte à jeter", ""));
         EXPECT_TRUE(store.trash_note(f.trashed));
     }
     EXPECT_TRUE(store.meta_set("claude_api_key", "sk-ant-test"));

@@ -131,7 +131,7 @@ TEST_F(AnalysisFailureTest, OpeningANoteSaysWhatFailedInTheToastAndTheSettings)
     for (const auto& c : failure_cases()) {
         for (const bool english : {false, true}) {
             SCOPED_TRACE(fmt::format("{}, {}", c.name, english ? "English" : "French"));
-            const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+            const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
             Tesmora& v = open_failing_view(c, english);
             v.message.toast.reset();
             v.open_note(note.id);

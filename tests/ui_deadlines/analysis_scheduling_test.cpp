@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 
 constexpr auto SHORT_WAIT = 150ms;
 
-const store::Point APPELER{"Appeler Paul", "", "a_faire"};
+const records::Point APPELER{"Appeler Paul", "", "a_faire"};
 
 class AnalysisTest : public DeadlinesTest
 {
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(AnalysisTest, OpeningANoteAsksOnceAfterTheWaitAndFillsItsPoints)
 {
-    const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+    const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     Tesmora& v = open_with_key(remember::analysis_delay);
     EXPECT_EQ(v.ai.analysis_delay, 4000ms); // the default wait
     v.open_note(note.id);
@@ -60,7 +60,7 @@ TEST_F(AnalysisTest, OpeningANoteAsksOnceAfterTheWaitAndFillsItsPoints)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return v.ai_points_by_note.contains(note.id) && !v.ai.ai_in_flight.contains(note.id); },
         GENEROUS_MS));
-    EXPECT_EQ(v.ai_points_by_note[note.id], std::vector<store::Point>{APPELER});
+    EXPECT_EQ(v.ai_points_by_note[note.id], std::vector<records::Point>{APPELER});
     EXPECT_FALSE(v.ai.ai_error);
     EXPECT_TRUE(asked_about(api.requests()[0], "Appeler Paul demain matin"));
     EXPECT_EQ(api.requests()[0].header("x-api-key"), "sk-test");
@@ -68,7 +68,7 @@ TEST_F(AnalysisTest, OpeningANoteAsksOnceAfterTheWaitAndFillsItsPoints)
 
 TEST_F(AnalysisTest, WithoutAKeyNothingIsScheduled)
 {
-    const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+    const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     ASSERT_TRUE(other().meta_set("claude_api_key", " \t"));
     Tesmora& v = open_local_view();
     v.ai.analysis_delay = SHORT_WAIT;
@@ -81,9 +81,9 @@ TEST_F(AnalysisTest, WithoutAKeyNothingIsScheduled)
 
 TEST_F(AnalysisTest, ThreeNotesOpenedWithinTheWaitAnalyseOnlyTheLast)
 {
-    const store::Note a = add_note("A", "Premier texte assez long pour demander");
-    const store::Note b = add_note("B", "Deuxième texte assez long pour demander");
-    const store::Note c = add_note("C", "Troisième texte assez long pour demander");
+    const records::Note a = add_note("A", "Premier texte assez long pour demander");
+    const records::Note b = add_note("B", "Deuxième texte assez long pour demander");
+    const records::Note c = add_note("C", "Troisième texte assez long pour demander");
     Tesmora& v = open_with_key();
     v.open_note(a.id);
     v.open_note(b.id);
@@ -97,7 +97,7 @@ TEST_F(AnalysisTest, ThreeNotesOpenedWithinTheWaitAnalyseOnlyTheLast)
 
 TEST_F(AnalysisTest, UnsavedEditsAtTheEndOfTheWaitDropItAndTheSaveAsksAgain)
 {
-    const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+    const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     Tesmora& v = open_with_key();
     v.open_note(note.id);
     // Typing right away: the wait ends before the autosave, with the edit unsaved.
@@ -112,8 +112,8 @@ TEST_F(AnalysisTest, UnsavedEditsAtTheEndOfTheWaitDropItAndTheSaveAsksAgain)
 
 TEST_F(AnalysisTest, AnUnchangedTextIsNeverAskedAboutTwice)
 {
-    const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
-    const store::Note other_note = add_note("Autre", "Rien de spécial dans cette note");
+    const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+    const records::Note other_note = add_note("Autre", "Rien de spécial dans cette note");
     store_points(other_note, {});
     Tesmora& v = open_with_key();
     // The model is slow: the same note is asked for again while its analysis runs.
@@ -138,10 +138,10 @@ TEST_F(AnalysisTest, AnUnchangedTextIsNeverAskedAboutTwice)
 
 TEST_F(AnalysisTest, AFailedAnalysisKeepsThePointsAndSaysWhy)
 {
-    const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+    const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     store_points(note, {{"Ancien point", "", "a_faire"}});
     // The stored points belong to another text, so the open note is asked about.
-    store::Note changed = note;
+    records::Note changed = note;
     changed.body += " ni retard";
     ASSERT_TRUE(other().save_note(changed));
     api.reply(500, R"({"type":"error","error":{"type":"api_error","message":"en panne"}})");
@@ -150,12 +150,12 @@ TEST_F(AnalysisTest, AFailedAnalysisKeepsThePointsAndSaysWhy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai.ai_error.has_value(); }, GENEROUS_MS));
     EXPECT_THAT(*v.ai.ai_error, HasSubstr("500"));
     EXPECT_TRUE(v.ai.ai_in_flight.empty());
-    EXPECT_EQ(v.ai_points_by_note[note.id], (std::vector<store::Point>{{"Ancien point", "", "a_faire"}}));
+    EXPECT_EQ(v.ai_points_by_note[note.id], (std::vector<records::Point>{{"Ancien point", "", "a_faire"}}));
 }
 
 TEST_F(AnalysisTest, SavingTheKeyAnalysesTheOpenNote)
 {
-    const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+    const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     Tesmora& v = open_local_view();
     v.ai.analysis_delay = SHORT_WAIT;
     v.open_note(note.id);
@@ -174,7 +174,7 @@ TEST_F(AnalysisTest, SavingTheKeyAnalysesTheOpenNote)
 
 TEST_F(AnalysisTest, AViewClosedDuringTheWaitAsksNothing)
 {
-    const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+    const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     Tesmora& v = open_with_key();
     v.open_note(note.id);
     close_view();
@@ -184,7 +184,7 @@ TEST_F(AnalysisTest, AViewClosedDuringTheWaitAsksNothing)
 
 TEST_F(AnalysisTest, AViewClosedWhileTheJobRunsDropsItsResult)
 {
-    const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
+    const records::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     Tesmora& v = open_with_key();
     api.delay(500ms);
     v.open_note(note.id);

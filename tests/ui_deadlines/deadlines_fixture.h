@@ -47,7 +47,7 @@ protected:
     }
 
     // Points stored as the analysis of the note's current text would store them.
-    void store_points(const store::Note& note, const std::vector<store::Point>& points)
+    void store_points(const records::Note& note, const std::vector<records::Point>& points)
     {
         ASSERT_TRUE(other().save_ai_points(note.id, remember::note_fingerprint(note), points));
     }
@@ -130,7 +130,7 @@ protected:
     }
 
     // The model's answer with these points, as the service would send it.
-    static std::string points_answer(const std::vector<store::Point>& points)
+    static std::string points_answer(const std::vector<records::Point>& points)
     {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const auto& p : points)

@@ -26,7 +26,7 @@ protected:
                      {{"Rendre le rapport", iso_in_days(-1), "a_faire"}, {"Relire", "", "a_retenir"}});
     }
 
-    store::Note maison, travail;
+    records::Note maison, travail;
 };
 
 TEST_F(DeadlinesTabTest, RowsOfTaskLinesAndPointsStandInTheirGroupsNumberedInDisplayOrder)
@@ -60,7 +60,7 @@ TEST_F(DeadlinesTabTest, RowsOfTaskLinesAndPointsStandInTheirGroupsNumberedInDis
 
 TEST_F(DeadlinesTabTest, ANoteTitledByAConfirmedPasswordShowsItMasked)
 {
-    store::Note note = store::Note::create("", "mot de passe : Zk8#qLm2vP\n- [ ] changer demain", "");
+    records::Note note = records::Note::create("", "mot de passe : Zk8#qLm2vP\n- [ ] changer demain", "");
     note.secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
     ASSERT_TRUE(other().save_note(note));
     open_due_tab();

@@ -22,7 +22,7 @@ protected:
                                  "Acheter un cadeau pour Léa"})
             notes_.push_back(add_note("", text));
     }
-    std::vector<store::Note> notes_;
+    std::vector<records::Note> notes_;
 };
 
 TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnalysed)

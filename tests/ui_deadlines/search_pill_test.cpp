@@ -69,7 +69,7 @@ TEST_F(SearchPill, TheWrappedLabelFitsThePillUnderShortAndLongLists)
                 body += fmt::format("- [ ] tâche {} : appeler le notaire pour la signature de l'acte de "
                                     "vente de la maison {}\n",
                                     i, iso_in_days(i % 40));
-            const store::Note note = add_note("Liste", body);
+            const records::Note note = add_note("Liste", body);
             ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
             Tesmora& v = open_view(width, 800);
             v.ai.messages_endpoint = api.endpoint();

@@ -24,7 +24,7 @@ class Banners : public tesmora::ui::testing::InlineTest
 protected:
     app::Tesmora& open_note(const std::string& body, int width = 1320, int height = 840)
     {
-        store::Note note = add_note("Note", body, "Maison");
+        records::Note note = add_note("Note", body, "Maison");
         note_id = note.id;
         app::Tesmora& view = open_view(width, height);
         view.open_note(note.id);
@@ -183,10 +183,10 @@ TEST_F(Banners, SplittingMovesEveryPartButTheFirstIntoNotesOfItsOwn)
     EXPECT_EQ(toast_text(), "2 nouvelle(s) note(s) créée(s) et classée(s)");
     EXPECT_EQ(view.editor_body(), "# Courses\npain #maison");
     EXPECT_EQ(sql_row(note_id)->body, "# Courses\npain #maison");
-    std::map<std::string, store::Note> made;
+    std::map<std::string, records::Note> made;
     const auto live = other().live_notes();
     ASSERT_TRUE(live);
-    for (const store::Note& note : *live)
+    for (const records::Note& note : *live)
         made.emplace(note.title, note);
     ASSERT_TRUE(made.contains("Travail"));
     ASSERT_TRUE(made.contains("Lecture"));
@@ -220,7 +220,7 @@ TEST_F(Banners, APartWhoseNoteCannotBeWrittenStaysInTheOpenNote)
     bool lecture = false;
     const auto live = other().live_notes();
     ASSERT_TRUE(live);
-    for (const store::Note& note : *live)
+    for (const records::Note& note : *live)
         lecture = lecture || (note.title == "Lecture" && note.body == "# Lecture\nun livre #lecture");
     EXPECT_TRUE(lecture);
 }

@@ -147,7 +147,7 @@ TEST(SecretBlocks, OverlaysForConfirmedPasswordsAndOneCopyButtonPerLine)
         "mdp : Xy7#kq9Lm2!\nencore Xy7#kq9Lm2! ici\nlogin: bob\nmarie@exemple.fr\nautre: Zz9!kq9Lm2";
     const auto hits = secrets::detect_secrets(text);
     ASSERT_GE(hits.size(), 4u);
-    store::SecretMarks marks;
+    records::SecretMarks marks;
     marks.yes = {secrets::short_digest("Xy7#kq9Lm2!")};
     marks.no = {secrets::short_digest("marie@exemple.fr")};
     const EditorText editor_text(text);
@@ -184,7 +184,7 @@ TEST(SecretBlocks, UserNameBeforeAPasswordOnOneLineTakesTheLinesButton)
     const auto hits = secrets::detect_secrets(text);
     ASSERT_EQ(hits.size(), 2u);
     ASSERT_EQ(hits[0].kind, secrets::SecretKind::UserName);
-    store::SecretMarks marks;
+    records::SecretMarks marks;
     marks.yes = {secrets::short_digest("Ab1!x?yz"), secrets::short_digest("admin")};
     std::vector<InlineBlock> blocks;
     const EditorText editor_text(text);
@@ -200,7 +200,7 @@ TEST(SecretBlocks, UserNameBeforeAPasswordOnOneLineTakesTheLinesButton)
 TEST(SecretBlocks, LinesThatAreNotLaidOutGetNothing)
 {
     const std::string text = "a\nmdp : Xy7#kq9Lm2!";
-    store::SecretMarks marks;
+    records::SecretMarks marks;
     marks.yes = {secrets::short_digest("Xy7#kq9Lm2!")};
     std::vector<InlineBlock> blocks;
     const EditorText editor_text(text);

@@ -23,7 +23,7 @@ inline constexpr int GENEROUS_MS = 15000;
 class InlineTest : public NotesTest
 {
 protected:
-    store::ImageInfo add_photo(const std::string& note_id, int width, int height)
+    records::ImageInfo add_photo(const std::string& note_id, int width, int height)
     {
         QImage picture(width, height, QImage::Format_RGB32);
         picture.fill(QColor(40, 120, 200));
@@ -34,10 +34,10 @@ protected:
         auto image = other().add_image(note_id, std::string_view(bytes.constData(), bytes.size()),
                                        image::picture_as_png);
         EXPECT_TRUE(image) << (image ? "" : image.error().message());
-        return image ? *image : store::ImageInfo{};
+        return image ? *image : records::ImageInfo{};
     }
 
-    static std::string image_line(const store::ImageInfo& image)
+    static std::string image_line(const records::ImageInfo& image)
     {
         return fmt::format("![capture](tesmora:{})", image.id);
     }

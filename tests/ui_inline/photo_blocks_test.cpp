@@ -18,10 +18,10 @@ class PhotoBlocks : public tesmora::ui::testing::InlineTest
 {
 protected:
     // A note with one photo of 2000 x 1000 under a line of text, with two search words.
-    store::ImageInfo note_with_photo(std::size_t lines_before = 1, std::size_t lines_after = 0)
+    records::ImageInfo note_with_photo(std::size_t lines_before = 1, std::size_t lines_after = 0)
     {
-        store::Note note = add_note("Vacances", "");
-        store::ImageInfo image = add_photo(note.id, 2000, 1000);
+        records::Note note = add_note("Vacances", "");
+        records::ImageInfo image = add_photo(note.id, 2000, 1000);
         EXPECT_TRUE(other().set_image_words(image.id, {"plage", "été"}));
         std::string body;
         for (std::size_t i = 0; i < lines_before; ++i)
@@ -61,7 +61,7 @@ TEST_F(PhotoBlocks, DrawnOverItsLineInBothLayoutsAndLanguages)
     for (const Layout& l : {Layout{1320, 840, "fr_FR.UTF-8"}, Layout{600, 800, "en_US.UTF-8"}}) {
         SCOPED_TRACE(l.width);
         lang_.emplace("LANG", l.lang);
-        const store::ImageInfo image = note_with_photo();
+        const records::ImageInfo image = note_with_photo();
         app::Tesmora& view = open_view(l.width, l.height);
         view.open_note(note_id);
         ASSERT_TRUE(shows("photo-" + image.id));
@@ -81,7 +81,7 @@ TEST_F(PhotoBlocks, DrawnOverItsLineInBothLayoutsAndLanguages)
 
 TEST_F(PhotoBlocks, ButtonsShowOnHoverOrWhileTheModelLooksAndReachTheirHandlers)
 {
-    const store::ImageInfo image = note_with_photo();
+    const records::ImageInfo image = note_with_photo();
     app::Tesmora& view = open_view();
     view.open_note(note_id);
     ASSERT_TRUE(shows("photo-" + image.id));
@@ -113,7 +113,7 @@ TEST_F(PhotoBlocks, ButtonsShowOnHoverOrWhileTheModelLooksAndReachTheirHandlers)
 
 TEST_F(PhotoBlocks, FollowTheTextWhenTheEditorScrollsBeforeAnyRender)
 {
-    const store::ImageInfo image = note_with_photo(40, 40);
+    const records::ImageInfo image = note_with_photo(40, 40);
     app::Tesmora& view = open_view(1320, 840);
     view.open_note(note_id);
     QScrollBar* bar = body().verticalScrollBar();
@@ -132,7 +132,7 @@ TEST_F(PhotoBlocks, FollowTheTextWhenTheEditorScrollsBeforeAnyRender)
 
 TEST_F(PhotoBlocks, RendersThatChangeNothingShownBuildNoWidget)
 {
-    const store::ImageInfo image = note_with_photo();
+    const records::ImageInfo image = note_with_photo();
     app::Tesmora& view = open_view();
     view.open_note(note_id);
     ASSERT_TRUE(shows_with_picture("photo-" + image.id));
@@ -154,7 +154,7 @@ TEST_F(PhotoBlocks, RendersThatChangeNothingShownBuildNoWidget)
 
 TEST_F(PhotoBlocks, ShowAtOnceAndTheirPictureOnceDecodedAwayFromTheUiThread)
 {
-    const store::ImageInfo image = note_with_photo();
+    const records::ImageInfo image = note_with_photo();
     app::Tesmora& view = open_view();
     view.open_note(note_id);
     view.render();
@@ -180,7 +180,7 @@ TEST_F(PhotoBlocks, ShowAtOnceAndTheirPictureOnceDecodedAwayFromTheUiThread)
 
 TEST_F(PhotoBlocks, APhotoWithoutRecordOrPictureGetsNoBlock)
 {
-    store::Note note = add_note("Sans photo", "![capture](tesmora:0000-1111)\nfin");
+    records::Note note = add_note("Sans photo", "![capture](tesmora:0000-1111)\nfin");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();

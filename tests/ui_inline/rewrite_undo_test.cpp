@@ -51,7 +51,7 @@ TEST_F(RewriteUndo, EachRewriteIsOneStepThatUndoesAndRedoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        store::Note note = add_note("Note", "", "Maison");
+        records::Note note = add_note("Note", "", "Maison");
         std::string text = c.body;
         if (const auto at = text.find("{image}"); at != std::string::npos)
             text.replace(at, 7, image_line(add_photo(note.id, 800, 400)));

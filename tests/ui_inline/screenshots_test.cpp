@@ -29,8 +29,8 @@ protected:
 
     std::string fill_store()
     {
-        store::Note note = add_note("Voyage", "");
-        store::ImageInfo photo = add_photo(note.id, 1040, 600);
+        records::Note note = add_note("Voyage", "");
+        records::ImageInfo photo = add_photo(note.id, 1040, 600);
         EXPECT_TRUE(other().set_image_words(photo.id, {"plage", "été", "famille"}));
         note.body = "# Préparatifs\nRéserver le train #voyage\n" + image_line(photo) +
                     "\n\n# Comptes\nlogin: marie\nmot de passe : Xy7#kq9Lm2!\nwifi : "

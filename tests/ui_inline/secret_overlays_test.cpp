@@ -30,7 +30,7 @@ class SecretOverlays : public tesmora::ui::testing::InlineTest
 protected:
     std::string open_note_with_password(int width = 1320, int height = 840)
     {
-        store::Note note =
+        records::Note note =
             add_note("Wifi", fmt::format("Maison\nmdp : {}\nencore {} ici\nlogin: bob", PASSWORD, PASSWORD));
         app::Tesmora& view = open_view(width, height);
         view.open_note(note.id);
@@ -38,11 +38,11 @@ protected:
         return note.id;
     }
 
-    store::SecretMarks stored_marks(const std::string& id)
+    records::SecretMarks stored_marks(const std::string& id)
     {
         auto note = other().get_note(id);
         EXPECT_TRUE(note && *note);
-        return note && *note ? (*note)->secrets : store::SecretMarks{};
+        return note && *note ? (*note)->secrets : records::SecretMarks{};
     }
 
     // The text `tesmora mcp` gives for the note, read by the shipped executable from the store.
@@ -85,9 +85,9 @@ TEST_F(SecretOverlays, ConfirmingHidesThePasswordInTheEditorInMcpAndForTheModel)
     // The notes list draws the row from the note as the view now holds it: masked.
     const QModelIndex row = row_index("note-0");
     ASSERT_TRUE(row.isValid());
-    const store::Note* listed = column().model()->note_at(row.row());
+    const records::Note* listed = column().model()->note_at(row.row());
     ASSERT_TRUE(listed);
-    const std::string preview = notes::note_row_values(*listed, false, store::now_millis()).preview;
+    const std::string preview = notes::note_row_values(*listed, false, records::now_millis()).preview;
     EXPECT_EQ(preview.find(PASSWORD), std::string::npos) << preview;
     EXPECT_NE(preview.find(MASK), std::string::npos) << preview;
 
@@ -145,7 +145,7 @@ TEST_F(SecretOverlays, PointingRevealsEveryOccurrenceAndClicksCopy)
 
 TEST_F(SecretOverlays, DeclaredNotSecretGetsNeitherMaskNorButton)
 {
-    store::Note note = add_note("Wifi", fmt::format("mdp : {}", PASSWORD));
+    records::Note note = add_note("Wifi", fmt::format("mdp : {}", PASSWORD));
     app::Tesmora& view = open_view(600, 800);
     view.open_note(note.id);
     ASSERT_TRUE(shows("b-mdp-non"));
@@ -160,7 +160,7 @@ TEST_F(SecretOverlays, DeclaredNotSecretGetsNeitherMaskNorButton)
     // Changing one's mind moves the digest from one list to the other, once.
     view.answer_password_banner(PASSWORD, true);
     view.answer_password_banner(PASSWORD, true);
-    const store::SecretMarks marks = stored_marks(note.id);
+    const records::SecretMarks marks = stored_marks(note.id);
     EXPECT_TRUE(marks.no.empty());
     EXPECT_EQ(marks.yes, std::vector<std::string>{secrets::short_digest(PASSWORD)});
     ASSERT_TRUE(shows("secret-0"));
@@ -174,8 +174,8 @@ TEST_F(SecretOverlays, AFailedWriteShowsTheErrorAndHidesNothing)
     refuse_note_updates();
     click("b-mdp-oui");
     EXPECT_NE(toast_text().find("disque plein"), std::string::npos) << toast_text();
-    auto listed =
-        std::find_if(view.notes.begin(), view.notes.end(), [&](const store::Note& n) { return n.id == id; });
+    auto listed = std::find_if(view.notes.begin(), view.notes.end(),
+                               [&](const records::Note& n) { return n.id == id; });
     ASSERT_NE(listed, view.notes.end());
     EXPECT_TRUE(listed->secrets.yes.empty());
     EXPECT_TRUE(stored_marks(id).yes.empty());

@@ -39,7 +39,7 @@ TEST_F(SplitMarkerPlace, TheScissorsStandInTheMarginLeftOfTheText)
                                   "# Comptes\nWagon 12 place 48 #courses\n- pain\n- lait";
     for (const Case c : {Case{1320, 840, 24}, Case{600, 800, 16}}) {
         SCOPED_TRACE(c.width);
-        store::Note note = add_note("Voyage", body_text);
+        records::Note note = add_note("Voyage", body_text);
         app::Tesmora& v = open_view(c.width, c.height);
         v.open_note(note.id);
         v.editing.opened_at -= std::chrono::seconds(181);

@@ -20,8 +20,8 @@ using EditorCycle = NotesTest;
 
 TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
 {
-    const store::Note first = add_note("Premier", "un");
-    const store::Note second = add_note("Second", "deux");
+    const records::Note first = add_note("Premier", "un");
+    const records::Note second = add_note("Second", "deux");
     app::Tesmora& view = open_view();
     view.on_show_all_notes();
     settle();
@@ -53,8 +53,8 @@ TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
 
 TEST_F(EditorCycle, OpeningAnotherNoteSavesTheEditFirst)
 {
-    const store::Note first = add_note("A", "a");
-    const store::Note second = add_note("B", "b");
+    const records::Note first = add_note("A", "a");
+    const records::Note second = add_note("B", "b");
     app::Tesmora& view = open_view();
     view.open_note(first.id);
     settle();
@@ -71,7 +71,7 @@ TEST_F(EditorCycle, OpeningAnotherNoteSavesTheEditFirst)
 
 TEST_F(EditorCycle, ClosingTheWindowKeepsWhatWasJustTyped)
 {
-    const store::Note note = add_note("Fermeture", "avant");
+    const records::Note note = add_note("Fermeture", "avant");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -86,8 +86,8 @@ TEST_F(EditorCycle, ClosingTheWindowKeepsWhatWasJustTyped)
 // outcome comes back through the event loop, which none of these steps runs until it says so.
 TEST_F(EditorCycle, WhatHappensWhileTheAutosaveWritesLosesNothing)
 {
-    const store::Note first = add_note("A", "a");
-    const store::Note second = add_note("B", "b");
+    const records::Note first = add_note("A", "a");
+    const records::Note second = add_note("B", "b");
     struct Case
     {
         const char* name;
@@ -139,7 +139,7 @@ TEST_F(EditorCycle, WhatHappensWhileTheAutosaveWritesLosesNothing)
 
 TEST_F(EditorCycle, ClosingTheWindowWhileTheAutosaveWritesKeepsEverything)
 {
-    const store::Note note = add_note("Fermeture", "avant");
+    const records::Note note = add_note("Fermeture", "avant");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -157,8 +157,8 @@ TEST_F(EditorCycle, ClosingTheWindowWhileTheAutosaveWritesKeepsEverything)
 // connection's write places every note where a fresh reading does.
 TEST_F(EditorCycle, TheTickThatSeesOnlyTheAutosaveChangesNoList)
 {
-    const store::Note first = add_note("Premier", "un");
-    const store::Note second = add_note("Second", "deux");
+    const records::Note first = add_note("Premier", "un");
+    const records::Note second = add_note("Second", "deux");
     app::Tesmora& view = open_view();
     view.open_note(first.id);
     settle();
@@ -174,7 +174,7 @@ TEST_F(EditorCycle, TheTickThatSeesOnlyTheAutosaveChangesNoList)
     EXPECT_EQ(view.notes[1].body, "un encore");
 
     // Another process's write: the saved note now comes first, as in a fresh reading.
-    store::Note changed = second;
+    records::Note changed = second;
     changed.title = "Second changé";
     ASSERT_TRUE(other().put_note(changed));
     view.poll_tick();
@@ -184,8 +184,8 @@ TEST_F(EditorCycle, TheTickThatSeesOnlyTheAutosaveChangesNoList)
 
 TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)
 {
-    const store::Note note = add_note("Note", "avant");
-    const store::Note other_note = add_note("Autre", "x");
+    const records::Note note = add_note("Note", "avant");
+    const records::Note other_note = add_note("Autre", "x");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -214,7 +214,7 @@ TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)
 
 TEST_F(EditorCycle, ACleanEditorFollowsAnotherConnection)
 {
-    store::Note note = add_note("Suivi", "ancien texte");
+    records::Note note = add_note("Suivi", "ancien texte");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -227,7 +227,7 @@ TEST_F(EditorCycle, ACleanEditorFollowsAnotherConnection)
 
 TEST_F(EditorCycle, TypingWinsOverAnotherConnectionWhileDirty)
 {
-    store::Note note = add_note("Suivi", "ancien");
+    records::Note note = add_note("Suivi", "ancien");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -245,8 +245,8 @@ TEST_F(EditorCycle, TypingWinsOverAnotherConnectionWhileDirty)
 
 TEST_F(EditorCycle, ASaveWritesNothingIntoANoteTrashedOrPurgedElsewhere)
 {
-    const store::Note trashed = add_note("Jetée", "contenu");
-    const store::Note purged = add_note("Purgée", "secret");
+    const records::Note trashed = add_note("Jetée", "contenu");
+    const records::Note purged = add_note("Purgée", "secret");
     app::Tesmora& view = open_view();
 
     view.open_note(trashed.id);
@@ -292,7 +292,7 @@ TEST_F(EditorCycle, NewNotesFollowTheListFilter)
 
 TEST_F(EditorCycle, EditsAreHighlightedAndAnalysedAsTheyAreTyped)
 {
-    const store::Note note = add_note("H", "");
+    const records::Note note = add_note("H", "");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();

@@ -38,7 +38,7 @@ TEST_F(EditsMeetTrash, TheNoteStaysInTheTrashWithTheEdit)
     app::Tesmora& view = open_view();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
-        const store::Note note = add_note(c.title, "- [ ] lait");
+        const records::Note note = add_note(c.title, "- [ ] lait");
         view.reload();
         if (c.open) {
             view.open_note(note.id);

@@ -9,9 +9,9 @@ using namespace tesmora::ui;
 
 namespace {
 
-std::shared_ptr<std::vector<store::TagCount>> tag_list(std::vector<store::TagCount> list)
+std::shared_ptr<std::vector<records::TagCount>> tag_list(std::vector<records::TagCount> list)
 {
-    return std::make_shared<std::vector<store::TagCount>>(std::move(list));
+    return std::make_shared<std::vector<records::TagCount>>(std::move(list));
 }
 
 std::vector<std::string> labels(const std::vector<body::CompletionItem>& items)
@@ -39,7 +39,7 @@ TEST(HashtagCompletion, ProposesTheTagsThatContinueWhatIsTyped)
 
 TEST(HashtagCompletion, ABareHashProposesTheTwelveMostUsedTags)
 {
-    std::vector<store::TagCount> list;
+    std::vector<records::TagCount> list;
     for (int i = 0; i < 20; ++i)
         list.push_back({"tag" + std::to_string(i), static_cast<std::size_t>(100 - i)});
     tags::HashtagCompletion provider(tag_list(list));

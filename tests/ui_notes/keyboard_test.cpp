@@ -69,7 +69,7 @@ protected:
 TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
 {
     add_note("Autre", "rien");
-    const store::Note courses = add_note("Courses", "Courses\n- pain\n- lait\nfin");
+    const records::Note courses = add_note("Courses", "Courses\n- pain\n- lait\nfin");
     app::Tesmora& view = open_active();
     view.on_show_all_notes();
     open(view, courses.id);
@@ -215,7 +215,7 @@ TEST_F(Keyboard, WithTheDrawerOpenTabGoesFromTheHeaderIntoTheDrawer)
 
 TEST_F(Keyboard, TabWritesATabInTheBodyAndCtrlTabLeavesIt)
 {
-    const store::Note note = add_note("Titre", "");
+    const records::Note note = add_note("Titre", "");
     app::Tesmora& view = open_active();
     view.on_show_all_notes();
     open(view, note.id);
@@ -231,7 +231,7 @@ TEST_F(Keyboard, TabWritesATabInTheBodyAndCtrlTabLeavesIt)
 
 TEST_F(Keyboard, SpaceAndEnterActOnTheFocusedControl)
 {
-    const store::Note note = add_note("Titre", "- [ ] appeler");
+    const records::Note note = add_note("Titre", "- [ ] appeler");
     struct Case
     {
         const char* id;
@@ -262,7 +262,7 @@ TEST_F(Keyboard, SpaceAndEnterActOnTheFocusedControl)
 
 TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
 {
-    const store::Note note = add_note("Titre", "- [ ] appeler\n- [ ] écrire");
+    const records::Note note = add_note("Titre", "- [ ] appeler\n- [ ] écrire");
     app::Tesmora& view = open_active();
     view.on_show_tasks();
     view.on_tasks_filter_all();
@@ -326,7 +326,7 @@ bool draws_ring(QWidget& widget, const QColor& ring)
 
 TEST_F(Keyboard, FocusedControlsDrawARingThatShowsAgainstTheirFill)
 {
-    const store::Note tasks = add_note("Titre", "#maison texte\n- [ ] appeler", "Dossier");
+    const records::Note tasks = add_note("Titre", "#maison texte\n- [ ] appeler", "Dossier");
     app::Tesmora& view = open_active();
     view.on_show_all_notes();
     view.render();
@@ -369,7 +369,7 @@ std::pair<QString, QString> announced(QWidget& widget)
 
 TEST_F(Keyboard, IconButtonsAreNamedInTheInterfaceLanguageAndFollowASwitch)
 {
-    const store::Note note = add_note("Titre", "texte");
+    const records::Note note = add_note("Titre", "texte");
     struct Case
     {
         const char* id;
@@ -415,7 +415,7 @@ TEST_F(Keyboard, IconButtonsAreNamedInTheInterfaceLanguageAndFollowASwitch)
 
 TEST_F(Keyboard, ThePinButtonSaysWhatItWillDo)
 {
-    store::Note note = add_note("Titre", "texte");
+    records::Note note = add_note("Titre", "texte");
     note.pinned = true;
     ASSERT_TRUE(other().save_note(note));
     app::Tesmora& view = open_active();
@@ -427,8 +427,8 @@ TEST_F(Keyboard, ThePinButtonSaysWhatItWillDo)
 
 TEST_F(Keyboard, NoClickableBoxOfAnyScreenIsAnnouncedByItsElementId)
 {
-    const store::Note note = add_note("Titre", "#maison texte\n- [ ] appeler", "Dossier");
-    const store::Note gone = add_note("Vieux", "texte");
+    const records::Note note = add_note("Titre", "#maison texte\n- [ ] appeler", "Dossier");
+    const records::Note gone = add_note("Vieux", "texte");
     ASSERT_TRUE(other().trash_note(gone.id));
     struct Screen
     {

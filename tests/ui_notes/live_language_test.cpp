@@ -54,7 +54,7 @@ struct ScreenCase
 
 TEST_F(LiveLanguage, EveryTextFollowsALanguageChosenInTheOpenWindow)
 {
-    const store::Note note = add_note("Courses", "- [ ] pain #maison");
+    const records::Note note = add_note("Courses", "- [ ] pain #maison");
     const std::vector<ScreenCase> screens{
         {"notes", [&](Tesmora& v) { v.open_note(note.id); }},
         {"tasks", [](Tesmora& v) { v.on_show_tasks(); }},

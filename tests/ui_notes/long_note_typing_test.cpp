@@ -46,7 +46,7 @@ TEST_F(LongNoteTyping, TheAnalysisFollowsTheTypingOrItsPause)
     };
     for (const Case& c : {Case{"short", 200, false}, Case{"long", 300'000, true}}) {
         SCOPED_TRACE(c.name);
-        const store::Note note = add_note("Longue", body_of(c.bytes));
+        const records::Note note = add_note("Longue", body_of(c.bytes));
         app::Tesmora& view = open_view();
         view.open_note(note.id);
         settle();

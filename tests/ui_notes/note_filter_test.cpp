@@ -7,13 +7,13 @@ using namespace tesmora::ui;
 
 namespace {
 
-store::Note note(std::string title, std::string body, std::string folder = "")
+records::Note note(std::string title, std::string body, std::string folder = "")
 {
-    store::Note n = store::Note::create(std::move(title), std::move(body), std::move(folder));
+    records::Note n = records::Note::create(std::move(title), std::move(body), std::move(folder));
     return n;
 }
 
-std::vector<std::string> folders_shown(const std::vector<store::Note>& notes, const app::ListFilter& filter)
+std::vector<std::string> folders_shown(const std::vector<records::Note>& notes, const app::ListFilter& filter)
 {
     std::vector<std::string> out;
     for (std::size_t i : notes::filter_note_list(notes, filter, ""))
@@ -30,7 +30,7 @@ app::ListFilter folder(std::string path)
 
 TEST(NoteFilter, AFolderShowsItselfAndItsSubFolders)
 {
-    std::vector<store::Note> notes;
+    std::vector<records::Note> notes;
     for (const char* f :
          {"Travail", "Travail/Projets", "Travail/", "Travaux", "Travail2", "", "/racine", "a/", "a//b"})
         notes.push_back(note("t", "b", f));
@@ -43,8 +43,8 @@ TEST(NoteFilter, AFolderShowsItselfAndItsSubFolders)
 
 TEST(NoteFilter, AHashtagFilterReadsTitleAndBody)
 {
-    const std::vector<store::Note> notes = {note("#projet", "rien"), note("", "#projet au début"),
-                                            note("t", "#projets"), note("t", "mot#projet")};
+    const std::vector<records::Note> notes = {note("#projet", "rien"), note("", "#projet au début"),
+                                              note("t", "#projets"), note("t", "mot#projet")};
     const app::ListFilter filter{app::ListFilter::Hashtag{"projet"}};
     EXPECT_EQ(notes::filter_note_list(notes, filter, ""), (std::vector<std::size_t>{0, 1}));
     for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -54,8 +54,8 @@ TEST(NoteFilter, AHashtagFilterReadsTitleAndBody)
 
 TEST(NoteFilter, SearchIsATrimmedLowerCaseSubstring)
 {
-    const std::vector<store::Note> notes = {note("Vacances", "À la PLAGE"), note("#plage", ""),
-                                            note("x", "plag e")};
+    const std::vector<records::Note> notes = {note("Vacances", "À la PLAGE"), note("#plage", ""),
+                                              note("x", "plag e")};
     EXPECT_EQ(notes::search_query("  Plage "), "plage");
     EXPECT_EQ(notes::search_query("  ÉTÉ "), "été");
     EXPECT_EQ(notes::filter_note_list(notes, {}, notes::search_query("  Plage ")),
@@ -70,7 +70,7 @@ TEST(NoteFilter, SearchIsATrimmedLowerCaseSubstring)
 
 TEST(NoteFilter, EditedNotesAreSearchedAsTheyNowRead)
 {
-    std::vector<store::Note> notes = {note("a", "ancien")};
+    std::vector<records::Note> notes = {note("a", "ancien")};
     EXPECT_EQ(notes::filter_note_list(notes, {}, "nouveau").size(), 0u);
     notes[0].body = "nouveau";
     notes[0].modified += 1;

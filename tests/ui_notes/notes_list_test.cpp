@@ -79,7 +79,7 @@ TEST_F(NotesList, TypingOnLooksOnlyAtWhatTheLastQueryFoundUntilTheListsChange)
 
     // A note written elsewhere that the longer query finds: once the tick has read it, typing on
     // looks at every note again.
-    const store::Note written = add_note("Projection", "film");
+    const records::Note written = add_note("Projection", "film");
     view.poll_tick();
     settle();
     view.inputs.search_input->setText(QStringLiteral("proje"));
@@ -128,7 +128,7 @@ TEST_F(NotesList, FilterTitles)
 
 TEST_F(NotesList, PinningMovesTheNoteToTheTop)
 {
-    const store::Note old = add_note("Ancienne", "a");
+    const records::Note old = add_note("Ancienne", "a");
     add_note("Récente", "b");
     app::Tesmora& view = open_view();
     view.on_show_all_notes();
@@ -152,7 +152,7 @@ TEST_F(NotesList, PinningMovesTheNoteToTheTop)
 
 TEST_F(NotesList, ThePinButtonWithoutAnOpenNoteChangesNothing)
 {
-    const store::Note note = add_note("N", "n");
+    const records::Note note = add_note("N", "n");
     app::Tesmora& view = open_view();
     view.on_toggle_pin();
     EXPECT_FALSE(sql_row(note.id)->pinned);
@@ -161,7 +161,7 @@ TEST_F(NotesList, ThePinButtonWithoutAnOpenNoteChangesNothing)
 
 TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
 {
-    std::vector<store::Note> notes;
+    std::vector<records::Note> notes;
     for (int i = 0; i < 60; ++i)
         notes.push_back(add_note("Note " + std::to_string(i), "texte"));
     app::Tesmora& view = open_view();
@@ -182,7 +182,7 @@ TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
     EXPECT_EQ(view.list_views.note_list_state.scroll_top, 400);
 
     // An edit that brings the oldest note to the top changes their order: back to the first row.
-    store::Note oldest = notes.front();
+    records::Note oldest = notes.front();
     oldest.body = "modifiée";
     ASSERT_TRUE(other().save_note(oldest));
     view.poll_tick();
@@ -208,7 +208,7 @@ TEST_F(NotesList, OnlyTheRowsInViewArePainted)
 
 TEST_F(NotesList, RowsAndTheirSizes)
 {
-    store::Note secret = store::Note::create("", "mot de passe : Zk8#qLm2vP", "");
+    records::Note secret = records::Note::create("", "mot de passe : Zk8#qLm2vP", "");
     secret.secrets.yes.push_back(secrets::short_digest("Zk8#qLm2vP"));
     ASSERT_TRUE(other().save_note(secret));
     app::Tesmora& view = open_view();
@@ -236,7 +236,7 @@ TEST_F(NotesList, RowsAndTheirSizes)
 
 TEST_F(NotesList, TheDeadlinesTabHidesTheTitleAndSearch)
 {
-    const store::Note note = add_note("Tâches", "- [ ] payer le loyer aujourd'hui");
+    const records::Note note = add_note("Tâches", "- [ ] payer le loyer aujourd'hui");
     app::Tesmora& view = open_view();
     view.on_show_all_notes();
     view.open_note(note.id);

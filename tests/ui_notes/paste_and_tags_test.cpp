@@ -43,7 +43,7 @@ using Pasting = NotesTest;
 
 TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
 {
-    const store::Note note = add_note("Photo", "avant");
+    const records::Note note = add_note("Photo", "avant");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -72,7 +72,7 @@ TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
 
 TEST_F(Pasting, TextIsPastedByTheEditorItself)
 {
-    const store::Note note = add_note("Texte", "");
+    const records::Note note = add_note("Texte", "");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -101,7 +101,7 @@ TEST_F(Pasting, WithoutAnOpenNoteANewNoteTakesThePicture)
 
 TEST_F(Pasting, AnUnreadablePictureIsRefusedWithItsReason)
 {
-    const store::Note note = add_note("N", "");
+    const records::Note note = add_note("N", "");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -143,7 +143,7 @@ TEST_F(Pasting, AFileListGivesItsFirstPictureFile)
 
 TEST_F(Pasting, ANarrowerEditorRecountsThePlaceholderLinesAndKeepsTheCursor)
 {
-    const store::Note note = add_note("Photo", "");
+    const records::Note note = add_note("Photo", "");
     app::Tesmora& view = open_view(1320, 840);
     view.open_note(note.id);
     settle();
@@ -176,7 +176,7 @@ TEST_F(HashtagCompletionInEditor, TypingAHashtagProposesTheKnownOnes)
 {
     add_note("A", "#projet");
     add_note("B", "#projet #pro");
-    const store::Note note = add_note("C", "");
+    const records::Note note = add_note("C", "");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();

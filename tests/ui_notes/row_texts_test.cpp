@@ -71,14 +71,14 @@ TEST(RowTexts, RowValues)
 {
     TimeZoneGuard zone("UTC");
     LanguageGuard french("fr");
-    store::Note blank = store::Note::create("", "   ", "");
+    records::Note blank = records::Note::create("", "   ", "");
     const auto empty = notes::note_row_values(blank, false, blank.modified);
     EXPECT_EQ(empty.title, "Nouvelle note");
     EXPECT_EQ(empty.preview, "");
     EXPECT_FALSE(empty.has_meta());
 
-    store::Note tasks =
-        store::Note::create("T", "- [x] un\n* [X] deux\n+ [ ] trois\n- [ ] quatre\n- rien", "b/a");
+    records::Note tasks =
+        records::Note::create("T", "- [x] un\n* [X] deux\n+ [ ] trois\n- [ ] quatre\n- rien", "b/a");
     tasks.pinned = true;
     const auto row = notes::note_row_values(tasks, true, tasks.modified);
     EXPECT_EQ(row.tasks_done, 2u);

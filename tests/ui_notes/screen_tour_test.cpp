@@ -55,7 +55,7 @@ protected:
         add_note("", "Idée d'article sur les jardins partagés #idée #projets\nplan en trois parties",
                  "Écriture");
         for (const char* title : {"Vieille liste", "Ancien brouillon"}) {
-            const store::Note gone = add_note(title, "texte oublié #vieux", "");
+            const records::Note gone = add_note(title, "texte oublié #vieux", "");
             EXPECT_TRUE(other().trash_note(gone.id));
         }
     }
@@ -83,7 +83,7 @@ protected:
     }
 
     QString out_;
-    store::Note tasks_, ai_, empty_;
+    records::Note tasks_, ai_, empty_;
 };
 
 TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)

@@ -27,10 +27,10 @@ protected:
         add_note("Courses", "- [x] pain\n- [ ] lait\n- [ ] café #maison", "Maison");
         add_note("", "Idée d'article sur les jardins partagés #idée\nplan en trois parties",
                  "Écriture/Blog/2024");
-        store::Note open = add_note("Réunion projet",
-                                    "Points du jour #projet\n\n- budget validé\n- planning à revoir\n\n"
-                                    "Prochaine étape : envoyer le compte rendu à l'équipe.",
-                                    "Travail/Projets");
+        records::Note open = add_note("Réunion projet",
+                                      "Points du jour #projet\n\n- budget validé\n- planning à revoir\n\n"
+                                      "Prochaine étape : envoyer le compte rendu à l'équipe.",
+                                      "Travail/Projets");
         open.pinned = true;
         EXPECT_TRUE(other().save_note(open));
         return open.id;

@@ -30,7 +30,7 @@ protected:
             if (i % 40 == 9) title = "ZANZIBARITE";
             if (i % 70 == 11) body += "\nİstanbul et le signe \u212a";
             if (i % 90 == 13) body += "\nΣΟΦΟΣ σοφός";
-            store::Note note = store::Note::create(title, body, i % 4 ? "a/b" : "");
+            records::Note note = records::Note::create(title, body, i % 4 ? "a/b" : "");
             note.modified = 1'700'000'000'000 + (i % 37) * 1000; // ties, ordered by row
             note.pinned = i % 61 == 5;
             note.deleted = i % 17 == 3;
@@ -60,7 +60,7 @@ protected:
     {
         std::vector<std::string> out;
         const std::string query = notes::search_query(typed);
-        for (const store::Note& note : view_->notes) {
+        for (const records::Note& note : view_->notes) {
             if (notes::note_matches_query(query, note)) out.push_back(note.id);
         }
         return out;
@@ -72,7 +72,7 @@ TEST_F(SearchField, FindsWhatThePlainRuleFinds)
     app::Tesmora& view = open_seeded();
     // The window holds the live notes only: the trashed ones are never found.
     ASSERT_EQ(view.notes.size(), other().live_notes().value().size());
-    for (const store::Note& note : view.notes)
+    for (const records::Note& note : view.notes)
         ASSERT_FALSE(note.deleted);
 
     const std::vector<std::string> queries = {
@@ -144,7 +144,7 @@ TEST_F(SearchField, AWriteWhileTheRestIsLookedForStartsItAgain)
     view.render();
     ASSERT_TRUE(column().filtering());
     // Another process writes; the tick reads it before the search went on.
-    const store::Note written = add_note("Écrit ailleurs", "e");
+    const records::Note written = add_note("Écrit ailleurs", "e");
     view.poll_tick();
     const std::vector<std::string> rows = rows_when_done();
     EXPECT_EQ(rows, plain("e"));

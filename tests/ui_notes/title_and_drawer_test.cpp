@@ -28,7 +28,7 @@ TEST_F(TitleAndDrawer, ALongTitleOpensWithItsStartInView)
 {
     const std::string title = "Laptop Mortgage Weekend & backup, the long list of everything left to do "
                               "before the move, number 269";
-    const store::Note note = add_note(title, "corps");
+    const records::Note note = add_note(title, "corps");
     for (const auto& [width, height] : {std::pair{1320, 840}, std::pair{600, 800}}) {
         SCOPED_TRACE(width);
         Tesmora& v = open_view(width, height);
@@ -48,7 +48,7 @@ TEST_F(TitleAndDrawer, ALongTitleOpensWithItsStartInView)
 
 TEST_F(TitleAndDrawer, AllNotesInTheNarrowDrawerShowsTheList)
 {
-    const store::Note note = add_note("Courses", "pain\nlait");
+    const records::Note note = add_note("Courses", "pain\nlait");
     // The open note was left for another screen (by a key or a button of its own: the narrow
     // layout's header has no menu over the note).
     struct Case

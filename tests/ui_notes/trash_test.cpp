@@ -15,7 +15,7 @@ using Trash = NotesTest;
 
 TEST_F(Trash, TheOpenNoteGoesToTheTrashWithItsLastEdit)
 {
-    const store::Note note = add_note("Jetable", "texte");
+    const records::Note note = add_note("Jetable", "texte");
     app::Tesmora& view = open_view();
     view.open_note(note.id);
     settle();
@@ -41,8 +41,8 @@ TEST_F(Trash, TheOpenNoteGoesToTheTrashWithItsLastEdit)
 TEST_F(Trash, RestoreAndDeleteForever)
 {
     add_note("Vivante", "v");
-    const store::Note older = add_note("Ancienne", "a");
-    const store::Note newer = add_note("Récente", "b");
+    const records::Note older = add_note("Ancienne", "a");
+    const records::Note newer = add_note("Récente", "b");
     ASSERT_TRUE(other().trash_note(older.id));
     ASSERT_TRUE(other().trash_note(newer.id));
     app::Tesmora& view = open_view();
@@ -71,7 +71,7 @@ TEST_F(Trash, RestoreAndDeleteForever)
 TEST_F(Trash, ARestoreThatFailsSaysSo)
 {
     add_note("Vivante", "v");
-    const store::Note note = add_note("N", "n");
+    const records::Note note = add_note("N", "n");
     ASSERT_TRUE(other().trash_note(note.id));
     app::Tesmora& view = open_view();
     view.on_show_trash();
@@ -86,9 +86,9 @@ TEST_F(Trash, ARestoreThatFailsSaysSo)
 
 TEST_F(Trash, EmptyingTheTrashCountsWhatWasReallyPurged)
 {
-    const store::Note first = add_note("Un", "1");
-    const store::Note second = add_note("Deux", "2");
-    const store::Note third = add_note("Trois", "3");
+    const records::Note first = add_note("Un", "1");
+    const records::Note second = add_note("Deux", "2");
+    const records::Note third = add_note("Trois", "3");
     for (const auto* note : {&first, &second, &third})
         ASSERT_TRUE(other().trash_note(note->id));
     app::Tesmora& view = open_view();
@@ -122,7 +122,7 @@ TEST_F(Trash, EmptyingTheTrashCountsWhatWasReallyPurged)
 
 TEST_F(Trash, RowsShowMaskedTitlesAndPreviews)
 {
-    store::Note note = store::Note::create("", "mot de passe : Zk8#qLm2vP\n\tet   la suite", "");
+    records::Note note = records::Note::create("", "mot de passe : Zk8#qLm2vP\n\tet   la suite", "");
     note.secrets.yes.push_back(secrets::short_digest("Zk8#qLm2vP"));
     ASSERT_TRUE(other().save_note(note));
     ASSERT_TRUE(other().trash_note(note.id));

@@ -34,7 +34,7 @@ TEST_F(FirstDisplay, TheGridAndTheTimelineShowAtOnceAndTheirPicturesOnceDecoded)
     };
     for (const Case& c : {Case{"photos", "vignette-0"}, Case{"timeline", "fil"}}) {
         SCOPED_TRACE(c.screen);
-        const store::Note note = add_note("Chantier", "avant");
+        const records::Note note = add_note("Chantier", "avant");
         for (int i = 0; i < 3; ++i)
             add_photo(note, 1600, 1200);
         Tesmora& v = open_view();

@@ -89,8 +89,8 @@ protected:
 
     QString photo_block() const { return QStringLiteral("photo-") + QString::fromStdString(photo_.id); }
 
-    store::Note note_;
-    store::ImageInfo photo_;
+    records::Note note_;
+    records::ImageInfo photo_;
 };
 
 TEST_F(IconNames, EachIconOnlyControlIsNamedInTheInterfaceLanguageAndFollowsASwitch)

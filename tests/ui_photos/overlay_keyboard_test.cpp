@@ -33,9 +33,9 @@ protected:
     body::BodyEditor& body() { return body::as_body(view_->inputs.body_editor); }
 
     // A note with a photo, open in the editor with the focus in its body.
-    Tesmora& open_note_with_photo(store::ImageInfo& photo)
+    Tesmora& open_note_with_photo(records::ImageInfo& photo)
     {
-        const store::Note note = add_note("Chantier", "avant");
+        const records::Note note = add_note("Chantier", "avant");
         photo = add_photo(note);
         Tesmora& v = open_view();
         v.open_note(note.id);
@@ -47,7 +47,7 @@ protected:
         return v;
     }
 
-    void open(Overlay overlay, const store::ImageInfo& photo)
+    void open(Overlay overlay, const records::ImageInfo& photo)
     {
         if (overlay == Overlay::Viewer) {
             view_->on_open_photo(photo.id);
@@ -86,7 +86,7 @@ TEST_F(OverlayKeyboard, TheWindowsShortcutsDoNothingUnderAnOverlay)
     for (const Case& c :
          {Case{Overlay::None, true}, Case{Overlay::Viewer, false}, Case{Overlay::Drawing, false}}) {
         SCOPED_TRACE(name_of(c.overlay));
-        store::ImageInfo photo;
+        records::ImageInfo photo;
         Tesmora& v = open_note_with_photo(photo);
         open(c.overlay, photo);
         if (c.overlay != Overlay::None) {
@@ -121,7 +121,7 @@ TEST_F(OverlayKeyboard, TheCompletionMenuIsHiddenUnderAnOverlayAndEnterWritesNot
     for (Overlay overlay : {Overlay::Viewer, Overlay::Drawing}) {
         SCOPED_TRACE(name_of(overlay));
         add_note("Tags", "#projet #programme");
-        store::ImageInfo photo;
+        records::ImageInfo photo;
         Tesmora& v = open_note_with_photo(photo);
         body().moveCursor(QTextCursor::End);
         QTest::keyClicks(&body(), QStringLiteral(" #pro"));
@@ -158,7 +158,7 @@ TEST_F(OverlayKeyboard, EscapeClosesAnOverlayUnlessAStrokeIsUnsaved)
           Case{"drawing back to its saved strokes", Overlay::Drawing, B::StrokeUndone, true},
           Case{"drawing with a stroke being drawn", Overlay::Drawing, B::StrokeHeld, false}}) {
         SCOPED_TRACE(c.what);
-        store::ImageInfo photo;
+        records::ImageInfo photo;
         Tesmora& v = open_note_with_photo(photo);
         open(c.overlay, photo);
         ASSERT_TRUE(QTest::qWaitFor([&] { return focus_inside(c.overlay); }, 2000));
@@ -193,7 +193,7 @@ TEST_F(OverlayKeyboard, EscapeClosesAnOverlayUnlessAStrokeIsUnsaved)
 
 TEST_F(OverlayKeyboard, TheViewerTakesTheKeyboardBackWhenTheDrawingOverItCloses)
 {
-    store::ImageInfo photo;
+    records::ImageInfo photo;
     Tesmora& v = open_note_with_photo(photo);
     open(Overlay::Viewer, photo);
     click("photo-gribouiller");

@@ -75,7 +75,7 @@ protected:
         PhotosTest::TearDown();
     }
 
-    std::optional<store::ImageInfo> stored_now(const std::string& id)
+    std::optional<records::ImageInfo> stored_now(const std::string& id)
     {
         auto info = other().get_image(id);
         return info && *info ? std::optional(**info) : std::nullopt;
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnceStored)
 {
-    const store::Note note = add_note("Chantier", "avant");
+    const records::Note note = add_note("Chantier", "avant");
     Tesmora& v = open_view();
     v.open_note(note.id);
     settle();
@@ -122,7 +122,7 @@ TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnc
 
 TEST_F(PastedPhoto, ClosingTheWindowDuringAPasteLosesNeitherTheLineNorThePhoto)
 {
-    const store::Note note = add_note("Chantier", "avant");
+    const records::Note note = add_note("Chantier", "avant");
     Tesmora& v = open_view();
     v.open_note(note.id);
     settle();
@@ -150,8 +150,8 @@ TEST_F(PastedPhoto, APasteThatCannotBeStoredTakesItsLineOutAndSaysWhy)
     // The user stays in the note, or opens another one before the paste ends.
     for (const bool moved_on : {false, true}) {
         SCOPED_TRACE(moved_on ? "in another note" : "in the note");
-        const store::Note note = add_note("Chantier", "avant");
-        const store::Note other_note = add_note("Autre", "rien");
+        const records::Note note = add_note("Chantier", "avant");
+        const records::Note other_note = add_note("Autre", "rien");
         Tesmora& v = open_view();
         v.open_note(note.id);
         settle();
@@ -197,7 +197,7 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
     for (const Case& c : {Case{1320, 840, "fr_FR.UTF-8", "Terminé"}, Case{600, 800, "en_US.UTF-8", "Done"}}) {
         SCOPED_TRACE(c.width);
         lang_.emplace("LANG", c.lang);
-        const store::Note note = add_note("Chantier", "avant");
+        const records::Note note = add_note("Chantier", "avant");
         Tesmora& v = open_view(c.width, c.height);
         v.open_note(note.id);
         settle();

@@ -16,8 +16,8 @@ class PhotoViewerTest : public PhotosTest
 
 TEST_F(PhotoViewerTest, AGridPhotoOpensTheViewerWithItsDateNoteAndWords)
 {
-    const store::Note note = add_note("Voyage", "Lisbonne");
-    const store::ImageInfo photo = add_photo(note, 400, 300, {"plage", "soleil"});
+    const records::Note note = add_note("Voyage", "Lisbonne");
+    const records::ImageInfo photo = add_photo(note, 400, 300, {"plage", "soleil"});
     Tesmora& v = open_viewer_from_grid();
 
     EXPECT_EQ(v.shown.open_photo_id, photo.id);
@@ -50,7 +50,7 @@ TEST_F(PhotoViewerTest, AGridPhotoOpensTheViewerWithItsDateNoteAndWords)
 
 TEST_F(PhotoViewerTest, AnUntitledNoteLinkShowsAConfirmedPasswordOfItsFirstLineMasked)
 {
-    store::Note note = store::Note::create("", "mot de passe : Zk8#qLm2vP\nà changer", "");
+    records::Note note = records::Note::create("", "mot de passe : Zk8#qLm2vP\nà changer", "");
     note.secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
     ASSERT_TRUE(other().save_note(note));
     add_photo(note);
@@ -65,7 +65,7 @@ TEST_F(PhotoViewerTest, AnUntitledNoteLinkShowsAConfirmedPasswordOfItsFirstLineM
 
 TEST_F(PhotoViewerTest, TheNoteLinkClosesTheViewerAndOpensTheNote)
 {
-    const store::Note note = add_note("Voyage", "Lisbonne");
+    const records::Note note = add_note("Voyage", "Lisbonne");
     add_photo(note);
     Tesmora& v = open_viewer_from_grid();
     click("photo-note");
@@ -76,8 +76,8 @@ TEST_F(PhotoViewerTest, TheNoteLinkClosesTheViewerAndOpensTheNote)
 
 TEST_F(PhotoViewerTest, APhotoOfATrashedNoteHasNoNoteLinkButKeepsItsTools)
 {
-    const store::Note note = add_note("Corbeille", "vieux");
-    const store::ImageInfo photo = add_photo(note, 300, 300, {"chat"});
+    const records::Note note = add_note("Corbeille", "vieux");
+    const records::ImageInfo photo = add_photo(note, 300, 300, {"chat"});
     ASSERT_TRUE(other().trash_note(note.id));
     Tesmora& v = open_view();
     v.on_open_photo(photo.id);
@@ -91,9 +91,9 @@ TEST_F(PhotoViewerTest, APhotoOfATrashedNoteHasNoNoteLinkButKeepsItsTools)
 
 TEST_F(PhotoViewerTest, TypedWordsAreCleanedStoredAndFoundInPhotos)
 {
-    const store::Note note = add_note("Courses", "du jour");
-    const store::Note other_note = add_note("Autre", "rien");
-    const store::ImageInfo photo = add_photo(note, 400, 300, {"reçu"});
+    const records::Note note = add_note("Courses", "du jour");
+    const records::Note other_note = add_note("Autre", "rien");
+    const records::ImageInfo photo = add_photo(note, 400, 300, {"reçu"});
     add_photo(other_note, 300, 300);
     Tesmora& v = open_view();
     v.on_show_photos();
@@ -123,13 +123,13 @@ TEST_F(PhotoViewerTest, TypedWordsAreCleanedStoredAndFoundInPhotos)
 
 TEST_F(PhotoViewerTest, EnterThatAddsNothingWritesNothing)
 {
-    const store::Note note = add_note("Courses", "du jour");
-    const store::ImageInfo photo = add_photo(note, 400, 300, {"reçu"});
+    const records::Note note = add_note("Courses", "du jour");
+    const records::ImageInfo photo = add_photo(note, 400, 300, {"reçu"});
     Tesmora& v = open_view();
     v.on_open_photo(photo.id);
     settle();
     ASSERT_TRUE(viewer_shown());
-    const store::ImageInfo before = stored(photo.id);
+    const records::ImageInfo before = stored(photo.id);
     const int64_t rev = stored_rev(photo.id);
     for (const char* typed : {"", "   ", ", ,", "## #", "Reçu"}) {
         enter_words(QString::fromUtf8(typed));
@@ -142,8 +142,8 @@ TEST_F(PhotoViewerTest, EnterThatAddsNothingWritesNothing)
 
 TEST_F(PhotoViewerTest, AFailedWriteShowsTheErrorAndKeepsWhatWasTyped)
 {
-    const store::Note note = add_note("Courses", "du jour");
-    const store::ImageInfo photo = add_photo(note, 400, 300, {"chat", "chien", "chat"});
+    const records::Note note = add_note("Courses", "du jour");
+    const records::ImageInfo photo = add_photo(note, 400, 300, {"chat", "chien", "chat"});
     Tesmora& v = open_view();
     v.on_open_photo(photo.id);
     settle();
@@ -168,8 +168,8 @@ TEST_F(PhotoViewerTest, AFailedWriteShowsTheErrorAndKeepsWhatWasTyped)
 
 TEST_F(PhotoViewerTest, RemovingAWordRemovesEveryCopyOfIt)
 {
-    const store::Note note = add_note("Animaux", "");
-    const store::ImageInfo photo = add_photo(note, 400, 300, {"chat", "chien", "chat"});
+    const records::Note note = add_note("Animaux", "");
+    const records::ImageInfo photo = add_photo(note, 400, 300, {"chat", "chien", "chat"});
     Tesmora& v = open_view();
     v.on_open_photo(photo.id);
     settle();
@@ -185,8 +185,8 @@ TEST_F(PhotoViewerTest, RemovingAWordRemovesEveryCopyOfIt)
 
 TEST_F(PhotoViewerTest, AnUnreadablePictureDrawsNoViewerUntilItReadsAgain)
 {
-    const store::Note note = add_note("Voyage", "");
-    const store::ImageInfo photo = add_photo(note);
+    const records::Note note = add_note("Voyage", "");
+    const records::ImageInfo photo = add_photo(note);
     const auto shown = *other().image_path(photo.id);
     const auto aside = shown.string() + ".aside";
     std::filesystem::rename(shown, aside);
@@ -206,7 +206,7 @@ TEST_F(PhotoViewerTest, AnUnreadablePictureDrawsNoViewerUntilItReadsAgain)
 TEST_F(PhotoViewerTest, TheViewerSpeaksEnglishAndFitsTheNarrowLayout)
 {
     ASSERT_TRUE(other().meta_set("lang", "en"));
-    const store::Note note = add_note("Trip", "Lisbon");
+    const records::Note note = add_note("Trip", "Lisbon");
     add_photo(note, 300, 400, {"beach"});
     Tesmora& v = open_viewer_from_grid(600, 800);
     EXPECT_TRUE(v.shown.narrow);

@@ -21,7 +21,7 @@ using json = nlohmann::ordered_json;
 class PhotoWordsByModel : public PhotosTest
 {
 protected:
-    Tesmora& open_with_key(const store::ImageInfo& photo, const char* lang = "auto")
+    Tesmora& open_with_key(const records::ImageInfo& photo, const char* lang = "auto")
     {
         EXPECT_TRUE(other().meta_set("claude_api_key", "sk-ant-test"));
         EXPECT_TRUE(other().meta_set("lang", lang));
@@ -48,9 +48,9 @@ protected:
         return {};
     }
 
-    static std::string key_of(const store::ImageInfo& photo) { return "photo:" + photo.id; }
+    static std::string key_of(const records::ImageInfo& photo) { return "photo:" + photo.id; }
 
-    bool finished(const Tesmora& v, const store::ImageInfo& photo)
+    bool finished(const Tesmora& v, const records::ImageInfo& photo)
     {
         return QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains(key_of(photo)); }, GENEROUS_MS);
     }
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(PhotoWordsByModel, WithoutAKeyTheUserIsSentToTheSettings)
 {
-    const store::ImageInfo photo = add_photo(add_note("Courses", ""));
+    const records::ImageInfo photo = add_photo(add_note("Courses", ""));
     Tesmora& v = open_view();
     v.ai.messages_endpoint = api.endpoint();
     v.on_open_photo(photo.id);
@@ -85,7 +85,7 @@ TEST_F(PhotoWordsByModel, WithoutAKeyTheUserIsSentToTheSettings)
 
 TEST_F(PhotoWordsByModel, TheWordsComeAfterTheStoredOnesWhileThePillPulsesOnce)
 {
-    const store::ImageInfo photo = add_photo(add_note("Courses samedi", ""), 400, 300, {"chat"});
+    const records::ImageInfo photo = add_photo(add_note("Courses samedi", ""), 400, 300, {"chat"});
     api.delay(1500ms);
     api.reply_text(R"({"mots":["Chat","plage","#soleil"]})");
     Tesmora& v = open_with_key(photo);
@@ -119,7 +119,7 @@ TEST_F(PhotoWordsByModel, TheWordsComeAfterTheStoredOnesWhileThePillPulsesOnce)
 
 TEST_F(PhotoWordsByModel, ThePulseRunsOnlyWhileThePillIsOnScreen)
 {
-    const store::ImageInfo photo = add_photo(add_note("Courses", ""));
+    const records::ImageInfo photo = add_photo(add_note("Courses", ""));
     api.hang();
     Tesmora& v = open_with_key(photo);
     click("photo-ia");
@@ -133,7 +133,7 @@ TEST_F(PhotoWordsByModel, ThePulseRunsOnlyWhileThePillIsOnScreen)
 
 TEST_F(PhotoWordsByModel, NothingFoundAndErrorsAreToldAndTheRequestCanBeMadeAgain)
 {
-    const store::ImageInfo photo = add_photo(add_note("Courses", ""), 400, 300, {"chat"});
+    const records::ImageInfo photo = add_photo(add_note("Courses", ""), 400, 300, {"chat"});
     Tesmora& v = open_with_key(photo);
     const int64_t rev = stored_rev(photo.id);
     struct Case
@@ -164,7 +164,7 @@ TEST_F(PhotoWordsByModel, NothingFoundAndErrorsAreToldAndTheRequestCanBeMadeAgai
 
 TEST_F(PhotoWordsByModel, WordsThatCannotBeStoredAreToldNotLost)
 {
-    const store::ImageInfo photo = add_photo(add_note("Courses", ""), 400, 300, {"chat"});
+    const records::ImageInfo photo = add_photo(add_note("Courses", ""), 400, 300, {"chat"});
     api.reply_text(R"({"mots":["plage","soleil"]})");
     Tesmora& v = open_with_key(photo);
     refuse_image_writes();
@@ -177,8 +177,8 @@ TEST_F(PhotoWordsByModel, WordsThatCannotBeStoredAreToldNotLost)
 
 TEST_F(PhotoWordsByModel, ThePictureGoesWithoutItsStrokesAndATrashedNoteWithoutItsTitle)
 {
-    const store::Note note = add_note("Secret de famille", "");
-    const store::ImageInfo photo = add_photo(note, 200, 100, {}, QColor(0x30, 0xD1, 0x58));
+    const records::Note note = add_note("Secret de famille", "");
+    const records::ImageInfo photo = add_photo(note, 200, 100, {}, QColor(0x30, 0xD1, 0x58));
     ASSERT_TRUE(other().set_image_strokes(photo.id, {{0xFF453AFF, 40, false, {{0, 50}, {200, 50}}}},
                                           image::flatten_strokes));
     ASSERT_TRUE(other().trash_note(note.id));
@@ -196,10 +196,10 @@ TEST_F(PhotoWordsByModel, ThePictureGoesWithoutItsStrokesAndATrashedNoteWithoutI
 
 TEST_F(PhotoWordsByModel, AnUntitledNoteIsNamedWithItsConfirmedPasswordMasked)
 {
-    store::Note note = store::Note::create("", "code wifi : Zk8#qLm2vP\nsalon", "");
+    records::Note note = records::Note::create("", "code wifi : Zk8#qLm2vP\nsalon", "");
     note.secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
     ASSERT_TRUE(other().save_note(note));
-    const store::ImageInfo photo = add_photo(note, 200, 100);
+    const records::ImageInfo photo = add_photo(note, 200, 100);
     api.reply_text(R"({"mots":["routeur"]})");
     Tesmora& v = open_with_key(photo);
     click("photo-ia");

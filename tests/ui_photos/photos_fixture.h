@@ -28,13 +28,13 @@ inline constexpr int GENEROUS_MS = 20000;
 class PhotosTest : public ViewTest
 {
 protected:
-    store::ImageInfo add_photo(const store::Note& note, int width = 400, int height = 300,
-                               std::vector<std::string> words = {}, QColor color = QColor(0x2F, 0x6B, 0xFF))
+    records::ImageInfo add_photo(const records::Note& note, int width = 400, int height = 300,
+                                 std::vector<std::string> words = {}, QColor color = QColor(0x2F, 0x6B, 0xFF))
     {
         auto added =
             other().add_image(note.id, ui::testing::png_bytes(width, height, color), image::picture_as_png);
         EXPECT_TRUE(added) << (added ? "" : added.error().message());
-        store::ImageInfo info = added ? *added : store::ImageInfo{};
+        records::ImageInfo info = added ? *added : records::ImageInfo{};
         if (!words.empty()) {
             info.words = std::move(words);
             EXPECT_TRUE(other().put_image(info));
@@ -42,11 +42,11 @@ protected:
         return info;
     }
 
-    store::ImageInfo stored(const std::string& id)
+    records::ImageInfo stored(const std::string& id)
     {
         auto info = other().get_image(id);
         EXPECT_TRUE(info && *info);
-        return info && *info ? **info : store::ImageInfo{};
+        return info && *info ? **info : records::ImageInfo{};
     }
 
     int64_t stored_rev(const std::string& id)

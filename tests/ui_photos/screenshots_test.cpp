@@ -39,7 +39,7 @@ protected:
         if (!out) GTEST_SKIP() << "TESMORA_SCREENSHOTS is not set";
         out_ = QString::fromUtf8(out);
         QDir().mkpath(out_);
-        const store::Note note = add_note("Voyage à Lisbonne", "Billets pris #voyage");
+        const records::Note note = add_note("Voyage à Lisbonne", "Billets pris #voyage");
         auto added = other().add_image(note.id, landscape(1600, 1200), image::picture_as_png);
         ASSERT_TRUE(added);
         photo_ = *added;
@@ -77,7 +77,7 @@ protected:
     }
 
     QString out_;
-    store::ImageInfo photo_;
+    records::ImageInfo photo_;
 };
 
 TEST_F(Screenshots, ViewerAndDrawingWideAndNarrowInBothLanguages)

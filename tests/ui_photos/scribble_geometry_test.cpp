@@ -71,9 +71,9 @@ TEST(StrokePainting, StrokesArePaintedInPicturePixelsThroughTheScale)
     QImage screen(300, 200, QImage::Format_ARGB32);
     screen.fill(Qt::transparent);
     QPainter painter(&screen);
-    store::Stroke line{0xFF453AFF, 20, false, {{0, 100}, {400, 100}}};
-    store::Stroke dot{0x30D158FF, 40, false, {{300, 30}}};
-    store::Stroke broken{0x2F6BFFFF, 40, false, {{50, 150}, {std::nanf(""), 150}}};
+    records::Stroke line{0xFF453AFF, 20, false, {{0, 100}, {400, 100}}};
+    records::Stroke dot{0x30D158FF, 40, false, {{300, 30}}};
+    records::Stroke broken{0x2F6BFFFF, 40, false, {{50, 150}, {std::nanf(""), 150}}};
     paint_strokes(painter, {line, dot, broken}, 0.5f, QPointF(10, 20));
     painter.end();
     EXPECT_EQ(screen.pixelColor(110, 70), QColor(0xFF, 0x45, 0x3A));

@@ -20,7 +20,7 @@ class ScribbleTest : public PhotosTest
 {
 protected:
     // The viewer on the photo, then the drawing view over it, with its picture decoded.
-    scribble::Scribble& open_drawing(Tesmora& v, const store::ImageInfo& photo)
+    scribble::Scribble& open_drawing(Tesmora& v, const records::ImageInfo& photo)
     {
         v.on_open_photo(photo.id);
         settle();
@@ -49,8 +49,8 @@ protected:
 
 TEST_F(ScribbleTest, DoneStoresTheStrokesAndEveryViewShowsThemAtOnce)
 {
-    const store::Note note = add_note("Plan", "");
-    const store::ImageInfo photo = add_photo(note, 400, 300);
+    const records::Note note = add_note("Plan", "");
+    const records::ImageInfo photo = add_photo(note, 400, 300);
     Tesmora& v = open_view();
     v.on_show_photos();
     settle();
@@ -66,7 +66,7 @@ TEST_F(ScribbleTest, DoneStoresTheStrokesAndEveryViewShowsThemAtOnce)
     click("termine");
     ASSERT_TRUE(drawing_closed());
 
-    const store::ImageInfo saved = stored(photo.id);
+    const records::ImageInfo saved = stored(photo.id);
     ASSERT_EQ(saved.strokes.size(), 1u);
     EXPECT_EQ(saved.strokes[0].color, 0xFF453AFFu);
     EXPECT_GT(stored_rev(photo.id), rev);
@@ -91,7 +91,7 @@ TEST_F(ScribbleTest, DoneStoresTheStrokesAndEveryViewShowsThemAtOnce)
 
 TEST_F(ScribbleTest, CloseDropsWhatWasDrawn)
 {
-    const store::ImageInfo photo = add_photo(add_note("Plan", ""));
+    const records::ImageInfo photo = add_photo(add_note("Plan", ""));
     Tesmora& v = open_view();
     scribble::Scribble& view = open_drawing(v, photo);
     const int64_t rev = stored_rev(photo.id);
@@ -105,8 +105,8 @@ TEST_F(ScribbleTest, CloseDropsWhatWasDrawn)
 
 TEST_F(ScribbleTest, SavedStrokesComeBackOneByOneUndoableAndClearingThemStoresNone)
 {
-    const store::ImageInfo photo = add_photo(add_note("Plan", ""));
-    const store::Stroke line{0x30D158FF, 30, false, {{0, 150}, {400, 150}}};
+    const records::ImageInfo photo = add_photo(add_note("Plan", ""));
+    const records::Stroke line{0x30D158FF, 30, false, {{0, 150}, {400, 150}}};
     ASSERT_TRUE(other().set_image_strokes(photo.id, {line, line}, image::flatten_strokes));
     Tesmora& v = open_view();
     scribble::Scribble& view = open_drawing(v, photo);
@@ -122,7 +122,7 @@ TEST_F(ScribbleTest, SavedStrokesComeBackOneByOneUndoableAndClearingThemStoresNo
 
 TEST_F(ScribbleTest, AFailedSaveKeepsTheDrawingOpenWithItsStrokesToTryAgain)
 {
-    const store::ImageInfo photo = add_photo(add_note("Plan", ""));
+    const records::ImageInfo photo = add_photo(add_note("Plan", ""));
     Tesmora& v = open_view();
     scribble::Scribble& view = open_drawing(v, photo);
     draw_across(view);
@@ -151,8 +151,8 @@ TEST_F(ScribbleTest, AFailedSaveKeepsTheDrawingOpenWithItsStrokesToTryAgain)
 
 TEST_F(ScribbleTest, APictureThatDoesNotDecodeOpensNoViewAndSaysSo)
 {
-    const store::ImageInfo broken = add_photo(add_note("Plan", ""));
-    const store::ImageInfo gone = add_photo(add_note("Autre", ""));
+    const records::ImageInfo broken = add_photo(add_note("Plan", ""));
+    const records::ImageInfo gone = add_photo(add_note("Autre", ""));
     {
         QFile file(QString::fromStdString(other().original_image_path(broken.id)->string()));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -175,8 +175,8 @@ TEST_F(ScribbleTest, APictureThatDoesNotDecodeOpensNoViewAndSaysSo)
 
 TEST_F(ScribbleTest, AskingToDrawAgainKeepsTheDrawingUnderWay)
 {
-    const store::ImageInfo first = add_photo(add_note("Plan", ""));
-    const store::ImageInfo second = add_photo(add_note("Autre", ""));
+    const records::ImageInfo first = add_photo(add_note("Plan", ""));
+    const records::ImageInfo second = add_photo(add_note("Autre", ""));
     Tesmora& v = open_view();
     scribble::Scribble& view = open_drawing(v, first);
     draw_across(view);
@@ -190,7 +190,7 @@ TEST_F(ScribbleTest, AskingToDrawAgainKeepsTheDrawingUnderWay)
 
 TEST_F(ScribbleTest, AWriteOfAnotherConnectionDuringTheSaveIsKept)
 {
-    const store::ImageInfo photo = add_photo(add_note("Plan", ""), 2000, 1500);
+    const records::ImageInfo photo = add_photo(add_note("Plan", ""), 2000, 1500);
     Tesmora& v = open_view();
     scribble::Scribble& view = open_drawing(v, photo);
     draw_across(view);
@@ -198,7 +198,7 @@ TEST_F(ScribbleTest, AWriteOfAnotherConnectionDuringTheSaveIsKept)
     // Whichever write lands first, neither loses the other's change.
     ASSERT_TRUE(other().set_image_words(photo.id, {"plan"}));
     ASSERT_TRUE(drawing_closed());
-    const store::ImageInfo saved = stored(photo.id);
+    const records::ImageInfo saved = stored(photo.id);
     EXPECT_EQ(saved.strokes.size(), 1u);
     EXPECT_EQ(saved.words, (std::vector<std::string>{"plan"}));
 }
@@ -206,7 +206,7 @@ TEST_F(ScribbleTest, AWriteOfAnotherConnectionDuringTheSaveIsKept)
 TEST_F(ScribbleTest, TheToolbarSpeaksEnglishAndCoversANarrowWindow)
 {
     ASSERT_TRUE(other().meta_set("lang", "en"));
-    const store::ImageInfo photo = add_photo(add_note("Plan", ""), 300, 400);
+    const records::ImageInfo photo = add_photo(add_note("Plan", ""), 300, 400);
     Tesmora& v = open_view(600, 800);
     scribble::Scribble& view = open_drawing(v, photo);
     EXPECT_EQ(view.geometry(), v.rect());
@@ -227,7 +227,7 @@ TEST_F(ScribbleTest, TheToolbarIsOneRowWithTheFreeWidthBetweenTheWidthsAndUndo)
     for (const char* lang : {"fr", "en"}) {
         SCOPED_TRACE(lang);
         ASSERT_TRUE(other().meta_set("lang", lang));
-        const store::ImageInfo photo = add_photo(add_note("Plan", ""));
+        const records::ImageInfo photo = add_photo(add_note("Plan", ""));
         Tesmora& v = open_view(1320, 840);
         open_drawing(v, photo);
         settle();
@@ -260,7 +260,7 @@ TEST_F(ScribbleTest, TheToolbarIsOneRowWithTheFreeWidthBetweenTheWidthsAndUndo)
 
 TEST_F(ScribbleTest, StoredStrokesTravelWithTheExportAndAreDrawnAgainWhereItIsRead)
 {
-    const store::ImageInfo photo = add_photo(add_note("Plan", ""));
+    const records::ImageInfo photo = add_photo(add_note("Plan", ""));
     Tesmora& v = open_view();
     scribble::Scribble& view = open_drawing(v, photo);
     draw_across(view);

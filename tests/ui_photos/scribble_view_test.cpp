@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(ui::testing::write_png(path_, 4000, 3000));
     }
 
-    std::unique_ptr<Scribble> open(std::vector<store::Stroke> strokes = {})
+    std::unique_ptr<Scribble> open(std::vector<records::Stroke> strokes = {})
     {
         auto size = Scribble::picture_size(path_);
         EXPECT_TRUE(size);
@@ -86,7 +86,7 @@ TEST_F(ScribbleView, StrokesAreKeptInPicturePixelsAtTheWidthSeenOnScreen)
     view->on_mouse_move(area.topLeft() + box.center(), Qt::LeftButton);
     view->on_mouse_up();
     ASSERT_EQ(view->strokes().size(), 1u);
-    const store::Stroke& stroke = view->strokes()[0];
+    const records::Stroke& stroke = view->strokes()[0];
     EXPECT_EQ(stroke.points.front().first, 0.0f);
     EXPECT_NEAR(stroke.points.back().first, 2000, 2);
     EXPECT_NEAR(stroke.points.back().second, 1500, 2);
@@ -103,7 +103,7 @@ TEST_F(ScribbleView, StrokesAreKeptInPicturePixelsAtTheWidthSeenOnScreen)
 
 TEST_F(ScribbleView, UndoAndClearTouchOnlyCommittedStrokes)
 {
-    store::Stroke saved{0x30D158FF, 20, false, {{10, 10}, {100, 100}}};
+    records::Stroke saved{0x30D158FF, 20, false, {{10, 10}, {100, 100}}};
     auto view = open({saved, saved});
     view->undo();
     EXPECT_EQ(view->strokes().size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(ScribbleView, UndoAndClearTouchOnlyCommittedStrokes)
 
 TEST_F(ScribbleView, DoneHandsOverEveryStrokeAndKeepsThemCloseHandsOverNone)
 {
-    store::Stroke saved{0x30D158FF, 20, false, {{10, 10}, {100, 100}}};
+    records::Stroke saved{0x30D158FF, 20, false, {{10, 10}, {100, 100}}};
     auto view = open({saved});
     std::vector<ScribbleEvent> events;
     QObject::connect(view.get(), &Scribble::emitted, [&](const ScribbleEvent& e) { events.push_back(e); });

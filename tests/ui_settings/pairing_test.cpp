@@ -31,7 +31,7 @@ public:
         code = sync::new_sync_code();
         EXPECT_TRUE(sync::save_sync_code(*store_, code));
         EXPECT_TRUE(store_->meta_set("pair_code", offer));
-        EXPECT_TRUE(store_->meta_set("pair_until", std::to_string(store::now_millis() + 600'000)));
+        EXPECT_TRUE(store_->meta_set("pair_until", std::to_string(records::now_millis() + 600'000)));
         sync::SyncOptions options = loopback_sync();
         options.pair_refusal_delay = 0ms;
         service_.emplace(sync::start_sync_service(dir_.path().toStdString(), options));

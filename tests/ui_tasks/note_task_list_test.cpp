@@ -27,7 +27,7 @@ namespace {
 class NoteTaskListTest : public ViewTest
 {
 protected:
-    Tesmora& open_note_view(const store::Note& note, int width = 1320)
+    Tesmora& open_note_view(const records::Note& note, int width = 1320)
     {
         Tesmora& v = open_view(width);
         v.open_note(note.id);
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(NoteTaskListTest, WideLayoutListsTheTasksUnderTheEditor)
 {
-    store::Note note = add_note("Liste", "intro\n- [ ] un\n- [x] deux");
+    records::Note note = add_note("Liste", "intro\n- [ ] un\n- [x] deux");
     open_note_view(note);
     EXPECT_TRUE(shown("taches-note"));
     EXPECT_FALSE(shown("bascule-taches"));
@@ -67,7 +67,7 @@ TEST_F(NoteTaskListTest, WideLayoutListsTheTasksUnderTheEditor)
 
 TEST_F(NoteTaskListTest, TickingARowChangesTheEditorAndSavesWithTheTyping)
 {
-    store::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
+    records::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
     Tesmora& v = open_note_view(note);
     body::as_body(v.inputs.body_editor).set_text("- [ ] un\n- [ ] deux\n- [ ] trois\ntapé");
     settle(); // the new render lists from the editor's text
@@ -81,7 +81,7 @@ TEST_F(NoteTaskListTest, TickingARowChangesTheEditorAndSavesWithTheTyping)
 
 TEST_F(NoteTaskListTest, MarkAllDoneInTheEditor)
 {
-    store::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
+    records::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
     Tesmora& v = open_note_view(note);
     click("tout-cocher-note");
     EXPECT_EQ(v.editor_body(), "- [x] un\n- [x] deux\n- [x] trois");
@@ -93,7 +93,7 @@ TEST_F(NoteTaskListTest, MarkAllDoneInTheEditor)
 
 TEST_F(NoteTaskListTest, NewTaskLineTypedShowsBeforeTheSave)
 {
-    store::Note note = add_note("Liste", "texte");
+    records::Note note = add_note("Liste", "texte");
     Tesmora& v = open_note_view(note);
     EXPECT_FALSE(shown("taches-note"));
     body::as_body(v.inputs.body_editor).set_text("texte\n- [ ] nouvelle");
@@ -103,7 +103,7 @@ TEST_F(NoteTaskListTest, NewTaskLineTypedShowsBeforeTheSave)
 
 TEST_F(NoteTaskListTest, TypingRemakesOnlyTheRowsThatChanged)
 {
-    store::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
+    records::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
     Tesmora& v = open_note_view(note);
     QWidget* first = element("tache-note-0");
     QWidget* third = element("tache-note-2");
@@ -179,7 +179,7 @@ TEST_F(NoteTaskListTest, TasksAddedOrRemovedKeepTheRowsOfTheOthers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store::Note note = add_note("Liste", "- [ ] a\n- [ ] b\n- [ ] c\n- [ ] d");
+        records::Note note = add_note("Liste", "- [ ] a\n- [ ] b\n- [ ] c\n- [ ] d");
         Tesmora& v = open_note_view(note);
         std::vector<QWidget*> before;
         for (const Kept& k : c.kept)
@@ -205,7 +205,7 @@ TEST_F(NoteTaskListTest, TasksAddedOrRemovedKeepTheRowsOfTheOthers)
 
 TEST_F(NoteTaskListTest, NarrowLayoutSwitchesBetweenTextAndTasks)
 {
-    store::Note note = add_note("Liste", "- [ ] un\n- [x] deux");
+    records::Note note = add_note("Liste", "- [ ] un\n- [x] deux");
     Tesmora& v = open_note_view(note, 500);
     ASSERT_TRUE(v.shown.narrow);
     EXPECT_TRUE(shown("bascule-note"));
@@ -223,7 +223,7 @@ TEST_F(NoteTaskListTest, NarrowLayoutSwitchesBetweenTextAndTasks)
 
 TEST_F(NoteTaskListTest, NarrowLayoutWithoutTasksShowsNoSwitch)
 {
-    store::Note note = add_note("Liste", "texte");
+    records::Note note = add_note("Liste", "texte");
     Tesmora& v = open_note_view(note, 500);
     v.editing.note_tasks_shown = true;
     v.render();
@@ -243,7 +243,7 @@ TEST_F(NoteTaskListTest, UnderTheEditorTheListIsAsTallAsItsRowsUpTo180Pixels)
          {Case{"intro\n- [ ] un", false}, Case{"- [ ] un\n- [ ] deux\n- [ ] trois\n- [ ] quatre", false},
           Case{"- [ ] 1\n- [ ] 2\n- [ ] 3\n- [ ] 4\n- [ ] 5\n- [ ] 6\n- [ ] 7\n- [ ] 8", true}}) {
         SCOPED_TRACE(c.body);
-        store::Note note = add_note("Liste", c.body);
+        records::Note note = add_note("Liste", c.body);
         open_note_view(note);
         auto* list = element<QScrollArea>("taches-note");
         ASSERT_TRUE(list && list->isVisible());
@@ -286,7 +286,7 @@ TEST_F(NoteTaskListTest, RowsAreOneLineHighWhateverTheirTextsLengthAndBadge)
     std::string wraps;
     for (int i = 0; i < 40; ++i)
         wraps += "encore ";
-    store::Note note =
+    records::Note note =
         add_note("Liste", "- [ ] un\n- [ ] appeler Paul au sujet du devis\n- [ ] payer demain\n"
                           "- [ ] payer la facture du garage demain\n- [ ] " +
                               wraps);
@@ -321,7 +321,7 @@ TEST_F(NoteTaskListTest, RowsAreOneLineHighWhateverTheirTextsLengthAndBadge)
     close_view();
 
     // Four tasks with their badges, the heading and the mark-all button fit without scrolling.
-    store::Note four =
+    records::Note four =
         add_note("Quatre", "- [ ] appeler Paul au sujet du devis demain\n- [ ] écrire le rapport\n"
                            "- [x] réserver la salle\n- [ ] payer la facture demain");
     open_note_view(four);
@@ -340,7 +340,7 @@ TEST_F(NoteTaskListTest, LongListMakesEveryRowAndTicksTheLast)
     std::string body = "Liste";
     for (int i = 0; i < tasks; ++i)
         body += fmt::format("\n- [ ] tâche {}", i);
-    store::Note note = add_note("Longue", body);
+    records::Note note = add_note("Longue", body);
     Tesmora& v = open_note_view(note);
     auto* list = element<QScrollArea>("taches-note");
     ASSERT_TRUE(list && list->isVisible());

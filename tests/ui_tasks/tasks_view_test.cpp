@@ -42,11 +42,11 @@ protected:
         return note && *note ? (*note)->body : std::string();
     }
 
-    store::Note stored(const std::string& id)
+    records::Note stored(const std::string& id)
     {
         auto note = other().get_note(id);
         EXPECT_TRUE(note && *note);
-        return note && *note ? **note : store::Note{};
+        return note && *note ? **note : records::Note{};
     }
 
     QString empty_text()
@@ -74,7 +74,7 @@ protected:
         settle();
     }
 
-    std::string row(const store::Note& note, std::size_t line)
+    std::string row(const records::Note& note, std::size_t line)
     {
         return fmt::format("t-{}-{}", note.id, line);
     }
@@ -138,8 +138,8 @@ protected:
 
 TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
 {
-    store::Note other_note = add_note("Ailleurs", "rien");
-    store::Note note = add_note("Courses", "- [ ] pain\ntexte\n- [X] lait\n- [ ] oeufs");
+    records::Note other_note = add_note("Ailleurs", "rien");
+    records::Note note = add_note("Courses", "- [ ] pain\ntexte\n- [X] lait\n- [ ] oeufs");
     Tesmora& v = open_tasks();
     v.open_note(other_note.id);
     v.on_show_tasks();
@@ -162,7 +162,7 @@ TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
 
 TEST_F(TasksViewTest, ARowTickedUnderToDoLeavesTheList)
 {
-    store::Note note = add_note("Courses", "- [ ] pain\n- [ ] lait");
+    records::Note note = add_note("Courses", "- [ ] pain\n- [ ] lait");
     open_tasks();
     click(row(note, 1).c_str());
     EXPECT_EQ(stored_body(note.id), "- [ ] pain\n- [x] lait");
@@ -172,7 +172,7 @@ TEST_F(TasksViewTest, ARowTickedUnderToDoLeavesTheList)
 
 TEST_F(TasksViewTest, TheLastOpenRowTickedLeavesTheEmptyText)
 {
-    store::Note note = add_note("Courses", "- [ ] pain");
+    records::Note note = add_note("Courses", "- [ ] pain");
     open_tasks();
     EXPECT_TRUE(empty_text().isEmpty());
     click(row(note, 0).c_str());
@@ -211,7 +211,7 @@ TEST_F(TasksViewTest, EmptyTextsWithNoTaskLineAtAll)
 
 TEST_F(TasksViewTest, GroupIdsCountEveryNoteAndRowsFollowTheFilter)
 {
-    store::Note third = add_note("Trois", "- [ ] a\n- [x] b\n- [x] c");
+    records::Note third = add_note("Trois", "- [ ] a\n- [x] b\n- [x] c");
     add_note("Deux", "rien");
     add_note("Un", "rien non plus");
     Tesmora& v = open_tasks();
@@ -234,9 +234,9 @@ TEST_F(TasksViewTest, GroupIdsCountEveryNoteAndRowsFollowTheFilter)
 
 TEST_F(TasksViewTest, ATickMakesOnlyTheTickedNotesGroupAgain)
 {
-    store::Note elsewhere = add_note("Ailleurs", "rien");
-    store::Note b = add_note("Bureau", "- [ ] imprimer demain\n- [ ] ranger");
-    store::Note a = add_note("Achats", "- [ ] pain\n- [ ] lait\n- [x] oeufs");
+    records::Note elsewhere = add_note("Ailleurs", "rien");
+    records::Note b = add_note("Bureau", "- [ ] imprimer demain\n- [ ] ranger");
+    records::Note a = add_note("Achats", "- [ ] pain\n- [ ] lait\n- [x] oeufs");
     Tesmora& v = open_tasks();
     v.open_note(elsewhere.id);
     v.on_show_tasks();
@@ -297,7 +297,7 @@ TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
 {
     for (const char* title : {"Un", "Deux", "Trois"})
         add_note(title, "- [ ] a\n- [ ] b");
-    store::Note without_tasks = add_note("Sans tâche", "texte");
+    records::Note without_tasks = add_note("Sans tâche", "texte");
     add_note("Quatre", "- [ ] c\n- [ ] d");
     Tesmora& v = open_tasks();
     v.open_note(without_tasks.id);
@@ -305,7 +305,7 @@ TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
     settle();
     expect_group_ids_follow_the_notes(v);
     // The headers of the notes above the one ticked, by note.
-    const store::Note last = v.notes.back();
+    const records::Note last = v.notes.back();
     ASSERT_NE(last.id, without_tasks.id);
     std::vector<std::pair<std::string, QPointer<QWidget>>> headers;
     for (std::size_t i = 0; i + 1 < v.notes.size(); ++i) {
@@ -320,7 +320,7 @@ TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
     // Those that moved down by one are the same widgets under their new ids.
     for (const auto& [id, header] : headers) {
         const auto at =
-            std::find_if(v.notes.begin(), v.notes.end(), [&](const store::Note& n) { return n.id == id; });
+            std::find_if(v.notes.begin(), v.notes.end(), [&](const records::Note& n) { return n.id == id; });
         ASSERT_FALSE(header.isNull());
         EXPECT_EQ(element(fmt::format("groupe-{}", at - v.notes.begin()).c_str()), header.data());
     }
@@ -350,7 +350,7 @@ TEST_F(TasksViewTest, RowsMadeOnScrollAndTheScrollPositionStayAfterATick)
     settle();
     const int position = bar->value();
     ASSERT_GT(position, 0);
-    const store::Note ticked = v.notes[first_batch / 2];
+    const records::Note ticked = v.notes[first_batch / 2];
     click(row(ticked, 0).c_str());
     EXPECT_EQ(v.notes.front().id, ticked.id);
     EXPECT_EQ(bar->value(), position);
@@ -369,7 +369,7 @@ TEST_F(TasksViewTest, AScrollBetweenAReloadAndItsFrameMakesNoRowFromTheNewLists)
     ASSERT_LT(built, 150u);
     // Another process removes the notes at the top of the list; the frame for the shorter lists
     // has not run when the list is scrolled to its end.
-    const std::vector<store::Note> removed(v.notes.begin(), v.notes.begin() + 40);
+    const std::vector<records::Note> removed(v.notes.begin(), v.notes.begin() + 40);
     for (const auto& note : removed)
         ASSERT_TRUE(other().purge_note(note.id));
     v.reload();
@@ -388,7 +388,7 @@ TEST_F(TasksViewTest, AScrollBetweenAReloadAndItsFrameMakesNoRowFromTheNewLists)
 
 TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
 {
-    store::Note note = add_note("Courses", "- [ ] pain");
+    records::Note note = add_note("Courses", "- [ ] pain");
     Tesmora& v = open_tasks();
     click("groupe-0");
     EXPECT_EQ(v.shown.view, View::Notes);
@@ -398,7 +398,7 @@ TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
 TEST_F(TasksViewTest, MarkAllDoneKeepsDoneMarksAndSaysSo)
 {
     add_note("Ailleurs", "rien");
-    store::Note note = add_note("Liste", "- [ ] a\n- [X] b\n- [ ] c\n- [x] d\n- [ ] e");
+    records::Note note = add_note("Liste", "- [ ] a\n- [X] b\n- [ ] c\n- [x] d\n- [ ] e");
     Tesmora& v = open_tasks();
     click("f-faites"); // the button also shows where only the done rows are listed
     const std::string button = "tout-" + note.id;
@@ -412,7 +412,7 @@ TEST_F(TasksViewTest, MarkAllDoneKeepsDoneMarksAndSaysSo)
 TEST_F(TasksViewTest, MarkAllDoneShowsTheErrorWhenTheNoteCannotBeSaved)
 {
     add_note("Ailleurs", "rien");
-    store::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
+    records::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
     Tesmora& v = open_tasks();
     if (v.editing.open_note_id == note.id)
         v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
@@ -430,7 +430,7 @@ TEST_F(TasksViewTest, MarkAllDoneShowsTheErrorWhenTheNoteCannotBeSaved)
 TEST_F(TasksViewTest, MarkAllDoneOnANoteGoneMeanwhileShowsTheError)
 {
     add_note("Ailleurs", "rien");
-    store::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
+    records::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
     Tesmora& v = open_tasks();
     if (v.editing.open_note_id == note.id)
         v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
@@ -458,8 +458,8 @@ TEST_F(TasksViewTest, ProgressBarShowsTheShareOfDoneLinesWhateverTheFilter)
 
 TEST_F(TasksViewTest, QuickAddAppendsToTheLatestTasksNote)
 {
-    store::Note older = add_note("Tâches", "- [ ] ancienne");
-    store::Note tasks_note = add_note("Tâches", "- [ ] a\n");
+    records::Note older = add_note("Tâches", "- [ ] ancienne");
+    records::Note tasks_note = add_note("Tâches", "- [ ] a\n");
     Tesmora& v = open_tasks();
     press_enter_in_quick_add(QStringLiteral("  acheter du pain  "));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\n- [ ] acheter du pain");
@@ -473,7 +473,7 @@ TEST_F(TasksViewTest, QuickAddAppendsToTheLatestTasksNote)
 
 TEST_F(TasksViewTest, QuickAddUnderDoneShowsTheMarkAllButtonOnceTwoLinesAreOpen)
 {
-    store::Note tasks_note = add_note("Tâches", "- [x] fait\n- [ ] a");
+    records::Note tasks_note = add_note("Tâches", "- [x] fait\n- [ ] a");
     open_tasks();
     click("f-faites");
     const std::string button = "tout-" + tasks_note.id;
@@ -492,7 +492,7 @@ TEST_F(TasksViewTest, QuickAddCreatesTheTasksNoteWhenNoTitleMatchesExactly)
     press_enter_in_quick_add(QStringLiteral("appeler Paul"));
     auto live = other().live_notes();
     ASSERT_TRUE(live);
-    const store::Note* created = nullptr;
+    const records::Note* created = nullptr;
     for (const auto& note : *live) {
         if (note.title == "Tâches") created = &note;
     }
@@ -514,7 +514,7 @@ TEST_F(TasksViewTest, QuickAddOfBlanksAddsNothingAndKeepsThem)
 
 TEST_F(TasksViewTest, QuickAddKeepsTheTypedTaskWhenTheStoreFails)
 {
-    store::Note tasks_note = add_note("Tâches", "- [ ] a");
+    records::Note tasks_note = add_note("Tâches", "- [ ] a");
     Tesmora& v = open_tasks();
     break_note_writes();
     press_enter_in_quick_add(QStringLiteral("ne pas perdre"));
@@ -525,7 +525,7 @@ TEST_F(TasksViewTest, QuickAddKeepsTheTypedTaskWhenTheStoreFails)
 
 TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
 {
-    store::Note tasks_note = add_note("Tâches", "- [ ] a");
+    records::Note tasks_note = add_note("Tâches", "- [ ] a");
     Tesmora& v = open_tasks();
     v.open_note(tasks_note.id);
     settle();
@@ -541,7 +541,7 @@ TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
 
 TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
 {
-    store::Note note = add_note("Liste", "- [ ] un\n- [ ] deux");
+    records::Note note = add_note("Liste", "- [ ] un\n- [ ] deux");
     Tesmora& v = open_tasks();
     v.open_note(note.id);
     settle();

@@ -22,9 +22,9 @@ using ui::testing::png_bytes;
 class PhotosTest : public ViewTest
 {
 protected:
-    store::ImageInfo add_photo(const store::Note& note, int width, int height,
-                               std::vector<std::string> words = {},
-                               std::optional<int64_t> created = std::nullopt)
+    records::ImageInfo add_photo(const records::Note& note, int width, int height,
+                                 std::vector<std::string> words = {},
+                                 std::optional<int64_t> created = std::nullopt)
     {
         if (created) {
             return ui::testing::add_photo_created(other(), note.id, png_bytes(width, height), *created,
@@ -32,7 +32,7 @@ protected:
         }
         auto added = other().add_image(note.id, png_bytes(width, height), image::picture_as_png);
         EXPECT_TRUE(added) << (added ? "" : added.error().message());
-        store::ImageInfo info = *added;
+        records::ImageInfo info = *added;
         if (!words.empty()) {
             info.words = std::move(words);
             EXPECT_TRUE(other().put_image(info));
@@ -71,9 +71,9 @@ protected:
 
 TEST_F(PhotosTest, SearchFiltersByPhotoWordsAndNoteText)
 {
-    const store::Note cats = add_note("Chats", "mes animaux");
-    const store::Note trip = add_note("Voyage", "Lisbonne en MAI");
-    const store::Note gone = add_note("Corbeille", "chat perdu");
+    const records::Note cats = add_note("Chats", "mes animaux");
+    const records::Note trip = add_note("Voyage", "Lisbonne en MAI");
+    const records::Note gone = add_note("Corbeille", "chat perdu");
     add_photo(cats, 400, 300, {"chat", "Canapé"});
     add_photo(trip, 300, 400, {"plage"});
     add_photo(trip, 300, 300);
@@ -109,8 +109,8 @@ TEST_F(PhotosTest, SearchFiltersByPhotoWordsAndNoteText)
 
 TEST_F(PhotosTest, CellsFollowThePicturesProportionsFromTheirHeader)
 {
-    const store::Note note = add_note("Formes", "");
-    const int64_t now = store::now_millis();
+    const records::Note note = add_note("Formes", "");
+    const int64_t now = records::now_millis();
     const auto wide = add_photo(note, 1000, 100, {}, now);
     const auto tall = add_photo(note, 100, 1000, {}, now - 1);
     const auto plain = add_photo(note, 400, 300, {}, now - 2);
@@ -133,8 +133,8 @@ TEST_F(PhotosTest, CellsFollowThePicturesProportionsFromTheirHeader)
 
 TEST_F(PhotosTest, OneHeadingPerLocalDayAndNoCellForAnUnreadablePicture)
 {
-    const store::Note note = add_note("Jours", "");
-    const int64_t now = store::now_millis();
+    const records::Note note = add_note("Jours", "");
+    const int64_t now = records::now_millis();
     add_photo(note, 40, 30, {}, now);
     add_photo(note, 40, 30, {}, now - 1000);
     const auto old = add_photo(note, 40, 30, {}, now - 3LL * 24 * 3600 * 1000);
@@ -177,7 +177,7 @@ TEST_F(PhotosTest, NoPhotosInBothLanguages)
 
 TEST_F(PhotosTest, ACellClickAsksForTheViewerAndChangesNothingElse)
 {
-    const store::Note note = add_note("Clic", "");
+    const records::Note note = add_note("Clic", "");
     const auto photo = add_photo(note, 40, 30);
     Tesmora& v = show_photos();
     QSignalSpy opened(screen(), &PhotosScreen::photo_opened);
@@ -189,7 +189,7 @@ TEST_F(PhotosTest, ACellClickAsksForTheViewerAndChangesNothingElse)
 
 TEST_F(PhotosTest, TheCaptionShowsWhileThePointerIsOverTheCell)
 {
-    const store::Note note = add_note("Légende", "");
+    const records::Note note = add_note("Légende", "");
     add_photo(note, 40, 30, {"chat"});
     show_photos();
     auto* cell = element<PhotoCell>("vignette-0");

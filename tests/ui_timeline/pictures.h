@@ -39,14 +39,14 @@ inline bool write_png(const QString& path, int width, int height, QColor color =
 
 // A photo of the note whose record says it was created at `created`: a record written afresh
 // (an existing record keeps its creation time), its files copied from a pasted picture.
-inline store::ImageInfo add_photo_created(store::Store& store, const std::string& note_id,
-                                          const std::string& bytes, int64_t created,
-                                          std::vector<std::string> words = {})
+inline records::ImageInfo add_photo_created(store::Store& store, const std::string& note_id,
+                                            const std::string& bytes, int64_t created,
+                                            std::vector<std::string> words = {})
 {
     auto pasted = store.add_image(note_id, bytes, image::picture_as_png);
     if (!pasted) return {};
-    store::ImageInfo info = *pasted;
-    info.id = store::Note::create("", "", "").id;
+    records::ImageInfo info = *pasted;
+    info.id = records::Note::create("", "", "").id;
     info.created = created;
     info.words = std::move(words);
     std::filesystem::copy_file(*store.image_path(pasted->id), *store.image_path(info.id));

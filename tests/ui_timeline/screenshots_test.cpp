@@ -20,11 +20,11 @@ protected:
         out_ = QString::fromUtf8(out);
         QDir().mkpath(out_);
 
-        const int64_t now = store::now_millis();
+        const int64_t now = records::now_millis();
         const int64_t day = 24LL * 3600 * 1000;
         auto dated = [&](const std::string& title, const std::string& body, const std::string& folder,
                          int64_t at) {
-            store::Note note = store::Note::create(title, body, folder);
+            records::Note note = records::Note::create(title, body, folder);
             note.modified = at;
             note.created = at;
             EXPECT_TRUE(other().put_note(note));
@@ -47,7 +47,7 @@ protected:
                 other().add_image(trip.id, ui::testing::png_bytes(sizes[i].first, sizes[i].second, colors[i]),
                                   image::picture_as_png);
             ASSERT_TRUE(added);
-            store::ImageInfo info = *added;
+            records::ImageInfo info = *added;
             info.words = {"plage", "soleil"};
             ASSERT_TRUE(other().put_image(info));
         }

@@ -31,9 +31,9 @@ int64_t local_millis(int year, int month, int day, int hour, int minute)
     return static_cast<int64_t>(std::mktime(&tm)) * 1000;
 }
 
-store::Note note_at(const std::string& id, int64_t modified)
+records::Note note_at(const std::string& id, int64_t modified)
 {
-    store::Note note = store::Note::create("t", "", "");
+    records::Note note = records::Note::create("t", "", "");
     note.id = id;
     note.modified = modified;
     return note;
@@ -61,7 +61,7 @@ TEST(TimelineRows, MonthHeadingsAndTheFirstNoteOfEachDayCarryingIt)
     TimeZoneGuard zone("Europe/Paris");
     // Newest first: three on 12 March, one just after midnight on 1 March, one before midnight on
     // 28 February, one on 12 February.
-    const std::vector<store::Note> notes = {
+    const std::vector<records::Note> notes = {
         note_at("a", local_millis(2025, 3, 12, 18, 0)),  note_at("b", local_millis(2025, 3, 12, 9, 0)),
         note_at("c", local_millis(2025, 3, 12, 0, 1)),   note_at("d", local_millis(2025, 3, 1, 0, 10)),
         note_at("e", local_millis(2025, 2, 28, 23, 50)), note_at("f", local_millis(2025, 2, 12, 8, 0))};
@@ -80,7 +80,7 @@ TEST(TimelineRows, MonthHeadingsAndTheFirstNoteOfEachDayCarryingIt)
 TEST(TimelineRows, TimesOutsideTheCalendarCountAsTheEpoch)
 {
     TimeZoneGuard zone("UTC");
-    const std::vector<store::Note> notes = {note_at("x", INT64_MAX), note_at("y", INT64_MIN)};
+    const std::vector<records::Note> notes = {note_at("x", INT64_MAX), note_at("y", INT64_MIN)};
     const auto rows = build_timeline_rows(notes, identity(2));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], month(1970, 1));
@@ -90,7 +90,7 @@ TEST(TimelineRows, TimesOutsideTheCalendarCountAsTheEpoch)
 
 TEST(TimelineRows, TheHashFollowsIdsOrderAndModifiedTimes)
 {
-    std::vector<store::Note> notes = {note_at("a", 10), note_at("b", 5)};
+    std::vector<records::Note> notes = {note_at("a", 10), note_at("b", 5)};
     const uint64_t base = timeline_hash(notes, {0, 1});
     EXPECT_EQ(base, timeline_hash(notes, {0, 1}));
     EXPECT_NE(base, timeline_hash(notes, {1, 0}));
@@ -160,7 +160,7 @@ TEST(CardValues, PreviewLinesSkipHeadingsImagesAndBlankLines)
 TEST(CardValues, ConfirmedPasswordsNeverShow)
 {
     LanguageGuard fr("fr");
-    store::Note note = store::Note::create("", "mot de passe : Zk8#qLm2vP\nautre ligne", "");
+    records::Note note = records::Note::create("", "mot de passe : Zk8#qLm2vP\nautre ligne", "");
     note.secrets.yes.push_back(secrets::short_digest("Zk8#qLm2vP"));
     const CardValues values = card_values(note);
     EXPECT_EQ(values.title.find("Zk8#qLm2vP"), std::string::npos) << values.title;
@@ -172,7 +172,7 @@ TEST(CardValues, ConfirmedPasswordsNeverShow)
 
 TEST(CardValues, MetaLineAndTitleInBothLanguages)
 {
-    store::Note note = store::Note::create(
+    records::Note note = records::Note::create(
         "", "#h #g #f #e #d #c #b #a\n- [x] fait\n- [ ] pas fait\n- [ ] autre", "travail/clients");
     note.title = "  ";
     {
@@ -184,7 +184,7 @@ TEST(CardValues, MetaLineAndTitleInBothLanguages)
         EXPECT_EQ(card_words_text(values), fmt::format("{} mots", values.words));
     }
     LanguageGuard en("en");
-    store::Note empty = store::Note::create("", "", "");
+    records::Note empty = records::Note::create("", "", "");
     const CardValues values = card_values(empty);
     EXPECT_EQ(values.title, "New note");
     EXPECT_EQ(values.words, 0u);

@@ -29,10 +29,10 @@ class TimelineTest : public ViewTest
 {
 protected:
     // A note written as if last changed `days_ago` days ago (at the same hour as now).
-    store::Note add_dated(const std::string& title, int64_t days_ago, const std::string& body = "texte")
+    records::Note add_dated(const std::string& title, int64_t days_ago, const std::string& body = "texte")
     {
-        store::Note note = store::Note::create(title, body, "");
-        note.modified = store::now_millis() - days_ago * DAY_MS;
+        records::Note note = records::Note::create(title, body, "");
+        note.modified = records::now_millis() - days_ago * DAY_MS;
         note.created = note.modified;
         EXPECT_TRUE(other().put_note(note));
         return note;
@@ -75,7 +75,7 @@ protected:
 TEST_F(TimelineTest, ACardOpensItsNoteAndClearsTheListFilter)
 {
     add_note("Première", "un #projet");
-    const store::Note second = add_note("Deuxième", "deux");
+    const records::Note second = add_note("Deuxième", "deux");
     Tesmora& v = show_timeline();
     v.shown.list_filter = ListFilter{ListFilter::Hashtag{"projet"}};
     ASSERT_TRUE(list()->isVisible());
@@ -135,7 +135,7 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     EXPECT_EQ(list()->verticalScrollBar()->value(), 300);
 
     // Another process edits a note: the tick reloads, the timeline builds new rows from the top.
-    store::Note note = v.notes.back();
+    records::Note note = v.notes.back();
     note.body = "changé";
     ASSERT_TRUE(other().save_note(note));
     v.reload();
@@ -178,8 +178,8 @@ TEST_F(TimelineTest, AfterARebuildEveryRowIsMeasuredAgain)
 
     // Every note changes its height, elsewhere; back on the timeline the rows are new and the
     // list lays each out at its new height.
-    for (const store::Note& note : std::vector<store::Note>(v.notes)) {
-        store::Note changed = note;
+    for (const records::Note& note : std::vector<records::Note>(v.notes)) {
+        records::Note changed = note;
         changed.body = note.body.empty() ? tall : "";
         ASSERT_TRUE(other().save_note(changed));
     }
@@ -274,7 +274,7 @@ TEST_F(TimelineTest, TheScrollBarLiesOverTheCardsRightEdgeAndNeverMovesTheRows)
         close_view();
         const auto live = other().live_notes();
         ASSERT_TRUE(live);
-        for (const store::Note& note : *live)
+        for (const records::Note& note : *live)
             ASSERT_TRUE(other().trash_note(note.id));
     }
 }
@@ -322,7 +322,7 @@ TEST_F(TimelineTest, MonthChipsFollowTheLanguage)
 TEST_F(TimelineTest, ThumbnailsAreReadOnlyForTheCardsOnScreen)
 {
     for (int i = 0; i < 60; ++i) {
-        const store::Note note = add_dated("photo " + std::to_string(i), i);
+        const records::Note note = add_dated("photo " + std::to_string(i), i);
         ASSERT_TRUE(other().add_image(note.id, ui::testing::png_bytes(400, 300), image::picture_as_png));
     }
     Tesmora& v = show_timeline();

@@ -79,7 +79,7 @@ void Tesmora::answer_password_banner(const std::string& value, bool hide)
         auto loaded = store.get_note(id);
         if (!loaded) return fail(std::move(loaded.error()));
         if (!*loaded || (*loaded)->deleted || (*loaded)->purged) return {};
-        store::Note note = std::move(**loaded);
+        records::Note note = std::move(**loaded);
         remove_all(note.secrets.yes, digest);
         remove_all(note.secrets.no, digest);
         (hide ? note.secrets.yes : note.secrets.no).push_back(digest);
@@ -143,10 +143,10 @@ void Tesmora::on_split_topics()
         return;
     }
     auto open = std::find_if(notes.begin(), notes.end(),
-                             [&](const store::Note& n) { return n.id == *editing.open_note_id; });
+                             [&](const records::Note& n) { return n.id == *editing.open_note_id; });
     if (open == notes.end() || segments.empty()) return;
     // A copy: the writes and the reload below replace the list it comes from.
-    const store::Note source = *open; // NOLINT(performance-unnecessary-copy-initialization)
+    const records::Note source = *open; // NOLINT(performance-unnecessary-copy-initialization)
     const std::string body = editor_body();
     const auto votes = folder_tag_entries(notes, source.id);
 
@@ -159,9 +159,9 @@ void Tesmora::on_split_topics()
     for (std::size_t i = 1; i < segments.size(); ++i) {
         const analysis::TopicSegment& segment = segments[i];
         const analysis::LineRange range{segment.first_line, segment.end_line};
-        store::Note part =
-            store::Note::create(segment.title, analysis::lines_text(body, range),
-                                analysis::suggest_folder(votes, segment.tags).value_or(source.folder));
+        records::Note part =
+            records::Note::create(segment.title, analysis::lines_text(body, range),
+                                  analysis::suggest_folder(votes, segment.tags).value_or(source.folder));
         part.secrets = source.secrets;
         if (auto saved = store.save_note(part); !saved) {
             if (!failure) failure = saved.error().message();

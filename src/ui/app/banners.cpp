@@ -38,7 +38,7 @@ std::vector<Banner> Tesmora::render_banners() const
 {
     if (!editing.open_note_id) return {};
     auto note = std::find_if(notes.begin(), notes.end(),
-                             [&](const store::Note& n) { return n.id == *editing.open_note_id; });
+                             [&](const records::Note& n) { return n.id == *editing.open_note_id; });
     if (note == notes.end()) return {};
     std::vector<Banner> banners;
 

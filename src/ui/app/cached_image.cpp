@@ -9,7 +9,7 @@
 
 namespace tesmora::ui::app {
 
-std::shared_ptr<const QImage> Tesmora::cached_image(const store::ImageInfo& image, QSize shown)
+std::shared_ptr<const QImage> Tesmora::cached_image(const records::ImageInfo& image, QSize shown)
 {
     // A paste still being stored has no file yet: its block shows the placeholder.
     if (pictures.pastes_in_flight.contains(image.id)) return photos::PictureLoads::placeholder();

@@ -74,7 +74,8 @@ Result<std::unique_ptr<Tesmora>> Tesmora::create(const sync::SyncOptions& sync_o
 }
 
 Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent)
-    : QWidget(parent), store(std::move(opened)), known_tags(std::make_shared<std::vector<store::TagCount>>())
+    : QWidget(parent), store(std::move(opened)),
+      known_tags(std::make_shared<std::vector<records::TagCount>>())
 {
     setObjectName(QStringLiteral("tesmora"));
     editing.opened_at = std::chrono::steady_clock::now();
@@ -195,7 +196,7 @@ void Tesmora::create_actions()
 
 void Tesmora::write_welcome_note()
 {
-    store::Note note = store::Note::create("Tesmora", theme::is_english() ? welcome_en : welcome_fr, "");
+    records::Note note = records::Note::create("Tesmora", theme::is_english() ? welcome_en : welcome_fr, "");
     if (!written(store.save_note(note))) return;
     reload();
     open_note(note.id);

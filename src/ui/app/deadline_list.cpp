@@ -22,7 +22,7 @@ remember::DeadlineIndex& Tesmora::deadline_list()
         marks_read_ = marks_key;
     }
     (void)deadline_index_->refresh(notes, ai_points_by_note, changed, marks ? &*marks : nullptr,
-                                   remember::local_now(), store::now_millis());
+                                   remember::local_now(), records::now_millis());
     return *deadline_index_;
 }
 

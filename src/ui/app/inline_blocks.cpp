@@ -18,12 +18,12 @@ namespace {
 
 constexpr auto SPLIT_AFTER = std::chrono::seconds(180);
 
-const store::ImageInfo* find_image(const ImagesByNote& images, const std::string& note_id,
-                                   std::string_view id)
+const records::ImageInfo* find_image(const ImagesByNote& images, const std::string& note_id,
+                                     std::string_view id)
 {
-    auto in = [id](const std::vector<store::ImageInfo>& list) -> const store::ImageInfo* {
+    auto in = [id](const std::vector<records::ImageInfo>& list) -> const records::ImageInfo* {
         auto found =
-            std::find_if(list.begin(), list.end(), [id](const store::ImageInfo& i) { return i.id == id; });
+            std::find_if(list.begin(), list.end(), [id](const records::ImageInfo& i) { return i.id == id; });
         return found == list.end() ? nullptr : &*found;
     };
     // An image line names a photo of its own note, unless its text was copied from another one.
@@ -50,7 +50,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
     using namespace inline_blocks;
     if (!editing.open_note_id) return {};
     auto note = std::find_if(notes.begin(), notes.end(),
-                             [&](const store::Note& n) { return n.id == *editing.open_note_id; });
+                             [&](const records::Note& n) { return n.id == *editing.open_note_id; });
     if (note == notes.end()) return {};
     const body::BodyEditor& body = body::as_body(inputs.body_editor);
     const QWidget* box = body.parentWidget();
@@ -65,7 +65,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
     const qreal dpr = body.devicePixelRatioF();
     append_photo_blocks(
         blocks, editor_text, *geometry, box->width(), [&](std::string_view id) -> std::optional<PhotoSource> {
-            const store::ImageInfo* image = find_image(images_by_note, note->id, id);
+            const records::ImageInfo* image = find_image(images_by_note, note->id, id);
             // A paste still being stored shows its block at once.
             if (auto pasting = pictures.pastes_in_flight.find(std::string(id));
                 !image && pasting != pictures.pastes_in_flight.end())

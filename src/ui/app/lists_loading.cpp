@@ -45,7 +45,7 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
         arranged = true;
         return std::async(std::launch::async, [&deadlines, &ordered, &marks, &stop] {
             (void)deadlines->refresh(ordered.notes, ordered.points, std::nullopt, &marks,
-                                     remember::local_now(), store::now_millis(), &stop);
+                                     remember::local_now(), records::now_millis(), &stop);
         });
     };
     auto lists = read_lists(*store, &stop, arrange);

@@ -29,7 +29,7 @@ void Tesmora::poll_tick()
         reload_lists(true);
         if (!editing.dirty && editing.open_note_id) {
             auto found = std::find_if(notes.begin(), notes.end(),
-                                      [&](const store::Note& n) { return n.id == *editing.open_note_id; });
+                                      [&](const records::Note& n) { return n.id == *editing.open_note_id; });
             if (found == notes.end()) {
                 // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
                 // that could not be read tell nothing.

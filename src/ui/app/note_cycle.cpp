@@ -31,7 +31,7 @@ namespace {
 // again with what is stored.
 void take_written_text(Tesmora& v, const NoteWritten& written)
 {
-    const store::Note& note = written.note;
+    const records::Note& note = written.note;
     if (!written.merged) {
         v.editing.editor_base_title = note.title;
         v.editing.editor_base_body = note.body;
@@ -62,7 +62,7 @@ void Tesmora::open_note(const std::string& id)
         return;
     }
     const auto listed = [&] {
-        return std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
+        return std::find_if(notes.begin(), notes.end(), [&](const records::Note& n) { return n.id == id; });
     };
     auto found = listed();
     if (found == notes.end()) {
@@ -217,7 +217,7 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     }
     if (!typed_since) editing.dirty = false;
     take_written_text(*this, *written);
-    const store::Note& note = written->note;
+    const records::Note& note = written->note;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
     // text at once.
     auto listed = listed_note(note.id, written->was_pinned, written->was_modified);
@@ -240,7 +240,7 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
         if (!lists_loading_ && (!tags || *tags != tags_before)) *known_tags = list_index_.tag_counts();
     } else if (!lists_loading_) {
         auto tags = store.hashtag_counts();
-        *known_tags = tags ? std::move(*tags) : std::vector<store::TagCount>{};
+        *known_tags = tags ? std::move(*tags) : std::vector<records::TagCount>{};
     }
     // data_version stays as the last reload saw it: a write by another connection since then is
     // still to be picked up by the tick.
@@ -260,7 +260,7 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
 
 std::size_t Tesmora::listed_place(const std::string& id, bool pinned, int64_t modified) const
 {
-    store::Note probe;
+    records::Note probe;
     probe.id = id;
     probe.pinned = pinned;
     probe.modified = modified;
@@ -275,7 +275,8 @@ std::size_t Tesmora::listed_place(const std::string& id, bool pinned, int64_t mo
     return low;
 }
 
-std::vector<store::Note>::iterator Tesmora::listed_note(const std::string& id, bool pinned, int64_t modified)
+std::vector<records::Note>::iterator Tesmora::listed_note(const std::string& id, bool pinned,
+                                                          int64_t modified)
 {
     // Comparing the ids of a hundred thousand notes costs a long note's autosave more than its
     // write: the note is looked for where it was found last, then by halving the list, which is in
@@ -284,7 +285,7 @@ std::vector<store::Note>::iterator Tesmora::listed_note(const std::string& id, b
         return notes.begin() + long(listed_hint_);
     auto at = notes.begin() + long(listed_place(id, pinned, modified));
     if (at == notes.end() || at->id != id)
-        at = std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == id; });
+        at = std::find_if(notes.begin(), notes.end(), [&](const records::Note& n) { return n.id == id; });
     if (at != notes.end()) listed_hint_ = std::size_t(at - notes.begin());
     return at;
 }
@@ -305,7 +306,7 @@ void Tesmora::new_note()
         folder = *path;
     else if (const std::string* tag = shown.list_filter.hashtag())
         body = "\n\n#" + *tag;
-    store::Note note = store::Note::create("", body, folder);
+    records::Note note = records::Note::create("", body, folder);
     // A note that could not be written is not opened: typing into it would be lost.
     if (!written(store.save_note(note))) {
         notify();

@@ -80,7 +80,7 @@ void Tesmora::on_toggle_pin()
             gone = true;
             return {};
         }
-        store::Note note = std::move(**loaded);
+        records::Note note = std::move(**loaded);
         note.pinned = !note.pinned;
         return store.save_note(note);
     });

@@ -77,10 +77,10 @@ bool Tesmora::paste_image()
     if (!editing.open_note_id) new_note();
     if (!editing.open_note_id) return false;
 
-    store::ImageInfo image;
-    image.id = store::new_uuid();
+    records::ImageInfo image;
+    image.id = records::new_uuid();
     image.note_id = *editing.open_note_id;
-    image.created = store::now_millis();
+    image.created = records::now_millis();
     image.modified = image.created;
     const std::pair<uint32_t, uint32_t> pixels{uint32_t(size->width()), uint32_t(size->height())};
     pictures.image_sizes[image.id] = pixels;
@@ -121,7 +121,7 @@ void Tesmora::finish_paste(const std::string& image_id, const Result<void>& resu
                 auto loaded = store.get_note(note_id);
                 if (!loaded) return fail(std::move(loaded.error()));
                 if (!*loaded) return {};
-                store::Note note = std::move(**loaded);
+                records::Note note = std::move(**loaded);
                 const auto span = pasted_span(note.body, image_id);
                 if (!span) return {};
                 note.body.erase(span->first, span->second - span->first);

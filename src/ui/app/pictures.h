@@ -24,7 +24,7 @@ struct Pictures
     // The width and height of stored pictures, by image id, as read once.
     std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> image_sizes;
     // The pastes being stored, by image id: the record as it will be written.
-    std::unordered_map<std::string, store::ImageInfo> pastes_in_flight;
+    std::unordered_map<std::string, records::ImageInfo> pastes_in_flight;
 };
 
 } // namespace tesmora::ui::app

@@ -10,16 +10,16 @@
 
 namespace tesmora::ui::app {
 
-std::vector<store::Point> Tesmora::visible_points(const std::string& note_id) const
+std::vector<records::Point> Tesmora::visible_points(const std::string& note_id) const
 {
-    return remember::panel_points(store, ai_points_by_note, note_id, store::now_millis());
+    return remember::panel_points(store, ai_points_by_note, note_id, records::now_millis());
 }
 
 void Tesmora::mark_point(const std::string& key, std::optional<std::string_view> state)
 {
     // A failed write leaves the old mark in the store, and every reader reads the marks from there,
     // so the point is never shown with a mark it does not have.
-    (void)remember::mark_point(store, key, state, store::now_millis());
+    (void)remember::mark_point(store, key, state, records::now_millis());
     ++marks_written_;
     notify();
 }

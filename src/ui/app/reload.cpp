@@ -31,7 +31,7 @@ constexpr std::size_t head_size = 200;
 constexpr std::size_t placed_one_by_one = 32;
 
 template <typename Before>
-void place(std::vector<store::Note>& list, std::vector<store::Note> come, const Before& before)
+void place(std::vector<records::Note>& list, std::vector<records::Note> come, const Before& before)
 {
     if (come.size() <= placed_one_by_one) {
         for (auto& note : come)
@@ -39,7 +39,7 @@ void place(std::vector<store::Note>& list, std::vector<store::Note> come, const 
         return;
     }
     std::sort(come.begin(), come.end(), before);
-    std::vector<store::Note> merged;
+    std::vector<records::Note> merged;
     merged.reserve(list.size() + come.size());
     std::merge(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()),
                std::make_move_iterator(come.begin()), std::make_move_iterator(come.end()),
@@ -52,7 +52,7 @@ void place(std::vector<store::Note>& list, std::vector<store::Note> come, const 
 constexpr std::size_t found_one_by_one = 16;
 
 // Takes the notes named in `ids` out of the list, each also out of the index.
-void take_out(std::vector<store::Note>& list, const std::unordered_set<std::string>& ids, ListIndex& index)
+void take_out(std::vector<records::Note>& list, const std::unordered_set<std::string>& ids, ListIndex& index)
 {
     if (ids.empty()) return;
     if (ids.size() <= found_one_by_one) {
@@ -69,7 +69,7 @@ void take_out(std::vector<store::Note>& list, const std::unordered_set<std::stri
         }
         return;
     }
-    std::erase_if(list, [&](const store::Note& note) {
+    std::erase_if(list, [&](const records::Note& note) {
         if (!ids.contains(note.id)) return false;
         index.remove(note);
         return true;
@@ -159,7 +159,7 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
     auto trash = with_images ? store.listed_head(head_size, true) : fail(with_images.error());
     auto images = trash ? store.live_images() : fail(trash.error());
     // The open note is listed even when it lies beyond the head: the editor shows a listed note.
-    std::optional<store::Note> open;
+    std::optional<records::Note> open;
     if (images && editing.open_note_id) {
         auto found = store.get_note(*editing.open_note_id);
         if (!found) {
@@ -177,12 +177,12 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
     notes.clear();
     trashed_notes.clear();
     ai_points_by_note.clear();
-    std::vector<store::Note> owners;
-    const auto add_live = [&](store::ListedNote& row, std::vector<store::Note>& into) {
+    std::vector<records::Note> owners;
+    const auto add_live = [&](store::ListedNote& row, std::vector<records::Note>& into) {
         if (list_index_.is_live(row.note.id)) return;
         list_index_.add_live(row.note, row.rowid);
-        ai_points_by_note.insert_or_assign(row.note.id,
-                                           row.points ? std::move(*row.points) : std::vector<store::Point>{});
+        ai_points_by_note.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
+                                                                   : std::vector<records::Point>{});
         into.push_back(std::move(row.note));
     };
     for (auto& row : *head)
@@ -196,7 +196,7 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
         add_live(row, owners);
     }
     place(notes, std::move(owners),
-          [this](const store::Note& a, const store::Note& b) { return list_index_.comes_before(a, b); });
+          [this](const records::Note& a, const records::Note& b) { return list_index_.comes_before(a, b); });
     for (auto& row : *trash) {
         list_index_.add_trashed(row.note, row.rowid);
         trashed_notes.push_back(std::move(row.note));
@@ -260,7 +260,7 @@ bool Tesmora::reload_changes(bool own_writes_stay)
     }
     take_out(notes, ids, list_index_);
     take_out(trashed_notes, ids, list_index_);
-    std::vector<store::Note> live, trashed;
+    std::vector<records::Note> live, trashed;
     for (auto& row : *changed) {
         list_index_.record(row.note.id);
         lists_changed = true;
@@ -273,14 +273,15 @@ bool Tesmora::reload_changes(bool own_writes_stay)
         } else {
             list_index_.add_live(row.note, row.rowid);
             ai_points_by_note.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
-                                                                       : std::vector<store::Point>{});
+                                                                       : std::vector<records::Point>{});
             live.push_back(std::move(row.note));
         }
     }
     place(notes, std::move(live),
-          [this](const store::Note& a, const store::Note& b) { return list_index_.comes_before(a, b); });
-    place(trashed_notes, std::move(trashed),
-          [this](const store::Note& a, const store::Note& b) { return list_index_.trashed_before(a, b); });
+          [this](const records::Note& a, const records::Note& b) { return list_index_.comes_before(a, b); });
+    place(trashed_notes, std::move(trashed), [this](const records::Note& a, const records::Note& b) {
+        return list_index_.trashed_before(a, b);
+    });
 
     // Points written without their note (an analysis): read again for the live notes.
     for (auto& [id, at] : *written) {

@@ -47,7 +47,7 @@ template <typename F> std::optional<ChangeFailure> change_body(Tesmora& v, const
             gone = ChangeFailure{std::string(theme::tr("note introuvable", "note not found"))};
             return {};
         }
-        store::Note note = std::move(**loaded);
+        records::Note note = std::move(**loaded);
         note.body = change(note.body);
         return v.store.save_note(note);
     });
@@ -86,7 +86,7 @@ bool Tesmora::add_task(const std::string& text)
 {
     // The tasks note may be the open one: what was typed in it is written before the task is added.
     if (!save_open_note()) return false;
-    store::Note note;
+    records::Note note;
     auto saved = store.write_transaction([&]() -> Result<void> {
         auto found = mcp::find_or_create_tasks_note(store);
         if (!found) return fail(found.error());
@@ -112,7 +112,7 @@ void Tesmora::on_toggle_task(const std::string& note_id, std::size_t line)
     // lines since: the task is found again there by its text, or nothing is ticked.
     if (editing.open_note_id && *editing.open_note_id == note_id) {
         auto listed =
-            std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == note_id; });
+            std::find_if(notes.begin(), notes.end(), [&](const records::Note& n) { return n.id == note_id; });
         const std::string current = editor_body();
         if (listed != notes.end() && listed->body != current) {
             const auto found = tasks::find_task_line_again(listed->body, line, current);

@@ -152,7 +152,7 @@ public:
     // --- photos and the timeline (cached_image.cpp, jump_to_month.cpp)
     // The displayed picture of a photo, decoded to cover `shown` device pixels (empty: whole
     // picture); null when its file cannot be read or decoded.
-    std::shared_ptr<const QImage> cached_image(const store::ImageInfo& image, QSize shown = QSize());
+    std::shared_ptr<const QImage> cached_image(const records::ImageInfo& image, QSize shown = QSize());
     // Scrolls the timeline so that the row at `row` stands at the top.
     void on_jump_to_month(std::size_t row);
 
@@ -233,7 +233,7 @@ public:
     // --- remembered points, the AI panel and the deadlines tab (point_handlers.cpp,
     // analysis_handlers.cpp, deadline_handlers.cpp)
     // The open note's points that are neither done nor snoozed, in stored order.
-    std::vector<store::Point> visible_points(const std::string& note_id) const;
+    std::vector<records::Point> visible_points(const std::string& note_id) const;
     // Writes (or, without a state, removes) a point's mark; a failed write keeps the old mark and
     // says nothing. Redraws.
     void mark_point(const std::string& key, std::optional<std::string_view> state);
@@ -302,13 +302,13 @@ public:
 
     // Store and data lists
     store::Store store;
-    std::vector<store::Note> notes;
+    std::vector<records::Note> notes;
     std::vector<FolderCount> folder_counts;
-    std::shared_ptr<std::vector<store::TagCount>> known_tags;
+    std::shared_ptr<std::vector<records::TagCount>> known_tags;
     ImagesByNote images_by_note;
     PointsByNote ai_points_by_note;
     // Notes in the trash as of the last reload: the rail counts them without asking the store.
-    std::vector<store::Note> trashed_notes;
+    std::vector<records::Note> trashed_notes;
     int64_t data_version = 0;
     uint64_t sync_state = 0;
     // The running sync service; empty until construction starts it.
@@ -410,7 +410,7 @@ private:
     bool take_note_written(Result<NoteWritten> written, uint64_t generation);
     // The open note's entry in `notes`, given where the store held it before this view's write;
     // end() when it is not listed.
-    std::vector<store::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
+    std::vector<records::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
     // Where a note of this pinned state and modified time belongs in the list, by its order.
     std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
     void on_editor_changed();
@@ -423,7 +423,8 @@ private:
     // strokes stay until it is done or closed. Its strokes are saved away from the UI thread; the
     // view stays open, busy, until finish_strokes_save says how it went.
     void open_scribble(const std::string& image_id);
-    void on_scribble_event(scribble::Scribble& view, const std::optional<std::vector<store::Stroke>>& event);
+    void on_scribble_event(scribble::Scribble& view,
+                           const std::optional<std::vector<records::Stroke>>& event);
 
     // --- the open note's text (editor_text.cpp)
     void analyse_editor_text();

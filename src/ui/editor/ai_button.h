@@ -30,7 +30,7 @@ struct AiCornerData
     std::string note_id;
     bool busy = false;
     // The points neither done nor snoozed, in stored order.
-    std::vector<store::Point> points;
+    std::vector<records::Point> points;
     // What opening the panel acknowledges: changes with the visible texts.
     std::string signature;
     remember::AiButtonState state = remember::AiButtonState::Hidden;

@@ -70,7 +70,7 @@ QWidget* header_row(Tesmora& view, QWidget* parent)
     return header;
 }
 
-QWidget* point_row(Tesmora& view, const std::string& note_id, const store::Point& point, std::size_t index,
+QWidget* point_row(Tesmora& view, const std::string& note_id, const records::Point& point, std::size_t index,
                    remember::Date today, remember::LocalTime now, QWidget* parent)
 {
     auto* row = new QWidget(parent);

@@ -230,7 +230,7 @@ void EditorPane::measure_editor_box()
 void EditorPane::refresh()
 {
     Tesmora& v = view();
-    const store::Note* note = nullptr;
+    const records::Note* note = nullptr;
     if (v.editing.open_note_id) {
         for (const auto& candidate : v.notes) {
             if (candidate.id == *v.editing.open_note_id) {
@@ -296,7 +296,7 @@ void EditorPane::refresh()
         button_label(confirm_no_)->setText(qtr("Annuler", "Cancel"));
     } else {
         folder_label_->set_text(QString::fromStdString(folder_label(note->folder)));
-        edited_label_->setText(QString::fromStdString(edited_label(note->modified, store::now_millis())));
+        edited_label_->setText(QString::fromStdString(edited_label(note->modified, records::now_millis())));
     }
     // The floating AI button must never cover the end of the header line.
     const bool ai_button = ai_corner_->refresh(note->id);

@@ -122,7 +122,7 @@ std::string secret_label(secrets::SecretKind kind)
 }
 
 void append_secret_blocks(std::vector<InlineBlock>& out, const EditorText& text, const EditorGeometry& editor,
-                          const std::vector<secrets::SecretHit>& hits, const store::SecretMarks& marks,
+                          const std::vector<secrets::SecretHit>& hits, const records::SecretMarks& marks,
                           const std::optional<std::string>& revealed)
 {
     const qreal line_height = editor.line_height();

@@ -126,7 +126,7 @@ void append_photo_blocks(std::vector<InlineBlock>& out, const EditorText& text, 
 // The overlays of confirmed passwords (`hits` found in the editor text) and one copy button per
 // line for the first qualifying secret of that line.
 void append_secret_blocks(std::vector<InlineBlock>& out, const EditorText& text, const EditorGeometry& editor,
-                          const std::vector<secrets::SecretHit>& hits, const store::SecretMarks& marks,
+                          const std::vector<secrets::SecretHit>& hits, const records::SecretMarks& marks,
                           const std::optional<std::string>& revealed);
 
 // A marker at the first line of every segment but the first (lines of the stored body), from 24 px

@@ -10,7 +10,7 @@
 
 namespace tesmora::ui::app {
 
-std::string conflict_copy_title(const store::Note& stored, const std::string& suffix)
+std::string conflict_copy_title(const records::Note& stored, const std::string& suffix)
 {
     return secrets::redacted_display_title(stored) + suffix;
 }
@@ -42,8 +42,8 @@ Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text)
                 analysis::merge_value(text.base_title, text.title, out.note.title);
             analysis::LineMerge body = analysis::merge_lines(text.base_body, text.body, out.note.body);
             if (title.conflicted || body.conflicted) {
-                store::Note copy = store::Note::create(conflict_copy_title(out.note, text.conflict_suffix),
-                                                       out.note.body, out.note.folder);
+                records::Note copy = records::Note::create(
+                    conflict_copy_title(out.note, text.conflict_suffix), out.note.body, out.note.folder);
                 copy.secrets = out.note.secrets;
                 if (auto saved = store.save_note(copy); !saved) return saved;
                 out.conflict_copy = std::move(copy);

@@ -19,7 +19,7 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::ui::app {
 
@@ -41,7 +41,7 @@ struct NoteWritten
     // Trashed or purged by another connection meanwhile: nothing was written.
     bool gone = false;
     // The record as written, and where the store held it before: the lists hold it there.
-    store::Note note;
+    records::Note note;
     bool was_pinned = false;
     int64_t was_modified = 0;
     // The revision the write took.
@@ -52,12 +52,12 @@ struct NoteWritten
     std::string sent_title, sent_body;
     // Both changed the same lines: the note holds the editor's side there, and this new note the
     // stored text as it was.
-    std::optional<store::Note> conflict_copy;
+    std::optional<records::Note> conflict_copy;
 };
 
 // The title of the conflict copy of `stored`: its title (the masked first line of its body when
 // it has none) and the suffix.
-std::string conflict_copy_title(const store::Note& stored, const std::string& suffix);
+std::string conflict_copy_title(const records::Note& stored, const std::string& suffix);
 
 // Loads the note, puts the text in and saves it, in one write transaction: another process's
 // trash or write cannot come between. When the stored text is no longer the base, the editor's

@@ -53,7 +53,7 @@ void hold_pastes(bool held)
     g.opened.notify_all();
 }
 
-Result<void> paste_picture_job(const std::filesystem::path& data_dir, const store::ImageInfo& info,
+Result<void> paste_picture_job(const std::filesystem::path& data_dir, const records::ImageInfo& info,
                                const editor::ClipboardPicture& picture)
 {
     pass_gate();
@@ -71,7 +71,7 @@ Result<void> paste_picture_job(const std::filesystem::path& data_dir, const stor
     return store->put_image(info);
 }
 
-void paste_picture_task(WeakView view, std::filesystem::path data_dir, store::ImageInfo info,
+void paste_picture_task(WeakView view, std::filesystem::path data_dir, records::ImageInfo info,
                         editor::ClipboardPicture picture)
 {
     const std::string id = info.id;

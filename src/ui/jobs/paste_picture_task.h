@@ -17,11 +17,11 @@ namespace tesmora::ui::app {
 
 // Writes the picture's files and then `info` (its id, note and times set by the caller). Errors:
 // "unreadable image" over the decoder's message, or the failed write's.
-Result<void> paste_picture_job(const std::filesystem::path& data_dir, const store::ImageInfo& info,
+Result<void> paste_picture_job(const std::filesystem::path& data_dir, const records::ImageInfo& info,
                                const editor::ClipboardPicture& picture);
 
 // Runs paste_picture_job on the thread pool, then Tesmora::finish_paste on the UI thread.
-void paste_picture_task(WeakView view, std::filesystem::path data_dir, store::ImageInfo info,
+void paste_picture_task(WeakView view, std::filesystem::path data_dir, records::ImageInfo info,
                         editor::ClipboardPicture picture);
 
 // While held, pastes wait at their start: tests look at the window while a paste runs.

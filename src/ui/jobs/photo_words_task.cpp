@@ -77,7 +77,7 @@ void Tesmora::ask_photo_words(const std::string& image_id)
     // A note in the trash, or a record that cannot be read, sends the picture without a title.
     if (auto info = store.get_image(image_id); info && *info) {
         const auto note = std::find_if(notes.begin(), notes.end(),
-                                       [&](const store::Note& n) { return n.id == (*info)->note_id; });
+                                       [&](const records::Note& n) { return n.id == (*info)->note_id; });
         if (note != notes.end()) input.note_title = secrets::redacted_display_title(*note);
     }
     input.language = theme::is_english() ? "en" : "fr";

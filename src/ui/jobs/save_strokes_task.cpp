@@ -12,7 +12,7 @@
 namespace tesmora::ui::app {
 
 Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, const std::string& image_id,
-                                      std::vector<store::Stroke> strokes, const std::vector<QSize>& sizes)
+                                      std::vector<records::Stroke> strokes, const std::vector<QSize>& sizes)
 {
     auto store = store::Store::open(data_dir);
     if (!store) return fail(std::move(store.error()));
@@ -33,7 +33,7 @@ Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, con
 }
 
 void save_strokes_task(WeakView view, std::filesystem::path data_dir, std::string image_id,
-                       std::vector<store::Stroke> strokes, std::vector<QSize> sizes)
+                       std::vector<records::Stroke> strokes, std::vector<QSize> sizes)
 {
     QFuture<Result<SavedStrokes>> job =
         QtConcurrent::run([data_dir = std::move(data_dir), image_id, strokes = std::move(strokes),

@@ -41,7 +41,7 @@ void ListIndex::take(ListIndex&& other)
     record_all();
 }
 
-ListIndex::Entry ListIndex::live_entry(const store::Note& note, int64_t rowid)
+ListIndex::Entry ListIndex::live_entry(const records::Note& note, int64_t rowid)
 {
     Entry entry;
     entry.rowid = rowid;
@@ -85,14 +85,14 @@ void ListIndex::count(const Entry& entry, int sign)
     }
 }
 
-void ListIndex::add_live(const store::Note& note, int64_t rowid)
+void ListIndex::add_live(const records::Note& note, int64_t rowid)
 {
     Entry entry = live_entry(note, rowid);
     count(entry, +1);
     entries_.insert_or_assign(note.id, std::move(entry));
 }
 
-bool ListIndex::add_all_live(const std::vector<store::Note>& notes, const std::vector<int64_t>& rowids,
+bool ListIndex::add_all_live(const std::vector<records::Note>& notes, const std::vector<int64_t>& rowids,
                              const std::atomic<bool>* stop)
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
@@ -119,14 +119,14 @@ bool ListIndex::add_all_live(const std::vector<store::Note>& notes, const std::v
     return true;
 }
 
-void ListIndex::add_trashed(const store::Note& note, int64_t rowid)
+void ListIndex::add_trashed(const records::Note& note, int64_t rowid)
 {
     Entry entry;
     entry.rowid = rowid;
     entries_.insert_or_assign(note.id, std::move(entry));
 }
 
-void ListIndex::remove(const store::Note& note)
+void ListIndex::remove(const records::Note& note)
 {
     auto it = entries_.find(note.id);
     if (it == entries_.end()) return;
@@ -134,7 +134,7 @@ void ListIndex::remove(const store::Note& note)
     entries_.erase(it);
 }
 
-void ListIndex::replace_live(const store::Note& before, const store::Note& after)
+void ListIndex::replace_live(const records::Note& before, const records::Note& after)
 {
     const int64_t row = rowid(before.id);
     remove(before);
@@ -153,14 +153,14 @@ bool ListIndex::is_live(const std::string& id) const
     return it != entries_.end() && it->second.live;
 }
 
-bool ListIndex::comes_before(const store::Note& a, const store::Note& b) const
+bool ListIndex::comes_before(const records::Note& a, const records::Note& b) const
 {
     if (a.pinned != b.pinned) return a.pinned;
     if (a.modified != b.modified) return a.modified > b.modified;
     return rowid(a.id) > rowid(b.id);
 }
 
-bool ListIndex::trashed_before(const store::Note& a, const store::Note& b) const
+bool ListIndex::trashed_before(const records::Note& a, const records::Note& b) const
 {
     if (a.modified != b.modified) return a.modified > b.modified;
     return rowid(a.id) > rowid(b.id);
@@ -179,12 +179,12 @@ std::optional<uint64_t> ListIndex::task_count(const std::string& id) const
     return it->second.tasks;
 }
 
-std::vector<store::TagCount> ListIndex::tag_counts() const
+std::vector<records::TagCount> ListIndex::tag_counts() const
 {
-    std::vector<store::TagCount> out;
+    std::vector<records::TagCount> out;
     out.reserve(tag_counts_.size());
     for (const auto& [tag, n] : tag_counts_)
-        out.push_back(store::TagCount{tag, n});
+        out.push_back(records::TagCount{tag, n});
     store::sort_tag_counts(out);
     return out;
 }

@@ -32,25 +32,25 @@ public:
     void take(ListIndex&& other);
 
     // A live note counted in, or a trashed note noted, at its row. The note must not be indexed.
-    void add_live(const store::Note& note, int64_t rowid);
+    void add_live(const records::Note& note, int64_t rowid);
     // Every note of the list counted in at once, its share worked out on several threads; rowids[i]
     // is the row of notes[i]. Once `stop` (when given) is set the counting ends early and gives
     // false: the index then holds part of the notes and is to be dropped.
-    bool add_all_live(const std::vector<store::Note>& notes, const std::vector<int64_t>& rowids,
+    bool add_all_live(const std::vector<records::Note>& notes, const std::vector<int64_t>& rowids,
                       const std::atomic<bool>* stop = nullptr);
-    void add_trashed(const store::Note& note, int64_t rowid);
+    void add_trashed(const records::Note& note, int64_t rowid);
     // The note (as it was indexed) taken out; nothing when it was not indexed.
-    void remove(const store::Note& note);
+    void remove(const records::Note& note);
     // A live note whose title or body changed in place (its row and folder the same).
-    void replace_live(const store::Note& before, const store::Note& after);
+    void replace_live(const records::Note& before, const records::Note& after);
 
     // The row of an indexed note, 0 when unknown.
     int64_t rowid(const std::string& id) const;
     bool is_live(const std::string& id) const;
     // The order of the notes list: pinned first, then the more recently modified, then the newer row.
-    bool comes_before(const store::Note& a, const store::Note& b) const;
+    bool comes_before(const records::Note& a, const records::Note& b) const;
     // The order of the trash: the more recently modified, then the newer row.
-    bool trashed_before(const store::Note& a, const store::Note& b) const;
+    bool trashed_before(const records::Note& a, const records::Note& b) const;
 
     uint64_t words() const { return words_; }
     uint64_t tasks() const { return tasks_; }
@@ -60,7 +60,7 @@ public:
     // The number of task lines of one live note; none when it is not listed.
     std::optional<uint64_t> task_count(const std::string& id) const;
     // Count descending, then tag ascending, as Store::hashtag_counts gives them.
-    std::vector<store::TagCount> tag_counts() const;
+    std::vector<records::TagCount> tag_counts() const;
     // Every folder path with the notes in it or below it, in path order.
     std::vector<FolderCount> folder_counts() const;
 
@@ -85,7 +85,7 @@ private:
         uint64_t words = 0, tasks = 0, done = 0;
     };
     void count(const Entry& entry, int sign);
-    static Entry live_entry(const store::Note& note, int64_t rowid);
+    static Entry live_entry(const records::Note& note, int64_t rowid);
 
     std::unordered_map<std::string, Entry> entries_;
     uint64_t words_ = 0, tasks_ = 0, done_ = 0;

@@ -14,13 +14,13 @@ constexpr std::size_t page_size = 2048;
 
 // The rows moved into a list in the order `before` gives their positions.
 template <typename Before>
-std::vector<store::Note> ordered(std::vector<store::ListedNote>& rows, const std::vector<std::size_t>& from,
-                                 std::vector<int64_t>* rowids, const Before& before)
+std::vector<records::Note> ordered(std::vector<store::ListedNote>& rows, const std::vector<std::size_t>& from,
+                                   std::vector<int64_t>* rowids, const Before& before)
 {
     std::vector<std::size_t> order = from;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return before(rows[a], rows[b]); });
-    std::vector<store::Note> out;
+    std::vector<records::Note> out;
     out.reserve(order.size());
     if (rowids) rowids->reserve(order.size());
     for (std::size_t at : order) {
@@ -71,7 +71,7 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
     for (std::size_t at : live) {
         auto& row = rows[at];
         lists.points.insert_or_assign(row.note.id,
-                                      row.points ? std::move(*row.points) : std::vector<store::Point>{});
+                                      row.points ? std::move(*row.points) : std::vector<records::Point>{});
     }
     // The orders of ListIndex::comes_before and trashed_before, every row being known here.
     std::vector<int64_t> rowids;

@@ -17,15 +17,15 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::ui::app {
 
 struct ReadLists
 {
-    std::vector<store::Note> notes;   // the notes list's order: pinned first, newest modified, newer row
-    std::vector<store::Note> trashed; // the trash's order: newest modified, newer row
-    PointsByNote points;              // every live note's points, empty for none
+    std::vector<records::Note> notes;   // the notes list's order: pinned first, newest modified, newer row
+    std::vector<records::Note> trashed; // the trash's order: newest modified, newer row
+    PointsByNote points;                // every live note's points, empty for none
     ImagesByNote images;
     ListIndex index;
     // The highest revisions of notes and photos read (-1: the notes could not be read, and the lists

@@ -13,14 +13,14 @@
 
 namespace tesmora::ui::app {
 
-bool note_comes_before(const store::Note& a, const store::Note& b)
+bool note_comes_before(const records::Note& a, const records::Note& b)
 {
     if (a.pinned != b.pinned) return a.pinned;
     return a.modified > b.modified;
 }
 
-void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* before,
-                       const store::Note* after)
+void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::Note* before,
+                       const records::Note* after)
 {
     std::vector<std::string> gone, come;
     if (before) gone = analysis::title_and_body_hashtags(before->title, before->body);
@@ -37,12 +37,12 @@ void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* 
         ++by_tag[tag];
     counts.clear();
     for (auto& [tag, count] : by_tag) {
-        if (count > 0) counts.push_back(store::TagCount{tag, count});
+        if (count > 0) counts.push_back(records::TagCount{tag, count});
     }
     store::sort_tag_counts(counts);
 }
 
-void sort_notes(std::vector<store::Note>& notes)
+void sort_notes(std::vector<records::Note>& notes)
 {
     // Sorting positions and moving each note once is much cheaper than moving whole notes around.
     std::vector<std::size_t> order(notes.size());
@@ -50,14 +50,14 @@ void sort_notes(std::vector<store::Note>& notes)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return note_comes_before(notes[a], notes[b]); });
-    std::vector<store::Note> sorted;
+    std::vector<records::Note> sorted;
     sorted.reserve(notes.size());
     for (std::size_t i : order)
         sorted.push_back(std::move(notes[i]));
     notes = std::move(sorted);
 }
 
-std::vector<FolderCount> count_folders(const std::vector<store::Note>& notes)
+std::vector<FolderCount> count_folders(const std::vector<records::Note>& notes)
 {
     std::map<std::string, std::size_t> counts;
     for (const auto& note : notes) {
@@ -77,7 +77,7 @@ std::vector<FolderCount> count_folders(const std::vector<store::Note>& notes)
     return out;
 }
 
-void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<store::Note>& notes)
+void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<records::Note>& notes)
 {
     std::stable_sort(positions.begin(), positions.end(),
                      [&](std::size_t a, std::size_t b) { return notes[a].modified > notes[b].modified; });
@@ -91,11 +91,11 @@ std::string photo_query(std::string_view text)
     return analysis::to_lower(rest);
 }
 
-std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note, const std::vector<store::Note>& notes,
-                                   std::string_view query)
+std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note,
+                                   const std::vector<records::Note>& notes, std::string_view query)
 {
     // The first note of the list with each id, as a lookup by id would find it.
-    std::unordered_map<std::string_view, const store::Note*> by_id;
+    std::unordered_map<std::string_view, const records::Note*> by_id;
     by_id.reserve(notes.size());
     for (const auto& note : notes)
         by_id.emplace(note.id, &note);
@@ -104,7 +104,7 @@ std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note, const std
     for (const auto& [note_id, images] : images_by_note) {
         auto found = by_id.find(note_id);
         if (found == by_id.end()) continue;
-        const store::Note& note = *found->second;
+        const records::Note& note = *found->second;
         std::optional<bool> note_matches; // computed once per note, only when a word did not match
         for (const auto& image : images) {
             if (image.note_id != note.id) continue;
@@ -142,7 +142,7 @@ std::vector<std::string> photo_word_labels(const std::vector<std::string>& words
     return out;
 }
 
-std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<store::Note>& notes,
+std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<records::Note>& notes,
                                                       std::string_view open_note_id)
 {
     std::vector<analysis::FolderEntry> out;

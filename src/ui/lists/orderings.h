@@ -14,48 +14,48 @@
 
 namespace tesmora::store {
 class Store;
-}
+} // namespace tesmora::store
 
 namespace tesmora::ui::app {
 
-using ImagesByNote = std::unordered_map<std::string, std::vector<store::ImageInfo>>;
+using ImagesByNote = std::unordered_map<std::string, std::vector<records::ImageInfo>>;
 // Keyed as the AI assistant keeps it, so that its decisions work on the view's own map.
 using PointsByNote = remember::PointsByNote;
 
 // One cell of the photo grid: the image and the display title of its note.
 struct PhotoItem
 {
-    store::ImageInfo image;
+    records::ImageInfo image;
     std::string title;
 };
 
 // Pinned notes first, then newest modified first; equal notes keep their order.
-void sort_notes(std::vector<store::Note>& notes);
+void sort_notes(std::vector<records::Note>& notes);
 // The order of sort_notes: a pinned note before any other, then the more recently modified.
-bool note_comes_before(const store::Note& a, const store::Note& b);
+bool note_comes_before(const records::Note& a, const records::Note& b);
 // Hashtag counts (in Store::hashtag_counts's order) after one note changed from `before` to
 // `after`; either may be null (a note that came or went).
-void adjust_tag_counts(std::vector<store::TagCount>& counts, const store::Note* before,
-                       const store::Note* after);
+void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::Note* before,
+                       const records::Note* after);
 // Every folder path with the number of notes in it or below it, ancestors included, in path order;
 // notes without a folder count for the empty path.
-std::vector<FolderCount> count_folders(const std::vector<store::Note>& notes);
+std::vector<FolderCount> count_folders(const std::vector<records::Note>& notes);
 // Positions into `notes`, newest modified first whatever the pinning; ties keep their order.
-void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<store::Note>& notes);
+void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<records::Note>& notes);
 
 // The photo search text trimmed, stripped of its leading "#" characters and lower-cased.
 std::string photo_query(std::string_view text);
 // The images of live notes whose words, note title or note body (both lower-cased) contain the
 // query; every image of a live note when the query is empty. Unordered.
-std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note, const std::vector<store::Note>& notes,
-                                   std::string_view query);
+std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note,
+                                   const std::vector<records::Note>& notes, std::string_view query);
 // Newest created first, stable.
 void sort_photo_items(std::vector<PhotoItem>& items);
 // "#word" for every word, in order.
 std::vector<std::string> photo_word_labels(const std::vector<std::string>& words);
 
 // (folder, body hashtags) of every note but the open one, in list order, for the folder suggestion.
-std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<store::Note>& notes,
+std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<records::Note>& notes,
                                                       std::string_view open_note_id);
 
 } // namespace tesmora::ui::app

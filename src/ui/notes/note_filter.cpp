@@ -12,7 +12,7 @@ std::string search_query(std::string_view input)
     return analysis::to_lower(analysis::trim(input));
 }
 
-bool note_matches_query(std::string_view query, const store::Note& note)
+bool note_matches_query(std::string_view query, const records::Note& note)
 {
     return query.empty() || analysis::lowered_contains(note.title, query) ||
            analysis::lowered_contains(note.body, query);
@@ -33,7 +33,7 @@ bool has_tag(const std::vector<std::string>& tags, const std::string& tag)
 
 } // namespace
 
-bool note_passes_filter(const app::ListFilter& filter, const store::Note& note)
+bool note_passes_filter(const app::ListFilter& filter, const records::Note& note)
 {
     if (const std::string* tag = filter.hashtag())
         return has_tag(analysis::title_and_body_hashtags(note.title, note.body), *tag);
@@ -44,11 +44,11 @@ bool note_passes_filter(const app::ListFilter& filter, const store::Note& note)
 namespace {
 
 // Whether the note at `i` passes, `candidates` standing in for the help's when given.
-bool passes(const std::vector<store::Note>& notes, std::size_t i, const app::ListFilter& filter,
+bool passes(const std::vector<records::Note>& notes, std::size_t i, const app::ListFilter& filter,
             std::string_view query, const NoteListHelp& help,
             const std::unordered_set<std::string>* candidates)
 {
-    const store::Note& note = notes[i];
+    const records::Note& note = notes[i];
     if (candidates && !candidates->contains(note.id)) return false;
     if (const std::string* tag = filter.hashtag()) {
         const std::vector<std::string>* known = help.tags ? help.tags(note) : nullptr;
@@ -60,7 +60,7 @@ bool passes(const std::vector<store::Note>& notes, std::size_t i, const app::Lis
 
 } // namespace
 
-std::vector<std::size_t> filter_note_list(const std::vector<store::Note>& notes,
+std::vector<std::size_t> filter_note_list(const std::vector<records::Note>& notes,
                                           const app::ListFilter& filter, std::string_view query,
                                           const NoteListHelp& help)
 {
@@ -87,7 +87,7 @@ ListFiltering::ListFiltering(app::ListFilter filter, std::string query, std::siz
 {
 }
 
-void ListFiltering::run(const std::vector<store::Note>& notes, const NoteListHelp& help, std::size_t enough,
+void ListFiltering::run(const std::vector<records::Note>& notes, const NoteListHelp& help, std::size_t enough,
                         std::chrono::steady_clock::time_point until)
 {
     const std::size_t target = passed_.size() + std::min(enough, notes.size() + 1);

@@ -20,16 +20,16 @@ namespace tesmora::ui::notes {
 std::string search_query(std::string_view input);
 
 // True for an empty query, else when the lower-cased title or body holds the query.
-bool note_matches_query(std::string_view query, const store::Note& note);
+bool note_matches_query(std::string_view query, const records::Note& note);
 // Hashtag: one of the hashtags of "{title}\n{body}" equals the tag. Folder: the folder is the path
 // or lies below it ("{path}/" begins it).
-bool note_passes_filter(const app::ListFilter& filter, const store::Note& note);
+bool note_passes_filter(const app::ListFilter& filter, const records::Note& note);
 
 // What the list may take from elsewhere rather than read every note again for it.
 struct NoteListHelp
 {
     // A listed note's title and body hashtags, as worked out when it was listed (null: not known).
-    std::function<const std::vector<std::string>*(const store::Note&)> tags;
+    std::function<const std::vector<std::string>*(const records::Note&)> tags;
     // The ids of every note that may pass the query, as the search index tells (null: any may).
     const std::unordered_set<std::string>* candidates = nullptr;
     // The only positions that may pass, in list order (null: any may).
@@ -38,7 +38,7 @@ struct NoteListHelp
 
 // The positions in `notes` of the notes that pass the filter and the query (already normalised by
 // search_query), in list order.
-std::vector<std::size_t> filter_note_list(const std::vector<store::Note>& notes,
+std::vector<std::size_t> filter_note_list(const std::vector<records::Note>& notes,
                                           const app::ListFilter& filter, std::string_view query,
                                           const NoteListHelp& help = {});
 
@@ -54,7 +54,7 @@ public:
 
     // Looks at the positions not looked at yet, in order, until `enough` more notes passed, the
     // clock reached `until`, or every position was looked at.
-    void run(const std::vector<store::Note>& notes, const NoteListHelp& help, std::size_t enough,
+    void run(const std::vector<records::Note>& notes, const NoteListHelp& help, std::size_t enough,
              std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     bool done() const { return next_ == order_size(); }
     // The positions that passed so far, in list order.

@@ -273,7 +273,7 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
 {
     Tesmora& v = view();
     NoteListHelp help;
-    help.tags = [&v](const store::Note& note) { return v.listed_hashtags(note.id); };
+    help.tags = [&v](const records::Note& note) { return v.listed_hashtags(note.id); };
     const std::size_t shown = filtering_->passed().size();
     filtering_->run(v.notes, help, enough, until);
     if (filtering_->done()) {

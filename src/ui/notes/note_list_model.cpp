@@ -30,11 +30,11 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const
     case ElementIdRole:
         return kit::indexed_id("note", static_cast<uint64_t>(index.row()));
     case Qt::DisplayRole:
-        if (const store::Note* note = note_at(index.row())) return QString::fromStdString(note->title);
+        if (const records::Note* note = note_at(index.row())) return QString::fromStdString(note->title);
         return {};
     case Qt::AccessibleTextRole:
         // What a screen reader says for the row: the title the row shows.
-        if (const store::Note* note = note_at(index.row()))
+        if (const records::Note* note = note_at(index.row()))
             return QString::fromStdString(secrets::redacted_display_title(*note));
         return {};
     default:
@@ -157,11 +157,11 @@ void NoteListModel::reset_rows(std::vector<std::size_t> positions)
 
 bool NoteListModel::note_has_meta(std::size_t row) const
 {
-    const store::Note* note = note_at(static_cast<int>(row));
+    const records::Note* note = note_at(static_cast<int>(row));
     return note && has_meta(*note);
 }
 
-const store::Note* NoteListModel::note_at(int row) const
+const records::Note* NoteListModel::note_at(int row) const
 {
     if (row < 0 || static_cast<std::size_t>(row) >= ids_->size()) return nullptr;
     const auto at = static_cast<std::size_t>(row);
@@ -194,7 +194,7 @@ bool NoteListModel::is_last(int row) const
     return static_cast<std::size_t>(row) + 1 == ids_->size();
 }
 
-bool NoteListModel::has_meta(const store::Note& note) const
+bool NoteListModel::has_meta(const records::Note& note) const
 {
     if (!note.folder.empty()) return true;
     // The lists counted the note's task lines when they took it in; a note they do not hold is read.

@@ -51,12 +51,12 @@ public:
     const std::shared_ptr<std::vector<std::string>>& rows() const { return ids_; }
 
     // The note of a row, found by its id; null when the row or the note is gone.
-    const store::Note* note_at(int row) const;
+    const records::Note* note_at(int row) const;
     bool is_last(int row) const;
     // Whether the row shows its meta line, as of the last update of the rows.
     bool row_has_meta(int row) const;
     // Whether the note's row shows its meta line (a folder, or task lines).
-    bool has_meta(const store::Note& note) const;
+    bool has_meta(const records::Note& note) const;
 
 private:
     void reset_rows(std::vector<std::size_t> positions);

@@ -2,7 +2,7 @@
 
 namespace tesmora::ui::notes {
 
-std::optional<std::size_t> note_position_near(const std::vector<store::Note>& notes, std::string_view id,
+std::optional<std::size_t> note_position_near(const std::vector<records::Note>& notes, std::string_view id,
                                               std::size_t hint, std::size_t reach)
 {
     const std::size_t size = notes.size();

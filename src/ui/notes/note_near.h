@@ -17,7 +17,7 @@ inline constexpr std::size_t NEAR_REACH = 64;
 
 // The position of the note with this id, looked for at `hint` first and then ever further from
 // it, up to `reach` places either way; none when it is not that close.
-std::optional<std::size_t> note_position_near(const std::vector<store::Note>& notes, std::string_view id,
+std::optional<std::size_t> note_position_near(const std::vector<records::Note>& notes, std::string_view id,
                                               std::size_t hint, std::size_t reach = NEAR_REACH);
 
 } // namespace tesmora::ui::notes

@@ -93,10 +93,10 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
-    const store::Note* note = model_.note_at(index.row());
+    const records::Note* note = model_.note_at(index.row());
     if (!note) return;
     const bool selected = view_.editing.open_note_id && *view_.editing.open_note_id == note->id;
-    const NoteRowValues row = note_row_values(*note, selected, store::now_millis());
+    const NoteRowValues row = note_row_values(*note, selected, records::now_millis());
 
     QRect rect = option.rect;
     if (model_.is_last(index.row())) rect.setBottom(rect.bottom() - LAST_PADDING);

@@ -29,10 +29,10 @@ std::string short_time_label(int64_t millis, int64_t now_millis)
 
 std::string short_time_label(int64_t millis)
 {
-    return short_time_label(millis, store::now_millis());
+    return short_time_label(millis, records::now_millis());
 }
 
-NoteRowValues note_row_values(const store::Note& note, bool selected, int64_t now_millis)
+NoteRowValues note_row_values(const records::Note& note, bool selected, int64_t now_millis)
 {
     NoteRowValues row;
     row.selected = selected;

@@ -39,6 +39,6 @@ struct NoteRowValues
 
 inline constexpr std::size_t ROW_PREVIEW_CHARS = 90;
 
-NoteRowValues note_row_values(const store::Note& note, bool selected, int64_t now_millis);
+NoteRowValues note_row_values(const records::Note& note, bool selected, int64_t now_millis);
 
 } // namespace tesmora::ui::notes

@@ -38,7 +38,7 @@ float photo_cell_width(uint32_t width, uint32_t height)
     return w > 420.0f ? 420.0f : w;
 }
 
-PhotoCell::PhotoCell(app::Tesmora& view, store::ImageInfo image, const QString& title, QWidget* parent)
+PhotoCell::PhotoCell(app::Tesmora& view, records::ImageInfo image, const QString& title, QWidget* parent)
     : kit::Box(parent), view_(view), image_(std::move(image)), title_(title)
 {
     set_background(PALETTE.card_surface());

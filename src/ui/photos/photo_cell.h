@@ -27,9 +27,9 @@ class PhotoCell : public kit::Box
     Q_OBJECT
 
 public:
-    PhotoCell(app::Tesmora& view, store::ImageInfo image, const QString& title, QWidget* parent = nullptr);
+    PhotoCell(app::Tesmora& view, records::ImageInfo image, const QString& title, QWidget* parent = nullptr);
 
-    const store::ImageInfo& image() const { return image_; }
+    const records::ImageInfo& image() const { return image_; }
     // Whether the caption shows (the pointer is over the cell).
     bool caption_shown() const { return hovered(); }
 
@@ -40,7 +40,7 @@ protected:
 
 private:
     app::Tesmora& view_;
-    store::ImageInfo image_;
+    records::ImageInfo image_;
     QString title_;
     QString words_;
 };

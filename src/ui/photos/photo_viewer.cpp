@@ -219,7 +219,7 @@ void PhotoViewer::refresh()
     if (!v.shown.open_photo_id) return show_nothing();
     auto info = v.store.get_image(*v.shown.open_photo_id);
     if (!info || !*info) return show_nothing();
-    const store::ImageInfo& image = **info;
+    const records::ImageInfo& image = **info;
     auto path = v.store.image_path(image.id);
     if (!path) return show_nothing();
     const QString file = QString::fromStdString(path->string());
@@ -234,8 +234,8 @@ void PhotoViewer::refresh()
     }
 
     const auto note = std::find_if(v.notes.begin(), v.notes.end(),
-                                   [&](const store::Note& n) { return n.id == image.note_id; });
-    const store::Note* found = note == v.notes.end() ? nullptr : &*note;
+                                   [&](const records::Note& n) { return n.id == image.note_id; });
+    const records::Note* found = note == v.notes.end() ? nullptr : &*note;
     const bool in_flight = v.ai.ai_in_flight.contains(fmt::format("photo:{}", image.id));
 
     notes::SipHasher13 hasher;
@@ -267,7 +267,7 @@ void PhotoViewer::refresh()
     overlay_->show();
 }
 
-void PhotoViewer::rebuild(const store::ImageInfo& image, const store::Note* note, bool in_flight)
+void PhotoViewer::rebuild(const records::ImageInfo& image, const records::Note* note, bool in_flight)
 {
     Tesmora& v = view();
     if (details_) {

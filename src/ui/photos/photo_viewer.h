@@ -17,10 +17,10 @@
 class QLabel;
 class QVBoxLayout;
 
-namespace tesmora::store {
+namespace tesmora::records {
 struct ImageInfo;
 struct Note;
-} // namespace tesmora::store
+} // namespace tesmora::records
 
 namespace tesmora::ui::photos {
 
@@ -67,7 +67,7 @@ public:
 
 private:
     void show_nothing();
-    void rebuild(const store::ImageInfo& image, const store::Note* note, bool in_flight);
+    void rebuild(const records::ImageInfo& image, const records::Note* note, bool in_flight);
 
     QWidget* overlay_ = nullptr;
     PhotoPicture* picture_ = nullptr;

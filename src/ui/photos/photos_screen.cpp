@@ -38,7 +38,7 @@ namespace {
 
 // Whether the displayed file of the photo can be decoded, from its header alone; its size is
 // looked up once and kept, 4 × 3 when the header gives none.
-bool picture_header(Tesmora& view, const store::ImageInfo& image, std::pair<uint32_t, uint32_t>& size)
+bool picture_header(Tesmora& view, const records::ImageInfo& image, std::pair<uint32_t, uint32_t>& size)
 {
     auto path = view.store.image_path(image.id);
     if (!path) return false;
@@ -102,7 +102,7 @@ void PhotosScreen::refresh()
     const std::string query = app::photo_query(v.inputs.photo_search_input->text().toStdString());
     // The items are worked out again only when the lists, the query, the language or the day moved.
     const auto inputs = std::make_tuple(v.lists_generation(), query, theme::is_english(),
-                                        timeline::local_day(store::now_millis()));
+                                        timeline::local_day(records::now_millis()));
     if (built_ && inputs == shown_inputs_) return;
     shown_inputs_ = inputs;
     std::vector<app::PhotoItem> items = app::photo_items(v.images_by_note, v.notes, query);
@@ -122,7 +122,7 @@ void PhotosScreen::refresh()
         hasher.write_u8(0xFF);
     }
     hasher.write_u8(theme::is_english() ? 1 : 0);
-    hasher.write_u64_le(uint64_t(timeline::local_day(store::now_millis())));
+    hasher.write_u64_le(uint64_t(timeline::local_day(records::now_millis())));
     const uint64_t key = hasher.finish();
     if (built_ && key == shown_key_) return;
     shown_key_ = key;

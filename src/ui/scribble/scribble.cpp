@@ -146,7 +146,7 @@ Result<QSize> Scribble::picture_size(const QString& path, bool* missing)
     return fail(reader.errorString().toStdString());
 }
 
-Scribble::Scribble(std::string image_id, QString path, QSize canvas, std::vector<store::Stroke> strokes,
+Scribble::Scribble(std::string image_id, QString path, QSize canvas, std::vector<records::Stroke> strokes,
                    QWidget* parent)
     : QWidget(parent), image_id_(std::move(image_id)), path_(std::move(path)), saved_strokes_(strokes),
       strokes_(std::move(strokes)), canvas_size_(canvas), color_(SCRIBBLE_SWATCHES[0])
@@ -348,7 +348,7 @@ void Scribble::done()
 
 bool Scribble::unsaved() const
 {
-    const auto same = [](const store::Stroke& a, const store::Stroke& b) {
+    const auto same = [](const records::Stroke& a, const records::Stroke& b) {
         return a.color == b.color && a.width == b.width && a.highlighter == b.highlighter &&
                a.points == b.points;
     };
@@ -372,7 +372,7 @@ void Scribble::on_mouse_down(QPointF position)
     if (saving_) return;
     const QPointF p = to_canvas(position);
     const float s = fit_scale(bounds().size(), canvas_size_);
-    store::Stroke stroke;
+    records::Stroke stroke;
     stroke.color = color_;
     stroke.highlighter = highlighter_;
     stroke.width = stroke_width(width_, highlighter_, s);

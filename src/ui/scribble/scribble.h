@@ -32,7 +32,7 @@ class Swatch;
 class ToolButton;
 
 // The one event of the view: the strokes the photo is to keep ("Terminé"), or none ("Fermer").
-using ScribbleEvent = std::optional<std::vector<store::Stroke>>;
+using ScribbleEvent = std::optional<std::vector<records::Stroke>>;
 
 class Scribble : public QWidget
 {
@@ -41,7 +41,7 @@ public:
     // The view over the picture file at `path`, `canvas` pixels large (read from its header with
     // picture_size), starting with the photo's saved strokes. The picture itself is decoded away
     // from the UI thread, at the size it is shown.
-    Scribble(std::string image_id, QString path, QSize canvas, std::vector<store::Stroke> strokes,
+    Scribble(std::string image_id, QString path, QSize canvas, std::vector<records::Stroke> strokes,
              QWidget* parent = nullptr);
 
     // The pixel size of the picture file, from its header alone. Fails with the decoder's message
@@ -50,8 +50,8 @@ public:
     static Result<QSize> picture_size(const QString& path, bool* missing = nullptr);
 
     const std::string& image_id() const { return image_id_; }
-    const std::vector<store::Stroke>& strokes() const { return strokes_; }
-    const std::optional<store::Stroke>& current() const { return current_; }
+    const std::vector<records::Stroke>& strokes() const { return strokes_; }
+    const std::optional<records::Stroke>& current() const { return current_; }
     QSizeF canvas_size() const { return canvas_size_; }
     uint32_t color() const { return color_; }
     float width() const { return width_; }
@@ -115,9 +115,9 @@ private:
     std::string image_id_;
     QString path_;
     // The photo's strokes as saved when the view opened.
-    std::vector<store::Stroke> saved_strokes_;
-    std::vector<store::Stroke> strokes_;
-    std::optional<store::Stroke> current_;
+    std::vector<records::Stroke> saved_strokes_;
+    std::vector<records::Stroke> strokes_;
+    std::optional<records::Stroke> current_;
     QSizeF canvas_size_;
     uint32_t color_;
     float width_ = 6.0f;

@@ -16,7 +16,7 @@ QColor stroke_color(uint32_t rgba, bool highlighter)
     return color;
 }
 
-void paint_stroke(QPainter& painter, const store::Stroke& stroke, float scale, QPointF origin)
+void paint_stroke(QPainter& painter, const records::Stroke& stroke, float scale, QPointF origin)
 {
     if (stroke.points.empty() || !std::isfinite(stroke.width) || !(scale > 0)) return;
     for (const auto& [x, y] : stroke.points) {
@@ -45,7 +45,8 @@ void paint_stroke(QPainter& painter, const store::Stroke& stroke, float scale, Q
     painter.restore();
 }
 
-void paint_strokes(QPainter& painter, const std::vector<store::Stroke>& strokes, float scale, QPointF origin)
+void paint_strokes(QPainter& painter, const std::vector<records::Stroke>& strokes, float scale,
+                   QPointF origin)
 {
     for (const auto& stroke : strokes)
         paint_stroke(painter, stroke, scale, origin);

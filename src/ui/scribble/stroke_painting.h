@@ -20,7 +20,8 @@ QColor stroke_color(uint32_t rgba, bool highlighter);
 // Paints the strokes in list order, each at least one screen pixel wide, the picture's pixels
 // scaled by `scale` from `origin` (the picture's top-left corner on the painter). Strokes without
 // a point, or whose path cannot be drawn, are skipped.
-void paint_strokes(QPainter& painter, const std::vector<store::Stroke>& strokes, float scale, QPointF origin);
-void paint_stroke(QPainter& painter, const store::Stroke& stroke, float scale, QPointF origin);
+void paint_strokes(QPainter& painter, const std::vector<records::Stroke>& strokes, float scale,
+                   QPointF origin);
+void paint_stroke(QPainter& painter, const records::Stroke& stroke, float scale, QPointF origin);
 
 } // namespace tesmora::ui::scribble

@@ -92,7 +92,7 @@ private:
     std::vector<std::string> tag_names_;
     // What the rows were last built from.
     std::vector<FolderCount> shown_folders_;
-    std::vector<store::TagCount> shown_tags_;
+    std::vector<records::TagCount> shown_tags_;
     bool shown_english_ = false;
     bool built_ = false;
 };

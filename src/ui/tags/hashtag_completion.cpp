@@ -7,7 +7,7 @@
 
 namespace tesmora::ui::tags {
 
-std::vector<body::CompletionItem> hashtag_completion_items(const std::vector<store::TagCount>& tags,
+std::vector<body::CompletionItem> hashtag_completion_items(const std::vector<records::TagCount>& tags,
                                                            std::string_view prefix, std::size_t replace_start,
                                                            std::size_t replace_end)
 {
@@ -26,7 +26,7 @@ std::vector<body::CompletionItem> hashtag_completion_items(const std::vector<sto
     return items;
 }
 
-HashtagCompletion::HashtagCompletion(std::shared_ptr<const std::vector<store::TagCount>> known_tags)
+HashtagCompletion::HashtagCompletion(std::shared_ptr<const std::vector<records::TagCount>> known_tags)
     : known_tags_(std::move(known_tags))
 {
 }

@@ -56,7 +56,7 @@ std::vector<std::string> card_preview_lines(std::string_view text, std::size_t c
     return out;
 }
 
-CardValues card_values(const store::Note& note)
+CardValues card_values(const records::Note& note)
 {
     CardValues values;
     values.title = secrets::redacted_display_title(note);

@@ -34,7 +34,7 @@ struct CardValues
     std::size_t words = 0;
 };
 
-CardValues card_values(const store::Note& note);
+CardValues card_values(const records::Note& note);
 
 // "✓ 2/5", "{} mots" / "{} words".
 std::string card_tasks_text(const CardValues& values);

@@ -200,7 +200,7 @@ TimelineDelegate::CardGeometry TimelineDelegate::card_geometry(const CardValues&
 
 QRect TimelineDelegate::card_rect(const QRect& row_rect, const QModelIndex& index) const
 {
-    const store::Note* note = model_.note_at(index.row());
+    const records::Note* note = model_.note_at(index.row());
     if (!note) return {};
     const auto& row = std::get<TimelineRow::NoteRow>(model_.row_at(index.row())->value);
     const int top = row_rect.top() + top_padding(index.row(), narrow_);
@@ -223,7 +223,7 @@ QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     if (std::holds_alternative<TimelineRow::Month>(row->value)) {
         return {width, top + (index.row() == 0 ? 0 : MONTH_TOP) + line_height(fonts().month) + MONTH_BOTTOM};
     }
-    const store::Note* note = model_.note_at(index.row());
+    const records::Note* note = model_.note_at(index.row());
     if (!note) return {width, 0};
     const auto& note_row = std::get<TimelineRow::NoteRow>(row->value);
     const auto images = view_.images_by_note.find(note->id);
@@ -266,7 +266,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     }
 
-    const store::Note* note = model_.note_at(index.row());
+    const records::Note* note = model_.note_at(index.row());
     if (!note) {
         painter->restore();
         return;

@@ -31,7 +31,7 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
         return note_row ? kit::indexed_id("carte", uint64_t(index.row())) : QString();
     case Qt::AccessibleTextRole:
         // What a screen reader says for the card: its title.
-        if (const store::Note* note = note_row ? note_at(index.row()) : nullptr)
+        if (const records::Note* note = note_row ? note_at(index.row()) : nullptr)
             return QString::fromStdString(values_of(*note).title);
         return {};
     default:
@@ -52,7 +52,7 @@ const TimelineRow* TimelineModel::row_at(int row) const
     return &(*rows_)[static_cast<std::size_t>(row)];
 }
 
-const store::Note* TimelineModel::note_at(int row) const
+const records::Note* TimelineModel::note_at(int row) const
 {
     const TimelineRow* found = row_at(row);
     if (!found) return nullptr;
@@ -78,7 +78,7 @@ const store::Note* TimelineModel::note_at(int row) const
     return &notes[at->second];
 }
 
-const CardValues& TimelineModel::values_of(const store::Note& note) const
+const CardValues& TimelineModel::values_of(const records::Note& note) const
 {
     const bool english = theme::is_english();
     auto& cached = values_[note.id];

@@ -34,9 +34,9 @@ public:
     void reset_rows(std::shared_ptr<const std::vector<app::TimelineRow>> rows);
     const app::TimelineRow* row_at(int row) const;
     // The note of a Note row, null when the row is a month or its note is gone.
-    const store::Note* note_at(int row) const;
+    const records::Note* note_at(int row) const;
     // The card values of the note, computed again only when the note or the language changed.
-    const CardValues& values_of(const store::Note& note) const;
+    const CardValues& values_of(const records::Note& note) const;
 
 private:
     struct CachedValues

@@ -12,7 +12,7 @@ namespace tesmora::ui::timeline {
 
 using app::TimelineRow;
 
-uint64_t timeline_hash(const std::vector<store::Note>& notes, const std::vector<std::size_t>& order)
+uint64_t timeline_hash(const std::vector<records::Note>& notes, const std::vector<std::size_t>& order)
 {
     ui::notes::SipHasher13 hasher;
     for (std::size_t at : order) {
@@ -37,7 +37,7 @@ std::chrono::year_month_day day_date(int64_t day)
     return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(day)));
 }
 
-std::vector<TimelineRow> build_timeline_rows(const std::vector<store::Note>& notes,
+std::vector<TimelineRow> build_timeline_rows(const std::vector<records::Note>& notes,
                                              const std::vector<std::size_t>& order)
 {
     std::vector<TimelineRow> rows;
@@ -45,7 +45,7 @@ std::vector<TimelineRow> build_timeline_rows(const std::vector<store::Note>& not
     std::optional<std::pair<int32_t, uint32_t>> previous_month;
     int64_t previous_day = 0;
     for (std::size_t at : order) {
-        const store::Note& note = notes[at];
+        const records::Note& note = notes[at];
         const int64_t day = local_day(note.modified);
         const auto date = day_date(day);
         const std::pair<int32_t, uint32_t> month{int32_t(date.year()), unsigned(date.month())};

@@ -15,10 +15,10 @@ namespace tesmora::ui::timeline {
 
 // Hash of the notes in timeline order: each id's bytes, one 0xFF byte, then the modified time as
 // eight little-endian bytes (SipHash-1-3, keys zero).
-uint64_t timeline_hash(const std::vector<store::Note>& notes, const std::vector<std::size_t>& order);
+uint64_t timeline_hash(const std::vector<records::Note>& notes, const std::vector<std::size_t>& order);
 
 // Month and Note rows for the notes taken in `order` (positions into `notes`).
-std::vector<app::TimelineRow> build_timeline_rows(const std::vector<store::Note>& notes,
+std::vector<app::TimelineRow> build_timeline_rows(const std::vector<records::Note>& notes,
                                                   const std::vector<std::size_t>& order);
 
 // The local calendar date of an instant (milliseconds since the epoch, UTC), as days since

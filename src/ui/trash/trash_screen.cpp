@@ -72,7 +72,7 @@ void TrashScreen::refresh()
     Tesmora& v = view();
     // The trash as of the last reload, which every change of it is followed by. Rebuilding on
     // every refresh would drop the pointer's hover and a pressed button each second.
-    const std::vector<store::Note>& notes = v.trashed_notes;
+    const std::vector<records::Note>& notes = v.trashed_notes;
     std::string shown = fmt::format("{}|{}|{}|{}", v.lists_generation(), theme::is_english(),
                                     v.shown.confirm_empty_trash, v.shown.pending_purge_id.value_or(""));
     if (shown == shown_) return;
@@ -112,7 +112,7 @@ void TrashScreen::rebuild_header(std::size_t count)
     header_->addWidget(no);
 }
 
-void TrashScreen::rebuild_rows(const std::vector<store::Note>& notes)
+void TrashScreen::rebuild_rows(const std::vector<records::Note>& notes)
 {
     kit::clear_layout(list_layout_);
     if (notes.empty()) {
@@ -137,7 +137,7 @@ QWidget* TrashScreen::build_empty_state()
     return empty;
 }
 
-QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
+QWidget* TrashScreen::build_row(const records::Note& note, std::size_t index)
 {
     Tesmora& v = view();
     auto* row = new kit::Box(list_);

@@ -27,8 +27,8 @@ public:
 
 private:
     void rebuild_header(std::size_t count);
-    void rebuild_rows(const std::vector<store::Note>& notes);
-    QWidget* build_row(const store::Note& note, std::size_t index);
+    void rebuild_rows(const std::vector<records::Note>& notes);
+    QWidget* build_row(const records::Note& note, std::size_t index);
     QWidget* build_empty_state();
 
     QHBoxLayout* header_ = nullptr;
