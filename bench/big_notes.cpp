@@ -177,7 +177,7 @@ void BM_KeystrokeInA1MBNote(benchmark::State& state)
     f.view->on_open_note(f.large);
     f.view->render();
     f.finish_frame();
-    auto& body = *tesmora::ui::body::as_body_editor(f.view->body_editor);
+    auto& body = *tesmora::ui::body::as_body_editor(f.view->inputs.body_editor);
     body.setFocus();
     body.set_cursor_byte(body.text().size() / 2);
     body.ensureCursorVisible();
@@ -208,7 +208,7 @@ void BM_KeystrokeInA1MBNote(benchmark::State& state)
         }
         pause.add(busy);
     }
-    f.view->dirty = false;
+    f.view->editing.dirty = false;
     figures.add_ms(fmt::format("keystroke in a note of {} KB, key to painted frame", size / 1000), keystroke,
                    16);
     figures.add_ms("  a new line typed in it", returns, 16);

@@ -109,7 +109,7 @@ struct Fixture
 
     tesmora::ui::body::BodyEditor& body() const
     {
-        return *tesmora::ui::body::as_body_editor(view->body_editor);
+        return *tesmora::ui::body::as_body_editor(view->inputs.body_editor);
     }
     tesmora::ui::inline_blocks::InlineLayer& layer() const
     {

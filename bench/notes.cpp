@@ -100,7 +100,7 @@ struct Fixture
     double keystroke(const QString& text)
     {
         const auto start = std::chrono::steady_clock::now();
-        view->search_input->setText(text);
+        view->inputs.search_input->setText(text);
         view->render();
         column()->list()->viewport()->repaint();
         return ms_since(start);
@@ -121,7 +121,7 @@ Fixture& fixture()
 // and counts the time of the longest of those turns.
 void type_word(Fixture& f, const QString& word, Samples& first, Samples& rest, Samples& whole, Samples& turn)
 {
-    f.view->search_input->clear();
+    f.view->inputs.search_input->clear();
     f.view->render();
     QApplication::processEvents();
     f.outside_write();
@@ -153,8 +153,8 @@ void BM_SearchKeystrokes(benchmark::State& state)
                   rare_turn);
         type_word(f, QStringLiteral("réunion"), common_first, common_rest, common_whole, common_turn);
     }
-    const std::size_t shown = f.view->note_list_rows->size();
-    f.view->search_input->clear();
+    const std::size_t shown = f.view->list_views.note_list_rows->size();
+    f.view->inputs.search_input->clear();
     f.view->render();
     figures.add_ms("search, first keystroke after a reload (rare word)", rare_first, 50);
     figures.add_ms("search, next keystrokes (rare word)", rare_rest, 50);
@@ -189,7 +189,7 @@ void BM_KeystrokeInTheLongestNote(benchmark::State& state)
     Fixture& f = fixture();
     f.view->open_note(f.large);
     f.view->render();
-    auto& body = *tesmora::ui::body::as_body_editor(f.view->body_editor);
+    auto& body = *tesmora::ui::body::as_body_editor(f.view->inputs.body_editor);
     body.set_cursor_byte(body.text().size() / 2);
     Samples keystroke;
     int typed = 0;
@@ -200,7 +200,7 @@ void BM_KeystrokeInTheLongestNote(benchmark::State& state)
         body.viewport()->repaint();
         keystroke.add(ms_since(start));
     }
-    f.view->dirty = false;
+    f.view->editing.dirty = false;
     const auto size = body.text().size();
     figures.add_ms(fmt::format("keystroke in the longest note ({} KB)", size / 1000), keystroke, 8);
 }
@@ -210,7 +210,7 @@ void autosave(Fixture& f, const std::string& id, const std::string& name)
 {
     f.view->open_note(id);
     f.view->render();
-    auto& body = *tesmora::ui::body::as_body_editor(f.view->body_editor);
+    auto& body = *tesmora::ui::body::as_body_editor(f.view->inputs.body_editor);
     Samples ui, writer, tick;
     for (int i = 0; i < 10; ++i) {
         body.set_cursor_byte(body.text().size());
@@ -218,13 +218,11 @@ void autosave(Fixture& f, const std::string& id, const std::string& name)
         // The window hands the text to the writer's thread, and takes the outcome in once the
         // write is done; the write itself holds no UI time.
         auto start = std::chrono::steady_clock::now();
-        f.view->autosave_if_unchanged(f.view->edit_generation);
+        f.view->autosave_if_unchanged(f.view->editing.edit_generation);
         double held = ms_since(start);
         start = std::chrono::steady_clock::now();
-        if (f.view->note_write_) {
-            while (!f.view->note_write_->write.done.isFinished())
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        while (!f.view->note_write_finished())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         writer.add(ms_since(start));
         start = std::chrono::steady_clock::now();
         f.view->wait_for_note_write();

@@ -154,10 +154,10 @@ void BM_WholeStoreRead(benchmark::State& state)
                 (void)other.save_note(note);
                 view->poll_tick();
                 view->on_show_all_notes();
-                view->search_input->setText(round % 2 ? "zanzibarite" : "note");
+                view->inputs.search_input->setText(round % 2 ? "zanzibarite" : "note");
                 for (int turn = 0; turn < 50; ++turn)
                     QApplication::processEvents(QEventLoop::AllEvents, 5);
-                view->search_input->clear();
+                view->inputs.search_input->clear();
                 view->render();
             }
             QApplication::processEvents();

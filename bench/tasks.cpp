@@ -71,7 +71,7 @@ struct Fixture
             sqlite3_exec(store.connection(), "COMMIT", nullptr, nullptr, nullptr);
         }
         view = &window.open(42900);
-        view->view = View::Notes;
+        view->shown.view = View::Notes;
         view->render();
         QApplication::processEvents();
     }

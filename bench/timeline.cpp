@@ -114,7 +114,7 @@ struct Fixture
             sqlite3_exec(store.connection(), "COMMIT", nullptr, nullptr, nullptr);
         }
         view = &window.open(41900);
-        view->view = View::Notes;
+        view->shown.view = View::Notes;
         view->render();
         QApplication::processEvents();
     }
@@ -151,7 +151,7 @@ void BM_TimelineFirstFrame(benchmark::State& state)
         state.PauseTiming();
         f.view->on_show_all_notes();
         f.view->render();
-        f.view->timeline_hash = 0; // as after any edit: the rows are built again
+        f.view->list_views.timeline_hash = 0; // as after any edit: the rows are built again
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         f.switch_to_timeline();
@@ -219,14 +219,14 @@ int main(int argc, char** argv)
 
     Fixture& f = fixture();
     f.switch_to_timeline();
-    f.list()->scroll_to_row(int(f.view->timeline_rows->size()) - 1); // every row laid out
+    f.list()->scroll_to_row(int(f.view->list_views.timeline_rows->size()) - 1); // every row laid out
     const std::size_t timeline_pages = scroll_through(f.list()->verticalScrollBar(), f.list()->viewport());
-    const double after_timeline = double(f.view->image_cache.bytes()) / (1 << 20);
+    const double after_timeline = double(f.view->pictures.image_cache.bytes()) / (1 << 20);
     f.view->on_show_photos();
     f.view->render();
     auto* grid = f.view->findChild<QScrollArea*>(QStringLiteral("photos"));
     const std::size_t grid_pages = scroll_through(grid->verticalScrollBar(), grid->viewport());
-    const double after_grid = double(f.view->image_cache.bytes()) / (1 << 20);
+    const double after_grid = double(f.view->pictures.image_cache.bytes()) / (1 << 20);
 
     fmt::print("\n{} notes, {} photos of 1600 x 1200\n", f.view->notes.size(), note_count / photo_every);
     fmt::print("timeline first frame, rows built anew: {:.1f} ms (target < 100 ms)\n", first_frame_ms);
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
     fmt::print(
         "thumbnails after the whole timeline ({} screens): {:.1f} MB; after the whole grid ({} screens): "
         "{:.1f} MB (target < 200 MB, cache bound {} MB)\n",
-        timeline_pages, after_timeline, grid_pages, after_grid, f.view->image_cache.budget() >> 20);
+        timeline_pages, after_timeline, grid_pages, after_grid, f.view->pictures.image_cache.budget() >> 20);
     std::fflush(stdout);
     FIXTURE.reset();
     benchmark::Shutdown();

@@ -194,6 +194,11 @@ void Tesmora::wait_for_note_write()
     if (note_write_) finish_note_write(note_write_->number);
 }
 
+bool Tesmora::note_write_finished() const
+{
+    return !note_write_ || note_write_->write.done.isFinished();
+}
+
 bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation)
 {
     // Edits made while the write ran are not in it: the note stays dirty for them.

@@ -142,6 +142,9 @@ public:
     void wait_for_note_write();
     // Whether a write of the open note's text is under way on the writer's thread.
     bool note_write_under_way() const { return note_write_ != nullptr; }
+    // Whether the writer's thread is done with the write under way (true when none is); its
+    // outcome is still to be taken into the view.
+    bool note_write_finished() const;
     void new_note();
     std::string editor_body() const;
 
