@@ -15,6 +15,7 @@
 #include "records/uuid.h"
 #include "store/store.h"
 #include "store/store_files.h"
+#include "support/event_loop_stall.h"
 #include "support/own_store_window.h"
 #include "support/scale.h"
 #include "ui/app/tesmora.h"
@@ -41,6 +42,7 @@
 
 namespace {
 
+using tesmora::bench::longest_stall_until;
 using tesmora::bench::ms_since;
 using tesmora::records::Note;
 using tesmora::store::Store;
@@ -48,33 +50,6 @@ using tesmora::ui::app::Tesmora;
 using Clock = std::chrono::steady_clock;
 
 constexpr int photo_width = 4000, photo_height = 3000, grid_photos = 200;
-
-// The longest time between two turns of the event loop while it runs until `done` holds. A timer
-// of no interval posts an event at every turn; each turn notes the time since the last one.
-template <typename F> double longest_stall_until(F done, int limit_ms = 300000)
-{
-    double longest = 0;
-    auto last = Clock::now();
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, ms_since(last));
-        last = Clock::now();
-    });
-    probe.start();
-    QElapsedTimer limit;
-    limit.start();
-    while (!done() && limit.elapsed() < limit_ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        longest = std::max(longest, ms_since(last));
-        last = Clock::now();
-    }
-    if (!done()) {
-        std::fprintf(stderr, "not done after %d ms\n", limit_ms);
-        std::exit(1);
-    }
-    return longest;
-}
 
 // A camera-like picture: gradients under noise, which PNG hardly compresses; without noise (`noise`
 // 0) a file of a few megabytes that still takes its 12 megapixels to decode.
@@ -181,11 +156,11 @@ void BM_PasteCameraPhoto(benchmark::State& state)
             std::exit(1);
         }
         const double call = ms_since(start);
-        const std::string id = *f.view->pasted_image_id;
+        const std::string id = *f.view->shown.pasted_image_id;
         // Done: the photo is stored and its block holds a picture decoded from it.
         const double stall = longest_stall_until([&] {
             auto info = f.view->store.get_image(id);
-            return info && *info && f.view->image_cache.largest(id, (*info)->modified) != nullptr;
+            return info && *info && f.view->pictures.image_cache.largest(id, (*info)->modified) != nullptr;
         });
         paste_whole.push_back(ms_since(start));
         paste_calls.push_back(call);
@@ -213,12 +188,12 @@ void BM_FirstGridOf200(benchmark::State& state)
         f.view->on_show_trash();
         f.view->render();
         QApplication::processEvents();
-        f.view->image_cache = tesmora::ui::photos::ImageCache();
+        f.view->pictures.image_cache = tesmora::ui::photos::ImageCache();
         const auto start = Clock::now();
         f.view->on_show_photos();
         const double stall = longest_stall_until([&] {
             const std::size_t shown = cells_on_screen(*f.view);
-            return shown > 0 && f.view->image_cache.size() >= shown;
+            return shown > 0 && f.view->pictures.image_cache.size() >= shown;
         });
         grid_whole.push_back(ms_since(start));
         grid_stalls.push_back(stall);

@@ -11,6 +11,7 @@
 #include "image/flatten.h"
 #include "image/picture.h"
 #include "store/store.h"
+#include "support/event_loop_stall.h"
 #include "support/own_store_window.h"
 #include "support/scale.h"
 #include "ui/app/tesmora.h"
@@ -38,6 +39,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tesmora::bench::longest_stall_until;
 using tesmora::bench::ms_since;
 using tesmora::records::Note;
 using tesmora::records::Stroke;
@@ -47,29 +49,6 @@ using tesmora::ui::app::Tesmora;
 using Clock = std::chrono::steady_clock;
 
 constexpr int photo_width = 4000, photo_height = 3000, stroke_count = 500, points_per_stroke = 40;
-
-// The longest time between two turns of the event loop while it runs until `done` holds: what the
-// user feels as the window being frozen.
-template <typename F> double longest_stall_until(F done, int limit_ms = 120000)
-{
-    double longest = 0;
-    auto last = Clock::now();
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, ms_since(last));
-        last = Clock::now();
-    });
-    probe.start();
-    QElapsedTimer limit;
-    limit.start();
-    while (!done() && limit.elapsed() < limit_ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        longest = std::max(longest, ms_since(last));
-        last = Clock::now();
-    }
-    return longest;
-}
 
 struct Fixture
 {
@@ -183,7 +162,7 @@ void BM_DoneOnLargePhoto(benchmark::State& state)
     for (auto _ : state) {
         f.view->on_scribble_image(f.photo_id);
         f.view->render();
-        auto* drawing = f.view->scribble.data();
+        auto* drawing = f.view->shown.scribble.data();
         (void)longest_stall_until([&] { return !drawing->picture().isNull(); });
         if (drawing->strokes().size() != std::size_t(stroke_count)) {
             std::fprintf(stderr, "the drawing holds %zu strokes\n", drawing->strokes().size());
@@ -192,7 +171,7 @@ void BM_DoneOnLargePhoto(benchmark::State& state)
         const auto start = Clock::now();
         drawing->done();
         const double click = ms_since(start);
-        const double stall = longest_stall_until([&] { return !f.view->scribble; });
+        const double stall = longest_stall_until([&] { return !f.view->shown.scribble; });
         done_saves.push_back(ms_since(start));
         done_clicks.push_back(click);
         done_stalls.push_back(std::max(click, stall));

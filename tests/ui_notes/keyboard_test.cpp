@@ -4,6 +4,7 @@
 // call the buttons that show only an icon, in both languages and across a live language switch.
 #include "notes_fixture.h"
 
+#include "ui/accessible_names.h"
 #include "ui/kit/box.h"
 #include "ui/kit/scrolling.h"
 #include "ui/theme/language.h"
@@ -359,14 +360,6 @@ TEST_F(Keyboard, FocusedControlsDrawARingThatShowsAgainstTheirFill)
     }
 }
 
-// What a screen reader says for the element, and its tooltip, through the accessibility interface.
-std::pair<QString, QString> announced(QWidget& widget)
-{
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
-    if (!accessible) return {};
-    return {accessible->text(QAccessible::Name), accessible->text(QAccessible::Description)};
-}
-
 TEST_F(Keyboard, IconButtonsAreNamedInTheInterfaceLanguageAndFollowASwitch)
 {
     const records::Note note = add_note("Titre", "texte");
@@ -401,13 +394,7 @@ TEST_F(Keyboard, IconButtonsAreNamedInTheInterfaceLanguageAndFollowASwitch)
             view.render();
             settle();
             const QString expected = QString::fromUtf8(std::string_view(lang) == "fr" ? c.fr : c.en);
-            const auto [name, description] = announced(button);
-            EXPECT_EQ(name, expected);
-            EXPECT_EQ(description, expected);
-            // The tooltip shown on hover is the one of the moment.
-            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button.mapToGlobal(QPoint(2, 2)));
-            QApplication::sendEvent(&button, &help);
-            EXPECT_EQ(button.toolTip(), expected);
+            ui::testing::expect_announced_as(button, expected);
         }
         close_view();
     }
@@ -422,7 +409,7 @@ TEST_F(Keyboard, ThePinButtonSaysWhatItWillDo)
     view.on_show_all_notes();
     open(view, note.id);
     ASSERT_TRUE(shown("epingler"));
-    EXPECT_EQ(announced(*element("epingler")).first, QStringLiteral("Désépingler"));
+    EXPECT_EQ(ui::testing::announced(*element("epingler")).first, QStringLiteral("Désépingler"));
 }
 
 TEST_F(Keyboard, NoClickableBoxOfAnyScreenIsAnnouncedByItsElementId)
@@ -454,14 +441,7 @@ TEST_F(Keyboard, NoClickableBoxOfAnyScreenIsAnnouncedByItsElementId)
             screen.show(view);
             view.render();
             settle();
-            int named = 0;
-            for (auto* box : view.findChildren<kit::Box*>()) {
-                if (!box->clickable() || !box->isVisible()) continue;
-                const QString name = announced(*box).first;
-                EXPECT_FALSE(name.isEmpty()) << box->objectName().toStdString();
-                EXPECT_NE(name, box->objectName()) << box->objectName().toStdString();
-                ++named;
-            }
+            const int named = ui::testing::expect_clickable_boxes_named(view);
             EXPECT_GT(named, 5);
             close_view();
         }

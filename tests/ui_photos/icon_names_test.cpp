@@ -3,6 +3,7 @@
 // interface language, following a live switch; no clickable box there is announced by its element id.
 #include "photos_fixture.h"
 #include "secrets/digest.h"
+#include "ui/accessible_names.h"
 #include "ui/kit/box.h"
 #include "ui_notes/language_guard.h"
 
@@ -17,14 +18,6 @@ using namespace tesmora::ui;
 namespace {
 
 constexpr const char* PASSWORD = "Xy7#kq9Lm2!";
-
-// What a screen reader says for the element, and its tooltip, through the accessibility interface.
-std::pair<QString, QString> announced(QWidget& widget)
-{
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
-    if (!accessible) return {};
-    return {accessible->text(QAccessible::Name), accessible->text(QAccessible::Description)};
-}
 
 enum class Scene {
     Viewer,
@@ -127,13 +120,7 @@ TEST_F(IconNames, EachIconOnlyControlIsNamedInTheInterfaceLanguageAndFollowsASwi
             ASSERT_TRUE(shown(c.id));
             QWidget& button = *element(c.id.toUtf8().constData());
             const QString expected = QString::fromUtf8(std::string_view(lang) == "fr" ? c.fr : c.en);
-            const auto [name, description] = announced(button);
-            EXPECT_EQ(name, expected);
-            EXPECT_EQ(description, expected);
-            // The tooltip shown on hover is the one of the moment.
-            QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button.mapToGlobal(QPoint(2, 2)));
-            QApplication::sendEvent(&button, &help);
-            EXPECT_EQ(button.toolTip(), expected);
+            ui::testing::expect_announced_as(button, expected);
         }
         close_view();
     }
@@ -150,14 +137,7 @@ TEST_F(IconNames, NoClickableBoxOfTheViewerTheDrawingOrTheInlineBlocksIsAnnounce
             view_->on_set_language(lang);
             view_->render();
             settle();
-            int named = 0;
-            for (auto* box : root->findChildren<kit::Box*>()) {
-                if (!box->clickable() || !box->isVisible()) continue;
-                const QString name = announced(*box).first;
-                EXPECT_FALSE(name.isEmpty()) << box->objectName().toStdString();
-                EXPECT_NE(name, box->objectName()) << box->objectName().toStdString();
-                ++named;
-            }
+            const int named = ui::testing::expect_clickable_boxes_named(*root);
             EXPECT_GT(named, 2);
             close_view();
         }
