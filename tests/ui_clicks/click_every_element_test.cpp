@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -321,6 +322,9 @@ protected:
         if (!created) return nullptr;
         std::unique_ptr<Tesmora> view = std::move(*created);
         view->ai.messages_endpoint.base_url = "http://127.0.0.1:9";
+        // The open note's analysis is never asked for while the window is looked at and clicked:
+        // its busy sparkle would come and go between the look and the click, by the machine's load.
+        view->ai.analysis_delay = std::chrono::hours(24);
         view->resize(state.size);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -85,6 +85,10 @@ TEST_F(PhotoBlocks, ButtonsShowOnHoverOrWhileTheModelLooksAndReachTheirHandlers)
     app::Tesmora& view = open_view();
     view.open_note(note_id);
     ASSERT_TRUE(shows("photo-" + image.id));
+    // The block is made again when its picture comes from the decoding pool: the one hovered is
+    // the block of the decoded picture.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.pictures.picture_loads.running() == 0; }, GENEROUS_MS));
+    settle();
     auto* block = static_cast<inline_blocks::PhotoBlockView*>(widget("photo-" + image.id));
     EXPECT_FALSE(block->buttons_shown());
     QTest::mouseMove(block, QPoint(20, 200));
