@@ -271,18 +271,21 @@ void NoteTaskList::make_page()
         layout->addWidget(shown.widget);
         shown.widget->show();
     }
-    // After the heading and the pages before it. The list grows by the page first: laid out in
-    // the list as it was, the page would squeeze every page before it, until the scroll area
-    // gives the list its new height and lays them all out again.
+    // After the heading and the pages before it. The list is held at its height with the page
+    // while the page comes in: laid out in the list as it was, the page would squeeze every page
+    // before it (each row laid out again), until the scroll area gives the list its new height and
+    // lays them all out once more. A plain resize does not hold: the scroll area puts its content
+    // back to the height the content asks for at once.
     const int width = list_->width();
-    if (width > 0) {
-        const int needed =
-            list_layout_->totalHeightForWidth(width) + list_layout_->spacing() + height_for(page, width);
-        if (list_->height() < needed) list_->resize(width, needed);
+    const bool held = width > 0;
+    if (held) {
+        list_->setMinimumHeight(list_layout_->totalHeightForWidth(width) + list_layout_->spacing() +
+                                height_for(page, width));
     }
     list_layout_->insertWidget(static_cast<int>(1 + pages_.size()), page);
     pages_.push_back(page);
     page->show();
+    if (held) list_->setMinimumHeight(0);
     // Tab goes through the rows before it reaches the mark-all button, made before this page.
     if (mark_all_) QWidget::setTabOrder(rows_[made_ - 1].widget, mark_all_);
 }

@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <array>
+#include <utility>
+
 namespace tesmora::ui::tasks {
 
 using kit::Box;
@@ -41,6 +44,53 @@ private:
     QPointer<QLabel> label_;
     QColor normal_;
     QColor hovered_;
+};
+
+// A task's text, wrapping onto the lines its width needs. A row's layout asks for the text's hints
+// and for its height at a width several times while a page of rows is made; QLabel lays the text
+// out again for each height and for its hints three times over (the widest word, one line, a
+// balanced width), and a long list makes thousands of rows. The row gives the text whatever width
+// is left (an ignored width policy), so those hints come down to one line's height, and the
+// heights are kept for the widths asked last.
+class TaskText : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (text() != measured_) {
+            measured_ = text();
+            heights_.fill({-1, 0});
+        }
+        for (const auto& [at, height] : heights_) {
+            if (at == width) return height;
+        }
+        const int height = QLabel::heightForWidth(width);
+        heights_[next_] = {width, height};
+        next_ = (next_ + 1) % heights_.size();
+        return height;
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {margins.left() + margins.right() + 2 * margin(),
+                fontMetrics().height() + margins.top() + margins.bottom() + 2 * margin()};
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            heights_.fill({-1, 0});
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString measured_;
+    mutable std::array<std::pair<int, int>, 2> heights_{{{-1, 0}, {-1, 0}}};
+    mutable std::size_t next_ = 0;
 };
 
 } // namespace
@@ -74,8 +124,10 @@ kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::
                                       : theme::icon("square", 17, PALETTE.dim_icon(), check));
     layout->addWidget(check, 0, Qt::AlignTop);
 
-    QLabel* text =
-        kit::text_label(QString::fromStdString(task.text), 14, PALETTE[task.done ? 12 : 10], 400, row);
+    auto* text = new TaskText(QString::fromStdString(task.text), row);
+    kit::set_font_px(text, 14);
+    kit::set_text_color(text, PALETTE[task.done ? 12 : 10]);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("texte-tache"));
     text->setWordWrap(true);
     // Its first line beside the checkbox, however tall the row is laid out.
