@@ -109,7 +109,7 @@ void NoteTaskList::ask_page()
     page_asked_ = true;
     QTimer::singleShot(0, this, [this] {
         page_asked_ = false;
-        make_page();
+        make_page(SCROLLED_PAGE_ROWS);
     });
 }
 
@@ -255,7 +255,7 @@ kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date 
     return row;
 }
 
-void NoteTaskList::make_page()
+void NoteTaskList::make_page(std::size_t rows)
 {
     if (made_ >= rows_.size()) return;
     // Made hidden, its rows are shown at no cost; shown whole, the page is laid out once.
@@ -264,7 +264,7 @@ void NoteTaskList::make_page()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(list_layout_->spacing());
     const remember::Date today = remember::local_today();
-    const std::size_t end = std::min(made_ + PAGE_ROWS, rows_.size());
+    const std::size_t end = std::min(made_ + rows, rows_.size());
     for (; made_ < end; ++made_) {
         ShownRow& shown = rows_[made_];
         shown.widget = make_row(shown.task, today, page);
@@ -387,7 +387,7 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
         list_layout_->addWidget(mark_all_);
     }
     list_layout_->addStretch(1);
-    make_page();
+    make_page(PAGE_ROWS);
 }
 
 void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
