@@ -98,7 +98,10 @@ void DeadlineIndex::renew(Entry& entry, const store::Note& note)
 void DeadlineIndex::make_rows(Entry& entry, const store::Note& note, const PointsByNote& points) const
 {
     entry.tasks.clear();
-    for (auto& task : analysis::task_lines(note.body)) {
+    // Most notes hold no task line, and every task line holds a checkbox's "[": those notes are
+    // passed over at the speed of a byte search, not read line by line.
+    const bool may_hold_tasks = note.body.find('[') != std::string::npos;
+    for (auto& task : may_hold_tasks ? analysis::task_lines(note.body) : std::vector<analysis::TaskLine>{}) {
         TaskRow row;
         row.line = static_cast<uint32_t>(task.line);
         row.done = task.done;

@@ -46,12 +46,10 @@ private:
     QColor hovered_;
 };
 
-// A task's text, wrapping onto the lines its width needs. A row's layout asks for the text's hints
-// and for its height at a width several times while a page of rows is made; QLabel lays the text
-// out again for each height and for its hints three times over (the widest word, one line, a
-// balanced width), and a long list makes thousands of rows. The row gives the text whatever width
-// is left (an ignored width policy), so those hints come down to one line's height, and the
-// heights are kept for the widths asked last.
+// A task's text, wrapping onto the lines its width needs. The layouts ask for its height at a width
+// several times while a page of rows is made and shown (the row's, the page's, the list's), and
+// QLabel lays the text out again for each; a long list makes thousands of rows. The heights are
+// kept for the widths asked last.
 class TaskText : public QLabel
 {
 public:
@@ -70,13 +68,6 @@ public:
         heights_[next_] = {width, height};
         next_ = (next_ + 1) % heights_.size();
         return height;
-    }
-    QSize sizeHint() const override { return minimumSizeHint(); }
-    QSize minimumSizeHint() const override
-    {
-        const QMargins margins = contentsMargins();
-        return {margins.left() + margins.right() + 2 * margin(),
-                fontMetrics().height() + margins.top() + margins.bottom() + 2 * margin()};
     }
 
 protected:
