@@ -100,8 +100,10 @@ void DeadlineIndex::make_rows(Entry& entry, const store::Note& note, const Point
     entry.tasks.clear();
     // Most notes hold no task line, and every task line holds a checkbox's "[": those notes are
     // passed over at the speed of a byte search, not read line by line.
-    const bool may_hold_tasks = note.body.find('[') != std::string::npos;
-    for (auto& task : may_hold_tasks ? analysis::task_lines(note.body) : std::vector<analysis::TaskLine>{}) {
+    std::vector<analysis::TaskLine> lines;
+    if (note.body.find('[') != std::string::npos) lines = analysis::task_lines(note.body);
+    entry.tasks.reserve(lines.size());
+    for (auto& task : lines) {
         TaskRow row;
         row.line = static_cast<uint32_t>(task.line);
         row.done = task.done;
@@ -114,6 +116,7 @@ void DeadlineIndex::make_rows(Entry& entry, const store::Note& note, const Point
     }
     entry.points.clear();
     if (const auto found = points.find(note.id); found != points.end()) {
+        entry.points.reserve(found->second.size());
         for (const store::Point& point : found->second) {
             PointRow row;
             row.key = point_mark_key(note.id, point.texte);
