@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QThread>
-#include <QThreadPool>
 
 namespace tesmora::bench {
 
@@ -17,8 +16,6 @@ inline void wait_for_whole_lists(ui::app::Tesmora& view)
         QThread::msleep(2);
     }
     QApplication::processEvents();
-    // and what the reading left to the thread pool as it ended (the freed heap handed back).
-    QThreadPool::globalInstance()->waitForDone(10'000);
 }
 
 } // namespace tesmora::bench
