@@ -187,7 +187,7 @@ void BM_LayerParts(benchmark::State& state)
         auto blocks = f.view->render_inline_blocks();
         if (state.range(0) == 1) {
             const auto shown = std::chrono::steady_clock::now();
-            f.layer().show_blocks(std::move(blocks));
+            f.layer().show_blocks(blocks);
             parts[1].add(ms_since(shown));
         } else {
             parts[0].add(ms_since(start));

@@ -201,6 +201,7 @@ void BM_FirstSyncOfTheStore(benchmark::State& state)
         Served served(data.dir());
 
         auto start = Clock::now();
+        const double cpu_start = process_cpu_seconds();
         std::size_t rounds = 0;
         bool failed = false;
         for (;;) {
@@ -213,7 +214,9 @@ void BM_FirstSyncOfTheStore(benchmark::State& state)
             if (report->received == 0) break;
         }
         double ms = tesmora::bench::ms_since(start);
+        const double cpu_ms = (process_cpu_seconds() - cpu_start) * 1000.0;
         state.SetIterationTime(ms / 1000.0);
+        state.counters["cpu_s"] = cpu_ms / 1000.0;
         const std::size_t sent = notes_held(*a);
         if (failed || notes_held(*b) != sent) state.SkipWithError("incomplete sync");
         state.counters["notes"] = static_cast<double>(sent);
@@ -222,6 +225,10 @@ void BM_FirstSyncOfTheStore(benchmark::State& state)
         tesmora::bench::Samples samples;
         samples.add(ms);
         figures.add_ms(fmt::format("first sync of {} notes", sent), samples, target_ms);
+        // Both sides run in this process: on a loaded machine their processor time says more.
+        tesmora::bench::Samples cpu;
+        cpu.add(cpu_ms);
+        figures.add_ms(fmt::format("first sync of {} notes, processor time of both sides", sent), cpu);
     }
 }
 BENCHMARK(BM_FirstSyncOfTheStore)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

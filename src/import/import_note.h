@@ -34,7 +34,8 @@ using NoteSink = std::function<Result<void>(store::Note)>;
 class ImportBatches
 {
 public:
-    static constexpr std::size_t batch_notes = 500;
+    // Fewer, larger batches make the search index write fewer, larger segments, and merge less.
+    static constexpr std::size_t batch_notes = 2000;
     static constexpr std::size_t batch_bytes = std::size_t{32} << 20;
 
     // A batch is written once it holds `notes` notes or `bytes` bytes of text.

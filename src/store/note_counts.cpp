@@ -12,6 +12,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace tesmora::store {
 
@@ -37,18 +40,47 @@ NoteCounts count_note(std::string_view title, std::string_view body)
     return counts;
 }
 
-Result<void> write_counts(Connection& conn, int64_t rowid, bool live, const NoteCounts& counts)
+// One note's row of counts.
+struct CountsRow
 {
-    auto write = conn.prepare(
-        "INSERT OR REPLACE INTO note_counts(note,live,words,tasks,done) VALUES (?1,?2,?3,?4,?5)");
-    if (!write) return fail(write.error());
-    Result<void> done = write->bind(1, rowid);
-    if (done) done = write->bind(2, int64_t{live ? 1 : 0});
-    if (done) done = write->bind(3, static_cast<int64_t>(counts.words));
-    if (done) done = write->bind(4, static_cast<int64_t>(counts.tasks));
-    if (done) done = write->bind(5, static_cast<int64_t>(counts.done));
-    if (done) done = write->run();
-    return done;
+    int64_t rowid = 0;
+    bool live = false;
+    NoteCounts counts;
+};
+
+constexpr std::size_t counts_parameters = 5;
+
+// Written many rows to a statement: a statement for each note cost more than counting its text.
+Result<void> write_counts(Connection& conn, std::span<const CountsRow> rows)
+{
+    const int limit = sqlite3_limit(conn.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    const std::size_t per_statement =
+        std::clamp<std::size_t>(limit > 0 ? static_cast<std::size_t>(limit) / counts_parameters : 1, 1, 1000);
+    for (std::size_t from = 0; from < rows.size(); from += per_statement) {
+        const auto part = rows.subspan(from, std::min(per_statement, rows.size() - from));
+        std::string sql = "INSERT OR REPLACE INTO note_counts(note,live,words,tasks,done) VALUES (?,?,?,?,?)";
+        for (std::size_t row = 1; row < part.size(); ++row)
+            sql += ",(?,?,?,?,?)";
+        auto write = conn.prepare(sql);
+        if (!write) return fail(write.error());
+        Result<void> done;
+        int at = 1;
+        for (const CountsRow& row : part) {
+            if (done) done = write->bind(at++, row.rowid);
+            if (done) done = write->bind(at++, int64_t{row.live ? 1 : 0});
+            if (done) done = write->bind(at++, static_cast<int64_t>(row.counts.words));
+            if (done) done = write->bind(at++, static_cast<int64_t>(row.counts.tasks));
+            if (done) done = write->bind(at++, static_cast<int64_t>(row.counts.done));
+        }
+        if (done) done = write->run();
+        if (!done) return done;
+    }
+    return {};
+}
+
+bool is_live(const Note& note)
+{
+    return !note.deleted && !note.purged;
 }
 
 void count_in(LiveTextCounts& out, const NoteCounts& counts)
@@ -132,7 +164,33 @@ Result<void> Store::keep_note_counts(const Note& note)
     const bool counted = sqlite3_column_int64(stmt->handle(), 1) != 0;
     (void)sqlite3_reset(stmt->handle());
     if (counted) return {};
-    return write_counts(*conn_, rowid, !note.deleted && !note.purged, count_note(note.title, note.body));
+    const CountsRow counts{rowid, is_live(note), count_note(note.title, note.body)};
+    return write_counts(*conn_, std::span(&counts, 1));
+}
+
+Result<void> Store::keep_new_note_counts(std::span<const Note> notes, int64_t first_rev)
+{
+    // The notes of the batch that have no row, found by their revisions in one statement.
+    auto stmt = conn_->prepare("SELECT notes.rev, notes.rowid FROM notes LEFT JOIN note_counts "
+                               "ON note_counts.note=notes.rowid WHERE notes.rev BETWEEN ?1 AND ?2 "
+                               "AND note_counts.note IS NULL");
+    if (!stmt) return fail(stmt.error());
+    Result<void> bound = stmt->bind(1, first_rev);
+    if (bound) bound = stmt->bind(2, first_rev + static_cast<int64_t>(notes.size()) - 1);
+    if (!bound) return bound;
+    std::vector<CountsRow> rows;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        const auto at = static_cast<std::size_t>(sqlite3_column_int64(stmt->handle(), 0) - first_rev);
+        if (at >= notes.size()) return fail("a revision outside the notes just written");
+        const Note& note = notes[at];
+        rows.push_back(CountsRow{sqlite3_column_int64(stmt->handle(), 1), is_live(note),
+                                 count_note(note.title, note.body)});
+    }
+    (void)sqlite3_reset(stmt->handle());
+    return write_counts(*conn_, rows);
 }
 
 Result<LiveTextCounts> Store::live_text_counts()
@@ -148,9 +206,13 @@ Result<LiveTextCounts> Store::live_text_counts()
             uncounted->begin() +
                 static_cast<std::ptrdiff_t>(std::min(from + notes_per_transaction, uncounted->size())));
         auto kept = write_transaction([&]() -> Result<void> {
-            return visit_rows(*conn_, part, [&](int64_t rowid, bool live, const NoteCounts& counts) {
-                return write_counts(*conn_, rowid, live, counts);
+            std::vector<CountsRow> rows;
+            auto visited = visit_rows(*conn_, part, [&](int64_t rowid, bool live, const NoteCounts& counts) {
+                rows.push_back(CountsRow{rowid, live, counts});
+                return Result<void>{};
             });
+            if (!visited) return visited;
+            return write_counts(*conn_, rows);
         });
         if (!kept) break;
     }

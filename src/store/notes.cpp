@@ -48,7 +48,7 @@ std::size_t notes_per_statement(sqlite3* db)
 {
     const int parameters = sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
     const std::size_t rows = parameters > 0 ? static_cast<std::size_t>(parameters) / note_parameters : 1;
-    return std::clamp<std::size_t>(rows, 1, 500);
+    return std::clamp<std::size_t>(rows, 1, 2000);
 }
 
 // The INSERT of put_new_notes for `rows` rows, each its revision stamped in the row itself.
@@ -169,10 +169,8 @@ Result<void> Store::put_new_notes(std::span<const Note> notes)
                 return bound;
         }
         if (auto done = stmt->run(); !done) return done;
-        for (const Note& note : part) {
-            if (auto done = keep_note_counts(note); !done) return done;
-        }
     }
+    if (auto done = keep_new_note_counts(notes, *first_rev); !done) return done;
     return tx->commit();
 }
 

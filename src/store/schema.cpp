@@ -4,6 +4,7 @@
 #include "store/sqlite.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <iterator>
 #include <string>
@@ -115,6 +116,13 @@ END;
 INSERT INTO {0}({0}) VALUES ('rebuild');
 )";
 
+// The text the index holds back in memory before it writes a segment (FTS5's 'hashsize', kept in
+// the index's own configuration for every connection). At FTS5's 1 MB a batch of an import or a
+// page of sync wrote several segments, each merged again later; every transaction still writes
+// what it holds back when it commits.
+constexpr int search_index_pending_bytes = 4 << 20;
+constexpr const char* search_index_tuning = "INSERT INTO {0}({0}, rank) VALUES ('hashsize', {1})";
+
 std::string search_index_statement()
 {
     return fmt::format(search_index_create, search_index_table);
@@ -132,6 +140,23 @@ Result<bool> has_current_search_index(Connection& conn)
     auto sql = stmt->text_view(0);
     if (!sql) return fail(sql.error());
     return *sql == search_index_statement();
+}
+
+// Whether the index holds back as much as search_index_pending_bytes.
+Result<bool> has_search_index_tuning(Connection& conn)
+{
+    auto stmt =
+        conn.prepare_uncached(fmt::format("SELECT v FROM {}_config WHERE k='hashsize'", search_index_table));
+    if (!stmt) return fail(stmt.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    return *row && sqlite3_column_int64(stmt->handle(), 0) == search_index_pending_bytes;
+}
+
+Result<void> tune_search_index(Connection& conn)
+{
+    return conn.exec(
+        fmt::format(search_index_tuning, search_index_table, search_index_pending_bytes).c_str());
 }
 
 Result<bool> has_column(Connection& conn, const Migration& migration)
@@ -169,6 +194,9 @@ Result<bool> schema_is_current(Connection& conn)
     auto index_current = has_current_search_index(conn);
     if (!index_current) return fail(index_current.error());
     if (!*index_current) return false;
+    auto tuned = has_search_index_tuning(conn);
+    if (!tuned) return fail(tuned.error());
+    if (!*tuned) return false;
     for (const Migration& migration : migrations) {
         auto has = has_column(conn, migration);
         if (!has) return fail(has.error());
@@ -225,10 +253,16 @@ END;
 // older one): searches then read every note, and the next open tries again.
 void add_search_index(Connection& conn)
 {
-    if (auto current = has_current_search_index(conn); !current || *current) return;
+    auto current = has_current_search_index(conn);
+    if (!current) return;
     if (!conn.exec("SAVEPOINT search_index")) return;
-    const std::string batch = fmt::format(search_index_batch, search_index_table, search_index_statement());
-    if (!conn.exec(batch.c_str())) (void)conn.exec("ROLLBACK TO search_index");
+    bool made = true;
+    if (!*current) {
+        const std::string batch =
+            fmt::format(search_index_batch, search_index_table, search_index_statement());
+        made = conn.exec(batch.c_str()).has_value();
+    }
+    if (!made || !tune_search_index(conn)) (void)conn.exec("ROLLBACK TO search_index");
     (void)conn.exec("RELEASE search_index");
 }
 

@@ -245,6 +245,9 @@ private:
     // Writes the statistics' counts of a note write_note has just written, unless the row it has
     // is still that of its text.
     Result<void> keep_note_counts(const Note& note);
+    // The same for the notes put_new_notes has just written, stamped with the revisions from
+    // `first_rev` on in their order: read with one statement, written with a few.
+    Result<void> keep_new_note_counts(std::span<const Note> notes, int64_t first_rev);
 
     std::filesystem::path dir_;
     std::unique_ptr<Connection> conn_;

@@ -196,8 +196,8 @@ TEST_F(ManyProcesses, EveryAcknowledgedWriteOfEveryProcessIsInTheStore)
     for (int w = 0; running > 0 || w < 4; ++w) {
         view.new_note();
         const std::string body = "fenêtre " + std::to_string(w);
-        view.body_editor->insertPlainText(QString::fromStdString(body));
-        if (QTest::qWaitFor([&] { return !view.dirty; }, 20000))
+        view.inputs.body_editor->insertPlainText(QString::fromStdString(body));
+        if (QTest::qWaitFor([&] { return !view.editing.dirty; }, 20000))
             acked.add(acked.window_bodies, body);
         else
             failed("window did not save " + body);

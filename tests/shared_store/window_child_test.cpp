@@ -29,12 +29,12 @@ TEST(WindowChildProcess, TypesIntoItsNote)
     auto created = ui::app::Tesmora::create(ui::app::testing::loopback_sync());
     ASSERT_TRUE(created) << created.error().full();
     std::unique_ptr<ui::app::Tesmora> view = std::move(*created);
-    view->messages_endpoint.base_url = "http://127.0.0.1:9";
+    view->ai.messages_endpoint.base_url = "http://127.0.0.1:9";
     view->resize(1320, 840);
     view->show();
     view->new_note();
-    ASSERT_TRUE(view->open_note_id);
-    say("open " + *view->open_note_id);
+    ASSERT_TRUE(view->editing.open_note_id);
+    say("open " + *view->editing.open_note_id);
 
     // A word, then a pause shorter or longer than the autosave's 500 ms, and again.
     std::mt19937 random(static_cast<unsigned>(::getpid()));
@@ -43,14 +43,14 @@ TEST(WindowChildProcess, TypesIntoItsNote)
     typing.setSingleShot(true);
     QObject::connect(&typing, &QTimer::timeout, [&] {
         ++typed;
-        view->body_editor->moveCursor(QTextCursor::End);
-        view->body_editor->insertPlainText(QString::fromStdString(typed_word(typed)));
+        view->inputs.body_editor->moveCursor(QTextCursor::End);
+        view->inputs.body_editor->insertPlainText(QString::fromStdString(typed_word(typed)));
         say("typed " + std::to_string(typed));
         typing.start(static_cast<int>(100 + random() % 900));
     });
     QTimer watching;
     QObject::connect(&watching, &QTimer::timeout, [&] {
-        if (!view->dirty && saved < typed) {
+        if (!view->editing.dirty && saved < typed) {
             saved = typed;
             say("saved " + std::to_string(saved));
         }

@@ -197,15 +197,21 @@ END;
 INSERT INTO notes_search(notes_search) VALUES ('rebuild');
 )";
 
+// The current index as a version left it that kept the index's own setting of what it holds back.
+constexpr const char* untuned_index = "DELETE FROM notes_search_config WHERE k='hashsize'";
+
 // A store opened for reading only searches with what it finds; the first open with write access
-// makes the current index, and the next opens leave it as it is.
+// makes the current index, with its settings, and the next opens leave it as it is.
 TEST_F(SearchTest, AStoreWithoutTheIndexOrWithAnOlderOneGetsTheCurrentOneWhenOpened)
 {
     Note first = add("Premier", "réunion du lundi", 1000);
     Note second = add("Second", "rien", 1001);
     const std::string objects = "SELECT name||':'||coalesce(sql,'') FROM sqlite_schema ORDER BY name";
     const std::vector<std::string> current = tesmora::testing::sql_column(*store, objects);
-    for (const std::string& older : {std::string(index_dropped), std::string(index_dropped) + older_index}) {
+    const std::string settings = "SELECT k||'='||v FROM notes_search_config ORDER BY k";
+    const std::vector<std::string> current_settings = tesmora::testing::sql_column(*store, settings);
+    for (const std::string& older :
+         {std::string(index_dropped), std::string(index_dropped) + older_index, std::string(untuned_index)}) {
         ASSERT_TRUE(sql_exec(*store, older)) << older;
         store.reset();
         {
@@ -214,6 +220,7 @@ TEST_F(SearchTest, AStoreWithoutTheIndexOrWithAnOlderOneGetsTheCurrentOneWhenOpe
         }
         store.emplace(Store::open(tmp.path()).value());
         EXPECT_EQ(tesmora::testing::sql_column(*store, objects), current) << older;
+        EXPECT_EQ(tesmora::testing::sql_column(*store, settings), current_settings) << older;
         EXPECT_EQ(ids(store->search_notes("réunion").value()), std::vector<std::string>{first.id});
         auto candidates = store->search_candidates("rien").value();
         ASSERT_TRUE(candidates.has_value());

@@ -41,18 +41,18 @@ protected:
     // Types `text` at the end of line `line` of the body, as the user does.
     void type_at_end_of_line(int line, const QString& text)
     {
-        QTextCursor cursor(view_->body_editor->document()->findBlockByNumber(line));
+        QTextCursor cursor(view_->inputs.body_editor->document()->findBlockByNumber(line));
         cursor.movePosition(QTextCursor::EndOfBlock);
-        view_->body_editor->setTextCursor(cursor);
-        view_->body_editor->insertPlainText(text);
+        view_->inputs.body_editor->setTextCursor(cursor);
+        view_->inputs.body_editor->insertPlainText(text);
     }
 
-    int cursor_line() const { return view_->body_editor->textCursor().blockNumber(); }
+    int cursor_line() const { return view_->inputs.body_editor->textCursor().blockNumber(); }
 
     // The autosave has written the typing and the window has taken the outcome in.
     bool saved()
     {
-        return QTest::qWaitFor([&] { return !view_->dirty; }, 10000);
+        return QTest::qWaitFor([&] { return !view_->editing.dirty; }, 10000);
     }
 };
 
@@ -83,7 +83,7 @@ TEST_F(AutosaveMerge, ChangesOfOtherLinesMeetTheTypingInTheNoteAndOnScreen)
         Tesmora& view = view_ ? *view_ : open_view();
         view.open_note(note.id);
         type_at_end_of_line(0, QStringLiteral(" tapée"));
-        ASSERT_TRUE(view.dirty);
+        ASSERT_TRUE(view.editing.dirty);
 
         // Before the autosave's pause is over, another connection writes the note.
         if (c.writer == Writer::PlainWrite) {
@@ -102,7 +102,7 @@ TEST_F(AutosaveMerge, ChangesOfOtherLinesMeetTheTypingInTheNoteAndOnScreen)
 
         ASSERT_TRUE(saved());
         EXPECT_EQ(stored_body(note.id), c.merged);
-        EXPECT_EQ(view.body_editor->toPlainText().toStdString(), c.merged);
+        EXPECT_EQ(view.inputs.body_editor->toPlainText().toStdString(), c.merged);
         EXPECT_EQ(cursor_line(), c.cursor_line);
         EXPECT_TRUE(titled("Titre (conflit)").empty());
         // Typing goes on from the merged text, and is saved over it as usual.
@@ -128,13 +128,13 @@ TEST_F(AutosaveMerge, TheSameLinesChangedOnBothSidesGiveAConflictCopyAndAToast)
     ASSERT_TRUE(saved());
     // The note keeps the typing, with what the other side changed elsewhere.
     EXPECT_EQ(stored_body(note.id), "pain\nlait entier\nœufs\nbeurre");
-    EXPECT_EQ(view.body_editor->toPlainText().toStdString(), "pain\nlait entier\nœufs\nbeurre");
+    EXPECT_EQ(view.inputs.body_editor->toPlainText().toStdString(), "pain\nlait entier\nœufs\nbeurre");
     // The other side's text as it was stored is a note of its own, named after this one.
     const auto copies = titled("Courses (conflit)");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].body, "pain\nlait écrémé\nœufs\nbeurre");
-    ASSERT_TRUE(view.toast);
-    EXPECT_NE(view.toast->find("Courses (conflit)"), std::string::npos) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_NE(view.message.toast->find("Courses (conflit)"), std::string::npos) << *view.message.toast;
     // The lists show it too.
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
                             [&](const store::Note& n) { return n.id == copies[0].id; }));
@@ -156,8 +156,8 @@ TEST_F(AutosaveMerge, AConflictCopyIsNamedInTheInterfaceLanguage)
     const auto copies = titled("first line (conflict)");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].body, "first line\nsecond theirs");
-    ASSERT_TRUE(view.toast);
-    EXPECT_NE(view.toast->find("changed elsewhere"), std::string::npos) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_NE(view.message.toast->find("changed elsewhere"), std::string::npos) << *view.message.toast;
 }
 
 // The assistant appends through the shipped `tesmora mcp` ("ajouter") while the user types; each
@@ -191,7 +191,7 @@ TEST_F(AutosaveMerge, AnAssistantsAcknowledgedAppendsSurviveTheTyping)
     for (int round = 1; round <= 4; ++round)
         expected += "\najout " + std::to_string(round);
     EXPECT_EQ(stored_body(note.id), expected);
-    EXPECT_EQ(view.body_editor->toPlainText().toStdString(), expected);
+    EXPECT_EQ(view.inputs.body_editor->toPlainText().toStdString(), expected);
     mcp.close_input();
     (void)mcp.wait(std::chrono::seconds(30));
 }

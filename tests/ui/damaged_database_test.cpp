@@ -47,8 +47,8 @@ TEST_F(DamagedDatabase, TheCheckAtStartTellsHowToExportWhatStillReads)
     }
 
     Tesmora& view = open_view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.integrity_problems.has_value(); }, 60000));
-    ASSERT_FALSE(view.integrity_problems->empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.health.integrity_problems.has_value(); }, 60000));
+    ASSERT_FALSE(view.health.integrity_problems->empty());
     auto* box = view.findChild<QMessageBox*>(QStringLiteral("base-endommagee"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
@@ -62,8 +62,8 @@ TEST_F(DamagedDatabase, ASoundDatabaseSaysNothing)
 {
     fill(other());
     Tesmora& view = open_view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.integrity_problems.has_value(); }, 60000));
-    EXPECT_TRUE(view.integrity_problems->empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.health.integrity_problems.has_value(); }, 60000));
+    EXPECT_TRUE(view.health.integrity_problems->empty());
     EXPECT_EQ(view.findChild<QMessageBox*>(QStringLiteral("base-endommagee")), nullptr);
 }
 

@@ -33,8 +33,8 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
         Tesmora& view = open_view();
         view.open_note(note.id);
         view.poll_tick();
-        EXPECT_FALSE(view.data_folder_gone);
-        view.body_editor->setPlainText("corps tapé");
+        EXPECT_FALSE(view.health.data_folder_gone);
+        view.inputs.body_editor->setPlainText("corps tapé");
 
         if (change == Change::DatabaseReplaced) {
             // Another database moved in over this one, as a restore from a backup does.
@@ -49,23 +49,27 @@ TEST_F(DataFolderGone, TheTickSaysSoAndTheTypingStaysUnsavedOnScreen)
             }
         }
         view.poll_tick();
-        ASSERT_TRUE(view.data_folder_gone);
-        ASSERT_TRUE(view.toast);
-        EXPECT_NE(view.toast->find("a disparu ou a été remplacé"), std::string::npos) << *view.toast;
+        ASSERT_TRUE(view.health.data_folder_gone);
+        ASSERT_TRUE(view.message.toast);
+        EXPECT_NE(view.message.toast->find("a disparu ou a été remplacé"), std::string::npos)
+            << *view.message.toast;
 
         // The save that follows fails, saying why; the text stays, still to be saved.
         EXPECT_FALSE(view.save_open_note());
-        EXPECT_TRUE(view.dirty);
-        EXPECT_NE(view.toast->find("Note non enregistrée"), std::string::npos) << *view.toast;
-        EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("corps tapé"));
-        EXPECT_EQ(view.open_note_id, note.id);
+        EXPECT_TRUE(view.editing.dirty);
+        EXPECT_NE(view.message.toast->find("Note non enregistrée"), std::string::npos) << *view.message.toast;
+        EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("corps tapé"));
+        EXPECT_EQ(view.editing.open_note_id, note.id);
         // The autosave after the typing fails the same way.
-        view.toast.reset();
-        view.body_editor->setPlainText("corps tapé encore");
+        view.message.toast.reset();
+        view.inputs.body_editor->setPlainText("corps tapé encore");
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return view.toast && view.toast->find("Note non enregistrée") != std::string::npos; },
+            [&] {
+                return view.message.toast &&
+                       view.message.toast->find("Note non enregistrée") != std::string::npos;
+            },
             5000));
-        EXPECT_TRUE(view.dirty);
+        EXPECT_TRUE(view.editing.dirty);
         // Nothing went into a store at the path either.
         if (change != Change::Deleted) {
             auto fresh = store::Store::open(dir);

@@ -43,18 +43,19 @@ TEST_F(FailedReads, AReloadThatCannotReadKeepsTheListsAndSaysSoUntilItReadsAgain
     EXPECT_EQ(view.known_tags->size(), tags);
     EXPECT_EQ(view.rail_counts().notes, 1u);
     EXPECT_EQ(view.rail_counts().trash, 1u);
-    ASSERT_TRUE(view.lists_read_failure);
-    ASSERT_TRUE(view.toast);
-    EXPECT_NE(view.toast->find("Lecture des notes impossible"), std::string::npos) << *view.toast;
+    ASSERT_TRUE(view.health.lists_read_failure);
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_NE(view.message.toast->find("Lecture des notes impossible"), std::string::npos)
+        << *view.message.toast;
     // The tick tries again, with nothing written meanwhile, and fails the same way.
     view.poll_tick();
     EXPECT_EQ(view.notes.size(), 1u);
-    EXPECT_TRUE(view.lists_read_failure);
+    EXPECT_TRUE(view.health.lists_read_failure);
 
     exec("ALTER TABLE notes_ailleurs RENAME TO notes");
     add_note("Troisième", "trois");
     view.poll_tick();
-    EXPECT_FALSE(view.lists_read_failure);
+    EXPECT_FALSE(view.health.lists_read_failure);
     EXPECT_EQ(view.notes.size(), 2u);
     EXPECT_EQ(view.rail_counts().notes, 2u);
     (void)first;
@@ -68,19 +69,19 @@ TEST_F(FailedReads, TrashingANoteWhoseEditsCannotBeSavedLeavesItOpenWithThem)
     // Every write of another body into the note fails; moving it to the trash would not.
     exec("CREATE TRIGGER disque_plein BEFORE UPDATE ON notes WHEN NEW.body <> OLD.body "
          "BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
-    view.body_editor->setPlainText("corps et ajout");
-    ASSERT_TRUE(view.dirty);
+    view.inputs.body_editor->setPlainText("corps et ajout");
+    ASSERT_TRUE(view.editing.dirty);
 
     view.on_trash_note();
     auto stored = other().get_note(note.id);
     ASSERT_TRUE(stored && *stored);
     EXPECT_FALSE((*stored)->deleted);
-    EXPECT_EQ(view.open_note_id, note.id);
-    EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("corps et ajout"));
-    EXPECT_TRUE(view.dirty);
-    ASSERT_TRUE(view.toast);
-    EXPECT_NE(view.toast->find("corbeille"), std::string::npos) << *view.toast;
-    EXPECT_NE(view.toast->find("disque plein"), std::string::npos) << *view.toast;
+    EXPECT_EQ(view.editing.open_note_id, note.id);
+    EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("corps et ajout"));
+    EXPECT_TRUE(view.editing.dirty);
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_NE(view.message.toast->find("corbeille"), std::string::npos) << *view.message.toast;
+    EXPECT_NE(view.message.toast->find("disque plein"), std::string::npos) << *view.message.toast;
 
     // Once the write goes through again, the trash takes the note with its last edits.
     exec("DROP TRIGGER disque_plein");

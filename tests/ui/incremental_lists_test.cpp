@@ -97,9 +97,9 @@ protected:
         EXPECT_EQ(*kept.known_tags, *fresh->known_tags);
         EXPECT_EQ(kept.images_by_note, fresh->images_by_note);
         EXPECT_EQ(kept.ai_points_by_note, fresh->ai_points_by_note);
-        EXPECT_EQ(kept.word_count, fresh->word_count);
-        EXPECT_EQ(kept.tasks_done, fresh->tasks_done);
-        EXPECT_EQ(kept.tasks_total, fresh->tasks_total);
+        EXPECT_EQ(kept.counters.word_count, fresh->counters.word_count);
+        EXPECT_EQ(kept.counters.tasks_done, fresh->counters.tasks_done);
+        EXPECT_EQ(kept.counters.tasks_total, fresh->counters.tasks_total);
         EXPECT_EQ(kept.rail_counts().notes, fresh->rail_counts().notes);
         EXPECT_EQ(kept.rail_counts().photos, fresh->rail_counts().photos);
         EXPECT_EQ(kept.rail_counts().trash, fresh->rail_counts().trash);
@@ -270,7 +270,7 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
         {"the window's own save",
          [&] {
              view.open_note(seeded[2].id);
-             view.body_editor->setPlainText("texte changé #projet\n- [ ] nouvelle tâche demain");
+             view.inputs.body_editor->setPlainText("texte changé #projet\n- [ ] nouvelle tâche demain");
              ASSERT_TRUE(view.save_open_note());
              view.reload();
          }},
@@ -285,8 +285,8 @@ TEST_F(IncrementalLists, AfterEveryKindOfWriteTheListsAreThoseOfAFreshLoad)
              }
              for (int i : {4, 4, 1, 4}) {
                  view.open_note(seeded[i].id);
-                 view.body_editor->setPlainText(QString::fromStdString(
-                     fmt::format("encore #jardin\n- [ ] tâche {} demain\n#maison", view.edit_generation)));
+                 view.inputs.body_editor->setPlainText(QString::fromStdString(fmt::format(
+                     "encore #jardin\n- [ ] tâche {} demain\n#maison", view.editing.edit_generation)));
                  ASSERT_TRUE(view.save_open_note());
              }
              tick(view);
@@ -374,7 +374,7 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
         {"the window's own save meanwhile",
          [&](Tesmora& view) {
              view.open_note(seeded[2].id);
-             view.body_editor->setPlainText("texte changé #jardin\n- [ ] nouvelle tâche demain");
+             view.inputs.body_editor->setPlainText("texte changé #jardin\n- [ ] nouvelle tâche demain");
              ASSERT_TRUE(view.save_open_note());
          }},
     };
@@ -401,7 +401,7 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
             EXPECT_EQ(view->rail_counts().notes, (*fresh)->rail_counts().notes);
             EXPECT_EQ(view->rail_counts().photos, (*fresh)->rail_counts().photos);
             EXPECT_EQ(view->rail_counts().trash, (*fresh)->rail_counts().trash);
-            EXPECT_EQ(view->word_count, 0u);
+            EXPECT_EQ(view->counters.word_count, 0u);
             EXPECT_TRUE(view->known_tags->empty());
             if ((*fresh)->sync) (*fresh)->sync->stop();
         }
@@ -527,7 +527,7 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        view.list_filter = step.filter;
+        view.shown.list_filter = step.filter;
         view.open_note(notes[20].id);
         view.render();
         settle();
@@ -542,16 +542,16 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
         EXPECT_EQ(notices.inserted, step.inserted);
         EXPECT_EQ(notices.removed, step.removed);
         EXPECT_EQ(bar.value(), step.order_kept ? 300 : 0);
-        EXPECT_EQ(view.note_list_state.scroll_top, bar.value());
-        EXPECT_EQ(view.open_note_id, notes[20].id);
+        EXPECT_EQ(view.list_views.note_list_state.scroll_top, bar.value());
+        EXPECT_EQ(view.editing.open_note_id, notes[20].id);
 
         auto created = Tesmora::create(loopback_sync());
         ASSERT_TRUE(created);
         std::unique_ptr<Tesmora> fresh = std::move(*created);
         const std::vector<std::string> expected = shown(*fresh, "", step.filter, false);
-        ASSERT_EQ(*view.note_list_rows, expected);
+        ASSERT_EQ(*view.list_views.note_list_rows, expected);
         ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
-        EXPECT_EQ(view.note_list_state.item_count, expected.size());
+        EXPECT_EQ(view.list_views.note_list_state.item_count, expected.size());
         for (int row = 0; row < model.rowCount(); ++row) {
             const store::Note* note = model.note_at(row);
             ASSERT_NE(note, nullptr) << row;

@@ -114,8 +114,8 @@ TEST_F(LookTest, DrawerOverTheNotesListShowsItsRowsAsBlurredShapes)
     if (!view.screen(Panel::NoteList)) GTEST_SKIP() << "no notes list in this build";
     view.on_show_all_notes();
     settle();
-    ASSERT_FALSE(view.row_bounds_cell->empty());
-    const RowBounds row = view.row_bounds_cell->front();
+    ASSERT_FALSE(view.list_views.row_bounds_cell->empty());
+    const RowBounds row = view.list_views.row_bounds_cell->front();
     click("menu");
     const QImage image = shot("narrow-drawer-notes");
     // The first bar of the row's ghost lies 12 px in and 10 px down, 14 px high; outside any ghost

@@ -45,8 +45,8 @@ TEST_F(Loops, TheTickFollowsAWriteFromAnotherProcessWithinASecond)
     }
     EXPECT_LE(clock.elapsed(), 1300);
     // Clean editor: the inputs show the new text.
-    EXPECT_EQ(view.title_input->text(), QStringLiteral("Après"));
-    EXPECT_FALSE(view.dirty);
+    EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Après"));
+    EXPECT_FALSE(view.editing.dirty);
 }
 
 TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
@@ -54,20 +54,20 @@ TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
     const store::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
     view.open_note(note.id);
-    view.body_editor->setPlainText("ma frappe");
-    ASSERT_TRUE(view.dirty);
+    view.inputs.body_editor->setPlainText("ma frappe");
+    ASSERT_TRUE(view.editing.dirty);
 
     store::Note changed = note;
     changed.body = "écrit ailleurs";
     ASSERT_TRUE(other().save_note(changed));
     view.poll_tick();
     EXPECT_EQ(view.notes[0].body, "écrit ailleurs"); // the lists reload
-    EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("ma frappe"));
+    EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("ma frappe"));
 
     // Trashed elsewhere while dirty: the note stays open until the edit is saved.
     ASSERT_TRUE(other().trash_note(note.id));
     view.poll_tick();
-    EXPECT_EQ(view.open_note_id, note.id);
+    EXPECT_EQ(view.editing.open_note_id, note.id);
 }
 
 TEST_F(Loops, ANoteTrashedElsewhereClosesACleanEditor)
@@ -77,7 +77,7 @@ TEST_F(Loops, ANoteTrashedElsewhereClosesACleanEditor)
     view.open_note(note.id);
     ASSERT_TRUE(other().trash_note(note.id));
     view.poll_tick();
-    EXPECT_FALSE(view.open_note_id);
+    EXPECT_FALSE(view.editing.open_note_id);
 }
 
 TEST_F(Loops, NothingChangedMeansNoReload)
@@ -98,52 +98,52 @@ TEST_F(Loops, TheToastGoesAtTheFirstTickPastFourSeconds)
     add_note("a", "");
     Tesmora& view = open_view();
     view.show_toast("Bonjour");
-    view.toast_at -= 3900ms;
+    view.message.toast_at -= 3900ms;
     view.poll_tick();
-    EXPECT_EQ(view.toast, "Bonjour");
-    view.toast_at -= 100ms; // four seconds and the time the test took
+    EXPECT_EQ(view.message.toast, "Bonjour");
+    view.message.toast_at -= 100ms; // four seconds and the time the test took
     view.poll_tick();
-    EXPECT_FALSE(view.toast);
+    EXPECT_FALSE(view.message.toast);
 }
 
 TEST_F(Loops, CounterEasesByAFixedStepPlusTwelvePercent)
 {
     add_note("a", "");
     Tesmora& view = open_view();
-    view.counter_animating = true;
-    view.word_count = 100;
-    view.shown_word_count = 0;
+    view.counters.counter_animating = true;
+    view.counters.word_count = 100;
+    view.counters.shown_word_count = 0;
     const double expected[] = {12.4, 23.312, 32.91456};
     for (double value : expected) {
         EXPECT_FALSE(view.ease_counter_step());
-        EXPECT_NEAR(view.shown_word_count, value, 1e-9);
+        EXPECT_NEAR(view.counters.shown_word_count, value, 1e-9);
     }
     int steps = 3;
-    while (view.shown_word_count != 100.0 && steps < 100) {
+    while (view.counters.shown_word_count != 100.0 && steps < 100) {
         view.ease_counter_step();
         ++steps;
     }
     EXPECT_EQ(steps, 27);
     view.ease_counter_step();
-    EXPECT_FALSE(view.counter_animating);
+    EXPECT_FALSE(view.counters.counter_animating);
 
-    view.counter_animating = true;
-    view.word_count = 97;
+    view.counters.counter_animating = true;
+    view.counters.word_count = 97;
     const double down[] = {99.24, 98.5712, 97.982656, 97.464737};
     for (double value : down) {
         EXPECT_FALSE(view.ease_counter_step());
-        EXPECT_NEAR(view.shown_word_count, value, 1e-6);
+        EXPECT_NEAR(view.counters.shown_word_count, value, 1e-6);
     }
     EXPECT_TRUE(view.ease_counter_step()); // snaps to 97 without passing it
-    EXPECT_EQ(view.shown_word_count, 97.0);
+    EXPECT_EQ(view.counters.shown_word_count, 97.0);
 
-    view.counter_animating = true;
-    view.word_count = 1;
-    view.shown_word_count = 0;
+    view.counters.counter_animating = true;
+    view.counters.word_count = 1;
+    view.counters.shown_word_count = 0;
     view.ease_counter_step();
-    EXPECT_NEAR(view.shown_word_count, 0.52, 1e-9);
+    EXPECT_NEAR(view.counters.shown_word_count, 0.52, 1e-9);
     view.ease_counter_step();
-    EXPECT_EQ(view.shown_word_count, 1.0);
+    EXPECT_EQ(view.counters.shown_word_count, 1.0);
 }
 
 TEST_F(Loops, TheRunningEasingFollowsANewTotal)
@@ -152,16 +152,16 @@ TEST_F(Loops, TheRunningEasingFollowsANewTotal)
     Tesmora& view = open_view();
     add_note("trois quatre cinq", "six");
     view.poll_tick();
-    ASSERT_TRUE(view.counter_animating);
+    ASSERT_TRUE(view.counters.counter_animating);
     add_note("sept", "");
     view.poll_tick(); // a second rise while easing starts no second easing
-    const uint64_t target = view.word_count;
+    const uint64_t target = view.counters.word_count;
     QElapsedTimer clock;
     clock.start();
-    while (view.counter_animating && clock.elapsed() < 3000)
+    while (view.counters.counter_animating && clock.elapsed() < 3000)
         QTest::qWait(16);
-    EXPECT_FALSE(view.counter_animating);
-    EXPECT_EQ(view.shown_word_count, static_cast<double>(target));
+    EXPECT_FALSE(view.counters.counter_animating);
+    EXPECT_EQ(view.counters.shown_word_count, static_cast<double>(target));
 }
 
 TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
@@ -179,7 +179,7 @@ TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
     bool paused_too_long = false;
     for (const char* text : {"a", "ab", "abc"}) {
         if (since_edit.isValid() && since_edit.elapsed() >= 450) paused_too_long = true;
-        view.body_editor->setPlainText(text);
+        view.inputs.body_editor->setPlainText(text);
         since_edit.start();
         QTest::qWait(200);
     }
@@ -189,42 +189,42 @@ TEST_F(Loops, AutosaveWaitsForHalfASecondWithoutTyping)
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored_body() == "abc"; }, 5000));
     // The write's outcome reaches the window a turn of its event loop after the store has it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.dirty; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.editing.dirty; }, 5000));
 }
 
 TEST_F(Loops, OpeningANoteIsNoEdit)
 {
     const store::Note note = add_note("Titre", "corps");
     Tesmora& view = open_view();
-    const uint64_t generation = view.edit_generation;
+    const uint64_t generation = view.editing.edit_generation;
     view.open_note(note.id);
-    EXPECT_FALSE(view.dirty);
-    EXPECT_EQ(view.edit_generation, generation);
-    view.title_input->setText("Titre changé");
-    EXPECT_TRUE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
+    EXPECT_EQ(view.editing.edit_generation, generation);
+    view.inputs.title_input->setText("Titre changé");
+    EXPECT_TRUE(view.editing.dirty);
 }
 
 TEST_F(Loops, ReloadRecountsANoteRewrittenInPlace)
 {
     const store::Note note = add_note("Titre", "un deux trois\n- [ ] tâche");
     Tesmora& view = open_view();
-    const uint64_t words = view.word_count;
-    ASSERT_EQ(view.tasks_total, 1u);
+    const uint64_t words = view.counters.word_count;
+    ASSERT_EQ(view.counters.tasks_total, 1u);
     // Same length, same modified time (a note put as it came, as sync and import put them): only
     // the text tells.
     store::Note rewritten = note;
     rewritten.body = "un deux-trois\n- [ ] tâche";
     ASSERT_TRUE(other().put_note(rewritten));
     view.poll_tick();
-    EXPECT_EQ(view.word_count, words - 1);
+    EXPECT_EQ(view.counters.word_count, words - 1);
     rewritten.body = "un deux-trois\n- [x] tâche";
     ASSERT_TRUE(other().put_note(rewritten));
     view.poll_tick();
-    EXPECT_EQ(view.tasks_done, 1u);
+    EXPECT_EQ(view.counters.tasks_done, 1u);
     // A note that leaves the list leaves the totals.
     ASSERT_TRUE(other().trash_note(note.id));
     view.poll_tick();
-    EXPECT_EQ(view.tasks_total, 0u);
+    EXPECT_EQ(view.counters.tasks_total, 0u);
 }
 
 TEST_F(Loops, ReloadReadsThePointsOfTheNotesThatHaveSome)
@@ -263,9 +263,9 @@ Lists lists_of(const Tesmora& view)
     out.folders = view.folder_counts;
     for (const auto& [id, points] : view.ai_points_by_note)
         out.with_points.push_back(id);
-    out.words = view.word_count;
-    out.tasks = view.tasks_total;
-    out.done = view.tasks_done;
+    out.words = view.counters.word_count;
+    out.tasks = view.counters.tasks_total;
+    out.done = view.counters.tasks_done;
     out.rail_notes = view.rail_counts().notes;
     out.rail_photos = view.rail_counts().photos;
     out.rail_trash = view.rail_counts().trash;
@@ -317,7 +317,7 @@ TEST_F(Loops, SavingTheOpenNoteDoesNotHideAWriteFromAnotherConnection)
     Tesmora& view = open_view();
     view.open_note(note.id);
     const store::Note elsewhere = add_note("Ailleurs", "écrit entre deux tics");
-    view.body_editor->setPlainText("ma frappe");
+    view.inputs.body_editor->setPlainText("ma frappe");
     ASSERT_TRUE(view.save_open_note());
     view.poll_tick();
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),

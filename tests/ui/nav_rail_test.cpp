@@ -85,15 +85,15 @@ TEST_F(NavRailTest, FoldersFormAnIndentedTreeAndOnlyTheChosenOneIsLit)
     EXPECT_EQ(item("dossier-1")->count_text(), "1");
 
     click("dossier-2");
-    EXPECT_EQ(view.view, View::Notes);
-    ASSERT_TRUE(view.list_filter.folder());
-    EXPECT_EQ(*view.list_filter.folder(), "travail/projets");
+    EXPECT_EQ(view.shown.view, View::Notes);
+    ASSERT_TRUE(view.shown.list_filter.folder());
+    EXPECT_EQ(*view.shown.list_filter.folder(), "travail/projets");
     EXPECT_TRUE(item("dossier-2")->selected());
     EXPECT_FALSE(item("dossier-1")->selected());
     EXPECT_FALSE(item("nav-notes")->selected()); // a filter is active
 
     click("nav-notes");
-    EXPECT_TRUE(view.list_filter.is_none());
+    EXPECT_TRUE(view.shown.list_filter.is_none());
     EXPECT_TRUE(item("nav-notes")->selected());
     EXPECT_FALSE(item("dossier-2")->selected());
 }
@@ -114,8 +114,8 @@ TEST_F(NavRailTest, AtMostSixtyHashtagsInCountOrder)
     EXPECT_EQ(item("tag-60"), nullptr); // t159, the 61st, has no row
 
     click("tag-1");
-    ASSERT_TRUE(view.list_filter.hashtag());
-    EXPECT_EQ(*view.list_filter.hashtag(), "t100");
+    ASSERT_TRUE(view.shown.list_filter.hashtag());
+    EXPECT_EQ(*view.shown.list_filter.hashtag(), "t100");
     EXPECT_TRUE(item("tag-1")->selected());
 }
 
@@ -149,8 +149,8 @@ TEST_F(NavRailTest, EntriesSwitchScreensAndSaveThePendingEdit)
     const store::Note note = add_note("Note", "texte");
     Tesmora& view = open_view();
     view.open_note(note.id);
-    view.body_editor->setPlainText("texte modifié");
-    ASSERT_TRUE(view.dirty);
+    view.inputs.body_editor->setPlainText("texte modifié");
+    ASSERT_TRUE(view.editing.dirty);
 
     struct Step
     {
@@ -162,10 +162,10 @@ TEST_F(NavRailTest, EntriesSwitchScreensAndSaveThePendingEdit)
                              Step{"nav-temps", View::Timeline}, Step{"nav-notes", View::Notes}}) {
         SCOPED_TRACE(step.id);
         click(step.id);
-        EXPECT_EQ(view.view, step.view);
+        EXPECT_EQ(view.shown.view, step.view);
         EXPECT_TRUE(item(step.id)->selected());
     }
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
     auto stored = other().get_note(note.id);
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->body, "texte modifié");

@@ -44,32 +44,32 @@ TEST_F(RenderTest, SevenHundredPixelsIsWideAndCrossingItClosesTheDrawer)
 {
     add_note("a", "");
     Tesmora& view = open_view(700, 800);
-    EXPECT_FALSE(view.narrow);
+    EXPECT_FALSE(view.shown.narrow);
     EXPECT_TRUE(shown("rail"));
     EXPECT_FALSE(shown("entete"));
 
     resize_to(699);
-    EXPECT_TRUE(view.narrow);
+    EXPECT_TRUE(view.shown.narrow);
     EXPECT_TRUE(shown("entete"));
     EXPECT_TRUE(shown("menu"));
     EXPECT_FALSE(shown("rail")); // the rail is not built while the drawer is closed
     EXPECT_TRUE(shown("nouvelle-verre"));
 
     click("menu");
-    EXPECT_TRUE(view.drawer_open);
+    EXPECT_TRUE(view.shown.drawer_open);
     EXPECT_TRUE(shown("tiroir"));
     EXPECT_TRUE(shown("tiroir-fond"));
     EXPECT_TRUE(shown("rail"));
 
     resize_to(650); // within the narrow layout: the drawer stays
-    EXPECT_TRUE(view.drawer_open);
+    EXPECT_TRUE(view.shown.drawer_open);
 
     resize_to(900);
-    EXPECT_FALSE(view.drawer_open);
+    EXPECT_FALSE(view.shown.drawer_open);
     EXPECT_FALSE(shown("tiroir"));
     EXPECT_TRUE(shown("rail"));
     resize_to(600);
-    EXPECT_FALSE(view.drawer_open); // narrowing again keeps it closed
+    EXPECT_FALSE(view.shown.drawer_open); // narrowing again keeps it closed
     EXPECT_FALSE(shown("tiroir"));
 }
 
@@ -78,21 +78,21 @@ TEST_F(RenderTest, DrawerClosesOnItsBackdropAndAtAPressOnARailEntry)
     add_note("a", "");
     Tesmora& view = open_view(600, 800);
     click("menu");
-    ASSERT_TRUE(view.drawer_open);
+    ASSERT_TRUE(view.shown.drawer_open);
     click("tiroir-fond");
-    EXPECT_FALSE(view.drawer_open);
+    EXPECT_FALSE(view.shown.drawer_open);
     EXPECT_FALSE(shown("tiroir"));
 
     click("menu");
     ASSERT_TRUE(shown("nav-taches"));
     QWidget* entry = element("nav-taches");
     QTest::mousePress(entry, Qt::LeftButton);
-    EXPECT_FALSE(view.drawer_open); // closed at the press, before the entry sees it
+    EXPECT_FALSE(view.shown.drawer_open); // closed at the press, before the entry sees it
     settle();
     EXPECT_TRUE(shown("tiroir")); // still on screen while the button is held
     QTest::mouseRelease(entry, Qt::LeftButton);
     settle();
-    EXPECT_EQ(view.view, View::Tasks); // and the entry still got its click
+    EXPECT_EQ(view.shown.view, View::Tasks); // and the entry still got its click
     EXPECT_FALSE(shown("tiroir"));
 }
 
@@ -100,10 +100,10 @@ TEST_F(RenderTest, DrawerStoresItsWindowPosition)
 {
     add_note("a", "");
     Tesmora& view = open_view(600, 800);
-    EXPECT_FALSE(*view.root_size_cell);
+    EXPECT_FALSE(*view.list_views.root_size_cell);
     click("menu");
-    ASSERT_TRUE(*view.root_size_cell);
-    EXPECT_EQ((*view.root_size_cell)->topLeft(), QPointF(0, 52)); // under the header bar
+    ASSERT_TRUE(*view.list_views.root_size_cell);
+    EXPECT_EQ((*view.list_views.root_size_cell)->topLeft(), QPointF(0, 52)); // under the header bar
 }
 
 TEST_F(RenderTest, HeaderNamesTheScreen)
@@ -128,17 +128,17 @@ TEST_F(RenderTest, HeaderNamesTheScreen)
         {View::Settings, {}, "Réglages"},
     };
     for (const auto& c : cases) {
-        view.view = c.view;
-        view.list_filter = c.filter;
+        view.shown.view = c.view;
+        view.shown.list_filter = c.filter;
         view.render();
         EXPECT_EQ(element<ui::kit::ElidedLabel>("entete-titre")->text(), c.title);
         EXPECT_TRUE(shown("menu"));
     }
     // The editor alone: the back button, titled Notes; editor_shown without an open note is the list.
-    view.view = View::Notes;
-    view.list_filter = {};
-    view.editor_shown = true;
-    view.open_note_id.reset();
+    view.shown.view = View::Notes;
+    view.shown.list_filter = {};
+    view.editing.editor_shown = true;
+    view.editing.open_note_id.reset();
     view.render();
     EXPECT_TRUE(shown("menu"));
     EXPECT_TRUE(shown("nouvelle-verre"));
@@ -149,7 +149,7 @@ TEST_F(RenderTest, HeaderNamesTheScreen)
     EXPECT_FALSE(shown("nouvelle-verre"));
     EXPECT_EQ(element<ui::kit::ElidedLabel>("entete-titre")->text(), "Notes");
     click("retour");
-    EXPECT_FALSE(view.editor_shown);
+    EXPECT_FALSE(view.editing.editor_shown);
     EXPECT_TRUE(shown("menu"));
 }
 
@@ -163,15 +163,15 @@ TEST_F(RenderTest, GlassButtonMakesANoteAndSitsInTheCorner)
     const std::size_t before = view.notes.size();
     click("nouvelle-verre");
     EXPECT_EQ(view.notes.size(), before + 1);
-    EXPECT_EQ(view.view, View::Notes);
-    EXPECT_TRUE(view.editor_shown);
+    EXPECT_EQ(view.shown.view, View::Notes);
+    EXPECT_TRUE(view.editing.editor_shown);
 }
 
 TEST_F(RenderTest, StatusBarShowsCountersToastAndNoSyncLineWithoutACode)
 {
     add_note("Deux mots", "- [x] fait\n- [ ] à faire");
     Tesmora& view = open_view();
-    EXPECT_EQ(label_text("mots"), QString::number(view.word_count));
+    EXPECT_EQ(label_text("mots"), QString::number(view.counters.word_count));
     EXPECT_EQ(label_text("taches"), "1/2");
     EXPECT_FALSE(shown("toast"));
     EXPECT_FALSE(shown("synchro"));
@@ -190,11 +190,11 @@ TEST_F(RenderTest, WordGainShowsAfterARiseAndFades)
     add_note("quatre", "cinq six sept");
     view.poll_tick();
     settle();
-    ASSERT_TRUE(view.word_gain);
-    EXPECT_EQ(view.word_gain->first, 4u);
+    ASSERT_TRUE(view.counters.word_gain);
+    EXPECT_EQ(view.counters.word_gain->first, 4u);
     EXPECT_TRUE(shown("mots-gain"));
     EXPECT_EQ(label_text("mots-gain"), "+4");
-    view.word_gain->second -= std::chrono::milliseconds(1800);
+    view.counters.word_gain->second -= std::chrono::milliseconds(1800);
     view.render();
     EXPECT_FALSE(shown("mots-gain"));
 }

@@ -22,20 +22,20 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
     EXPECT_EQ(welcome.folder, "");
     EXPECT_EQ(welcome.body.size(), 387u);
     EXPECT_TRUE(welcome.body.starts_with("Bienvenue dans Tesmora! #bienvenue\n"));
-    EXPECT_EQ(view.open_note_id, welcome.id);
-    EXPECT_EQ(view.view, View::Notes);
-    EXPECT_FALSE(view.editor_shown);
-    EXPECT_EQ(view.title_input->text(), QStringLiteral("Tesmora"));
-    EXPECT_FALSE(view.dirty);
+    EXPECT_EQ(view.editing.open_note_id, welcome.id);
+    EXPECT_EQ(view.shown.view, View::Notes);
+    EXPECT_FALSE(view.editing.editor_shown);
+    EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Tesmora"));
+    EXPECT_FALSE(view.editing.dirty);
 
     close_view();
     Tesmora& again = open_view();
     EXPECT_EQ(again.notes.size(), 1u);
-    EXPECT_EQ(again.view, View::Timeline);
-    EXPECT_FALSE(again.open_note_id);
+    EXPECT_EQ(again.shown.view, View::Timeline);
+    EXPECT_FALSE(again.editing.open_note_id);
     // A store that already holds notes starts the counter on its true value, without easing.
-    EXPECT_EQ(again.shown_word_count, static_cast<double>(again.word_count));
-    EXPECT_GT(again.word_count, 0u);
+    EXPECT_EQ(again.counters.shown_word_count, static_cast<double>(again.counters.word_count));
+    EXPECT_GT(again.counters.word_count, 0u);
 }
 
 TEST_F(RootView, AStoreWhoseNotesAreAllInTheTrashGetsTheWelcomeNoteAgain)
@@ -54,18 +54,19 @@ TEST_F(RootView, EnglishSettingGivesEnglishTextsAndPlaceholders)
     EXPECT_EQ(view.lang, "en");
     EXPECT_TRUE(view.notes[0].body.starts_with("Welcome to Tesmora! #welcome\n"));
     EXPECT_EQ(view.notes[0].body.size(), 334u);
-    EXPECT_EQ(view.title_input->placeholderText(), QStringLiteral("Title"));
-    EXPECT_EQ(view.search_input->placeholderText(), QStringLiteral("Search"));
-    EXPECT_EQ(view.new_task_input->placeholderText(), QStringLiteral("New task…"));
-    EXPECT_EQ(view.body_editor->placeholderText(), QStringLiteral("Write… #hashtag to file, - for a list"));
-    EXPECT_EQ(view.api_key_input->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(view.inputs.title_input->placeholderText(), QStringLiteral("Title"));
+    EXPECT_EQ(view.inputs.search_input->placeholderText(), QStringLiteral("Search"));
+    EXPECT_EQ(view.inputs.new_task_input->placeholderText(), QStringLiteral("New task…"));
+    EXPECT_EQ(view.inputs.body_editor->placeholderText(),
+              QStringLiteral("Write… #hashtag to file, - for a list"));
+    EXPECT_EQ(view.inputs.api_key_input->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(RootView, ServerAddressInputStartsWithTheStoredPeers)
 {
     ASSERT_TRUE(other().meta_set("sync_peers", "serveur.ts.net,100.64.0.2"));
     Tesmora& view = open_view();
-    EXPECT_EQ(view.server_address_input->text(), QStringLiteral("serveur.ts.net, 100.64.0.2"));
+    EXPECT_EQ(view.inputs.server_address_input->text(), QStringLiteral("serveur.ts.net, 100.64.0.2"));
 }
 
 TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
@@ -106,19 +107,20 @@ TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
         ScopedEnv open("TESMORA_OPEN", c.open), view_var("TESMORA_VIEW", c.view), tab("TESMORA_TAB", c.tab),
             phone("TESMORA_PHONE_TASKS", c.phone_tasks ? std::optional<std::string>("") : std::nullopt);
         Tesmora& view = open_view();
-        EXPECT_EQ(view.view, c.expected_view);
-        EXPECT_EQ(view.due_tab, c.due_tab);
-        EXPECT_EQ(view.note_tasks_shown, c.phone_tasks);
+        EXPECT_EQ(view.shown.view, c.expected_view);
+        EXPECT_EQ(view.shown.due_tab, c.due_tab);
+        EXPECT_EQ(view.editing.note_tasks_shown, c.phone_tasks);
         // The narrow layout starts on the list, unless a start-up variable opened a note.
-        EXPECT_EQ(view.editor_shown, c.expected_title.has_value());
+        EXPECT_EQ(view.editing.editor_shown, c.expected_title.has_value());
         if (c.expected_title) {
-            ASSERT_TRUE(view.open_note_id);
-            auto note = std::find_if(view.notes.begin(), view.notes.end(),
-                                     [&](const store::Note& n) { return n.id == *view.open_note_id; });
+            ASSERT_TRUE(view.editing.open_note_id);
+            auto note = std::find_if(view.notes.begin(), view.notes.end(), [&](const store::Note& n) {
+                return n.id == *view.editing.open_note_id;
+            });
             ASSERT_NE(note, view.notes.end());
             EXPECT_EQ(note->title, *c.expected_title);
         } else {
-            EXPECT_FALSE(view.open_note_id);
+            EXPECT_FALSE(view.editing.open_note_id);
         }
         close_view();
     }
@@ -130,26 +132,26 @@ TEST_F(RootView, KeyBindingsMakeANoteAndGoToTheSearch)
     Tesmora& view = open_view();
     QApplication::setActiveWindow(&view);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    view.view = View::Settings;
+    view.shown.view = View::Settings;
     view.render();
 
     const std::size_t before = view.notes.size();
     QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
     settle();
     EXPECT_EQ(view.notes.size(), before + 1);
-    EXPECT_EQ(view.view, View::Notes);
-    ASSERT_TRUE(view.open_note_id);
-    const std::string opened = *view.open_note_id;
+    EXPECT_EQ(view.shown.view, View::Notes);
+    ASSERT_TRUE(view.editing.open_note_id);
+    const std::string opened = *view.editing.open_note_id;
 
-    view.view = View::Trash;
+    view.shown.view = View::Trash;
     view.render();
     QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(view.view, View::Notes);
-    EXPECT_EQ(view.open_note_id, opened);
+    EXPECT_EQ(view.shown.view, View::Notes);
+    EXPECT_EQ(view.editing.open_note_id, opened);
     // The caret goes to the search input once a notes list shows it.
     if (view.screen(Panel::NoteList)) {
-        EXPECT_TRUE(view.search_input->hasFocus());
+        EXPECT_TRUE(view.inputs.search_input->hasFocus());
     }
 }
 
@@ -157,9 +159,9 @@ TEST_F(RootView, TypingInTheSearchGoesToTheNotes)
 {
     add_note("a", "");
     Tesmora& view = open_view();
-    ASSERT_EQ(view.view, View::Timeline);
-    view.search_input->setText("a");
-    EXPECT_EQ(view.view, View::Notes);
+    ASSERT_EQ(view.shown.view, View::Timeline);
+    view.inputs.search_input->setText("a");
+    EXPECT_EQ(view.shown.view, View::Notes);
 }
 
 TEST_F(RootView, ACallbackWhoseViewIsGoneDoesNothing)

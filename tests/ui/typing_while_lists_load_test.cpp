@@ -50,19 +50,19 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
     auto created = Tesmora::create(loopback_sync());
     ASSERT_TRUE(created) << created.error().message();
     view_ = std::move(*created);
-    view_->messages_endpoint.base_url = "http://127.0.0.1:9";
+    view_->ai.messages_endpoint.base_url = "http://127.0.0.1:9";
     Tesmora& view = *view_;
     view.resize(1320, 840);
     view.show();
     const bool was_loading = view.lists_loading();
     view.new_note();
-    ASSERT_TRUE(view.open_note_id);
-    const std::string id = *view.open_note_id;
-    view.body_editor->insertPlainText(QStringLiteral("tapé tout de suite"));
-    ASSERT_TRUE(view.dirty);
+    ASSERT_TRUE(view.editing.open_note_id);
+    const std::string id = *view.editing.open_note_id;
+    view.inputs.body_editor->insertPlainText(QStringLiteral("tapé tout de suite"));
+    ASSERT_TRUE(view.editing.dirty);
 
     // The reading arrives, the writer goes on meanwhile, the autosave runs.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.lists_loading() && !view.dirty; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.lists_loading() && !view.editing.dirty; }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return written.load() > 0; }, 10000));
     for (int tick = 0; tick < 3; ++tick) {
         view.poll_tick();
@@ -74,9 +74,9 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
     auto stored = other().get_note(id);
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->body, "tapé tout de suite");
-    EXPECT_EQ(view.open_note_id, id);
-    EXPECT_EQ(view.body_editor->toPlainText(), QStringLiteral("tapé tout de suite"));
-    EXPECT_TRUE(view.body_editor->isVisible());
+    EXPECT_EQ(view.editing.open_note_id, id);
+    EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("tapé tout de suite"));
+    EXPECT_TRUE(view.inputs.body_editor->isVisible());
     if (!was_loading) GTEST_LOG_(INFO) << "the first reading ended before the note was made";
 }
 

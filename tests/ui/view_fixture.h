@@ -131,7 +131,7 @@ protected:
         view_ = std::move(*created);
         // A view with a stored key asks the model about the open note: in tests it asks a loopback
         // port where nothing listens, unless the test points it at its own local server.
-        view_->messages_endpoint.base_url = "http://127.0.0.1:9";
+        view_->ai.messages_endpoint.base_url = "http://127.0.0.1:9";
         view_->resize(width, height);
         view_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view_.get()));

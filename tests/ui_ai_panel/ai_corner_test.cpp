@@ -120,7 +120,7 @@ TEST_F(AiCornerTest, NoPointAndNothingRunningShowsNeitherButtonNorPanel)
 {
     store::Note note = note_with("Réunion", {});
     Tesmora& v = open_on(note);
-    v.ai_panel_open = true;
+    v.ai.ai_panel_open = true;
     v.notify();
     settle();
     EXPECT_EQ(element("contexte-bouton"), nullptr);
@@ -137,12 +137,12 @@ TEST_F(AiCornerTest, TwoNewPointsGlowUntilThePanelIsOpened)
     EXPECT_TRUE(shown("contexte-brille"));
     EXPECT_FALSE(element("contexte-occupe"));
     EXPECT_FALSE(element("contexte-boite"));
-    EXPECT_FALSE(v.ai_panel_open);
+    EXPECT_FALSE(v.ai.ai_panel_open);
 
     click_button();
-    EXPECT_TRUE(v.ai_panel_open);
+    EXPECT_TRUE(v.ai.ai_panel_open);
     const std::string signature = remember::hint_signature(note.id, v.visible_points(note.id));
-    EXPECT_TRUE(v.ai_seen_hints.contains(signature));
+    EXPECT_TRUE(v.ai.ai_seen_hints.contains(signature));
     wait_shown("contexte-boite");
     EXPECT_EQ(rows(), 2);
     const QStringList texts = panel_texts();
@@ -160,10 +160,10 @@ TEST_F(AiCornerTest, TwoNewPointsGlowUntilThePanelIsOpened)
     EXPECT_FLOAT_EQ(dynamic_cast<kit::SparkleIcon*>(still)->opacity(), 0.95f);
 
     click_button();
-    EXPECT_FALSE(v.ai_panel_open);
+    EXPECT_FALSE(v.ai.ai_panel_open);
     wait_shown("contexte-boite", false);
     EXPECT_FALSE(element("contexte-halo"));
-    EXPECT_EQ(v.ai_seen_hints.size(), 1u);
+    EXPECT_EQ(v.ai.ai_seen_hints.size(), 1u);
     EXPECT_NE(element<tesmora::ui::kit::Box>("contexte-bouton")->background(),
               theme::with_alpha(theme::PALETTE[15], 0.6));
 }
@@ -175,7 +175,7 @@ TEST_F(AiCornerTest, CloseButtonClosesThePanel)
     click_button();
     wait_shown("contexte-fermer");
     click("contexte-fermer");
-    EXPECT_FALSE(v.ai_panel_open);
+    EXPECT_FALSE(v.ai.ai_panel_open);
     wait_shown("contexte-boite", false);
     EXPECT_TRUE(shown("contexte-bouton"));
 }
@@ -194,7 +194,7 @@ TEST_F(AiCornerTest, DoneHidesTheRowAndTheButtonGlowsAgainForWhatIsLeft)
     EXPECT_TRUE(panel_texts().contains(QStringLiteral("💡 À retenir : le budget est validé")));
     // The remaining point makes a signature not seen yet.
     EXPECT_TRUE(element("contexte-halo"));
-    EXPECT_TRUE(v.ai_panel_open);
+    EXPECT_TRUE(v.ai.ai_panel_open);
 }
 
 TEST_F(AiCornerTest, LaterSnoozesThePointForThreeHours)
@@ -226,7 +226,7 @@ TEST_F(AiCornerTest, MarkingTheLastPointTakesTheButtonAwayAndNewPointsBringItBac
     click("contexte-fait-0");
     wait_shown("contexte-bouton", false);
     EXPECT_FALSE(shown("contexte-boite"));
-    EXPECT_TRUE(v.ai_panel_open);
+    EXPECT_TRUE(v.ai.ai_panel_open);
 
     v.ai_points_by_note[note.id].push_back({"réserver la salle", "", "rendez_vous"});
     v.notify();
@@ -258,8 +258,8 @@ TEST_F(AiCornerTest, AnalysisRunningWithoutPointsPulsesAndSaysSo)
 {
     store::Note note = note_with("Réunion", {});
     Tesmora& v = open_on(note);
-    v.ai_in_flight.insert(note.id);
-    v.ai_panel_open = true;
+    v.ai.ai_in_flight.insert(note.id);
+    v.ai.ai_panel_open = true;
     v.notify();
     wait_shown("contexte-occupe");
     EXPECT_FALSE(element("contexte-halo"));
@@ -392,7 +392,7 @@ TEST_F(AiCornerTest, InANarrowWindowThePanelFitsBetweenTheMargins)
         "Réunion", {{"Envoyer le compte rendu de la réunion à toute l'équipe", "2099-03-14", "a_faire"},
                     {"Le budget est validé", "", "a_retenir"}});
     Tesmora& v = open_on(note, 420);
-    ASSERT_TRUE(v.narrow);
+    ASSERT_TRUE(v.shown.narrow);
     click_button();
     wait_shown("contexte-boite");
     QWidget* panel = element("contexte-boite");
@@ -533,11 +533,11 @@ TEST_F(AiCornerTest, PanelTakesTheClicksOverTheEditorAndItsShadowDoesNot)
     for (int i = 0; i < 40; ++i)
         body += QStringLiteral("ligne %1 avec assez de texte pour aller loin vers la droite de l'éditeur\n")
                     .arg(i);
-    v.body_editor->setPlainText(body);
+    v.inputs.body_editor->setPlainText(body);
     click_button();
     wait_shown("contexte-boite");
     QWidget* panel = element("contexte-boite");
-    QPlainTextEdit* editor = v.body_editor;
+    QPlainTextEdit* editor = v.inputs.body_editor;
     const QRect editor_rect(editor->mapTo(view_.get(), QPoint()), editor->size());
 
     const QPoint on_panel = panel->mapTo(view_.get(), QPoint(panel->width() / 2, panel->height() - 6));
@@ -567,7 +567,7 @@ TEST_F(AiCornerTest, OpeningAnotherNoteClosesThePanel)
     wait_shown("contexte-boite");
     v.open_note(second.id);
     settle();
-    EXPECT_FALSE(v.ai_panel_open);
+    EXPECT_FALSE(v.ai.ai_panel_open);
     wait_shown("contexte-boite", false);
     EXPECT_TRUE(element("contexte-halo"));
 }
@@ -578,7 +578,7 @@ TEST_F(AiCornerTest, StartsOpenWhenAskedByTheEnvironment)
     ScopedEnv open("TESMORA_OPEN", "Réunion");
     ScopedEnv ai_open("TESMORA_AI_OPEN", "1");
     Tesmora& v = open_view();
-    EXPECT_TRUE(v.ai_panel_open);
+    EXPECT_TRUE(v.ai.ai_panel_open);
     wait_shown("contexte-boite");
     EXPECT_EQ(rows(), 2);
 }
@@ -600,8 +600,8 @@ TEST_F(AiCornerTest, EnglishTexts)
     store::Note empty = note_with("Empty", {});
     v.reload();
     v.open_note(empty.id);
-    v.ai_in_flight.insert(empty.id);
-    v.ai_panel_open = true;
+    v.ai.ai_in_flight.insert(empty.id);
+    v.ai.ai_panel_open = true;
     v.notify();
     wait_shown("contexte-occupe");
     EXPECT_TRUE(panel_texts().contains(QStringLiteral("Analysing…")))

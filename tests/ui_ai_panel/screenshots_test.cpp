@@ -56,7 +56,7 @@ TEST_F(AiCornerScreenshots, GlowingOpenBusyAndEnglish)
     v.on_toggle_ai_panel("seen");
     shoot("ai-panel-open.png");
     v.ai_points_by_note.clear();
-    v.ai_in_flight.insert(note.id);
+    v.ai.ai_in_flight.insert(note.id);
     v.notify();
     shoot("ai-analysing.png");
     close_view();
@@ -64,7 +64,7 @@ TEST_F(AiCornerScreenshots, GlowingOpenBusyAndEnglish)
     lang_.emplace("LANG", "en_US.UTF-8");
     Tesmora& english = open_view(1320, 840);
     english.open_note(note.id);
-    english.ai_panel_open = true;
+    english.ai.ai_panel_open = true;
     english.notify();
     shoot("ai-panel-english.png");
 }

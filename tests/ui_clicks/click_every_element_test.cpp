@@ -122,7 +122,7 @@ const std::vector<State>& states()
         {"note_ai_panel", wide,
          [](Tesmora& v, const Fixture& f) {
              v.open_note(f.with_ai);
-             v.ai_panel_open = true;
+             v.ai.ai_panel_open = true;
          }},
         {"deadlines_tab", wide,
          [](Tesmora& v, const Fixture&) {
@@ -134,7 +134,7 @@ const std::vector<State>& states()
         {"search_without_match", wide,
          [](Tesmora& v, const Fixture&) {
              v.on_show_all_notes();
-             v.search_input->setText(QStringLiteral("introuvable"));
+             v.inputs.search_input->setText(QStringLiteral("introuvable"));
          }},
         {"tasks_to_do", wide, [](Tesmora& v, const Fixture&) { v.on_show_tasks(); }},
         {"tasks_done", wide,
@@ -182,7 +182,7 @@ const std::vector<State>& states()
         {"narrow_ai_panel", narrow,
          [](Tesmora& v, const Fixture& f) {
              v.open_note(f.with_ai);
-             v.ai_panel_open = true;
+             v.ai.ai_panel_open = true;
          }},
         {"note_photo_block", wide, [](Tesmora& v, const Fixture& f) { v.open_note(f.photo); }},
         {"note_banners", wide, [](Tesmora& v, const Fixture& f) { v.open_note(f.banners); }, "b-puces"},
@@ -320,7 +320,7 @@ protected:
         EXPECT_TRUE(created) << (created ? "" : created.error().message());
         if (!created) return nullptr;
         std::unique_ptr<Tesmora> view = std::move(*created);
-        view->messages_endpoint.base_url = "http://127.0.0.1:9";
+        view->ai.messages_endpoint.base_url = "http://127.0.0.1:9";
         view->resize(state.size);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -82,18 +82,18 @@ protected:
         EXPECT_TRUE(other().meta_set("claude_api_key", KEY));
         const auto endpoint = c.arrange(api);
         Tesmora& v = open_view();
-        v.messages_endpoint = endpoint;
-        v.analysis_delay = 50ms;
+        v.ai.messages_endpoint = endpoint;
+        v.ai.analysis_delay = 50ms;
         return v;
     }
 
     static void expect_said(const Tesmora& v, const FailureCase& c, bool english)
     {
         const std::string expected = english ? c.english : c.french;
-        ASSERT_TRUE(v.toast) << c.name;
-        EXPECT_EQ(*v.toast, expected) << c.name;
-        ASSERT_TRUE(v.ai_error) << c.name;
-        EXPECT_EQ(*v.ai_error, expected) << c.name;
+        ASSERT_TRUE(v.message.toast) << c.name;
+        EXPECT_EQ(*v.message.toast, expected) << c.name;
+        ASSERT_TRUE(v.ai.ai_error) << c.name;
+        EXPECT_EQ(*v.ai.ai_error, expected) << c.name;
     }
 };
 
@@ -107,10 +107,10 @@ TEST_F(AnalysisFailureTest, TheSearchOfRecentNotesIsBusyThenSaysWhatFailedInTheI
             v.on_show_all_notes();
             v.on_due_tab();
             settle();
-            v.toast.reset();
+            v.message.toast.reset();
             click("analyser-tout");
             if (c.lasts) {
-                ASSERT_TRUE(v.ai_in_flight.contains("*"));
+                ASSERT_TRUE(v.ai.ai_in_flight.contains("*"));
                 EXPECT_TRUE(QTest::qWaitFor(
                     [&] {
                         return ::testing::Value(shown_texts(),
@@ -119,7 +119,7 @@ TEST_F(AnalysisFailureTest, TheSearchOfRecentNotesIsBusyThenSaysWhatFailedInTheI
                     },
                     5000));
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains("*"); }, GENEROUS_MS));
             expect_said(v, c, english);
             close_view();
         }
@@ -133,14 +133,15 @@ TEST_F(AnalysisFailureTest, OpeningANoteSaysWhatFailedInTheToastAndTheSettings)
             SCOPED_TRACE(fmt::format("{}, {}", c.name, english ? "English" : "French"));
             const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
             Tesmora& v = open_failing_view(c, english);
-            v.toast.reset();
+            v.message.toast.reset();
             v.open_note(note.id);
             // The note's AI button is busy while the request runs.
             if (c.lasts) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai_in_flight.contains(note.id); }, GENEROUS_MS));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return v.ai.ai_in_flight.contains(note.id); }, GENEROUS_MS));
             }
-            ASSERT_TRUE(QTest::qWaitFor([&] { return v.toast.has_value(); }, GENEROUS_MS));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains(note.id); }, GENEROUS_MS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return v.message.toast.has_value(); }, GENEROUS_MS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains(note.id); }, GENEROUS_MS));
             expect_said(v, c, english);
             // The settings card shows the same sentence, and nowhere the key.
             v.on_show_settings();
@@ -170,10 +171,10 @@ TEST_F(AnalysisFailureTest, AKeyQuotedBackByTheServiceIsInNoMessage)
     v.on_due_tab();
     settle();
     click("analyser-tout");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
-    ASSERT_TRUE(v.toast);
-    EXPECT_EQ(*v.toast, "Claude n'a pas pu répondre : API 400 : bad key …");
-    EXPECT_EQ(v.toast->find(KEY), std::string::npos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains("*"); }, GENEROUS_MS));
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_EQ(*v.message.toast, "Claude n'a pas pu répondre : API 400 : bad key …");
+    EXPECT_EQ(v.message.toast->find(KEY), std::string::npos);
 }
 
 } // namespace

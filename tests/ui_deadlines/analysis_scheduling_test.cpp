@@ -34,7 +34,7 @@ protected:
     {
         EXPECT_TRUE(other().meta_set("claude_api_key", "sk-test"));
         Tesmora& v = open_local_view();
-        v.analysis_delay = wait;
+        v.ai.analysis_delay = wait;
         return v;
     }
 
@@ -51,17 +51,17 @@ TEST_F(AnalysisTest, OpeningANoteAsksOnceAfterTheWaitAndFillsItsPoints)
 {
     const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     Tesmora& v = open_with_key(remember::analysis_delay);
-    EXPECT_EQ(v.analysis_delay, 4000ms); // the default wait
+    EXPECT_EQ(v.ai.analysis_delay, 4000ms); // the default wait
     v.open_note(note.id);
     // Nothing is asked while the wait runs, and the window is not held meanwhile.
     QTest::qWait(1000);
     EXPECT_EQ(api.request_count(), 0u);
     ASSERT_TRUE(wait_for_requests(1));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return v.ai_points_by_note.contains(note.id) && !v.ai_in_flight.contains(note.id); },
+        [&] { return v.ai_points_by_note.contains(note.id) && !v.ai.ai_in_flight.contains(note.id); },
         GENEROUS_MS));
     EXPECT_EQ(v.ai_points_by_note[note.id], std::vector<store::Point>{APPELER});
-    EXPECT_FALSE(v.ai_error);
+    EXPECT_FALSE(v.ai.ai_error);
     EXPECT_TRUE(asked_about(api.requests()[0], "Appeler Paul demain matin"));
     EXPECT_EQ(api.requests()[0].header("x-api-key"), "sk-test");
 }
@@ -71,11 +71,11 @@ TEST_F(AnalysisTest, WithoutAKeyNothingIsScheduled)
     const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     ASSERT_TRUE(other().meta_set("claude_api_key", " \t"));
     Tesmora& v = open_local_view();
-    v.analysis_delay = SHORT_WAIT;
-    const uint64_t counter = v.ai_request_counter;
+    v.ai.analysis_delay = SHORT_WAIT;
+    const uint64_t counter = v.ai.ai_request_counter;
     v.open_note(note.id);
     let_pending_analyses_run();
-    EXPECT_EQ(v.ai_request_counter, counter);
+    EXPECT_EQ(v.ai.ai_request_counter, counter);
     EXPECT_EQ(api.request_count(), 0u);
 }
 
@@ -101,8 +101,8 @@ TEST_F(AnalysisTest, UnsavedEditsAtTheEndOfTheWaitDropItAndTheSaveAsksAgain)
     Tesmora& v = open_with_key();
     v.open_note(note.id);
     // Typing right away: the wait ends before the autosave, with the edit unsaved.
-    body::as_body(v.body_editor).set_text("Appeler Paul demain matin sans faute, et Marie");
-    ASSERT_TRUE(v.dirty);
+    body::as_body(v.inputs.body_editor).set_text("Appeler Paul demain matin sans faute, et Marie");
+    ASSERT_TRUE(v.editing.dirty);
     ASSERT_TRUE(wait_for_requests(1));
     let_pending_analyses_run();
     // Only the saved text was asked about.
@@ -120,18 +120,18 @@ TEST_F(AnalysisTest, AnUnchangedTextIsNeverAskedAboutTwice)
     api.delay(800ms);
     v.open_note(note.id);
     ASSERT_TRUE(wait_for_requests(1));
-    ASSERT_TRUE(v.ai_in_flight.contains(note.id));
+    ASSERT_TRUE(v.ai.ai_in_flight.contains(note.id));
     v.request_note_analysis();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return v.ai_points_by_note.contains(note.id) && v.ai_in_flight.empty(); }, GENEROUS_MS));
+        [&] { return v.ai_points_by_note.contains(note.id) && v.ai.ai_in_flight.empty(); }, GENEROUS_MS));
 
     // Once it is done, opening the note again finds its points stored for this very text.
     api.delay(0ms);
     v.open_note(other_note.id);
-    v.ai_error = "précédente";
+    v.ai.ai_error = "précédente";
     v.open_note(note.id);
     // A successful analysis, even one that asks nothing, clears the last error.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_error; }, GENEROUS_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_error; }, GENEROUS_MS));
     let_pending_analyses_run();
     EXPECT_EQ(api.request_count(), 1u);
 }
@@ -147,9 +147,9 @@ TEST_F(AnalysisTest, AFailedAnalysisKeepsThePointsAndSaysWhy)
     api.reply(500, R"({"type":"error","error":{"type":"api_error","message":"en panne"}})");
     Tesmora& v = open_with_key();
     v.open_note(note.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai_error.has_value(); }, GENEROUS_MS));
-    EXPECT_THAT(*v.ai_error, HasSubstr("500"));
-    EXPECT_TRUE(v.ai_in_flight.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai.ai_error.has_value(); }, GENEROUS_MS));
+    EXPECT_THAT(*v.ai.ai_error, HasSubstr("500"));
+    EXPECT_TRUE(v.ai.ai_in_flight.empty());
     EXPECT_EQ(v.ai_points_by_note[note.id], (std::vector<store::Point>{{"Ancien point", "", "a_faire"}}));
 }
 
@@ -157,19 +157,19 @@ TEST_F(AnalysisTest, SavingTheKeyAnalysesTheOpenNote)
 {
     const store::Note note = add_note("Paul", "Appeler Paul demain matin sans faute");
     Tesmora& v = open_local_view();
-    v.analysis_delay = SHORT_WAIT;
+    v.ai.analysis_delay = SHORT_WAIT;
     v.open_note(note.id);
-    v.api_key_input->setText("  sk-neuve  ");
+    v.inputs.api_key_input->setText("  sk-neuve  ");
     v.on_save_api_key();
     ASSERT_TRUE(wait_for_requests(1));
     EXPECT_EQ(api.requests()[0].header("x-api-key"), "sk-neuve");
     ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai_points_by_note.contains(note.id); }, GENEROUS_MS));
 
     // Removing the key schedules nothing.
-    const uint64_t counter = v.ai_request_counter;
-    v.api_key_input->setText("");
+    const uint64_t counter = v.ai.ai_request_counter;
+    v.inputs.api_key_input->setText("");
     v.on_save_api_key();
-    EXPECT_EQ(v.ai_request_counter, counter);
+    EXPECT_EQ(v.ai.ai_request_counter, counter);
 }
 
 TEST_F(AnalysisTest, AViewClosedDuringTheWaitAsksNothing)

@@ -33,7 +33,7 @@ protected:
     Tesmora& open_local_view()
     {
         Tesmora& v = open_view();
-        v.messages_endpoint = api.endpoint();
+        v.ai.messages_endpoint = api.endpoint();
         return v;
     }
 

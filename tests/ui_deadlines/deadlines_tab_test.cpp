@@ -99,8 +99,8 @@ TEST_F(DeadlinesTabTest, TickingATaskRowStoresTheLineAndMovesTheRowToDone)
 
     EXPECT_EQ(stored_body(maison.id), "- [x] appeler demain\n- [x] payer le loyer\n- [ ] ranger");
     // The click stopped at the checkbox: no note was opened, the tab is still shown.
-    EXPECT_FALSE(v.open_note_id);
-    EXPECT_TRUE(v.due_tab);
+    EXPECT_FALSE(v.editing.open_note_id);
+    EXPECT_TRUE(v.shown.due_tab);
     // Rows: overdue 0, undated 1 and 2, done 3 and 4 (the dated one first, as in every group).
     ASSERT_TRUE(row_shows(3, "appeler demain"));
     EXPECT_EQ(row_text(4), "payer le loyer");
@@ -148,10 +148,10 @@ TEST_F(DeadlinesTabTest, ClickingARowOpensItsNoteAndKeepsTheTab)
     add_two_notes();
     Tesmora& v = open_due_tab();
     click("echeance1");
-    ASSERT_TRUE(v.open_note_id);
-    EXPECT_EQ(*v.open_note_id, maison.id);
-    EXPECT_EQ(v.view, View::Notes);
-    EXPECT_TRUE(v.due_tab);
+    ASSERT_TRUE(v.editing.open_note_id);
+    EXPECT_EQ(*v.editing.open_note_id, maison.id);
+    EXPECT_EQ(v.shown.view, View::Notes);
+    EXPECT_TRUE(v.shown.due_tab);
     QWidget* tab = element("echeances");
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isVisible());

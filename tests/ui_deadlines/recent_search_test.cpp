@@ -33,7 +33,7 @@ TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnaly
     ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
     Tesmora& v = open_due_tab();
     click("analyser-tout");
-    ASSERT_TRUE(v.ai_in_flight.contains("*"));
+    ASSERT_TRUE(v.ai.ai_in_flight.contains("*"));
     // While it runs the button says so and takes no click.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ::testing::Value(shown_texts(), ::testing::Contains("Claude lit tes notes…")); }, 5000));
@@ -43,9 +43,9 @@ TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnaly
         EXPECT_EQ(clicks.count(), 0);
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
-    ASSERT_TRUE(v.toast);
-    EXPECT_EQ(*v.toast, "3 note(s) analysée(s)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains("*"); }, GENEROUS_MS));
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_EQ(*v.message.toast, "3 note(s) analysée(s)");
     EXPECT_EQ(api.request_count(), 3u);
     // The reload shows the new points in the tab, and the button is back.
     ASSERT_TRUE(QTest::qWaitFor([&] { return row_text(2) == "Payer la facture"; }, 5000));
@@ -53,10 +53,10 @@ TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnaly
     EXPECT_EQ(v.ai_points_by_note[notes_[0].id].size(), 1u);
 
     // A second search finds every text unchanged: no request, and the count 0.
-    v.toast.reset();
+    v.message.toast.reset();
     click("analyser-tout");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v.toast.has_value(); }, GENEROUS_MS));
-    EXPECT_EQ(*v.toast, "0 note(s) analysée(s)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.message.toast.has_value(); }, GENEROUS_MS));
+    EXPECT_EQ(*v.message.toast, "0 note(s) analysée(s)");
     EXPECT_EQ(api.request_count(), 3u);
 }
 
@@ -67,13 +67,13 @@ TEST_F(RecentSearchTest, AFailingReplyStopsTheSearchAndIsSaidInTheToast)
               R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})");
     ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
     Tesmora& v = open_due_tab();
-    v.toast.reset();
+    v.message.toast.reset();
     click("analyser-tout");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai_in_flight.contains("*"); }, GENEROUS_MS));
-    ASSERT_TRUE(v.ai_error);
-    EXPECT_THAT(*v.ai_error, HasSubstr("401"));
-    ASSERT_TRUE(v.toast);
-    EXPECT_EQ(*v.toast, *v.ai_error);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains("*"); }, GENEROUS_MS));
+    ASSERT_TRUE(v.ai.ai_error);
+    EXPECT_THAT(*v.ai.ai_error, HasSubstr("401"));
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_EQ(*v.message.toast, *v.ai.ai_error);
     // The search stops at its first error.
     EXPECT_EQ(api.request_count(), 1u);
 }

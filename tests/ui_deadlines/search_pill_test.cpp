@@ -72,7 +72,7 @@ TEST_F(SearchPill, TheWrappedLabelFitsThePillUnderShortAndLongLists)
             const store::Note note = add_note("Liste", body);
             ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
             Tesmora& v = open_view(width, 800);
-            v.messages_endpoint = api.endpoint();
+            v.ai.messages_endpoint = api.endpoint();
             v.on_show_all_notes();
             v.on_due_tab();
             settle();

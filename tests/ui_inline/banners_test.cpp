@@ -32,7 +32,7 @@ protected:
         return view;
     }
     // As if the note had been open for three minutes.
-    void open_for_three_minutes() { view_->opened_at -= std::chrono::seconds(181); }
+    void open_for_three_minutes() { view_->editing.opened_at -= std::chrono::seconds(181); }
 
     int top_of(const char* id) { return widget(id)->mapTo(view_.get(), QPoint(0, 0)).y(); }
 
@@ -66,7 +66,7 @@ TEST_F(Banners, AllFourInTheirOrderInBothLanguagesAndLayouts)
         SCOPED_TRACE(c.lang);
         lang_.emplace("LANG", c.lang);
         app::Tesmora& view = open_note(FOUR_BANNERS, c.width, c.height);
-        view.pasted_image_id = "0000-1111";
+        view.shown.pasted_image_id = "0000-1111";
         ASSERT_TRUE(shows("b-puces"));
         // The topics wait for three minutes after opening.
         EXPECT_FALSE(widget("b-sujets"));
@@ -90,11 +90,11 @@ TEST_F(Banners, AllFourInTheirOrderInBothLanguagesAndLayouts)
 TEST_F(Banners, NoOpenNoteNoBanner)
 {
     app::Tesmora& view = open_note(FOUR_BANNERS);
-    view.pasted_image_id = "0000-1111";
-    view.open_note_id.reset();
+    view.shown.pasted_image_id = "0000-1111";
+    view.editing.open_note_id.reset();
     view.render();
     EXPECT_TRUE(view.render_banners().empty());
-    view.open_note_id = "not-a-note";
+    view.editing.open_note_id = "not-a-note";
     EXPECT_TRUE(view.render_banners().empty());
 }
 
@@ -122,10 +122,10 @@ TEST_F(Banners, ButtonsWrapUnderTheQuestionWhenTheyDoNotFitBesideIt)
 TEST_F(Banners, ImageBannerGoesWithNoThanks)
 {
     app::Tesmora& view = open_note("texte");
-    view.pasted_image_id = "0000-1111";
+    view.shown.pasted_image_id = "0000-1111";
     ASSERT_TRUE(shows("b-image-non"));
     click("b-image-non");
-    EXPECT_FALSE(view.pasted_image_id);
+    EXPECT_FALSE(view.shown.pasted_image_id);
     view.render();
     settle();
     EXPECT_FALSE(widget("b-image"));
@@ -137,7 +137,7 @@ TEST_F(Banners, DecliningAListMovesTheBannerToTheNext)
     ASSERT_TRUE(shows("b-puces"));
     EXPECT_TRUE(texts("b-puces").contains("2 points détectés. En faire des tâches?"));
     click("b-puces-non");
-    EXPECT_TRUE(view.dismissed_bullets.contains({note_id, 0}));
+    EXPECT_TRUE(view.dismissals.dismissed_bullets.contains({note_id, 0}));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return texts("b-puces").contains("3 points détectés. En faire des tâches?"); }, GENEROUS_MS));
 }
@@ -195,7 +195,7 @@ TEST_F(Banners, SplittingMovesEveryPartButTheFirstIntoNotesOfItsOwn)
     EXPECT_EQ(made["Lecture"].folder, "Maison");
     // The password answers go along, so a hidden password stays hidden in the new notes.
     EXPECT_EQ(made["Lecture"].secrets.yes.size(), 1u);
-    EXPECT_TRUE(view.dismissed_splits.contains(note_id));
+    EXPECT_TRUE(view.dismissals.dismissed_splits.contains(note_id));
     view.render();
     settle();
     EXPECT_FALSE(widget("b-sujets"));
@@ -237,7 +237,7 @@ TEST_F(Banners, NoPartWrittenChangesNothing)
         std::string::npos)
         << toast_text();
     EXPECT_EQ(view.editor_body(), "# Un\nun #a\n\n# Deux\ndeux #b");
-    EXPECT_FALSE(view.dismissed_splits.contains(note_id));
+    EXPECT_FALSE(view.dismissals.dismissed_splits.contains(note_id));
 }
 
 } // namespace

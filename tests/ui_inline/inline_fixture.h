@@ -79,7 +79,7 @@ protected:
 
     void click_id(const std::string& id) { click(id.c_str()); }
 
-    std::string toast_text() { return view_->toast.value_or(""); }
+    std::string toast_text() { return view_->message.toast.value_or(""); }
 };
 
 } // namespace tesmora::ui::testing

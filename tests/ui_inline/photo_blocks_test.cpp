@@ -43,7 +43,7 @@ protected:
                QTest::qWaitFor(
                    [&] {
                        settle();
-                       return view_->picture_loads.running() == 0;
+                       return view_->pictures.picture_loads.running() == 0;
                    },
                    GENEROUS_MS) &&
                shows(id);
@@ -92,17 +92,17 @@ TEST_F(PhotoBlocks, ButtonsShowOnHoverOrWhileTheModelLooksAndReachTheirHandlers)
     EXPECT_TRUE(shown_now("ia-" + image.id));
 
     click_id("m-" + image.id);
-    EXPECT_EQ(view.open_photo_id, image.id);
-    view.open_photo_id.reset();
+    EXPECT_EQ(view.shown.open_photo_id, image.id);
+    view.shown.open_photo_id.reset();
     click_id("photo-" + image.id);
-    EXPECT_EQ(view.open_photo_id, image.id);
-    view.open_photo_id.reset();
+    EXPECT_EQ(view.shown.open_photo_id, image.id);
+    view.shown.open_photo_id.reset();
     // The drawing button has a handler of its own: it does not open the viewer.
     click_id("g-" + image.id);
-    EXPECT_FALSE(view.open_photo_id);
+    EXPECT_FALSE(view.shown.open_photo_id);
 
-    QTest::mouseMove(view.title_input);
-    view.ai_in_flight.insert("photo:" + image.id);
+    QTest::mouseMove(view.inputs.title_input);
+    view.ai.ai_in_flight.insert("photo:" + image.id);
     view.render();
     settle();
     block = static_cast<inline_blocks::PhotoBlockView*>(widget("photo-" + image.id));
@@ -160,7 +160,7 @@ TEST_F(PhotoBlocks, ShowAtOnceAndTheirPictureOnceDecodedAwayFromTheUiThread)
     view.render();
     // The first frame reads no picture file: the block stands over its line with a placeholder.
     ASSERT_TRUE(shows("photo-" + image.id));
-    EXPECT_EQ(view.image_cache.file_reads(), 0u);
+    EXPECT_EQ(view.pictures.image_cache.file_reads(), 0u);
     // The photo's own colour (40, 120, 200) in the middle of the block.
     const auto blue_in_middle = [&] {
         QWidget* block = widget("photo-" + image.id);
@@ -175,7 +175,7 @@ TEST_F(PhotoBlocks, ShowAtOnceAndTheirPictureOnceDecodedAwayFromTheUiThread)
             return blue_in_middle();
         },
         GENEROUS_MS));
-    EXPECT_EQ(view.image_cache.file_reads(), 0u);
+    EXPECT_EQ(view.pictures.image_cache.file_reads(), 0u);
 }
 
 TEST_F(PhotoBlocks, APhotoWithoutRecordOrPictureGetsNoBlock)

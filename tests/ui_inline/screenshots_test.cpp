@@ -69,8 +69,8 @@ TEST_F(InlineScreenshots, EditorWithBannersAndBlocks)
         const std::string id = fill_store();
         app::Tesmora& view = open_view(shot.width, shot.height);
         view.open_note(id);
-        view.opened_at -= std::chrono::seconds(181);
-        view.pasted_image_id = "0000-1111";
+        view.editing.opened_at -= std::chrono::seconds(181);
+        view.shown.pasted_image_id = "0000-1111";
         shoot(shot.name);
         // The photo's buttons show under the pointer.
         for (const auto& [note, images] : view.images_by_note) {

@@ -98,8 +98,8 @@ TEST_F(SecretOverlays, ConfirmingHidesThePasswordInTheEditorInMcpAndForTheModel)
     // The note's next analysis sends the masked text to the model.
     remember_test::FakeMessagesApi api;
     api.reply_text("[]");
-    view.messages_endpoint = api.endpoint();
-    view.analysis_delay = std::chrono::milliseconds(10);
+    view.ai.messages_endpoint = api.endpoint();
+    view.ai.analysis_delay = std::chrono::milliseconds(10);
     ASSERT_TRUE(other().meta_set("claude_api_key", "sk-test"));
     body().moveCursor(QTextCursor::End);
     type_in_body(" ok");
@@ -118,12 +118,12 @@ TEST_F(SecretOverlays, PointingRevealsEveryOccurrenceAndClicksCopy)
     ASSERT_TRUE(shows("secret-1"));
 
     QTest::mouseMove(widget("secret-1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.revealed_secret.has_value(); }, GENEROUS_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shown.revealed_secret.has_value(); }, GENEROUS_MS));
     settle();
     EXPECT_FALSE(shown_now("secret-flou-0"));
     EXPECT_FALSE(shown_now("secret-flou-1"));
-    QTest::mouseMove(view.title_input);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.revealed_secret; }, GENEROUS_MS));
+    QTest::mouseMove(view.inputs.title_input);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.shown.revealed_secret; }, GENEROUS_MS));
     settle();
     EXPECT_TRUE(shown_now("secret-flou-0"));
 
@@ -195,7 +195,7 @@ TEST_F(SecretOverlays, IdleMaskedPasswordAnimatesItsDotsWithoutRedrawingTheWindo
     ASSERT_TRUE(shows("b-mdp-oui"));
     click("b-mdp-oui");
     ASSERT_TRUE(shows("secret-flou-0"));
-    QTest::mouseMove(view_->title_input);
+    QTest::mouseMove(view_->inputs.title_input);
     settle();
     auto* dots = view_->findChild<inline_blocks::SecretDots*>("secret-flou-0");
     ASSERT_TRUE(dots);

@@ -42,7 +42,7 @@ TEST_F(SplitMarkerPlace, TheScissorsStandInTheMarginLeftOfTheText)
         store::Note note = add_note("Voyage", body_text);
         app::Tesmora& v = open_view(c.width, c.height);
         v.open_note(note.id);
-        v.opened_at -= std::chrono::seconds(181);
+        v.editing.opened_at -= std::chrono::seconds(181);
         v.render();
         settle();
         ASSERT_TRUE(QTest::qWaitFor(

@@ -27,16 +27,16 @@ TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
     settle();
     // Newest first: the second note is row 0.
     click_row("note-1");
-    ASSERT_EQ(view.open_note_id, first.id);
-    EXPECT_EQ(view.title_input->text(), QStringLiteral("Premier"));
-    EXPECT_FALSE(view.dirty);
+    ASSERT_EQ(view.editing.open_note_id, first.id);
+    EXPECT_EQ(view.inputs.title_input->text(), QStringLiteral("Premier"));
+    EXPECT_FALSE(view.editing.dirty);
 
     body().moveCursor(QTextCursor::End);
     type_in_body(QStringLiteral(" et trois #idée"));
-    EXPECT_TRUE(view.dirty);
+    EXPECT_TRUE(view.editing.dirty);
     EXPECT_EQ(sql_row(first.id)->body, "un");
     wait_autosave();
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
     EXPECT_EQ(sql_row(first.id)->body, "un et trois #idée");
     // The saved note is replaced in place: the list keeps its order until the next reload.
     EXPECT_EQ(view.notes[1].id, first.id);
@@ -45,7 +45,7 @@ TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
     EXPECT_EQ(view.known_tags->front().tag, "idée");
 
     // A title typed with spaces around it is stored with them.
-    view.title_input->setText(QStringLiteral("  Titre  "));
+    view.inputs.title_input->setText(QStringLiteral("  Titre  "));
     wait_autosave();
     EXPECT_EQ(sql_row(first.id)->title, "  Titre  ");
     (void)second;
@@ -77,7 +77,7 @@ TEST_F(EditorCycle, ClosingTheWindowKeepsWhatWasJustTyped)
     settle();
     body().moveCursor(QTextCursor::End);
     type_in_body(QStringLiteral(" dernier mot"));
-    ASSERT_TRUE(view.dirty);
+    ASSERT_TRUE(view.editing.dirty);
     close_view();
     EXPECT_EQ(sql_row(note.id)->body, "avant dernier mot");
 }
@@ -106,7 +106,7 @@ TEST_F(EditorCycle, WhatHappensWhileTheAutosaveWritesLosesNothing)
              type_in_body(QStringLiteral("2"));
              view.open_note(second.id);
              EXPECT_EQ(sql_row(first.id)->body, "a12");
-             EXPECT_FALSE(view.note_write_);
+             EXPECT_FALSE(view.note_write_under_way());
          },
          "a12", false},
         // A note moved to the trash from the window goes there with everything typed.
@@ -126,13 +126,13 @@ TEST_F(EditorCycle, WhatHappensWhileTheAutosaveWritesLosesNothing)
         settle();
         body().moveCursor(QTextCursor::End);
         type_in_body(QStringLiteral("1"));
-        view.autosave_if_unchanged(view.edit_generation);
-        ASSERT_TRUE(view.note_write_);
+        view.autosave_if_unchanged(view.editing.edit_generation);
+        ASSERT_TRUE(view.note_write_under_way());
         c.meanwhile(view);
         wait_autosave();
         wait_autosave();
         EXPECT_EQ(sql_row(first.id)->body, c.stored);
-        EXPECT_EQ(view.dirty, c.dirty_after);
+        EXPECT_EQ(view.editing.dirty, c.dirty_after);
         close_view();
     }
 }
@@ -145,8 +145,8 @@ TEST_F(EditorCycle, ClosingTheWindowWhileTheAutosaveWritesKeepsEverything)
     settle();
     body().moveCursor(QTextCursor::End);
     type_in_body(QStringLiteral(" un"));
-    view.autosave_if_unchanged(view.edit_generation);
-    ASSERT_TRUE(view.note_write_);
+    view.autosave_if_unchanged(view.editing.edit_generation);
+    ASSERT_TRUE(view.note_write_under_way());
     type_in_body(QStringLiteral(" deux"));
     close_view();
     EXPECT_EQ(sql_row(note.id)->body, "avant un deux");
@@ -193,22 +193,22 @@ TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)
     body().moveCursor(QTextCursor::End);
     type_in_body(QStringLiteral(" après"));
     wait_autosave();
-    EXPECT_TRUE(view.dirty);
+    EXPECT_TRUE(view.editing.dirty);
     EXPECT_EQ(body().text(), "avant après");
     EXPECT_EQ(sql_row(note.id)->body, "avant");
-    ASSERT_TRUE(view.toast);
-    EXPECT_TRUE(view.toast->starts_with("Note non enregistrée")) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("Note non enregistrée")) << *view.message.toast;
 
     // Neither a reload nor opening another note throws the edit away.
     view.poll_tick();
     EXPECT_EQ(body().text(), "avant après");
     view.open_note(other_note.id);
-    EXPECT_EQ(view.open_note_id, note.id);
+    EXPECT_EQ(view.editing.open_note_id, note.id);
     EXPECT_EQ(body().text(), "avant après");
 
     accept_note_updates();
     QTest::qWait(1600);
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
     EXPECT_EQ(sql_row(note.id)->body, "avant après");
 }
 
@@ -222,7 +222,7 @@ TEST_F(EditorCycle, ACleanEditorFollowsAnotherConnection)
     ASSERT_TRUE(other().save_note(note));
     view.poll_tick();
     EXPECT_EQ(body().text(), "nouveau texte");
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
 }
 
 TEST_F(EditorCycle, TypingWinsOverAnotherConnectionWhileDirty)
@@ -259,7 +259,7 @@ TEST_F(EditorCycle, ASaveWritesNothingIntoANoteTrashedOrPurgedElsewhere)
 
     view.open_note(purged.id);
     settle();
-    ASSERT_EQ(view.open_note_id, purged.id);
+    ASSERT_EQ(view.editing.open_note_id, purged.id);
     type_in_body(QStringLiteral("y"));
     ASSERT_TRUE(other().purge_note(purged.id));
     wait_autosave();
@@ -269,7 +269,7 @@ TEST_F(EditorCycle, ASaveWritesNothingIntoANoteTrashedOrPurgedElsewhere)
     // With nothing left to save, the next reload closes the note that is gone.
     ASSERT_TRUE(other().meta_set("autre", "1"));
     view.poll_tick();
-    EXPECT_FALSE(view.open_note_id);
+    EXPECT_FALSE(view.editing.open_note_id);
 }
 
 TEST_F(EditorCycle, NewNotesFollowTheListFilter)
@@ -277,8 +277,8 @@ TEST_F(EditorCycle, NewNotesFollowTheListFilter)
     app::Tesmora& view = open_view();
     view.on_filter_folder("projets/2024");
     view.new_note();
-    ASSERT_TRUE(view.open_note_id);
-    auto created = view.store.get_note(*view.open_note_id);
+    ASSERT_TRUE(view.editing.open_note_id);
+    auto created = view.store.get_note(*view.editing.open_note_id);
     ASSERT_TRUE(created && *created);
     EXPECT_EQ((*created)->folder, "projets/2024");
     EXPECT_EQ((*created)->body, "");
@@ -287,7 +287,7 @@ TEST_F(EditorCycle, NewNotesFollowTheListFilter)
     view.on_filter_hashtag("idee");
     view.new_note();
     EXPECT_EQ(body().text(), "\n\n#idee");
-    EXPECT_EQ(view.title_input->text(), QString());
+    EXPECT_EQ(view.inputs.title_input->text(), QString());
 }
 
 TEST_F(EditorCycle, EditsAreHighlightedAndAnalysedAsTheyAreTyped)
@@ -305,9 +305,9 @@ TEST_F(EditorCycle, EditsAreHighlightedAndAnalysedAsTheyAreTyped)
     ASSERT_EQ(highlights.size(), 1u);
     EXPECT_EQ(highlights[0].start, 0u);
     EXPECT_EQ(highlights[0].end, 7u);
-    EXPECT_EQ(view.editor_highlights, body().highlighter());
-    ASSERT_EQ(view.editor_analysis.bullets.size(), 1u);
-    EXPECT_EQ(view.editor_analysis.bullets[0].first, 1u);
+    EXPECT_EQ(view.editing.editor_highlights, body().highlighter());
+    ASSERT_EQ(view.editing.editor_analysis.bullets.size(), 1u);
+    EXPECT_EQ(view.editing.editor_analysis.bullets[0].first, 1u);
     // The formats are on the text: the hashtag is drawn in the accent colour.
     const QTextBlock block = body().document()->firstBlock();
     const auto formats = block.layout()->formats();
@@ -316,5 +316,5 @@ TEST_F(EditorCycle, EditsAreHighlightedAndAnalysedAsTheyAreTyped)
     // Highlighting is no edit.
     view.save_open_note();
     body().set_highlights({});
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
 }

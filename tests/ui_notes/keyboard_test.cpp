@@ -75,7 +75,7 @@ TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
     open(view, courses.id);
     ASSERT_TRUE(shown("b-puces-oui"));
 
-    view.search_input->setFocus(Qt::TabFocusReason);
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(focus_id(), "recherche");
     // Made before the screens and moved into them, the title and the body came after every banner
     // button in Qt's own chain: Tab went from the title into the body.
@@ -95,7 +95,7 @@ TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
         QWidget* focused = QApplication::focusWidget();
         // The body keeps Tab for itself: Ctrl+Tab goes on.
         cycle.push_back(
-            press(Qt::Key_Tab, focused == view.body_editor ? Qt::ControlModifier : Qt::NoModifier));
+            press(Qt::Key_Tab, focused == view.inputs.body_editor ? Qt::ControlModifier : Qt::NoModifier));
     }
     ASSERT_EQ(cycle.back(), "recherche");
     EXPECT_EQ(std::set<QString>(cycle.begin(), cycle.end()).size(), cycle.size());
@@ -129,25 +129,25 @@ TEST_F(Keyboard, DownAndEnterInTheSearchFieldOpenANote)
     const std::vector<std::string> rows = visible_ids();
     ASSERT_EQ(rows.size(), 3u);
 
-    view.search_input->setFocus(Qt::TabFocusReason);
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(press(Qt::Key_Down), "liste-notes");
     EXPECT_EQ(column().list()->currentIndex().row(), 0);
     press(Qt::Key_Down);
     EXPECT_EQ(column().list()->currentIndex().row(), 1);
     press(Qt::Key_Return);
-    EXPECT_EQ(view.open_note_id, rows[1]);
+    EXPECT_EQ(view.editing.open_note_id, rows[1]);
     press(Qt::Key_Up);
     press(Qt::Key_Space);
-    EXPECT_EQ(view.open_note_id, rows[0]);
+    EXPECT_EQ(view.editing.open_note_id, rows[0]);
 
     // Enter in the field itself opens the first note found.
-    view.search_input->setFocus(Qt::TabFocusReason);
-    type_into(view.search_input, QStringLiteral("trois"));
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
+    type_into(view.inputs.search_input, QStringLiteral("trois"));
     settle();
     ASSERT_EQ(visible_ids().size(), 1u);
     press(Qt::Key_Return);
-    ASSERT_TRUE(view.open_note_id);
-    EXPECT_EQ(*view.open_note_id, visible_ids().front());
+    ASSERT_TRUE(view.editing.open_note_id);
+    EXPECT_EQ(*view.editing.open_note_id, visible_ids().front());
     EXPECT_EQ(focus_id(), "recherche");
 }
 
@@ -177,8 +177,8 @@ TEST_F(Keyboard, TheTimelineGoesFromCardToCardOverTheMonthsAndOpensOne)
     const std::string note =
         list->currentIndex().data(timeline::TimelineModel::NoteIdRole).toString().toStdString();
     press(Qt::Key_Return);
-    EXPECT_EQ(view.view, app::View::Notes);
-    EXPECT_EQ(view.open_note_id, note);
+    EXPECT_EQ(view.shown.view, app::View::Notes);
+    EXPECT_EQ(view.editing.open_note_id, note);
 }
 
 TEST_F(Keyboard, TheNarrowListOpensANoteAndGoesOnToItsTitle)
@@ -188,10 +188,10 @@ TEST_F(Keyboard, TheNarrowListOpensANoteAndGoesOnToItsTitle)
     view.on_show_all_notes();
     view.render();
     settle();
-    view.search_input->setFocus(Qt::TabFocusReason);
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(press(Qt::Key_Down), "liste-notes");
     EXPECT_EQ(press(Qt::Key_Return), "titre");
-    EXPECT_TRUE(view.editor_shown);
+    EXPECT_TRUE(view.editing.editor_shown);
 }
 
 TEST_F(Keyboard, WithTheDrawerOpenTabGoesFromTheHeaderIntoTheDrawer)
@@ -241,9 +241,9 @@ TEST_F(Keyboard, SpaceAndEnterActOnTheFocusedControl)
     const std::vector<Case> cases = {
         {"epingler", Qt::Key_Space,
          [&](app::Tesmora& v) { return v.notes.size() == 1 && v.notes.front().pinned; }},
-        {"supprimer", Qt::Key_Return, [](app::Tesmora& v) { return v.confirm_trash_note; }},
-        {"nav-taches", Qt::Key_Enter, [](app::Tesmora& v) { return v.view == app::View::Tasks; }},
-        {"onglet-echeances", Qt::Key_Space, [](app::Tesmora& v) { return v.due_tab; }},
+        {"supprimer", Qt::Key_Return, [](app::Tesmora& v) { return v.shown.confirm_trash_note; }},
+        {"nav-taches", Qt::Key_Enter, [](app::Tesmora& v) { return v.shown.view == app::View::Tasks; }},
+        {"onglet-echeances", Qt::Key_Space, [](app::Tesmora& v) { return v.shown.due_tab; }},
         {"nouvelle", Qt::Key_Return, [](app::Tesmora& v) { return v.notes.size() == 2; }},
     };
     for (const Case& c : cases) {
@@ -272,7 +272,7 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     element("f-faites")->setFocus(Qt::TabFocusReason);
     // The chips are made again for the new filter: the focus follows to the new one.
     press(Qt::Key_Space);
-    EXPECT_EQ(view.tasks_filter, app::TasksFilter::Done);
+    EXPECT_EQ(view.shown.tasks_filter, app::TasksFilter::Done);
     ASSERT_TRUE(QTest::qWaitFor([] { return focus_id() == "f-faites"; }, 2000)) << focus_id().toStdString();
     // The arrows walk the chips.
     EXPECT_EQ(press(Qt::Key_Right), "f-toutes");
@@ -288,7 +288,7 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     ASSERT_TRUE(shown(first.c_str()));
     element(first.c_str())->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tasks_done == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.counters.tasks_done == 1; }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return focus_id() == first.c_str(); }, 2000))
         << focus_id().toStdString();
     // Its state is said along with its text.
@@ -300,7 +300,7 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     ASSERT_TRUE(shown(second.c_str()));
     element(second.c_str())->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.tasks_done == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.counters.tasks_done == 2; }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([] { return focus_id() != "(none)"; }, 2000));
 }
 
@@ -345,7 +345,7 @@ TEST_F(Keyboard, FocusedControlsDrawARingThatShowsAgainstTheirFill)
         EXPECT_TRUE(draws_ring(*element(c.id), c.ring));
     }
     // The list rings its current row.
-    view.search_input->setFocus(Qt::TabFocusReason);
+    view.inputs.search_input->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Down);
     EXPECT_TRUE(draws_ring(*column().list(), theme::PALETTE.focus_ring()));
 

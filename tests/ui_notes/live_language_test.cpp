@@ -28,7 +28,7 @@ protected:
         for (auto* input : view_->findChildren<QLineEdit*>())
             if (!input->objectName().isEmpty())
                 out[input->objectName().toStdString()] = input->placeholderText().toStdString();
-        out["corps"] = view_->body_editor->placeholderText().toStdString();
+        out["corps"] = view_->inputs.body_editor->placeholderText().toStdString();
         return out;
     }
 

@@ -65,7 +65,7 @@ protected:
     }
     void accept_note_updates() { exec("DROP TRIGGER refuse_saves"); }
 
-    body::BodyEditor& body() { return *body::as_body_editor(view_->body_editor); }
+    body::BodyEditor& body() { return *body::as_body_editor(view_->inputs.body_editor); }
 
     notes::NoteListColumn& column()
     {
@@ -115,10 +115,10 @@ protected:
     void wait_autosave()
     {
         QTest::qWait(900);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view_ || !view_->note_write_; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view_ || !view_->note_write_under_way(); }, 10000));
     }
 
-    std::vector<std::string> visible_ids() { return *view_->note_list_rows; }
+    std::vector<std::string> visible_ids() { return *view_->list_views.note_list_rows; }
 };
 
 } // namespace tesmora::ui::testing

@@ -7,6 +7,7 @@
 #include "ui/notes/note_list_tab.h"
 #include "ui/notes/note_row_delegate.h"
 #include "ui/notes/row_texts.h"
+#include "ui/notes/sip_hash.h"
 #include "ui/theme/icons.h"
 
 #include <QLabel>
@@ -31,17 +32,17 @@ TEST_F(NotesList, SearchNarrowsTheListAndSaysWhenNothingIsLeft)
     EXPECT_EQ(visible_ids().size(), 3u);
     EXPECT_EQ(element<QLabel>("titre-liste")->text(), QStringLiteral("Toutes les notes"));
 
-    type_into(view.search_input, QStringLiteral("  Plage "));
+    type_into(view.inputs.search_input, QStringLiteral("  Plage "));
     settle();
     EXPECT_EQ(visible_ids().size(), 2u);
     EXPECT_EQ(column().model()->rowCount(), 2);
     EXPECT_FALSE(element<QLabel>("aucune-note")->isVisible());
 
-    view.search_input->setText(QStringLiteral("#plage"));
+    view.inputs.search_input->setText(QStringLiteral("#plage"));
     settle();
     EXPECT_EQ(visible_ids().size(), 1u);
 
-    view.search_input->setText(QStringLiteral("introuvable"));
+    view.inputs.search_input->setText(QStringLiteral("introuvable"));
     settle();
     EXPECT_TRUE(visible_ids().empty());
     EXPECT_TRUE(element<QLabel>("aucune-note")->isVisible());
@@ -69,10 +70,10 @@ TEST_F(NotesList, TypingOnLooksOnlyAtWhatTheLastQueryFoundUntilTheListsChange)
     app::Tesmora& view = open_view();
     view.on_show_all_notes();
     settle();
-    view.search_input->setText(QStringLiteral("pro"));
+    view.inputs.search_input->setText(QStringLiteral("pro"));
     settle();
     EXPECT_EQ(visible_ids().size(), 2u);
-    view.search_input->setText(QStringLiteral("proj"));
+    view.inputs.search_input->setText(QStringLiteral("proj"));
     settle();
     EXPECT_EQ(visible_ids().size(), 1u);
 
@@ -81,17 +82,17 @@ TEST_F(NotesList, TypingOnLooksOnlyAtWhatTheLastQueryFoundUntilTheListsChange)
     const store::Note written = add_note("Projection", "film");
     view.poll_tick();
     settle();
-    view.search_input->setText(QStringLiteral("proje"));
+    view.inputs.search_input->setText(QStringLiteral("proje"));
     settle();
     const std::vector<std::string> found = visible_ids();
     EXPECT_EQ(found.size(), 2u);
     EXPECT_NE(std::find(found.begin(), found.end(), written.id), found.end());
 
     // Taking letters back widens the search again.
-    view.search_input->setText(QStringLiteral("pro"));
+    view.inputs.search_input->setText(QStringLiteral("pro"));
     settle();
     EXPECT_EQ(visible_ids().size(), 3u);
-    view.search_input->setText(QStringLiteral("probleme"));
+    view.inputs.search_input->setText(QStringLiteral("probleme"));
     settle();
     EXPECT_TRUE(visible_ids().empty());
 }
@@ -100,11 +101,11 @@ TEST_F(NotesList, TypingInTheSearchFieldShowsTheNotes)
 {
     add_note("Note", "texte");
     app::Tesmora& view = open_view();
-    ASSERT_EQ(view.view, app::View::Timeline);
+    ASSERT_EQ(view.shown.view, app::View::Timeline);
     view.on_focus_search();
-    type_into(view.search_input, QStringLiteral("t"));
+    type_into(view.inputs.search_input, QStringLiteral("t"));
     settle();
-    EXPECT_EQ(view.view, app::View::Notes);
+    EXPECT_EQ(view.shown.view, app::View::Notes);
     EXPECT_TRUE(column().isVisible());
 }
 
@@ -133,7 +134,7 @@ TEST_F(NotesList, PinningMovesTheNoteToTheTop)
     view.on_show_all_notes();
     settle();
     click_row("note-1");
-    ASSERT_EQ(view.open_note_id, old.id);
+    ASSERT_EQ(view.editing.open_note_id, old.id);
     const int64_t before = sql_row(old.id)->modified;
     click("epingler");
     EXPECT_TRUE(sql_row(old.id)->pinned);
@@ -170,15 +171,15 @@ TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
     ASSERT_GT(bar->maximum(), 400);
     bar->setValue(400);
     settle();
-    const uint64_t hash = view.note_list_hash();
+    const uint64_t hash = ui::notes::note_ids_hash(*view.list_views.note_list_rows);
 
     // Another connection writes something that leaves the visible notes as they are.
     ASSERT_TRUE(other().meta_set("autre", "valeur"));
     view.poll_tick();
     settle();
-    EXPECT_EQ(view.note_list_hash(), hash);
+    EXPECT_EQ(ui::notes::note_ids_hash(*view.list_views.note_list_rows), hash);
     EXPECT_EQ(bar->value(), 400);
-    EXPECT_EQ(view.note_list_state.scroll_top, 400);
+    EXPECT_EQ(view.list_views.note_list_state.scroll_top, 400);
 
     // An edit that brings the oldest note to the top changes their order: back to the first row.
     store::Note oldest = notes.front();
@@ -186,7 +187,7 @@ TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
     ASSERT_TRUE(other().save_note(oldest));
     view.poll_tick();
     settle();
-    EXPECT_NE(view.note_list_hash(), hash);
+    EXPECT_NE(ui::notes::note_ids_hash(*view.list_views.note_list_rows), hash);
     EXPECT_EQ(visible_ids().front(), oldest.id);
     EXPECT_EQ(bar->value(), 0);
 }
@@ -202,7 +203,7 @@ TEST_F(NotesList, OnlyTheRowsInViewArePainted)
     const int painted = column().list()->rows_painted();
     EXPECT_GT(painted, 5);
     EXPECT_LT(painted, 20);
-    EXPECT_EQ(view.row_bounds_cell->size(), static_cast<std::size_t>(painted));
+    EXPECT_EQ(view.list_views.row_bounds_cell->size(), static_cast<std::size_t>(painted));
 }
 
 TEST_F(NotesList, RowsAndTheirSizes)
@@ -244,16 +245,16 @@ TEST_F(NotesList, TheDeadlinesTabHidesTheTitleAndSearch)
     type_in_body(QStringLiteral("!"));
     click("onglet-echeances");
     // Leaving for the deadlines saved the edit.
-    EXPECT_FALSE(view.dirty);
-    EXPECT_TRUE(view.due_tab);
+    EXPECT_FALSE(view.editing.dirty);
+    EXPECT_TRUE(view.shown.due_tab);
     EXPECT_FALSE(element<QLabel>("titre-liste")->isVisible());
-    EXPECT_FALSE(view.search_input->isVisible());
+    EXPECT_FALSE(view.inputs.search_input->isVisible());
     auto* due = element<notes::NoteListTab>("onglet-echeances");
     EXPECT_TRUE(due->selected());
     EXPECT_EQ(due->badge_text(), QStringLiteral("1"));
     click("onglet-notes");
-    EXPECT_FALSE(view.due_tab);
-    EXPECT_TRUE(view.search_input->isVisible());
+    EXPECT_FALSE(view.shown.due_tab);
+    EXPECT_TRUE(view.inputs.search_input->isVisible());
     EXPECT_EQ(element<notes::NoteListTab>("onglet-echeances")->badge_text(), QStringLiteral("1"));
 
     // A task due today typed into the open note counts once the note is saved.

@@ -53,15 +53,15 @@ TEST_F(Pasting, APngOnTheClipboardBecomesAPhotoOfTheNote)
     put_on_clipboard(data);
     body().paste();
     settle();
-    EXPECT_TRUE(view.dirty);
+    EXPECT_TRUE(view.editing.dirty);
     // The picture is stored away from the UI thread.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.pastes_in_flight.empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.pictures.pastes_in_flight.empty(); }, 20000));
 
     auto images = view.store.images_of_note(note.id);
     ASSERT_TRUE(images);
     ASSERT_EQ(images->size(), 1u);
     const std::string id = images->front().id;
-    EXPECT_EQ(view.pasted_image_id, id);
+    EXPECT_EQ(view.shown.pasted_image_id, id);
     // 100 x 30 leaves room for one placeholder line under the image line.
     const std::string line = "![capture](tesmora:" + id + ")";
     EXPECT_EQ(body().text(), "avant\n" + line + "\n" + std::string(body::ZERO_WIDTH_SPACE) + "\n");
@@ -82,19 +82,19 @@ TEST_F(Pasting, TextIsPastedByTheEditorItself)
     body().paste();
     settle();
     EXPECT_EQ(body().text(), "collé");
-    EXPECT_FALSE(view.pasted_image_id);
+    EXPECT_FALSE(view.shown.pasted_image_id);
 }
 
 TEST_F(Pasting, WithoutAnOpenNoteANewNoteTakesThePicture)
 {
     add_note("Autre", "x");
     app::Tesmora& view = open_view();
-    ASSERT_FALSE(view.open_note_id);
+    ASSERT_FALSE(view.editing.open_note_id);
     auto* data = new QMimeData;
     data->setData(QStringLiteral("image/png"), png_bytes(40, 40));
     put_on_clipboard(data);
     ASSERT_TRUE(view.paste_image());
-    ASSERT_TRUE(view.open_note_id);
+    ASSERT_TRUE(view.editing.open_note_id);
     EXPECT_EQ(view.notes.size(), 2u);
     EXPECT_NE(body().text().find("](tesmora:"), std::string::npos);
 }
@@ -109,8 +109,8 @@ TEST_F(Pasting, AnUnreadablePictureIsRefusedWithItsReason)
     data->setData(QStringLiteral("image/png"), QByteArray("not a picture"));
     put_on_clipboard(data);
     EXPECT_FALSE(view.paste_image());
-    ASSERT_TRUE(view.toast);
-    EXPECT_TRUE(view.toast->starts_with("Image illisible : ")) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("Image illisible : ")) << *view.message.toast;
     EXPECT_EQ(body().text(), "");
 }
 
@@ -166,7 +166,7 @@ TEST_F(Pasting, ANarrowerEditorRecountsThePlaceholderLinesAndKeepsTheCursor)
     const std::string narrow = body().text();
     EXPECT_EQ(body::strip_placeholder_lines(narrow), stored);
     EXPECT_LT(lines_of(narrow), wide_lines);
-    EXPECT_FALSE(view.dirty);
+    EXPECT_FALSE(view.editing.dirty);
     EXPECT_EQ(body().cursor_byte(), narrow.size() - 3);
 }
 
@@ -195,12 +195,12 @@ TEST_F(HashtagCompletionInEditor, TypingAHashtagProposesTheKnownOnes)
     settle();
     EXPECT_EQ(body().text(), "voir #projet ");
     EXPECT_FALSE(menu->visible());
-    EXPECT_TRUE(view.dirty);
+    EXPECT_TRUE(view.editing.dirty);
 
     // A space is no trigger: the menu stays closed.
     type_in_body(QStringLiteral("x #p "));
     QTest::qWait(600);
     EXPECT_FALSE(menu->visible());
     // Nor does the title input complete anything.
-    EXPECT_EQ(view.title_input->completer(), nullptr);
+    EXPECT_EQ(view.inputs.title_input->completer(), nullptr);
 }

@@ -110,7 +110,7 @@ TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)
         {"note-tasks-switched",
          [&](app::Tesmora& v) {
              v.open_note(tasks_.id);
-             if (v.narrow) v.on_show_note_tasks();
+             if (v.shown.narrow) v.on_show_note_tasks();
          }},
         {"completion",
          [&](app::Tesmora& v) {
@@ -122,7 +122,7 @@ TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)
         {"ai-panel",
          [&](app::Tesmora& v) {
              v.open_note(ai_.id);
-             v.ai_panel_open = true;
+             v.ai.ai_panel_open = true;
              v.notify();
          }},
         {"focus-list",
@@ -130,15 +130,15 @@ TEST_F(ScreenTour, EveryScreenWideAndNarrowInBothLanguages)
              v.on_show_all_notes();
              v.render();
              settle();
-             focus(v, v.search_input);
-             QTest::keyClick(v.search_input, Qt::Key_Down);
+             focus(v, v.inputs.search_input);
+             QTest::keyClick(v.inputs.search_input, Qt::Key_Down);
          }},
         {"focus-new",
          [&](app::Tesmora& v) {
              v.on_show_all_notes();
              v.render();
              settle();
-             focus(v, v.findChild<QWidget*>(v.narrow ? "nouvelle-verre" : "nouvelle"));
+             focus(v, v.findChild<QWidget*>(v.shown.narrow ? "nouvelle-verre" : "nouvelle"));
          }},
         {"focus-pin",
          [&](app::Tesmora& v) {

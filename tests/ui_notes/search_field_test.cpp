@@ -106,17 +106,17 @@ TEST_F(SearchField, FindsWhatThePlainRuleFinds)
     for (const std::string& query : queries) {
         SCOPED_TRACE(query);
         // At once, after an empty field.
-        view.search_input->clear();
+        view.inputs.search_input->clear();
         settle();
-        view.search_input->setText(QString::fromStdString(query));
+        view.inputs.search_input->setText(QString::fromStdString(query));
         view.render();
         EXPECT_EQ(rows_when_done(), plain(query));
         // A character at a time, without letting the event loop finish the last part between two.
-        view.search_input->clear();
+        view.inputs.search_input->clear();
         settle();
         const QString typed = QString::fromStdString(query);
         for (qsizetype n = 1; n <= typed.size(); ++n) {
-            view.search_input->setText(typed.left(n));
+            view.inputs.search_input->setText(typed.left(n));
             view.render();
         }
         EXPECT_EQ(rows_when_done(), plain(query));
@@ -126,7 +126,7 @@ TEST_F(SearchField, FindsWhatThePlainRuleFinds)
 TEST_F(SearchField, ShowsTheFirstRowsAtOnceAndTheWholeListAfter)
 {
     app::Tesmora& view = open_seeded();
-    view.search_input->setText(QStringLiteral("r"));
+    view.inputs.search_input->setText(QStringLiteral("r"));
     view.render();
     // Before the event loop runs again: the head of the list, as the whole list begins.
     const std::vector<std::string> head = visible_ids();
@@ -140,7 +140,7 @@ TEST_F(SearchField, ShowsTheFirstRowsAtOnceAndTheWholeListAfter)
 TEST_F(SearchField, AWriteWhileTheRestIsLookedForStartsItAgain)
 {
     app::Tesmora& view = open_seeded();
-    view.search_input->setText(QStringLiteral("e"));
+    view.inputs.search_input->setText(QStringLiteral("e"));
     view.render();
     ASSERT_TRUE(column().filtering());
     // Another process writes; the tick reads it before the search went on.
@@ -154,7 +154,7 @@ TEST_F(SearchField, AWriteWhileTheRestIsLookedForStartsItAgain)
 TEST_F(SearchField, AReloadFiltersInOnePieceAndTheListKeepsItsPlace)
 {
     app::Tesmora& view = open_seeded();
-    view.search_input->setText(QStringLiteral("e"));
+    view.inputs.search_input->setText(QStringLiteral("e"));
     view.render();
     const std::vector<std::string> rows = rows_when_done();
     QScrollBar* bar = column().list()->verticalScrollBar();

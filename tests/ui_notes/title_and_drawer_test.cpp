@@ -78,9 +78,9 @@ TEST_F(TitleAndDrawer, AllNotesInTheNarrowDrawerShowsTheList)
         settle();
         EXPECT_TRUE(shown("colonne-notes"));
         EXPECT_FALSE(shown("editeur"));
-        EXPECT_FALSE(v.drawer_open);
+        EXPECT_FALSE(v.shown.drawer_open);
         // The note stays open: choosing it again shows it.
-        EXPECT_EQ(v.open_note_id, std::optional<std::string>(note.id));
+        EXPECT_EQ(v.editing.open_note_id, std::optional<std::string>(note.id));
         close_view();
     }
 }

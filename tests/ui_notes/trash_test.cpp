@@ -22,17 +22,17 @@ TEST_F(Trash, TheOpenNoteGoesToTheTrashWithItsLastEdit)
     body().moveCursor(QTextCursor::End);
     type_in_body(QStringLiteral(" final"));
     click("supprimer");
-    EXPECT_TRUE(view.confirm_trash_note);
+    EXPECT_TRUE(view.shown.confirm_trash_note);
     EXPECT_TRUE(element("supprimer-oui")->isVisible());
     EXPECT_FALSE(element("supprimer")->isVisible());
     EXPECT_TRUE(element("epingler")->isVisible());
     click("supprimer-oui");
-    EXPECT_FALSE(view.open_note_id);
+    EXPECT_FALSE(view.editing.open_note_id);
     EXPECT_EQ(body().text(), "");
-    EXPECT_EQ(view.title_input->text(), QString());
+    EXPECT_EQ(view.inputs.title_input->text(), QString());
     EXPECT_EQ(sql_row(note.id)->deleted, 1);
     EXPECT_EQ(sql_row(note.id)->body, "texte final");
-    EXPECT_EQ(view.toast, "Note mise à la corbeille");
+    EXPECT_EQ(view.message.toast, "Note mise à la corbeille");
     EXPECT_TRUE(visible_ids().empty());
     // The pane shows its empty state.
     EXPECT_TRUE(element("vide-nouvelle")->isVisible());
@@ -53,14 +53,14 @@ TEST_F(Trash, RestoreAndDeleteForever)
     EXPECT_NE(element("restaurer-1"), nullptr);
     click("restaurer-0");
     EXPECT_EQ(sql_row(newer.id)->deleted, 0);
-    EXPECT_EQ(view.toast, "Note restaurée");
+    EXPECT_EQ(view.message.toast, "Note restaurée");
     EXPECT_EQ(view.notes.size(), 2u);
 
     click("purger-0");
-    EXPECT_EQ(view.pending_purge_id, older.id);
+    EXPECT_EQ(view.shown.pending_purge_id, older.id);
     EXPECT_TRUE(element("purger-oui-0")->isVisible());
     click("purger-non-0");
-    EXPECT_FALSE(view.pending_purge_id);
+    EXPECT_FALSE(view.shown.pending_purge_id);
     click("purger-0");
     click("purger-oui-0");
     EXPECT_EQ(sql_row(older.id)->deleted, 2);
@@ -79,8 +79,8 @@ TEST_F(Trash, ARestoreThatFailsSaysSo)
     // Purged on another device before the click: nothing comes back.
     ASSERT_TRUE(other().purge_note(note.id));
     click("restaurer-0");
-    ASSERT_TRUE(view.toast);
-    EXPECT_TRUE(view.toast->starts_with("Note non restaurée : ")) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("Note non restaurée : ")) << *view.message.toast;
     EXPECT_EQ(view.notes.size(), 1u);
 }
 
@@ -95,7 +95,7 @@ TEST_F(Trash, EmptyingTheTrashCountsWhatWasReallyPurged)
     view.on_show_trash();
     settle();
     click("vider");
-    EXPECT_TRUE(view.confirm_empty_trash);
+    EXPECT_TRUE(view.shown.confirm_empty_trash);
     auto* question = element("vider-oui");
     ASSERT_NE(question, nullptr);
     bool asked = false;
@@ -108,15 +108,15 @@ TEST_F(Trash, EmptyingTheTrashCountsWhatWasReallyPurged)
     exec("CREATE TRIGGER refuse_one BEFORE UPDATE ON notes WHEN OLD.id = '" + second.id +
          "' BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
     click("vider-oui");
-    ASSERT_TRUE(view.toast);
-    EXPECT_TRUE(view.toast->starts_with("2 note(s) supprimée(s) sur 3 : ")) << *view.toast;
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("2 note(s) supprimée(s) sur 3 : ")) << *view.message.toast;
     EXPECT_EQ(sql_row(first.id)->deleted, 2);
     EXPECT_EQ(sql_row(second.id)->deleted, 1);
     exec("DROP TRIGGER refuse_one");
 
     click("vider");
     click("vider-oui");
-    EXPECT_EQ(view.toast, "1 note(s) supprimée(s)");
+    EXPECT_EQ(view.message.toast, "1 note(s) supprimée(s)");
     EXPECT_EQ(element("vider"), nullptr);
 }
 
@@ -139,16 +139,16 @@ TEST_F(Trash, RowsShowMaskedTitlesAndPreviews)
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "mot de passe : ••••••••");
     EXPECT_EQ(texts[1], "mot de passe : •••••••• et la suite");
-    EXPECT_EQ(view.toast, std::nullopt);
+    EXPECT_EQ(view.message.toast, std::nullopt);
 }
 
 TEST_F(Trash, AnEmptyTrash)
 {
     app::Tesmora& view = open_view();
-    view.confirm_empty_trash = true;
+    view.shown.confirm_empty_trash = true;
     view.on_show_trash();
     settle();
-    EXPECT_FALSE(view.confirm_empty_trash);
+    EXPECT_FALSE(view.shown.confirm_empty_trash);
     EXPECT_EQ(element("vider"), nullptr);
     bool empty_text = false, count = false;
     for (QLabel* label : element("ecran-corbeille")->findChildren<QLabel*>()) {
@@ -158,5 +158,5 @@ TEST_F(Trash, AnEmptyTrash)
     EXPECT_TRUE(empty_text);
     EXPECT_TRUE(count);
     view.on_empty_trash();
-    EXPECT_EQ(view.toast, "0 note(s) supprimée(s)");
+    EXPECT_EQ(view.message.toast, "0 note(s) supprimée(s)");
 }

@@ -52,14 +52,14 @@ TEST_F(FirstDisplay, TheGridAndTheTimelineShowAtOnceAndTheirPicturesOnceDecoded)
             GENEROUS_MS));
         // Drawn, yet no picture file was read on the UI thread.
         (void)element(c.element)->grab();
-        EXPECT_EQ(v.image_cache.file_reads(), 0u);
+        EXPECT_EQ(v.pictures.image_cache.file_reads(), 0u);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 settle();
                 return shows_blue(c.element);
             },
             GENEROUS_MS));
-        EXPECT_EQ(v.image_cache.file_reads(), 0u);
+        EXPECT_EQ(v.pictures.image_cache.file_reads(), 0u);
         close_view();
     }
 }

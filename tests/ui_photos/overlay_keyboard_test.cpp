@@ -30,7 +30,7 @@ const char* name_of(Overlay overlay)
 class OverlayKeyboard : public PhotosTest
 {
 protected:
-    body::BodyEditor& body() { return body::as_body(view_->body_editor); }
+    body::BodyEditor& body() { return body::as_body(view_->inputs.body_editor); }
 
     // A note with a photo, open in the editor with the focus in its body.
     Tesmora& open_note_with_photo(store::ImageInfo& photo)
@@ -39,7 +39,7 @@ protected:
         photo = add_photo(note);
         Tesmora& v = open_view();
         v.open_note(note.id);
-        v.view = View::Notes;
+        v.shown.view = View::Notes;
         settle();
         QApplication::setActiveWindow(view_.get());
         body().setFocus();
@@ -96,19 +96,19 @@ TEST_F(OverlayKeyboard, TheWindowsShortcutsDoNothingUnderAnOverlay)
             EXPECT_TRUE(focus_inside(c.overlay));
         }
         const std::size_t notes = v.notes.size();
-        const auto opened = v.open_note_id;
+        const auto opened = v.editing.open_note_id;
 
         press(Qt::Key_N, Qt::ControlModifier);
-        EXPECT_EQ(v.notes.size() > notes || v.open_note_id != opened, c.shortcuts_work);
+        EXPECT_EQ(v.notes.size() > notes || v.editing.open_note_id != opened, c.shortcuts_work);
         if (!c.shortcuts_work) {
             EXPECT_TRUE(focus_inside(c.overlay));
         }
 
-        v.view = View::Photos;
+        v.shown.view = View::Photos;
         settle();
         press(Qt::Key_F, Qt::ControlModifier);
-        EXPECT_EQ(v.view == View::Notes, c.shortcuts_work);
-        EXPECT_EQ(v.search_input->hasFocus(), c.shortcuts_work);
+        EXPECT_EQ(v.shown.view == View::Notes, c.shortcuts_work);
+        EXPECT_EQ(v.inputs.search_input->hasFocus(), c.shortcuts_work);
         if (!c.shortcuts_work) {
             EXPECT_TRUE(focus_inside(c.overlay));
         }
@@ -181,7 +181,7 @@ TEST_F(OverlayKeyboard, EscapeClosesAnOverlayUnlessAStrokeIsUnsaved)
         }
         press(Qt::Key_Escape);
         if (c.overlay == Overlay::Viewer) {
-            EXPECT_EQ(!v.open_photo_id, c.closes);
+            EXPECT_EQ(!v.shown.open_photo_id, c.closes);
         } else {
             EXPECT_EQ(drawing() == nullptr, c.closes);
             // Escape never saves: the stored strokes are the ones the photo had.
@@ -201,10 +201,10 @@ TEST_F(OverlayKeyboard, TheViewerTakesTheKeyboardBackWhenTheDrawingOverItCloses)
     EXPECT_TRUE(QTest::qWaitFor([&] { return focus_inside(Overlay::Drawing); }, 2000));
     press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawing() == nullptr; }, 2000));
-    EXPECT_TRUE(v.open_photo_id);
+    EXPECT_TRUE(v.shown.open_photo_id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return focus_inside(Overlay::Viewer); }, 2000));
     press(Qt::Key_Escape);
-    EXPECT_FALSE(v.open_photo_id);
+    EXPECT_FALSE(v.shown.open_photo_id);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 class PastedPhoto : public PhotosTest
 {
 protected:
-    body::BodyEditor& body() { return *body::as_body_editor(view_->body_editor); }
+    body::BodyEditor& body() { return *body::as_body_editor(view_->inputs.body_editor); }
 
     bool shows(const std::string& id)
     {
@@ -93,8 +93,8 @@ TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnc
     paste_held(4000, 3000);
     // The paste returned while its encoding had not even begun: the line, its placeholder lines
     // and the block are there already, over no stored photo yet.
-    ASSERT_TRUE(v.pasted_image_id);
-    const std::string id = *v.pasted_image_id;
+    ASSERT_TRUE(v.shown.pasted_image_id);
+    const std::string id = *v.shown.pasted_image_id;
     const std::string text = body().text();
     const std::string line = "![capture](tesmora:" + id + ")";
     ASSERT_NE(text.find(line), std::string::npos);
@@ -103,7 +103,7 @@ TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnc
     const std::string block = "photo-" + id;
     ASSERT_TRUE(shows(block));
     EXPECT_EQ(red_pixels(block), 0);
-    EXPECT_TRUE(v.dirty);
+    EXPECT_TRUE(v.editing.dirty);
 
     release_pastes();
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored_now(id).has_value(); }, GENEROUS_MS));
@@ -116,8 +116,8 @@ TEST_F(PastedPhoto, ABigPictureShowsItsLineAndAPlaceholderAtOnceAndThePictureOnc
             return red_pixels(block) > 0;
         },
         GENEROUS_MS));
-    EXPECT_TRUE(v.pastes_in_flight.empty());
-    EXPECT_FALSE(v.toast);
+    EXPECT_TRUE(v.pictures.pastes_in_flight.empty());
+    EXPECT_FALSE(v.message.toast);
 }
 
 TEST_F(PastedPhoto, ClosingTheWindowDuringAPasteLosesNeitherTheLineNorThePhoto)
@@ -127,8 +127,8 @@ TEST_F(PastedPhoto, ClosingTheWindowDuringAPasteLosesNeitherTheLineNorThePhoto)
     v.open_note(note.id);
     settle();
     paste_held(1200, 900);
-    ASSERT_TRUE(v.pasted_image_id);
-    const std::string id = *v.pasted_image_id;
+    ASSERT_TRUE(v.shown.pasted_image_id);
+    const std::string id = *v.shown.pasted_image_id;
     close_view();
     // The window saved the line as it closed; the photo is stored once the paste ends, which the
     // application waits for before it exits.
@@ -158,22 +158,22 @@ TEST_F(PastedPhoto, APasteThatCannotBeStoredTakesItsLineOutAndSaysWhy)
         exec("CREATE TRIGGER refuse_new_images BEFORE INSERT ON images BEGIN SELECT RAISE(ABORT, 'disque "
              "plein'); END");
         paste_held(400, 300);
-        ASSERT_TRUE(v.pasted_image_id);
-        const std::string id = *v.pasted_image_id;
+        ASSERT_TRUE(v.shown.pasted_image_id);
+        const std::string id = *v.shown.pasted_image_id;
         if (moved_on) {
             v.open_note(other_note.id);
             settle();
             ASSERT_NE(other().get_note(note.id).value()->body.find(id), std::string::npos);
         }
         release_pastes();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pastes_in_flight.empty(); }, GENEROUS_MS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pictures.pastes_in_flight.empty(); }, GENEROUS_MS));
         settle();
-        EXPECT_FALSE(v.pasted_image_id);
+        EXPECT_FALSE(v.shown.pasted_image_id);
         EXPECT_NE(toast().find("disque plein"), std::string::npos) << toast();
         EXPECT_FALSE(element(("photo-" + id).c_str()));
         if (!moved_on) {
             EXPECT_EQ(body().text(), "avant");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.dirty; }, GENEROUS_MS));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !v.editing.dirty; }, GENEROUS_MS));
         } else {
             EXPECT_EQ(body().text(), "rien");
         }
@@ -208,11 +208,11 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
         QGuiApplication::clipboard()->setMimeData(data);
         body().paste();
         settle();
-        ASSERT_TRUE(v.pasted_image_id);
-        const std::string id = *v.pasted_image_id;
+        ASSERT_TRUE(v.shown.pasted_image_id);
+        const std::string id = *v.shown.pasted_image_id;
         const std::string block = "photo-" + id;
         // The picture stored, its block is built again over it: the one to hover is that one.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pastes_in_flight.empty(); }, GENEROUS_MS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return v.pictures.pastes_in_flight.empty(); }, GENEROUS_MS));
         settle();
         ASSERT_TRUE(shows(block));
         EXPECT_EQ(red_pixels(block), 0);
@@ -244,10 +244,10 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
         ASSERT_TRUE(QTest::qWaitFor([&] { return drawing() == nullptr; }, GENEROUS_MS));
         ASSERT_EQ(stored(id).strokes.size(), std::size_t(lines));
         // Drawing from the pasted picture ends the banner's offer.
-        EXPECT_FALSE(v.pasted_image_id);
+        EXPECT_FALSE(v.shown.pasted_image_id);
 
         // The block shows the new picture without reading the file again.
-        const auto reads = v.image_cache.file_reads();
+        const auto reads = v.pictures.image_cache.file_reads();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 v.render();
@@ -255,7 +255,7 @@ TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTi
                 return red_pixels(block) > 0;
             },
             GENEROUS_MS));
-        EXPECT_EQ(v.image_cache.file_reads(), reads);
+        EXPECT_EQ(v.pictures.image_cache.file_reads(), reads);
 
         v.on_show_photos();
         ASSERT_TRUE(shows("vignette-0"));

@@ -20,7 +20,7 @@ TEST_F(PhotoViewerTest, AGridPhotoOpensTheViewerWithItsDateNoteAndWords)
     const store::ImageInfo photo = add_photo(note, 400, 300, {"plage", "soleil"});
     Tesmora& v = open_viewer_from_grid();
 
-    EXPECT_EQ(v.open_photo_id, photo.id);
+    EXPECT_EQ(v.shown.open_photo_id, photo.id);
     EXPECT_EQ(element<QLabel>("photo-date")->text().toStdString(),
               notes::format_local(photo.created, "%Y-%m-%d %H:%M"));
     EXPECT_EQ(chips(), (std::vector<std::string>{"#plage", "#soleil"}));
@@ -44,7 +44,7 @@ TEST_F(PhotoViewerTest, AGridPhotoOpensTheViewerWithItsDateNoteAndWords)
     settle();
     EXPECT_TRUE(element("visionneuse")->isVisible());
     click("photo-fermer");
-    EXPECT_FALSE(v.open_photo_id);
+    EXPECT_FALSE(v.shown.open_photo_id);
     EXPECT_FALSE(element("visionneuse")->isVisible());
 }
 
@@ -69,9 +69,9 @@ TEST_F(PhotoViewerTest, TheNoteLinkClosesTheViewerAndOpensTheNote)
     add_photo(note);
     Tesmora& v = open_viewer_from_grid();
     click("photo-note");
-    EXPECT_FALSE(v.open_photo_id);
-    EXPECT_EQ(v.view, View::Notes);
-    EXPECT_EQ(v.open_note_id, note.id);
+    EXPECT_FALSE(v.shown.open_photo_id);
+    EXPECT_EQ(v.shown.view, View::Notes);
+    EXPECT_EQ(v.editing.open_note_id, note.id);
 }
 
 TEST_F(PhotoViewerTest, APhotoOfATrashedNoteHasNoNoteLinkButKeepsItsTools)
@@ -115,7 +115,7 @@ TEST_F(PhotoViewerTest, TypedWordsAreCleanedStoredAndFoundInPhotos)
 
     // The grid's search finds the photo by its new word.
     v.on_close_photo();
-    v.photo_search_input->setText(QStringLiteral("facture"));
+    v.inputs.photo_search_input->setText(QStringLiteral("facture"));
     settle();
     auto* grid = static_cast<photos::PhotosScreen*>(v.screen(Panel::Photos));
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->cell_count() == 1; }, 2000));
@@ -159,7 +159,7 @@ TEST_F(PhotoViewerTest, AFailedWriteShowsTheErrorAndKeepsWhatWasTyped)
 
     // Once the disk takes writes again, the same Enter stores the words.
     accept_image_writes();
-    v.toast.reset();
+    v.message.toast.reset();
     QTest::keyClick(&word_input(), Qt::Key_Return);
     settle();
     EXPECT_EQ(stored(photo.id).words, (std::vector<std::string>{"chat", "chien", "chat", "plage"}));
@@ -193,7 +193,7 @@ TEST_F(PhotoViewerTest, AnUnreadablePictureDrawsNoViewerUntilItReadsAgain)
     Tesmora& v = open_view();
     v.on_open_photo(photo.id);
     settle();
-    EXPECT_EQ(v.open_photo_id, photo.id);
+    EXPECT_EQ(v.shown.open_photo_id, photo.id);
     EXPECT_FALSE(viewer().showing());
     // What lies beneath still takes the clicks.
     EXPECT_TRUE(viewer().testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -209,7 +209,7 @@ TEST_F(PhotoViewerTest, TheViewerSpeaksEnglishAndFitsTheNarrowLayout)
     const store::Note note = add_note("Trip", "Lisbon");
     add_photo(note, 300, 400, {"beach"});
     Tesmora& v = open_viewer_from_grid(600, 800);
-    EXPECT_TRUE(v.narrow);
+    EXPECT_TRUE(v.shown.narrow);
     auto label_text = [&](const char* id) {
         QStringList texts;
         for (QLabel* label : element(id)->findChildren<QLabel*>())

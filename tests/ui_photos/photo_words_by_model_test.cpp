@@ -26,7 +26,7 @@ protected:
         EXPECT_TRUE(other().meta_set("claude_api_key", "sk-ant-test"));
         EXPECT_TRUE(other().meta_set("lang", lang));
         Tesmora& v = open_view();
-        v.messages_endpoint = api.endpoint();
+        v.ai.messages_endpoint = api.endpoint();
         v.on_open_photo(photo.id);
         settle();
         EXPECT_TRUE(viewer_shown());
@@ -52,7 +52,7 @@ protected:
 
     bool finished(const Tesmora& v, const store::ImageInfo& photo)
     {
-        return QTest::qWaitFor([&] { return !v.ai_in_flight.contains(key_of(photo)); }, GENEROUS_MS);
+        return QTest::qWaitFor([&] { return !v.ai.ai_in_flight.contains(key_of(photo)); }, GENEROUS_MS);
     }
 
     std::string prompt(std::size_t i = 0)
@@ -72,13 +72,13 @@ TEST_F(PhotoWordsByModel, WithoutAKeyTheUserIsSentToTheSettings)
 {
     const store::ImageInfo photo = add_photo(add_note("Courses", ""));
     Tesmora& v = open_view();
-    v.messages_endpoint = api.endpoint();
+    v.ai.messages_endpoint = api.endpoint();
     v.on_open_photo(photo.id);
     settle();
     ASSERT_TRUE(viewer_shown());
     click("photo-ia");
     EXPECT_EQ(toast(), "Ajoute ta clé API Claude dans Réglages");
-    EXPECT_TRUE(v.ai_in_flight.empty());
+    EXPECT_TRUE(v.ai.ai_in_flight.empty());
     QTest::qWait(300);
     EXPECT_EQ(api.request_count(), 0u);
 }
@@ -91,7 +91,7 @@ TEST_F(PhotoWordsByModel, TheWordsComeAfterTheStoredOnesWhileThePillPulsesOnce)
     Tesmora& v = open_with_key(photo);
 
     click("photo-ia");
-    EXPECT_TRUE(v.ai_in_flight.contains(key_of(photo)));
+    EXPECT_TRUE(v.ai.ai_in_flight.contains(key_of(photo)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pill_text() == "Claude regarde…"; }, 2000));
     QWidget* sparkle = element("photo-ia-anim");
     ASSERT_NE(sparkle, nullptr);
@@ -128,7 +128,7 @@ TEST_F(PhotoWordsByModel, ThePulseRunsOnlyWhileThePillIsOnScreen)
     EXPECT_EQ(pulse->state(), QAbstractAnimation::Running);
     click("photo-fermer");
     EXPECT_EQ(pulse->state(), QAbstractAnimation::Stopped);
-    EXPECT_TRUE(v.ai_in_flight.contains(key_of(photo))); // closing the viewer does not stop the request
+    EXPECT_TRUE(v.ai.ai_in_flight.contains(key_of(photo))); // closing the viewer does not stop the request
 }
 
 TEST_F(PhotoWordsByModel, NothingFoundAndErrorsAreToldAndTheRequestCanBeMadeAgain)
@@ -150,7 +150,7 @@ TEST_F(PhotoWordsByModel, NothingFoundAndErrorsAreToldAndTheRequestCanBeMadeAgai
     };
     for (const Case& c : cases) {
         api.reply(c.status, c.body);
-        v.toast.reset();
+        v.message.toast.reset();
         // The next frame shows the pill ready again.
         ASSERT_TRUE(QTest::qWaitFor([&] { return pill_text() == "Mots par Claude"; }, 2000));
         settle();

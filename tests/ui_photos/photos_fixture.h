@@ -100,7 +100,7 @@ protected:
         return *static_cast<photos::PhotoViewer*>(view_->screen(Panel::PhotoViewer));
     }
 
-    QLineEdit& word_input() { return *view_->photo_word_input; }
+    QLineEdit& word_input() { return *view_->inputs.photo_word_input; }
 
     // Types into the viewer's input and presses Enter (with the modifiers, if any).
     void enter_words(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -122,7 +122,7 @@ protected:
         return out;
     }
 
-    std::string toast() { return view_->toast.value_or(""); }
+    std::string toast() { return view_->message.toast.value_or(""); }
 
     scribble::Scribble* drawing()
     {

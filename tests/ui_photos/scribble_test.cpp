@@ -54,11 +54,11 @@ TEST_F(ScribbleTest, DoneStoresTheStrokesAndEveryViewShowsThemAtOnce)
     Tesmora& v = open_view();
     v.on_show_photos();
     settle();
-    v.pasted_image_id = photo.id;
+    v.shown.pasted_image_id = photo.id;
     scribble::Scribble& view = open_drawing(v, photo);
     // Over the whole window, status bar included; the viewer stays open beneath.
     EXPECT_EQ(view.geometry(), v.rect());
-    EXPECT_EQ(v.open_photo_id, photo.id);
+    EXPECT_EQ(v.shown.open_photo_id, photo.id);
     const int64_t rev = stored_rev(photo.id);
 
     draw_across(view);
@@ -76,15 +76,15 @@ TEST_F(ScribbleTest, DoneStoresTheStrokesAndEveryViewShowsThemAtOnce)
     EXPECT_EQ(
         QImage(QString::fromStdString(other().original_image_path(photo.id)->string())).pixelColor(200, 150),
         BLUE);
-    EXPECT_FALSE(v.pasted_image_id);
+    EXPECT_FALSE(v.shown.pasted_image_id);
 
     // The window already holds the new picture at every size it showed the photo at: the viewer,
     // the grid and any other view draw the strokes at the next frame without reading the file.
-    const std::vector<QSize> sizes = v.image_cache.sizes(photo.id);
+    const std::vector<QSize> sizes = v.pictures.image_cache.sizes(photo.id);
     ASSERT_FALSE(sizes.empty());
     for (const QSize& size : sizes)
-        EXPECT_NE(v.image_cache.find(photo.id, saved.modified, size), nullptr) << size.width();
-    const auto picture = v.image_cache.largest(photo.id, saved.modified);
+        EXPECT_NE(v.pictures.image_cache.find(photo.id, saved.modified, size), nullptr) << size.width();
+    const auto picture = v.pictures.image_cache.largest(photo.id, saved.modified);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->pixelColor(picture->width() / 2, picture->height() / 2), RED);
 }
@@ -163,13 +163,13 @@ TEST_F(ScribbleTest, APictureThatDoesNotDecodeOpensNoViewAndSaysSo)
 
     v.on_scribble_image(broken.id);
     settle();
-    EXPECT_FALSE(v.scribble);
+    EXPECT_FALSE(v.shown.scribble);
     EXPECT_TRUE(toast().starts_with("Image illisible : ")) << toast();
 
-    v.toast.reset();
+    v.message.toast.reset();
     v.on_scribble_image(gone.id);
     settle();
-    EXPECT_FALSE(v.scribble);
+    EXPECT_FALSE(v.shown.scribble);
     EXPECT_EQ(toast(), "");
 }
 

@@ -62,7 +62,7 @@ protected:
     bool wait_for_toast_other_than(const std::string& shown)
     {
         for (int i = 0; i < 500; ++i) {
-            if (view_->toast && *view_->toast != shown) return true;
+            if (view_->message.toast && *view_->message.toast != shown) return true;
             QTest::qWait(10);
         }
         return false;

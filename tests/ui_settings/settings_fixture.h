@@ -102,7 +102,7 @@ protected:
         input->setText(text);
     }
 
-    std::string toast() { return view_->toast.value_or(""); }
+    std::string toast() { return view_->message.toast.value_or(""); }
 
     // Every text a label of the window shows.
     QStringList shown_texts()

@@ -69,14 +69,14 @@ TEST_F(NoteTaskListTest, TickingARowChangesTheEditorAndSavesWithTheTyping)
 {
     store::Note note = add_note("Liste", "- [ ] un\n- [ ] deux\n- [ ] trois");
     Tesmora& v = open_note_view(note);
-    body::as_body(v.body_editor).set_text("- [ ] un\n- [ ] deux\n- [ ] trois\ntapé");
+    body::as_body(v.inputs.body_editor).set_text("- [ ] un\n- [ ] deux\n- [ ] trois\ntapé");
     settle(); // the new render lists from the editor's text
     click("tache-note-1");
     EXPECT_EQ(v.editor_body(), "- [ ] un\n- [x] deux\n- [ ] trois\ntapé");
     auto stored = other().get_note(note.id);
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->body, "- [ ] un\n- [x] deux\n- [ ] trois\ntapé");
-    EXPECT_FALSE(v.dirty);
+    EXPECT_FALSE(v.editing.dirty);
 }
 
 TEST_F(NoteTaskListTest, MarkAllDoneInTheEditor)
@@ -85,8 +85,8 @@ TEST_F(NoteTaskListTest, MarkAllDoneInTheEditor)
     Tesmora& v = open_note_view(note);
     click("tout-cocher-note");
     EXPECT_EQ(v.editor_body(), "- [x] un\n- [x] deux\n- [x] trois");
-    ASSERT_TRUE(v.toast);
-    EXPECT_EQ(*v.toast, "Toutes les tâches sont faites");
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_EQ(*v.message.toast, "Toutes les tâches sont faites");
     EXPECT_FALSE(shown("tout-cocher-note"));
     EXPECT_EQ(heading(), QStringLiteral("Tâches de la note · 3/3"));
 }
@@ -96,7 +96,7 @@ TEST_F(NoteTaskListTest, NewTaskLineTypedShowsBeforeTheSave)
     store::Note note = add_note("Liste", "texte");
     Tesmora& v = open_note_view(note);
     EXPECT_FALSE(shown("taches-note"));
-    body::as_body(v.body_editor).set_text("texte\n- [ ] nouvelle");
+    body::as_body(v.inputs.body_editor).set_text("texte\n- [ ] nouvelle");
     settle();
     EXPECT_TRUE(shown("tache-note-1"));
 }
@@ -110,7 +110,7 @@ TEST_F(NoteTaskListTest, TypingRemakesOnlyTheRowsThatChanged)
     ASSERT_TRUE(first && third);
 
     // A letter typed in the second task: the other rows stay the widgets they were.
-    body::as_body(v.body_editor).set_text("- [ ] un\n- [ ] deuxx\n- [ ] trois");
+    body::as_body(v.inputs.body_editor).set_text("- [ ] un\n- [ ] deuxx\n- [ ] trois");
     settle();
     EXPECT_EQ(element("tache-note-0"), first);
     EXPECT_EQ(element("tache-note-2"), third);
@@ -120,7 +120,7 @@ TEST_F(NoteTaskListTest, TypingRemakesOnlyTheRowsThatChanged)
 
     // A line typed above every task moves them down: same rows, new ids, and a click ticks the
     // line the row stands for now.
-    body::as_body(v.body_editor).set_text("titre\n- [ ] un\n- [ ] deuxx\n- [ ] trois");
+    body::as_body(v.inputs.body_editor).set_text("titre\n- [ ] un\n- [ ] deuxx\n- [ ] trois");
     settle();
     EXPECT_EQ(element("tache-note-1"), first);
     EXPECT_EQ(element("tache-note-3"), third);
@@ -184,7 +184,7 @@ TEST_F(NoteTaskListTest, TasksAddedOrRemovedKeepTheRowsOfTheOthers)
         std::vector<QWidget*> before;
         for (const Kept& k : c.kept)
             before.push_back(element(k.before));
-        body::as_body(v.body_editor).set_text(c.body);
+        body::as_body(v.inputs.body_editor).set_text(c.body);
         settle();
         for (std::size_t i = 0; i < c.kept.size(); ++i)
             EXPECT_EQ(element(c.kept[i].after), before[i]) << c.kept[i].before;
@@ -207,17 +207,17 @@ TEST_F(NoteTaskListTest, NarrowLayoutSwitchesBetweenTextAndTasks)
 {
     store::Note note = add_note("Liste", "- [ ] un\n- [x] deux");
     Tesmora& v = open_note_view(note, 500);
-    ASSERT_TRUE(v.narrow);
+    ASSERT_TRUE(v.shown.narrow);
     EXPECT_TRUE(shown("bascule-note"));
     EXPECT_TRUE(shown("bascule-taches"));
     EXPECT_FALSE(shown("taches-note"));
-    EXPECT_TRUE(v.body_editor->isVisible());
+    EXPECT_TRUE(v.inputs.body_editor->isVisible());
     click("bascule-taches");
     EXPECT_TRUE(shown("taches-note"));
-    EXPECT_FALSE(v.body_editor->isVisible());
+    EXPECT_FALSE(v.inputs.body_editor->isVisible());
     click("bascule-note");
     EXPECT_FALSE(shown("taches-note"));
-    EXPECT_TRUE(v.body_editor->isVisible());
+    EXPECT_TRUE(v.inputs.body_editor->isVisible());
     EXPECT_EQ(v.editor_body(), "- [ ] un\n- [x] deux");
 }
 
@@ -225,11 +225,11 @@ TEST_F(NoteTaskListTest, NarrowLayoutWithoutTasksShowsNoSwitch)
 {
     store::Note note = add_note("Liste", "texte");
     Tesmora& v = open_note_view(note, 500);
-    v.note_tasks_shown = true;
+    v.editing.note_tasks_shown = true;
     v.render();
     EXPECT_FALSE(shown("bascule-taches"));
     EXPECT_FALSE(shown("taches-note"));
-    EXPECT_TRUE(v.body_editor->isVisible());
+    EXPECT_TRUE(v.inputs.body_editor->isVisible());
 }
 
 TEST_F(NoteTaskListTest, UnderTheEditorTheListIsAsTallAsItsRowsUpTo180Pixels)
@@ -383,7 +383,7 @@ TEST_F(NoteTaskListTest, LongListMakesEveryRowAndTicksTheLast)
 
     // A task typed above the others: one row made, the others keep their widgets under new ids.
     QWidget* middle = element("tache-note-2500");
-    body::as_body(v.body_editor).set_text("Liste\n- [ ] avant" + ticked.substr(ticked.find('\n')));
+    body::as_body(v.inputs.body_editor).set_text("Liste\n- [ ] avant" + ticked.substr(ticked.find('\n')));
     settle();
     EXPECT_EQ(element("tache-note-2501"), middle);
     ASSERT_TRUE(element("tache-note-1"));

@@ -107,7 +107,7 @@ protected:
         for (std::size_t i = 0; i < v.notes.size(); ++i) {
             const QString id = QString::fromStdString(fmt::format("groupe-{}", i));
             const auto headers = view_->findChildren<QWidget*>(id);
-            if (tasks::filter_tasks(analysis::task_lines(v.notes[i].body), v.tasks_filter).empty()) {
+            if (tasks::filter_tasks(analysis::task_lines(v.notes[i].body), v.shown.tasks_filter).empty()) {
                 EXPECT_TRUE(headers.isEmpty()) << id.toStdString();
                 continue;
             }
@@ -156,8 +156,8 @@ TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
 
     click(row(note, 2).c_str()); // "[X]" unticks to "[ ]"
     EXPECT_EQ(stored_body(note.id), "- [x] pain\ntexte\n- [ ] lait\n- [ ] oeufs");
-    EXPECT_EQ(v.tasks_done, 1u);
-    EXPECT_EQ(v.tasks_total, 3u);
+    EXPECT_EQ(v.counters.tasks_done, 1u);
+    EXPECT_EQ(v.counters.tasks_total, 3u);
 }
 
 TEST_F(TasksViewTest, ARowTickedUnderToDoLeavesTheList)
@@ -325,7 +325,7 @@ TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
         EXPECT_EQ(element(fmt::format("groupe-{}", at - v.notes.begin()).c_str()), header.data());
     }
     click("groupe-0");
-    EXPECT_EQ(v.open_note_id, last.id);
+    EXPECT_EQ(v.editing.open_note_id, last.id);
 }
 
 TEST_F(TasksViewTest, RowsMadeOnScrollAndTheScrollPositionStayAfterATick)
@@ -391,8 +391,8 @@ TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
     store::Note note = add_note("Courses", "- [ ] pain");
     Tesmora& v = open_tasks();
     click("groupe-0");
-    EXPECT_EQ(v.view, View::Notes);
-    EXPECT_EQ(v.open_note_id, note.id);
+    EXPECT_EQ(v.shown.view, View::Notes);
+    EXPECT_EQ(v.editing.open_note_id, note.id);
 }
 
 TEST_F(TasksViewTest, MarkAllDoneKeepsDoneMarksAndSaysSo)
@@ -404,8 +404,8 @@ TEST_F(TasksViewTest, MarkAllDoneKeepsDoneMarksAndSaysSo)
     const std::string button = "tout-" + note.id;
     click(button.c_str());
     EXPECT_EQ(stored_body(note.id), "- [x] a\n- [X] b\n- [x] c\n- [x] d\n- [x] e");
-    ASSERT_TRUE(v.toast);
-    EXPECT_EQ(*v.toast, "Toutes les tâches sont faites");
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_EQ(*v.message.toast, "Toutes les tâches sont faites");
     EXPECT_EQ(element(button.c_str()), nullptr);
 }
 
@@ -414,17 +414,17 @@ TEST_F(TasksViewTest, MarkAllDoneShowsTheErrorWhenTheNoteCannotBeSaved)
     add_note("Ailleurs", "rien");
     store::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
     Tesmora& v = open_tasks();
-    if (v.open_note_id == note.id)
+    if (v.editing.open_note_id == note.id)
         v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
     v.on_show_tasks();
     settle();
-    ASSERT_NE(v.open_note_id, note.id);
+    ASSERT_NE(v.editing.open_note_id, note.id);
     break_note_writes();
     click(("tout-" + note.id).c_str());
     EXPECT_EQ(stored_body(note.id), "- [ ] a\n- [ ] b");
-    ASSERT_TRUE(v.toast);
-    EXPECT_NE(*v.toast, "Toutes les tâches sont faites");
-    EXPECT_NE(v.toast->find("Tâches non marquées"), std::string::npos) << *v.toast;
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_NE(*v.message.toast, "Toutes les tâches sont faites");
+    EXPECT_NE(v.message.toast->find("Tâches non marquées"), std::string::npos) << *v.message.toast;
 }
 
 TEST_F(TasksViewTest, MarkAllDoneOnANoteGoneMeanwhileShowsTheError)
@@ -432,15 +432,15 @@ TEST_F(TasksViewTest, MarkAllDoneOnANoteGoneMeanwhileShowsTheError)
     add_note("Ailleurs", "rien");
     store::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
     Tesmora& v = open_tasks();
-    if (v.open_note_id == note.id)
+    if (v.editing.open_note_id == note.id)
         v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
     v.on_show_tasks();
     settle();
     ASSERT_TRUE(other().purge_note(note.id));
     v.on_mark_all_done(note.id);
     settle();
-    ASSERT_TRUE(v.toast);
-    EXPECT_NE(*v.toast, "Toutes les tâches sont faites");
+    ASSERT_TRUE(v.message.toast);
+    EXPECT_NE(*v.message.toast, "Toutes les tâches sont faites");
 }
 
 TEST_F(TasksViewTest, ProgressBarShowsTheShareOfDoneLinesWhateverTheFilter)
@@ -464,7 +464,7 @@ TEST_F(TasksViewTest, QuickAddAppendsToTheLatestTasksNote)
     press_enter_in_quick_add(QStringLiteral("  acheter du pain  "));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\n- [ ] acheter du pain");
     EXPECT_EQ(stored_body(older.id), "- [ ] ancienne");
-    EXPECT_TRUE(v.new_task_input->text().isEmpty());
+    EXPECT_TRUE(v.inputs.new_task_input->text().isEmpty());
     EXPECT_NE(element(row(tasks_note, 1).c_str()), nullptr);
 
     press_enter_in_quick_add(QStringLiteral("lait"));
@@ -499,7 +499,7 @@ TEST_F(TasksViewTest, QuickAddCreatesTheTasksNoteWhenNoTitleMatchesExactly)
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->body, "- [ ] appeler Paul");
     EXPECT_EQ(live->size(), 3u);
-    EXPECT_TRUE(v.new_task_input->text().isEmpty());
+    EXPECT_TRUE(v.inputs.new_task_input->text().isEmpty());
 }
 
 TEST_F(TasksViewTest, QuickAddOfBlanksAddsNothingAndKeepsThem)
@@ -508,7 +508,7 @@ TEST_F(TasksViewTest, QuickAddOfBlanksAddsNothingAndKeepsThem)
     Tesmora& v = open_tasks();
     const int64_t version = other().data_version();
     press_enter_in_quick_add(QStringLiteral("   "));
-    EXPECT_EQ(v.new_task_input->text(), QStringLiteral("   "));
+    EXPECT_EQ(v.inputs.new_task_input->text(), QStringLiteral("   "));
     EXPECT_EQ(other().data_version(), version);
 }
 
@@ -518,9 +518,9 @@ TEST_F(TasksViewTest, QuickAddKeepsTheTypedTaskWhenTheStoreFails)
     Tesmora& v = open_tasks();
     break_note_writes();
     press_enter_in_quick_add(QStringLiteral("ne pas perdre"));
-    EXPECT_EQ(v.new_task_input->text(), QStringLiteral("ne pas perdre"));
+    EXPECT_EQ(v.inputs.new_task_input->text(), QStringLiteral("ne pas perdre"));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a");
-    ASSERT_TRUE(v.toast);
+    ASSERT_TRUE(v.message.toast);
 }
 
 TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
@@ -529,14 +529,14 @@ TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
     Tesmora& v = open_tasks();
     v.open_note(tasks_note.id);
     settle();
-    body::as_body(v.body_editor).set_text("- [ ] a\ntapé");
-    ASSERT_TRUE(v.dirty);
-    v.view = View::Tasks; // as after an autosave that has not run yet
+    body::as_body(v.inputs.body_editor).set_text("- [ ] a\ntapé");
+    ASSERT_TRUE(v.editing.dirty);
+    v.shown.view = View::Tasks; // as after an autosave that has not run yet
     v.render();
     press_enter_in_quick_add(QStringLiteral("b"));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\ntapé\n- [ ] b");
     EXPECT_EQ(v.editor_body(), "- [ ] a\ntapé\n- [ ] b");
-    EXPECT_FALSE(v.dirty);
+    EXPECT_FALSE(v.editing.dirty);
 }
 
 TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
@@ -546,14 +546,14 @@ TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
     v.open_note(note.id);
     settle();
     // Typing not yet saved moved every line down by one.
-    body::as_body(v.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
-    ASSERT_TRUE(v.dirty);
-    v.view = View::Tasks;
+    body::as_body(v.inputs.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
+    ASSERT_TRUE(v.editing.dirty);
+    v.shown.view = View::Tasks;
     v.render();
     click(row(note, 0).c_str()); // "un", line 0 of the listed body
     EXPECT_EQ(v.editor_body(), "nouvelle ligne\n- [x] un\n- [ ] deux");
     EXPECT_EQ(stored_body(note.id), "nouvelle ligne\n- [x] un\n- [ ] deux");
-    EXPECT_FALSE(v.dirty);
+    EXPECT_FALSE(v.editing.dirty);
 }
 
 TEST_F(TasksViewTest, EnglishTexts)

@@ -124,7 +124,7 @@ TEST_F(PhotosTest, CellsFollowThePicturesProportionsFromTheirHeader)
     EXPECT_EQ(first->size(), QSize(420, 190));
     EXPECT_EQ(second->size(), QSize(110, 190));
     EXPECT_EQ(third->size(), QSize(253, 190));
-    EXPECT_EQ(v.image_sizes.at(plain.id), (std::pair<uint32_t, uint32_t>{400, 300}));
+    EXPECT_EQ(v.pictures.image_sizes.at(plain.id), (std::pair<uint32_t, uint32_t>{400, 300}));
     // Cells of one row share a line, four pixels apart.
     EXPECT_EQ(first->y(), second->y());
     EXPECT_EQ(second->x(), first->x() + 420 + 4);
@@ -184,7 +184,7 @@ TEST_F(PhotosTest, ACellClickAsksForTheViewerAndChangesNothingElse)
     click("vignette-0");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].toString().toStdString(), photo.id);
-    EXPECT_EQ(v.view, View::Photos);
+    EXPECT_EQ(v.shown.view, View::Photos);
 }
 
 TEST_F(PhotosTest, TheCaptionShowsWhileThePointerIsOverTheCell)

@@ -58,7 +58,7 @@ protected:
     void shoot(View screen, int width, int height, const char* name)
     {
         Tesmora& v = open_view(width, height);
-        v.view = screen;
+        v.shown.view = screen;
         v.render();
         settle();
         ASSERT_TRUE(v.grab().save(out_ + "/" + name));

@@ -77,16 +77,16 @@ TEST_F(TimelineTest, ACardOpensItsNoteAndClearsTheListFilter)
     add_note("Première", "un #projet");
     const store::Note second = add_note("Deuxième", "deux");
     Tesmora& v = show_timeline();
-    v.list_filter = ListFilter{ListFilter::Hashtag{"projet"}};
+    v.shown.list_filter = ListFilter{ListFilter::Hashtag{"projet"}};
     ASSERT_TRUE(list()->isVisible());
 
     // Newest first: the month heading, then "Deuxième" (row 1), then "Première".
     ASSERT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), second.id);
     click_card("carte-1");
-    EXPECT_EQ(v.view, View::Notes);
-    ASSERT_TRUE(v.open_note_id);
-    EXPECT_EQ(*v.open_note_id, second.id);
-    EXPECT_TRUE(v.list_filter.is_none());
+    EXPECT_EQ(v.shown.view, View::Notes);
+    ASSERT_TRUE(v.editing.open_note_id);
+    EXPECT_EQ(*v.editing.open_note_id, second.id);
+    EXPECT_TRUE(v.shown.list_filter.is_none());
 }
 
 TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
@@ -98,7 +98,7 @@ TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
             add_dated("note " + std::to_string(m) + "-" + std::to_string(n), m * 31 + n);
     }
     Tesmora& v = show_timeline();
-    const auto& rows = *v.timeline_rows;
+    const auto& rows = *v.list_views.timeline_rows;
     std::size_t last_month = 0;
     std::size_t months = 0;
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -116,7 +116,7 @@ TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
     // At the top, unless the list cannot scroll that far (the last month near the end).
     EXPECT_TRUE(top == 0 || list()->verticalScrollBar()->value() == list()->verticalScrollBar()->maximum())
         << top;
-    EXPECT_EQ(v.timeline_list.scroll_top, list()->verticalScrollBar()->value());
+    EXPECT_EQ(v.list_views.timeline_list.scroll_top, list()->verticalScrollBar()->value());
 
     click("mois-0");
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
@@ -127,11 +127,11 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     for (int i = 0; i < 30; ++i)
         add_dated("note " + std::to_string(i), i);
     Tesmora& v = show_timeline();
-    const auto rows = v.timeline_rows;
+    const auto rows = v.list_views.timeline_rows;
     list()->verticalScrollBar()->setValue(300);
     v.render();
     settle();
-    EXPECT_EQ(v.timeline_rows.get(), rows.get()) << "nothing changed: the same rows";
+    EXPECT_EQ(v.list_views.timeline_rows.get(), rows.get()) << "nothing changed: the same rows";
     EXPECT_EQ(list()->verticalScrollBar()->value(), 300);
 
     // Another process edits a note: the tick reloads, the timeline builds new rows from the top.
@@ -141,8 +141,8 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     v.reload();
     v.render();
     settle();
-    EXPECT_NE(v.timeline_rows.get(), rows.get());
-    EXPECT_EQ(v.timeline_list.item_count, v.timeline_rows->size());
+    EXPECT_NE(v.list_views.timeline_rows.get(), rows.get());
+    EXPECT_EQ(v.list_views.timeline_list.item_count, v.list_views.timeline_rows->size());
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), note.id);
 }
@@ -199,7 +199,7 @@ TEST_F(TimelineTest, ALongDayLabelGoesOnToASecondLineInTheDayColumn)
     Tesmora& v = show_timeline();
     const QModelIndex card = row_of("carte-1");
     ASSERT_TRUE(card.isValid());
-    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*v.timeline_rows)[1].value);
+    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*v.list_views.timeline_rows)[1].value);
     ASSERT_TRUE(note_row && note_row->day);
     const QString label = QString::fromStdString(relative_day_label(timeline::day_date(*note_row->day)));
     QFont font(theme::theme().font_family);
@@ -327,11 +327,11 @@ TEST_F(TimelineTest, ThumbnailsAreReadOnlyForTheCardsOnScreen)
     }
     Tesmora& v = show_timeline();
     list()->viewport()->repaint();
-    const std::size_t read = v.image_cache.size();
+    const std::size_t read = v.pictures.image_cache.size();
     EXPECT_GT(read, 0u);
     EXPECT_LT(read, 30u) << "only the cards in view have their thumbnails read";
     // Kept at thumbnail size, not as 400 x 300 pictures.
-    EXPECT_LE(v.image_cache.bytes(), read * 84 * 64 * 4 * 2);
+    EXPECT_LE(v.pictures.image_cache.bytes(), read * 84 * 64 * 4 * 2);
 }
 
 } // namespace

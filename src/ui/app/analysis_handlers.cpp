@@ -11,25 +11,26 @@ namespace tesmora::ui::app {
 
 void Tesmora::request_note_analysis()
 {
-    auto request = remember::request_note_analysis(store, open_note_id, ai_request_counter);
+    auto request = remember::request_note_analysis(store, editing.open_note_id, ai.ai_request_counter);
     if (!request) return;
-    note_analysis_task(WeakView(this), std::move(*request), analysis_delay);
+    note_analysis_task(WeakView(this), std::move(*request), ai.analysis_delay);
 }
 
 bool Tesmora::analysis_still_wanted(uint64_t counter, const std::string& note_id) const
 {
-    return remember::analysis_still_wanted(ai_request_counter, dirty, ai_in_flight, counter, note_id);
+    return remember::analysis_still_wanted(ai.ai_request_counter, editing.dirty, ai.ai_in_flight, counter,
+                                           note_id);
 }
 
 void Tesmora::mark_analysis_started(const std::string& note_id)
 {
-    remember::mark_analysis_started(ai_in_flight, note_id);
+    remember::mark_analysis_started(ai.ai_in_flight, note_id);
     notify();
 }
 
 void Tesmora::finish_note_analysis(const std::string& note_id, const Result<bool>& result)
 {
-    remember::finish_note_analysis(store, ai_in_flight, ai_error, ai_points_by_note, note_id, result);
+    remember::finish_note_analysis(store, ai.ai_in_flight, ai.ai_error, ai_points_by_note, note_id, result);
     if (!result) say_analysis_failure(result.error());
     notify();
 }
@@ -38,21 +39,21 @@ void Tesmora::say_analysis_failure(const Error& error)
 {
     // What failed, in the interface language, in the toast and under the key in the settings; the
     // client has already taken the key out of every message.
-    ai_failure = error;
-    ai_error = remember::api_failure_text(error, theme::is_english());
-    show_toast(*ai_error);
+    ai.ai_failure = error;
+    ai.ai_error = remember::api_failure_text(error, theme::is_english());
+    show_toast(*ai.ai_error);
 }
 
 void Tesmora::say_analysis_failure_again()
 {
     // A success since has cleared ai_error: nothing to say.
-    if (!ai_error || !ai_failure) return;
-    ai_error = remember::api_failure_text(*ai_failure, theme::is_english());
+    if (!ai.ai_error || !ai.ai_failure) return;
+    ai.ai_error = remember::api_failure_text(*ai.ai_failure, theme::is_english());
 }
 
 void Tesmora::on_find_deadlines()
 {
-    auto search = remember::start_recent_deadlines(store, notes, ai_in_flight);
+    auto search = remember::start_recent_deadlines(store, notes, ai.ai_in_flight);
     if (!search) return;
     notify();
     recent_deadlines_task(WeakView(this), std::move(*search));
@@ -60,7 +61,8 @@ void Tesmora::on_find_deadlines()
 
 void Tesmora::finish_recent_deadlines(const Result<uint32_t>& result)
 {
-    if (auto toast = remember::finish_recent_deadlines(ai_in_flight, ai_error, result, theme::is_english()))
+    if (auto toast =
+            remember::finish_recent_deadlines(ai.ai_in_flight, ai.ai_error, result, theme::is_english()))
         show_toast(std::move(*toast));
     if (!result) say_analysis_failure(result.error());
     // The notes analysed before an error keep their new points: they are shown either way.

@@ -50,7 +50,7 @@ std::string kept_lines(std::string_view body, const std::vector<analysis::LineRa
 
 void Tesmora::on_dismiss_image_banner()
 {
-    pasted_image_id.reset();
+    shown.pasted_image_id.reset();
     notify();
 }
 
@@ -68,11 +68,11 @@ void Tesmora::answer_password_banner(const std::string& value, bool hide)
 {
     // The answer is written into the stored note: the typing in the editor goes first, or it would
     // be left behind the answer.
-    if (!save_open_note() || !open_note_id) {
+    if (!save_open_note() || !editing.open_note_id) {
         notify();
         return;
     }
-    const std::string id = *open_note_id;
+    const std::string id = *editing.open_note_id;
     const std::string digest = secrets::short_digest(value);
     bool written = false;
     auto answered = store.write_transaction([&]() -> Result<void> {
@@ -105,7 +105,7 @@ void Tesmora::answer_password_banner(const std::string& value, bool hide)
 
 void Tesmora::on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line)
 {
-    dismissed_bullets.emplace(note_id, first_line);
+    dismissals.dismissed_bullets.emplace(note_id, first_line);
     notify();
 }
 
@@ -124,26 +124,26 @@ void Tesmora::on_bullets_to_tasks(std::size_t first_line, std::size_t)
     }
     set_editor_body(analysis::bullets_to_tasks(body, *run));
     // A failed save has shown why and kept the edit in the editor, to be written again.
-    if (!dirty) show_toast(tr_owned("Transformé en tâches", "Turned into tasks"));
+    if (!editing.dirty) show_toast(tr_owned("Transformé en tâches", "Turned into tasks"));
     notify();
 }
 
 void Tesmora::on_dismiss_split_banner(const std::string& note_id)
 {
-    dismissed_splits.insert(note_id);
+    dismissals.dismissed_splits.insert(note_id);
     notify();
 }
 
 void Tesmora::on_split_topics()
 {
-    if (!editor_analysis.topics) return;
-    const std::vector<analysis::TopicSegment> segments = *editor_analysis.topics;
-    if (!save_open_note() || !open_note_id) {
+    if (!editing.editor_analysis.topics) return;
+    const std::vector<analysis::TopicSegment> segments = *editing.editor_analysis.topics;
+    if (!save_open_note() || !editing.open_note_id) {
         notify();
         return;
     }
-    auto open =
-        std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
+    auto open = std::find_if(notes.begin(), notes.end(),
+                             [&](const store::Note& n) { return n.id == *editing.open_note_id; });
     if (open == notes.end() || segments.empty()) return;
     // A copy: the writes and the reload below replace the list it comes from.
     const store::Note source = *open; // NOLINT(performance-unnecessary-copy-initialization)
@@ -172,7 +172,7 @@ void Tesmora::on_split_topics()
         ++created;
     }
     if (created > 0) {
-        dismissed_splits.insert(source.id);
+        dismissals.dismissed_splits.insert(source.id);
         set_editor_body(kept_lines(body, kept));
         reload();
         announce_change();
@@ -182,7 +182,7 @@ void Tesmora::on_split_topics()
             fmt::format("{} nouvelle(s) note(s) créée(s) et classée(s), {} non créée(s) : {}", created,
                         failed, *failure),
             fmt::format("{} new note(s) created and filed, {} not created: {}", created, failed, *failure)));
-    } else if (!dirty) {
+    } else if (!editing.dirty) {
         show_toast(tr_owned(fmt::format("{} nouvelle(s) note(s) créée(s) et classée(s)", created),
                             fmt::format("{} new note(s) created and filed", created)));
     }

@@ -36,24 +36,24 @@ std::string joined(const std::vector<std::string>& labels)
 
 std::vector<Banner> Tesmora::render_banners() const
 {
-    if (!open_note_id) return {};
-    auto note =
-        std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
+    if (!editing.open_note_id) return {};
+    auto note = std::find_if(notes.begin(), notes.end(),
+                             [&](const store::Note& n) { return n.id == *editing.open_note_id; });
     if (note == notes.end()) return {};
     std::vector<Banner> banners;
 
-    if (pasted_image_id) {
+    if (shown.pasted_image_id) {
         banners.push_back(Banner{
             "b-image", "image", 15,
             std::string(theme::tr("Image collée. Gribouiller dessus?", "Image pasted. Scribble on it?")),
             BannerButton{"b-image-oui", std::string(theme::tr("Gribouiller", "Scribble")), true,
-                         [id = *pasted_image_id](Tesmora& v) { v.on_scribble_image(id); }},
+                         [id = *shown.pasted_image_id](Tesmora& v) { v.on_scribble_image(id); }},
             BannerButton{"b-image-non", std::string(theme::tr("Non merci", "No thanks")), false,
                          [](Tesmora& v) { v.on_dismiss_image_banner(); }},
-            *pasted_image_id});
+            *shown.pasted_image_id});
     }
 
-    for (const secrets::SecretHit& hit : editor_analysis.secret_hits) {
+    for (const secrets::SecretHit& hit : editing.editor_analysis.secret_hits) {
         if (hit.kind != secrets::SecretKind::Password) continue;
         const std::string digest = secrets::short_digest(hit.value);
         if (listed(note->secrets.yes, digest) || listed(note->secrets.no, digest)) continue;
@@ -70,8 +70,8 @@ std::vector<Banner> Tesmora::render_banners() const
         break;
     }
 
-    for (const analysis::LineRange& run : editor_analysis.bullets) {
-        if (dismissed_bullets.contains({note->id, run.first})) continue;
+    for (const analysis::LineRange& run : editing.editor_analysis.bullets) {
+        if (dismissals.dismissed_bullets.contains({note->id, run.first})) continue;
         const std::size_t count = run.end > run.first ? run.end - run.first : 0;
         banners.push_back(
             Banner{"b-puces", "list-checks", 18,
@@ -87,9 +87,9 @@ std::vector<Banner> Tesmora::render_banners() const
         break;
     }
 
-    if (editor_analysis.topics && !dismissed_splits.contains(note->id) &&
-        split_offer_due(opened_at, std::chrono::steady_clock::now())) {
-        const auto& segments = *editor_analysis.topics;
+    if (editing.editor_analysis.topics && !dismissals.dismissed_splits.contains(note->id) &&
+        split_offer_due(editing.opened_at, std::chrono::steady_clock::now())) {
+        const auto& segments = *editing.editor_analysis.topics;
         const std::string labels = joined(editor::banner_labels(segments));
         banners.push_back(
             Banner{"b-sujets", "scissors", 16,

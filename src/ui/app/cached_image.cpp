@@ -12,18 +12,19 @@ namespace tesmora::ui::app {
 std::shared_ptr<const QImage> Tesmora::cached_image(const store::ImageInfo& image, QSize shown)
 {
     // A paste still being stored has no file yet: its block shows the placeholder.
-    if (pastes_in_flight.contains(image.id)) return photos::PictureLoads::placeholder();
+    if (pictures.pastes_in_flight.contains(image.id)) return photos::PictureLoads::placeholder();
     auto path = store.image_path(image.id);
     if (!path) return nullptr;
-    return picture_loads.picture(image_cache, this, image.id, image.modified,
-                                 QString::fromStdString(path->string()), shown, [weak = WeakView(this)]() {
-                                     update_view(weak, [](Tesmora& v) {
-                                         // Thumbnails and blocks paint from the cache: every
-                                         // shown part of the window is drawn again.
-                                         v.update();
-                                         v.notify();
-                                     });
-                                 });
+    return pictures.picture_loads.picture(pictures.image_cache, this, image.id, image.modified,
+                                          QString::fromStdString(path->string()), shown,
+                                          [weak = WeakView(this)]() {
+                                              update_view(weak, [](Tesmora& v) {
+                                                  // Thumbnails and blocks paint from the cache: every
+                                                  // shown part of the window is drawn again.
+                                                  v.update();
+                                                  v.notify();
+                                              });
+                                          });
 }
 
 } // namespace tesmora::ui::app

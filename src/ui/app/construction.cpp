@@ -74,17 +74,12 @@ Result<std::unique_ptr<Tesmora>> Tesmora::create(const sync::SyncOptions& sync_o
 }
 
 Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent)
-    : QWidget(parent), store(std::move(opened)), known_tags(std::make_shared<std::vector<store::TagCount>>()),
-      opened_at(std::chrono::steady_clock::now()),
-      note_list_rows(std::make_shared<std::vector<std::string>>()),
-      timeline_rows(std::make_shared<std::vector<TimelineRow>>()),
-      root_size_cell(std::make_shared<std::optional<QRectF>>()),
-      row_bounds_cell(std::make_shared<std::vector<RowBounds>>()),
-      editor_bounds_cell(std::make_shared<std::optional<QRectF>>())
+    : QWidget(parent), store(std::move(opened)), known_tags(std::make_shared<std::vector<store::TagCount>>())
 {
     setObjectName(QStringLiteral("tesmora"));
-    toast_at = opened_at;
-    data_folder_opened = data_folder_identity(store.dir());
+    editing.opened_at = std::chrono::steady_clock::now();
+    message.toast_at = editing.opened_at;
+    health.data_folder_opened = data_folder_identity(store.dir());
 
     lang = store.meta_get("lang").value_or("auto");
     theme::set_language(lang);
@@ -101,10 +96,10 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     create_screens();
 
     first_load();
-    shown_word_count = static_cast<double>(word_count);
+    counters.shown_word_count = static_cast<double>(counters.word_count);
     // A store that could not be read may hold notes all the same.
-    if (notes.empty() && !lists_read_failure) write_welcome_note();
-    editor_shown = false;
+    if (notes.empty() && !health.lists_read_failure) write_welcome_note();
+    editing.editor_shown = false;
     apply_startup_variables();
     link_claude_on_first_run();
     start_poll_loop();
@@ -132,46 +127,46 @@ void Tesmora::create_inputs()
         input->hide();
         return input;
     };
-    title_input = line();
-    title_input->setObjectName(QStringLiteral("titre"));
-    body_editor = new body::BodyEditor(this);
-    body_editor->setObjectName(QStringLiteral("corps"));
-    body_editor->hide();
-    search_input = line();
-    search_input->setObjectName(QStringLiteral("recherche"));
-    new_task_input = line();
-    new_task_input->setObjectName(QStringLiteral("nouvelle-tache"));
-    server_address_input = line();
-    server_address_input->setObjectName(QStringLiteral("adresse-serveur"));
-    server_address_input->setText(QString::fromStdString(stored_peer_addresses()));
-    pairing_code_input = line();
-    pairing_code_input->setObjectName(QStringLiteral("code-jumelage"));
-    api_key_input = line();
-    api_key_input->setObjectName(QStringLiteral("cle-api"));
-    api_key_input->setEchoMode(QLineEdit::Password);
-    photo_search_input = line();
-    photo_search_input->setObjectName(QStringLiteral("recherche-photos"));
-    photo_word_input = line();
-    photo_word_input->setObjectName(QStringLiteral("mot-photo"));
+    inputs.title_input = line();
+    inputs.title_input->setObjectName(QStringLiteral("titre"));
+    inputs.body_editor = new body::BodyEditor(this);
+    inputs.body_editor->setObjectName(QStringLiteral("corps"));
+    inputs.body_editor->hide();
+    inputs.search_input = line();
+    inputs.search_input->setObjectName(QStringLiteral("recherche"));
+    inputs.new_task_input = line();
+    inputs.new_task_input->setObjectName(QStringLiteral("nouvelle-tache"));
+    inputs.server_address_input = line();
+    inputs.server_address_input->setObjectName(QStringLiteral("adresse-serveur"));
+    inputs.server_address_input->setText(QString::fromStdString(stored_peer_addresses()));
+    inputs.pairing_code_input = line();
+    inputs.pairing_code_input->setObjectName(QStringLiteral("code-jumelage"));
+    inputs.api_key_input = line();
+    inputs.api_key_input->setObjectName(QStringLiteral("cle-api"));
+    inputs.api_key_input->setEchoMode(QLineEdit::Password);
+    inputs.photo_search_input = line();
+    inputs.photo_search_input->setObjectName(QStringLiteral("recherche-photos"));
+    inputs.photo_word_input = line();
+    inputs.photo_word_input->setObjectName(QStringLiteral("mot-photo"));
     set_input_placeholders();
 
     // The subscriptions live as long as the view: the inputs are its children.
     const WeakView weak(this);
     auto subscribe = [weak](auto handler) { return [weak, handler]() { update_view(weak, handler); }; };
-    connect(photo_search_input, &QLineEdit::textChanged, this,
+    connect(inputs.photo_search_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_photo_search_changed(); }));
-    connect(photo_word_input, &QLineEdit::returnPressed, this,
+    connect(inputs.photo_word_input, &QLineEdit::returnPressed, this,
             subscribe([](Tesmora& v) { v.on_photo_word_enter(); }));
-    connect(body_editor, &QPlainTextEdit::textChanged, this,
+    connect(inputs.body_editor, &QPlainTextEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
     auto scrolled = subscribe([](Tesmora& v) { v.on_editor_scroll(); });
-    connect(body_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
-    connect(body_editor, &QPlainTextEdit::cursorPositionChanged, this, scrolled);
-    connect(title_input, &QLineEdit::textChanged, this,
+    connect(inputs.body_editor->verticalScrollBar(), &QScrollBar::valueChanged, this, scrolled);
+    connect(inputs.body_editor, &QPlainTextEdit::cursorPositionChanged, this, scrolled);
+    connect(inputs.title_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_note_input_changed(); }));
-    connect(search_input, &QLineEdit::textChanged, this,
+    connect(inputs.search_input, &QLineEdit::textChanged, this,
             subscribe([](Tesmora& v) { v.on_search_changed(); }));
-    connect(new_task_input, &QLineEdit::returnPressed, this,
+    connect(inputs.new_task_input, &QLineEdit::returnPressed, this,
             subscribe([](Tesmora& v) { v.on_new_task_input(); }));
 }
 
@@ -204,7 +199,7 @@ void Tesmora::write_welcome_note()
     if (!written(store.save_note(note))) return;
     reload();
     open_note(note.id);
-    view = View::Notes;
+    shown.view = View::Notes;
 }
 
 void Tesmora::apply_startup_variables()
@@ -221,24 +216,24 @@ void Tesmora::apply_startup_variables()
     if (const char* value = std::getenv("TESMORA_VIEW")) {
         const std::string_view v(value);
         if (v == "notes")
-            view = View::Notes;
+            shown.view = View::Notes;
         else if (v == "tasks")
-            view = View::Tasks;
+            shown.view = View::Tasks;
         else if (v == "photos")
-            view = View::Photos;
+            shown.view = View::Photos;
         else if (v == "trash")
-            view = View::Trash;
+            shown.view = View::Trash;
         else if (v == "settings")
-            view = View::Settings;
+            shown.view = View::Settings;
     }
     if (const char* value = std::getenv("TESMORA_TAB"); value && std::string_view(value) == "due") {
-        due_tab = true;
-        view = View::Notes;
+        shown.due_tab = true;
+        shown.view = View::Notes;
     }
-    if (env_set("TESMORA_PHONE_TASKS")) note_tasks_shown = true;
-    if (env_set("TESMORA_AI_OPEN")) ai_panel_open = true;
+    if (env_set("TESMORA_PHONE_TASKS")) editing.note_tasks_shown = true;
+    if (env_set("TESMORA_AI_OPEN")) ai.ai_panel_open = true;
     if (env_set("TESMORA_SPLIT_NOW"))
-        opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
+        editing.opened_at = std::chrono::steady_clock::now() - std::chrono::seconds(180);
 }
 
 namespace {

@@ -26,12 +26,12 @@ std::optional<std::array<uint64_t, 4>> data_folder_identity(const std::filesyste
 
 void Tesmora::check_data_folder()
 {
-    if (!data_folder_gone) {
-        if (!data_folder_opened) return;
+    if (!health.data_folder_gone) {
+        if (!health.data_folder_opened) return;
         const auto now = data_folder_identity(store.dir());
-        if (now && *now == *data_folder_opened) return;
+        if (now && *now == *health.data_folder_opened) return;
         const std::string dir = store.dir().string();
-        data_folder_gone = theme::tr_owned(
+        health.data_folder_gone = theme::tr_owned(
             fmt::format(
                 "le dossier des données {} a disparu ou a été remplacé depuis l'ouverture ; rien ne s'y "
                 "enregistre plus (copie le texte de la note avant de fermer Tesmora)",
@@ -42,7 +42,7 @@ void Tesmora::check_data_folder()
                 dir));
     }
     // Said for as long as the window runs, unless another message stands.
-    if (!toast) show_toast(*data_folder_gone);
+    if (!message.toast) show_toast(*health.data_folder_gone);
 }
 
 } // namespace tesmora::ui::app

@@ -22,9 +22,9 @@ void Tesmora::on_check_due_item(const remember::DeadlineItem& item)
 
 void Tesmora::on_open_due_item(const std::string& note_id)
 {
-    due_tab = true;
+    shown.due_tab = true;
     open_note(note_id);
-    view = View::Notes;
+    shown.view = View::Notes;
     notify();
 }
 

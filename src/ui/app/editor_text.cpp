@@ -27,7 +27,8 @@ namespace tesmora::ui::app {
 
 std::optional<std::pair<uint32_t, uint32_t>> Tesmora::image_size(const std::string& image_id)
 {
-    if (auto cached = image_sizes.find(image_id); cached != image_sizes.end()) return cached->second;
+    if (auto cached = pictures.image_sizes.find(image_id); cached != pictures.image_sizes.end())
+        return cached->second;
     auto path = store.image_path(image_id);
     if (!path) return std::nullopt;
     // The header is enough: the pixels are not decoded.
@@ -36,14 +37,14 @@ std::optional<std::pair<uint32_t, uint32_t>> Tesmora::image_size(const std::stri
     if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
     const std::pair<uint32_t, uint32_t> pair{static_cast<uint32_t>(size.width()),
                                              static_cast<uint32_t>(size.height())};
-    image_sizes.emplace(image_id, pair);
+    pictures.image_sizes.emplace(image_id, pair);
     return pair;
 }
 
 std::optional<float> Tesmora::editor_width() const
 {
-    if (!*editor_bounds_cell) return std::nullopt;
-    return static_cast<float>((*editor_bounds_cell)->width());
+    if (!*list_views.editor_bounds_cell) return std::nullopt;
+    return static_cast<float>((*list_views.editor_bounds_cell)->width());
 }
 
 std::string Tesmora::add_placeholder_lines(const std::string& body)
@@ -55,18 +56,19 @@ std::string Tesmora::add_placeholder_lines(const std::string& body)
 void Tesmora::analyse_editor_text()
 {
     if (analysis_waits_for_pause()) return;
-    body::BodyEditor& body = body::as_body(body_editor);
+    body::BodyEditor& body = body::as_body(inputs.body_editor);
     const std::string text = body.text();
     const std::string stored = body::strip_placeholder_lines(text);
-    editor_analysis = EditorAnalysis{analysis::bullet_runs(stored), secrets::detect_secrets(stored),
-                                     analysis::suggest_topic_split(stored)};
+    editing.editor_analysis = EditorAnalysis{analysis::bullet_runs(stored), secrets::detect_secrets(stored),
+                                             analysis::suggest_topic_split(stored)};
     // The inline blocks want the same secrets at their places in the editor text.
-    if (auto moved = inline_blocks::secrets_in_editor_text(text, stored, editor_analysis.secret_hits)) {
+    if (auto moved =
+            inline_blocks::secrets_in_editor_text(text, stored, editing.editor_analysis.secret_hits)) {
         secrets_text_ = text;
         secrets_hits_ = std::move(*moved);
     }
     body.set_highlights(text, tags::editor_highlights(text));
-    editor_highlights = body.highlighter();
+    editing.editor_highlights = body.highlighter();
 }
 
 namespace {
@@ -102,9 +104,9 @@ void replace_as_one_step(body::BodyEditor& editor, const std::string& next)
 
 void Tesmora::set_editor_body(const std::string& body)
 {
-    loading_inputs = true;
-    replace_as_one_step(body::as_body(body_editor), add_placeholder_lines(body));
-    loading_inputs = false;
+    editing.loading_inputs = true;
+    replace_as_one_step(body::as_body(inputs.body_editor), add_placeholder_lines(body));
+    editing.loading_inputs = false;
     on_editor_changed();
     save_open_note();
 }
@@ -165,16 +167,16 @@ std::size_t cursor_offset(const std::string& text, CursorPlace place)
 
 void Tesmora::refresh_placeholder_lines()
 {
-    body::BodyEditor& body = body::as_body(body_editor);
+    body::BodyEditor& body = body::as_body(inputs.body_editor);
     const std::string text = body.text();
     if (text.find("](tesmora:") == std::string::npos) return;
     const std::string next = add_placeholder_lines(body::strip_placeholder_lines(text));
     if (next == text) return;
 
     const CursorPlace place = cursor_place(text, body.cursor_byte());
-    loading_inputs = true;
+    editing.loading_inputs = true;
     body.set_text(next);
-    loading_inputs = false;
+    editing.loading_inputs = false;
     analyse_editor_text();
     body.set_cursor_byte(body::real_line_offset(next, place.real_line) ? cursor_offset(next, place) : 0);
     notify();
@@ -183,21 +185,21 @@ void Tesmora::refresh_placeholder_lines()
 void Tesmora::show_merged_text(const std::string& title, const std::string& merged,
                                const std::vector<std::size_t>& ours_lines)
 {
-    body::BodyEditor& body = body::as_body(body_editor);
+    body::BodyEditor& body = body::as_body(inputs.body_editor);
     CursorPlace place = cursor_place(body.text(), body.cursor_byte());
     if (!ours_lines.empty()) place.real_line = ours_lines[std::min(place.real_line, ours_lines.size() - 1)];
-    loading_inputs = true;
-    if (title_input->text().toStdString() != title) {
-        const int at = title_input->cursorPosition();
-        title_input->setText(QString::fromStdString(title));
-        title_input->setCursorPosition(at);
+    editing.loading_inputs = true;
+    if (inputs.title_input->text().toStdString() != title) {
+        const int at = inputs.title_input->cursorPosition();
+        inputs.title_input->setText(QString::fromStdString(title));
+        inputs.title_input->setCursorPosition(at);
     }
     const std::string next = add_placeholder_lines(merged);
     if (body.text() != next) {
         body.set_text(next);
         body.set_cursor_byte(cursor_offset(next, place));
     }
-    loading_inputs = false;
+    editing.loading_inputs = false;
     analyse_editor_text();
     notify();
 }

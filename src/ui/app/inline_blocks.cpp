@@ -48,11 +48,11 @@ bool split_offer_due(Instant opened_at, Instant now)
 std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
 {
     using namespace inline_blocks;
-    if (!open_note_id) return {};
-    auto note =
-        std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == *open_note_id; });
+    if (!editing.open_note_id) return {};
+    auto note = std::find_if(notes.begin(), notes.end(),
+                             [&](const store::Note& n) { return n.id == *editing.open_note_id; });
     if (note == notes.end()) return {};
-    const body::BodyEditor& body = body::as_body(body_editor);
+    const body::BodyEditor& body = body::as_body(inputs.body_editor);
     const QWidget* box = body.parentWidget();
     if (!box || !body.isVisible()) return {};
 
@@ -67,8 +67,8 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
         blocks, editor_text, *geometry, box->width(), [&](std::string_view id) -> std::optional<PhotoSource> {
             const store::ImageInfo* image = find_image(images_by_note, note->id, id);
             // A paste still being stored shows its block at once.
-            if (auto pasting = pastes_in_flight.find(std::string(id));
-                !image && pasting != pastes_in_flight.end())
+            if (auto pasting = pictures.pastes_in_flight.find(std::string(id));
+                !image && pasting != pictures.pastes_in_flight.end())
                 image = &pasting->second;
             if (!image) return std::nullopt;
             auto size = image_size(image->id);
@@ -76,7 +76,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
             PhotoSource source;
             source.words = image->words;
             source.size = *size;
-            source.in_flight = ai_in_flight.contains("photo:" + image->id);
+            source.in_flight = ai.ai_in_flight.contains("photo:" + image->id);
             source.picture = [this, image, dpr](QSizeF shown) {
                 return cached_image(*image, QSize(static_cast<int>(std::ceil(shown.width() * dpr)),
                                                   static_cast<int>(std::ceil(shown.height() * dpr))));
@@ -89,11 +89,11 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
         secrets_hits_ = secrets::detect_secrets(text);
         secrets_text_ = text;
     }
-    append_secret_blocks(blocks, editor_text, *geometry, secrets_hits_, note->secrets, revealed_secret);
+    append_secret_blocks(blocks, editor_text, *geometry, secrets_hits_, note->secrets, shown.revealed_secret);
 
-    if (split_offer_due(opened_at, std::chrono::steady_clock::now()) &&
-        !dismissed_splits.contains(note->id) && editor_analysis.topics) {
-        append_split_markers(blocks, editor_text, *geometry, *editor_analysis.topics);
+    if (split_offer_due(editing.opened_at, std::chrono::steady_clock::now()) &&
+        !dismissals.dismissed_splits.contains(note->id) && editing.editor_analysis.topics) {
+        append_split_markers(blocks, editor_text, *geometry, *editing.editor_analysis.topics);
     }
 
     for (InlineBlock& block : blocks) {

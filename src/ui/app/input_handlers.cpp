@@ -26,9 +26,9 @@ void Tesmora::on_new_note()
 void Tesmora::on_focus_search()
 {
     // The open note stays open and is not saved here: the autosave takes care of pending edits.
-    view = View::Notes;
+    shown.view = View::Notes;
     render(); // the notes screen puts the search input on screen; only a shown input takes the focus
-    search_input->setFocus(Qt::ShortcutFocusReason);
+    inputs.search_input->setFocus(Qt::ShortcutFocusReason);
     notify();
 }
 
@@ -43,7 +43,7 @@ constexpr int ANALYSIS_PAUSE_MS = 250;
 
 void Tesmora::on_note_input_changed()
 {
-    if (loading_inputs) return;
+    if (editing.loading_inputs) return;
     typing_ = true;
     on_editor_changed();
     typing_ = false;
@@ -51,7 +51,7 @@ void Tesmora::on_note_input_changed()
 
 bool Tesmora::analysis_waits_for_pause()
 {
-    if (!typing_ || body_editor->document()->characterCount() <= ANALYSED_AT_EVERY_KEY) {
+    if (!typing_ || inputs.body_editor->document()->characterCount() <= ANALYSED_AT_EVERY_KEY) {
         // Any other analysis is of the whole text as it is now.
         if (typing_pause_) typing_pause_->stop();
         return false;
@@ -78,7 +78,7 @@ bool Tesmora::editor_analysis_pending() const
 
 void Tesmora::on_search_changed()
 {
-    if (view != View::Notes) view = View::Notes;
+    if (shown.view != View::Notes) shown.view = View::Notes;
     notify();
 }
 
@@ -94,20 +94,20 @@ void Tesmora::on_photo_word_enter()
 
 void Tesmora::on_editor_scroll()
 {
-    const QScrollBar* bar = body_editor->verticalScrollBar();
+    const QScrollBar* bar = inputs.body_editor->verticalScrollBar();
     // The editor scrolls by lines; its offset in pixels is the lines scrolled times the line height.
-    const auto offset = static_cast<float>(bar->value() * body_editor->fontMetrics().lineSpacing());
-    if (offset == editor_scroll && !std::isnan(offset)) return;
+    const auto offset = static_cast<float>(bar->value() * inputs.body_editor->fontMetrics().lineSpacing());
+    if (offset == editing.editor_scroll && !std::isnan(offset)) return;
     if (std::getenv("TESMORA_DEBUG_RENDERS")) {
-        std::fputs(fmt::format("scroll {} -> {}\n", editor_scroll, offset).c_str(), stderr);
+        std::fputs(fmt::format("scroll {} -> {}\n", editing.editor_scroll, offset).c_str(), stderr);
     }
-    editor_scroll = offset;
+    editing.editor_scroll = offset;
     notify();
 }
 
 void Tesmora::on_drawer_dismiss()
 {
-    drawer_open = false;
+    shown.drawer_open = false;
     notify();
 }
 

@@ -29,7 +29,7 @@ void Tesmora::finish_integrity_check(const Result<std::vector<std::string>>& fou
 {
     // A database that cannot be opened a second time says nothing about its pages.
     if (!found) return;
-    integrity_problems = *found;
+    health.integrity_problems = *found;
     if (found->empty()) return;
     const std::string& first = found->front();
     const std::string text = theme::tr_owned(

@@ -23,7 +23,7 @@ void Tesmora::create_frame()
     header_->hide();
     body_ = new Body(*this, this);
     body_->setMinimumHeight(0);
-    status_bar_ = new StatusBar(*this, this);
+    status_bar_ = new StatusBar(counters, message, this);
     root_layout_->addWidget(header_);
     root_layout_->addWidget(body_, 1);
     root_layout_->addWidget(status_bar_);
@@ -69,13 +69,13 @@ Screen* Tesmora::screen(Panel panel) const
 
 void Tesmora::apply_layout()
 {
-    header_->setVisible(narrow);
-    content_frame_->set_rounded(!narrow);
-    content_column_->layout()->setContentsMargins(narrow ? QMargins() : QMargins(0, 8, 8, 8));
-    rail_->set_own_background(!narrow);
+    header_->setVisible(shown.narrow);
+    content_frame_->set_rounded(!shown.narrow);
+    content_column_->layout()->setContentsMargins(shown.narrow ? QMargins() : QMargins(0, 8, 8, 8));
+    rail_->set_own_background(!shown.narrow);
 
     auto* body_layout = static_cast<QHBoxLayout*>(body_->layout());
-    if (!narrow) {
+    if (!shown.narrow) {
         if (rail_->parentWidget() != body_) {
             body_layout->insertWidget(0, rail_);
         }
@@ -86,14 +86,15 @@ void Tesmora::apply_layout()
         return;
     }
 
-    const bool editor_alone = view == View::Notes && editor_shown && open_note_id.has_value();
+    const bool editor_alone =
+        shown.view == View::Notes && editing.editor_shown && editing.open_note_id.has_value();
     new_note_button_->setVisible(!editor_alone);
     // The rail is built only while the drawer shows it.
-    if (drawer_open) {
+    if (shown.drawer_open) {
         drawer_->hold_rail(rail_);
         rail_->show();
     }
-    drawer_->set_open(drawer_open);
+    drawer_->set_open(shown.drawer_open);
     drawer_backdrop_->setVisible(drawer_->isVisible());
     if (!drawer_->isVisible() && rail_->parentWidget() == body_) rail_->hide();
     body_->place_overlays();
@@ -104,14 +105,14 @@ void Tesmora::apply_layout()
 
 void Tesmora::show_content()
 {
-    std::array<bool, PANEL_COUNT> shown{};
-    auto show = [&](Panel panel) { shown[static_cast<std::size_t>(panel)] = true; };
-    switch (view) {
+    std::array<bool, PANEL_COUNT> visible{};
+    auto show = [&](Panel panel) { visible[static_cast<std::size_t>(panel)] = true; };
+    switch (shown.view) {
     case View::Notes:
-        if (!narrow) {
+        if (!shown.narrow) {
             show(Panel::NoteList);
             show(Panel::Editor);
-        } else if (editor_shown && open_note_id) {
+        } else if (editing.editor_shown && editing.open_note_id) {
             show(Panel::Editor);
         } else {
             show(Panel::NoteList);
@@ -133,12 +134,12 @@ void Tesmora::show_content()
         show(Panel::Timeline);
         break;
     }
-    if (open_photo_id) show(Panel::PhotoViewer);
+    if (shown.open_photo_id) show(Panel::PhotoViewer);
 
     for (std::size_t i = 0; i < PANEL_COUNT; ++i) {
         Screen* screen = screens_[i];
         if (!screen) continue;
-        if (shown[i]) {
+        if (visible[i]) {
             screen->refresh();
             screen->show();
         } else {
@@ -148,13 +149,14 @@ void Tesmora::show_content()
 
     content_frame_->restack();
 
-    if (scribble) {
-        if (scribble->parentWidget() != this) scribble->setParent(this);
-        scribble->setGeometry(rect());
+    if (shown.scribble) {
+        if (shown.scribble->parentWidget() != this) shown.scribble->setParent(this);
+        shown.scribble->setGeometry(rect());
         // The view covers the status bar: the toast shows over the drawing.
-        scribble->show_message(toast ? std::optional(QString::fromStdString(*toast)) : std::nullopt);
-        scribble->show();
-        scribble->raise();
+        shown.scribble->show_message(message.toast ? std::optional(QString::fromStdString(*message.toast))
+                                                   : std::nullopt);
+        shown.scribble->show();
+        shown.scribble->raise();
     }
 }
 

@@ -14,8 +14,8 @@ namespace tesmora::ui::app {
 void Tesmora::show_toast(std::string text)
 {
     // One message at a time; the tick takes it away once it is more than 4 s old.
-    toast = std::move(text);
-    toast_at = std::chrono::steady_clock::now();
+    message.toast = std::move(text);
+    message.toast_at = std::chrono::steady_clock::now();
 }
 
 void Tesmora::poll_tick()
@@ -23,50 +23,52 @@ void Tesmora::poll_tick()
     check_data_folder();
     const uint64_t seen = sync_changes_seen();
     const int64_t version = store.data_version();
-    if (version != data_version || seen != sync_state || lists_read_failure) {
+    if (version != data_version || seen != sync_state || health.lists_read_failure) {
         sync_state = seen;
         // The autosave writes on a connection of its own, which moves the data version too.
         reload_lists(true);
-        if (!dirty && open_note_id) {
+        if (!editing.dirty && editing.open_note_id) {
             auto found = std::find_if(notes.begin(), notes.end(),
-                                      [&](const store::Note& n) { return n.id == *open_note_id; });
+                                      [&](const store::Note& n) { return n.id == *editing.open_note_id; });
             if (found == notes.end()) {
                 // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
                 // that could not be read tell nothing.
-                if (!lists_read_failure) open_note_id.reset();
-            } else if (editor_body() != found->body || title_input->text().toStdString() != found->title) {
+                if (!health.lists_read_failure) editing.open_note_id.reset();
+            } else if (editor_body() != found->body ||
+                       inputs.title_input->text().toStdString() != found->title) {
                 show_note_in_editor(found->title, found->body);
             }
         }
     }
-    if (toast && std::chrono::steady_clock::now() - toast_at > std::chrono::seconds(4)) toast.reset();
+    if (message.toast && std::chrono::steady_clock::now() - message.toast_at > std::chrono::seconds(4))
+        message.toast.reset();
     notify();
 }
 
 bool Tesmora::ease_counter_step()
 {
-    const double target = static_cast<double>(word_count);
-    const double diff = target - shown_word_count;
+    const double target = static_cast<double>(counters.word_count);
+    const double diff = target - counters.shown_word_count;
     if (std::abs(diff) < 0.5) {
-        shown_word_count = target;
-        counter_animating = false;
+        counters.shown_word_count = target;
+        counters.counter_animating = false;
     } else if (std::isnan(diff)) {
         // The next step finds no difference and finishes.
-        shown_word_count = target;
+        counters.shown_word_count = target;
     } else {
         const double sign = diff > 0 ? 1.0 : -1.0;
-        shown_word_count = shown_word_count + 0.4 * sign + 0.12 * diff;
-        const double left = target - shown_word_count;
+        counters.shown_word_count = counters.shown_word_count + 0.4 * sign + 0.12 * diff;
+        const double left = target - counters.shown_word_count;
         const double left_sign = std::isnan(left) ? 0.0 : (left >= 0 ? 1.0 : -1.0);
-        if (left_sign != sign) shown_word_count = target;
+        if (left_sign != sign) counters.shown_word_count = target;
     }
     notify();
-    return !counter_animating;
+    return !counters.counter_animating;
 }
 
 void Tesmora::start_counter_easing()
 {
-    counter_animating = true;
+    counters.counter_animating = true;
     if (!easing_timer_) {
         easing_timer_ = new QTimer(this);
         easing_timer_->setInterval(16);
@@ -81,7 +83,7 @@ void Tesmora::start_counter_easing()
 
 void Tesmora::autosave_if_unchanged(uint64_t generation)
 {
-    if (generation == edit_generation) start_note_write();
+    if (generation == editing.edit_generation) start_note_write();
 }
 
 } // namespace tesmora::ui::app

@@ -7,7 +7,7 @@ namespace tesmora::ui::app {
 void Tesmora::on_show_timeline()
 {
     save_open_note();
-    view = View::Timeline;
+    shown.view = View::Timeline;
     notify();
 }
 
@@ -15,12 +15,12 @@ void Tesmora::show_note_list(ListFilter filter)
 {
     // The narrow layout shows the list or the open note: asking for a list shows the list (the
     // note stays open for the next time it is chosen).
-    if (narrow && editor_shown) {
+    if (shown.narrow && editing.editor_shown) {
         save_open_note();
-        editor_shown = false;
+        editing.editor_shown = false;
     }
-    view = View::Notes;
-    list_filter = std::move(filter);
+    shown.view = View::Notes;
+    shown.list_filter = std::move(filter);
     notify();
 }
 
@@ -32,14 +32,14 @@ void Tesmora::on_show_all_notes()
 void Tesmora::on_show_tasks()
 {
     save_open_note();
-    view = View::Tasks;
+    shown.view = View::Tasks;
     notify();
 }
 
 void Tesmora::on_show_photos()
 {
     save_open_note();
-    view = View::Photos;
+    shown.view = View::Photos;
     notify();
 }
 
@@ -56,9 +56,9 @@ void Tesmora::on_filter_hashtag(const std::string& tag)
 void Tesmora::on_show_trash()
 {
     save_open_note();
-    confirm_empty_trash = false;
-    pending_purge_id.reset();
-    view = View::Trash;
+    shown.confirm_empty_trash = false;
+    shown.pending_purge_id.reset();
+    shown.view = View::Trash;
     notify();
 }
 
@@ -66,26 +66,26 @@ void Tesmora::on_show_settings()
 {
     save_open_note();
     refresh_claude_link_status();
-    view = View::Settings;
+    shown.view = View::Settings;
     notify();
 }
 
 void Tesmora::on_toggle_drawer()
 {
-    drawer_open = !drawer_open;
+    shown.drawer_open = !shown.drawer_open;
     notify();
 }
 
 void Tesmora::on_close_drawer()
 {
-    drawer_open = false;
+    shown.drawer_open = false;
     notify();
 }
 
 void Tesmora::on_back_to_list()
 {
     save_open_note();
-    editor_shown = false;
+    editing.editor_shown = false;
     notify();
 }
 

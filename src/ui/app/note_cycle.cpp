@@ -33,21 +33,21 @@ void take_written_text(Tesmora& v, const NoteWritten& written)
 {
     const store::Note& note = written.note;
     if (!written.merged) {
-        v.editor_base_title = note.title;
-        v.editor_base_body = note.body;
+        v.editing.editor_base_title = note.title;
+        v.editing.editor_base_body = note.body;
         return;
     }
-    const std::string title = v.title_input->text().toStdString();
+    const std::string title = v.inputs.title_input->text().toStdString();
     const std::string body = v.editor_body();
     const analysis::ValueMerge merged_title = analysis::merge_value(written.sent_title, title, note.title);
     const analysis::LineMerge merged_body = analysis::merge_lines(written.sent_body, body, note.body);
     if (merged_title.conflicted || merged_body.conflicted) {
-        v.editor_base_title = written.sent_title;
-        v.editor_base_body = written.sent_body;
+        v.editing.editor_base_title = written.sent_title;
+        v.editing.editor_base_body = written.sent_body;
         return;
     }
-    v.editor_base_title = note.title;
-    v.editor_base_body = note.body;
+    v.editing.editor_base_title = note.title;
+    v.editing.editor_base_body = note.body;
     if (merged_title.value != title || merged_body.text != body)
         v.show_merged_text(merged_title.value, merged_body.text, merged_body.ours_lines);
 }
@@ -68,49 +68,49 @@ void Tesmora::open_note(const std::string& id)
     if (found == notes.end()) {
         // Written since the last reload, or beyond the head of the lists while the first reading
         // runs: the reload lists it, the head keeping the open note.
-        const std::optional<std::string> was_open = std::exchange(open_note_id, id);
+        const std::optional<std::string> was_open = std::exchange(editing.open_note_id, id);
         reload();
         found = listed();
         if (found == notes.end()) {
-            open_note_id = was_open;
+            editing.open_note_id = was_open;
             return;
         }
     }
-    open_note_id = id;
-    opened_at = std::chrono::steady_clock::now();
-    pasted_image_id.reset();
-    ai_panel_open = false;
-    editor_shown = true;
-    note_tasks_shown = false;
+    editing.open_note_id = id;
+    editing.opened_at = std::chrono::steady_clock::now();
+    shown.pasted_image_id.reset();
+    ai.ai_panel_open = false;
+    editing.editor_shown = true;
+    editing.note_tasks_shown = false;
     show_note_in_editor(found->title, found->body);
-    view = View::Notes;
+    shown.view = View::Notes;
     request_note_analysis();
     notify();
 }
 
 void Tesmora::show_note_in_editor(const std::string& title, const std::string& body)
 {
-    editor_base_title = title;
-    editor_base_body = body;
-    loading_inputs = true;
-    title_input->setText(QString::fromStdString(title));
+    editing.editor_base_title = title;
+    editing.editor_base_body = body;
+    editing.loading_inputs = true;
+    inputs.title_input->setText(QString::fromStdString(title));
     // setText leaves the cursor at the end, which scrolls a long title to its end: show its start.
-    title_input->setCursorPosition(0);
-    body::as_body(body_editor).set_text(add_placeholder_lines(body));
-    loading_inputs = false;
+    inputs.title_input->setCursorPosition(0);
+    body::as_body(inputs.body_editor).set_text(add_placeholder_lines(body));
+    editing.loading_inputs = false;
     analyse_editor_text();
 }
 
 std::string Tesmora::editor_body() const
 {
-    return body::strip_placeholder_lines(body::as_body(body_editor).text());
+    return body::strip_placeholder_lines(body::as_body(inputs.body_editor).text());
 }
 
 void Tesmora::on_editor_changed()
 {
-    dirty = true;
+    editing.dirty = true;
     analyse_editor_text();
-    const uint64_t generation = ++edit_generation;
+    const uint64_t generation = ++editing.edit_generation;
     // One timer per edit, none cancelled: each finds whether the typing went on.
     QTimer::singleShot(500, this, [weak = WeakView(this), generation]() {
         update_view(weak, [generation](Tesmora& v) { v.autosave_if_unchanged(generation); });
@@ -122,35 +122,36 @@ bool Tesmora::save_open_note()
 {
     // The autosave under way lands first: writes of one note never overtake each other.
     wait_for_note_write();
-    if (!dirty) return true;
-    if (!open_note_id) {
-        dirty = false;
+    if (!editing.dirty) return true;
+    if (!editing.open_note_id) {
+        editing.dirty = false;
         return true;
     }
     // Into files that no one else sees any more, a write would be lost without a sign.
-    if (data_folder_gone) return take_note_written(fail(*data_folder_gone), edit_generation);
-    return take_note_written(write_note_text(store, open_note_text()), edit_generation);
+    if (health.data_folder_gone)
+        return take_note_written(fail(*health.data_folder_gone), editing.edit_generation);
+    return take_note_written(write_note_text(store, open_note_text()), editing.edit_generation);
 }
 
 NoteText Tesmora::open_note_text() const
 {
-    return NoteText{open_note_id.value_or(""),
-                    title_input->text().toStdString(),
+    return NoteText{editing.open_note_id.value_or(""),
+                    inputs.title_input->text().toStdString(),
                     editor_body(),
-                    editor_base_title,
-                    editor_base_body,
+                    editing.editor_base_title,
+                    editing.editor_base_body,
                     theme::tr_owned(" (conflit)", " (conflict)")};
 }
 
 void Tesmora::start_note_write()
 {
-    if (!dirty) return;
-    if (!open_note_id) {
-        dirty = false;
+    if (!editing.dirty) return;
+    if (!editing.open_note_id) {
+        editing.dirty = false;
         return;
     }
-    if (data_folder_gone) {
-        (void)take_note_written(fail(*data_folder_gone), edit_generation);
+    if (health.data_folder_gone) {
+        (void)take_note_written(fail(*health.data_folder_gone), editing.edit_generation);
         return;
     }
     // One write at a time; the typing paused again meanwhile, so another follows it.
@@ -173,7 +174,7 @@ void Tesmora::start_note_write()
     }
     const uint64_t number = ++note_writes_started_;
     note_write_ = std::make_unique<PendingNoteWrite>(
-        PendingNoteWrite{number, edit_generation, note_writer_->write(open_note_text()), false});
+        PendingNoteWrite{number, editing.edit_generation, note_writer_->write(open_note_text()), false});
     note_write_watcher_->setFuture(note_write_->write.done);
 }
 
@@ -196,9 +197,9 @@ void Tesmora::wait_for_note_write()
 bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation)
 {
     // Edits made while the write ran are not in it: the note stays dirty for them.
-    const bool typed_since = generation != edit_generation;
+    const bool typed_since = generation != editing.edit_generation;
     if (written && written->gone) {
-        if (!typed_since) dirty = false;
+        if (!typed_since) editing.dirty = false;
         return true;
     }
     if (!written) {
@@ -207,14 +208,14 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
         // first, the save is tried again a second later.
         show_toast(theme::tr_owned(fmt::format("Note non enregistrée : {}", failure),
                                    fmt::format("Note not saved: {}", failure)));
-        const uint64_t retried = edit_generation;
+        const uint64_t retried = editing.edit_generation;
         QTimer::singleShot(1000, this, [weak = WeakView(this), retried]() {
             update_view(weak, [retried](Tesmora& v) { v.autosave_if_unchanged(retried); });
         });
         notify();
         return false;
     }
-    if (!typed_since) dirty = false;
+    if (!typed_since) editing.dirty = false;
     take_written_text(*this, *written);
     const store::Note& note = written->note;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
@@ -294,15 +295,15 @@ void Tesmora::new_note()
         notify();
         return;
     }
-    if (data_folder_gone) {
-        show_toast(*data_folder_gone);
+    if (health.data_folder_gone) {
+        show_toast(*health.data_folder_gone);
         notify();
         return;
     }
     std::string folder, body;
-    if (const std::string* path = list_filter.folder())
+    if (const std::string* path = shown.list_filter.folder())
         folder = *path;
-    else if (const std::string* tag = list_filter.hashtag())
+    else if (const std::string* tag = shown.list_filter.hashtag())
         body = "\n\n#" + *tag;
     store::Note note = store::Note::create("", body, folder);
     // A note that could not be written is not opened: typing into it would be lost.
@@ -313,7 +314,7 @@ void Tesmora::new_note()
     reload();
     open_note(note.id);
     render(); // only a shown editor takes the focus
-    body_editor->setFocus();
+    inputs.body_editor->setFocus();
 }
 
 } // namespace tesmora::ui::app

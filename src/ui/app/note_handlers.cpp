@@ -18,62 +18,62 @@ void Tesmora::on_open_note(const std::string& id)
 
 void Tesmora::on_open_card(const std::string& id)
 {
-    list_filter = ListFilter{};
+    shown.list_filter = ListFilter{};
     open_note(id);
 }
 
 void Tesmora::on_notes_tab()
 {
-    due_tab = false;
+    shown.due_tab = false;
     notify();
 }
 
 void Tesmora::on_due_tab()
 {
     save_open_note();
-    due_tab = true;
+    shown.due_tab = true;
     notify();
 }
 
 void Tesmora::on_show_note_tasks()
 {
     save_open_note();
-    note_tasks_shown = true;
+    editing.note_tasks_shown = true;
     notify();
 }
 
 void Tesmora::on_show_note_text()
 {
-    note_tasks_shown = false;
+    editing.note_tasks_shown = false;
     notify();
 }
 
 void Tesmora::on_tasks_filter_todo()
 {
-    tasks_filter = TasksFilter::ToDo;
+    shown.tasks_filter = TasksFilter::ToDo;
     notify();
 }
 
 void Tesmora::on_tasks_filter_done()
 {
-    tasks_filter = TasksFilter::Done;
+    shown.tasks_filter = TasksFilter::Done;
     notify();
 }
 
 void Tesmora::on_tasks_filter_all()
 {
-    tasks_filter = TasksFilter::All;
+    shown.tasks_filter = TasksFilter::All;
     notify();
 }
 
 void Tesmora::on_toggle_pin()
 {
     save_open_note();
-    if (!open_note_id) return;
+    if (!editing.open_note_id) return;
     // The pinned flag is read and flipped in one write transaction, like every other change.
     bool gone = false;
     auto saved = store.write_transaction([&]() -> Result<void> {
-        auto loaded = store.get_note(*open_note_id);
+        auto loaded = store.get_note(*editing.open_note_id);
         if (!loaded) return fail(loaded.error());
         // A note trashed or purged meanwhile is not written again from here.
         if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
@@ -96,39 +96,39 @@ void Tesmora::on_toggle_pin()
 
 void Tesmora::on_ask_trash_note()
 {
-    confirm_trash_note = true;
+    shown.confirm_trash_note = true;
     notify();
 }
 
 void Tesmora::on_cancel_trash_note()
 {
-    confirm_trash_note = false;
+    shown.confirm_trash_note = false;
     notify();
 }
 
 void Tesmora::on_trash_note()
 {
-    confirm_trash_note = false;
+    shown.confirm_trash_note = false;
     // What was typed since the last autosave goes to the trash with the note, so a restore gives
     // back the note as the user last saw it. A note whose edits could not be written stays open
     // with them, out of the trash.
     if (!save_open_note()) {
-        const std::string why = toast.value_or("");
+        const std::string why = message.toast.value_or("");
         show_toast(theme::tr_owned(fmt::format("Note laissée hors de la corbeille. {}", why),
                                    fmt::format("Note not moved to trash. {}", why)));
         notify();
         return;
     }
-    const std::optional<std::string> id = open_note_id;
+    const std::optional<std::string> id = editing.open_note_id;
     // A note that could not be moved stays open, with the reason in the toast.
     if (!id || !written(store.trash_note(*id))) {
         notify();
         return;
     }
-    open_note_id.reset();
+    editing.open_note_id.reset();
     reload();
     show_note_in_editor("", "");
-    dirty = false;
+    editing.dirty = false;
     show_toast(theme::tr_owned("Note mise à la corbeille", "Note moved to trash"));
     announce_change();
     notify();

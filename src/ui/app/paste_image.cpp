@@ -74,17 +74,17 @@ bool Tesmora::paste_image()
         notify();
         return false;
     }
-    if (!open_note_id) new_note();
-    if (!open_note_id) return false;
+    if (!editing.open_note_id) new_note();
+    if (!editing.open_note_id) return false;
 
     store::ImageInfo image;
     image.id = store::new_uuid();
-    image.note_id = *open_note_id;
+    image.note_id = *editing.open_note_id;
     image.created = store::now_millis();
     image.modified = image.created;
     const std::pair<uint32_t, uint32_t> pixels{uint32_t(size->width()), uint32_t(size->height())};
-    image_sizes[image.id] = pixels;
-    pastes_in_flight[image.id] = image;
+    pictures.image_sizes[image.id] = pixels;
+    pictures.pastes_in_flight[image.id] = image;
 
     const uint32_t count = body::placeholder_count(pixels, editor_width());
     std::string inserted = fmt::format("\n![capture](tesmora:{})\n", image.id);
@@ -93,9 +93,9 @@ bool Tesmora::paste_image()
         inserted += '\n';
     }
     // An ordinary edit: the change marks the note dirty and arms the autosave.
-    body::as_body(body_editor).insert_text(inserted);
+    body::as_body(inputs.body_editor).insert_text(inserted);
 
-    pasted_image_id = image.id;
+    shown.pasted_image_id = image.id;
     paste_picture_task(WeakView(this), store.dir(), image, std::move(*picture));
     notify();
     return true;
@@ -103,16 +103,17 @@ bool Tesmora::paste_image()
 
 void Tesmora::finish_paste(const std::string& image_id, const Result<void>& result)
 {
-    const auto pasted = pastes_in_flight.find(image_id);
-    const std::string note_id = pasted == pastes_in_flight.end() ? std::string() : pasted->second.note_id;
-    if (pasted != pastes_in_flight.end()) pastes_in_flight.erase(pasted);
+    const auto pasted = pictures.pastes_in_flight.find(image_id);
+    const std::string note_id =
+        pasted == pictures.pastes_in_flight.end() ? std::string() : pasted->second.note_id;
+    if (pasted != pictures.pastes_in_flight.end()) pictures.pastes_in_flight.erase(pasted);
     if (!result) {
         // The line names no stored photo: it leaves the editor, which saves the note without it,
         // or the stored note, when the user has gone to another one meanwhile.
-        image_sizes.erase(image_id);
-        if (pasted_image_id == image_id) pasted_image_id.reset();
-        const bool in_editor =
-            open_note_id == note_id && remove_from_editor(body::as_body(body_editor), image_id);
+        pictures.image_sizes.erase(image_id);
+        if (shown.pasted_image_id == image_id) shown.pasted_image_id.reset();
+        const bool in_editor = editing.open_note_id == note_id &&
+                               remove_from_editor(body::as_body(inputs.body_editor), image_id);
         show_toast(unreadable(result.error().message()));
         if (!in_editor && !note_id.empty()) {
             bool changed = false;

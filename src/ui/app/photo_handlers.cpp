@@ -17,30 +17,30 @@ void Tesmora::on_open_photo(const std::string& image_id)
 
 void Tesmora::open_photo(const std::string& image_id)
 {
-    open_photo_id = image_id;
-    photo_word_input->clear();
+    shown.open_photo_id = image_id;
+    inputs.photo_word_input->clear();
     notify();
     // Only a shown input takes the focus: it is given once the frame has put the viewer on screen,
     // and not from inside the click that opened it (a frame may rebuild the clicked cell).
     QTimer::singleShot(0, this, [weak = WeakView(this)]() {
         update_view(weak, [](Tesmora& v) {
             if (v.render_pending_) v.render();
-            if (v.open_photo_id) v.photo_word_input->setFocus(Qt::OtherFocusReason);
+            if (v.shown.open_photo_id) v.inputs.photo_word_input->setFocus(Qt::OtherFocusReason);
         });
     });
 }
 
 void Tesmora::on_close_photo()
 {
-    open_photo_id.reset();
+    shown.open_photo_id.reset();
     notify();
 }
 
 void Tesmora::on_open_photo_note(const std::string& note_id)
 {
-    open_photo_id.reset();
+    shown.open_photo_id.reset();
     open_note(note_id);
-    view = View::Notes;
+    shown.view = View::Notes;
     notify();
 }
 
@@ -68,9 +68,10 @@ void Tesmora::on_remove_photo_word(const std::string& image_id, const std::strin
 
 void Tesmora::add_photo_words()
 {
-    if (!open_photo_id) return;
-    const std::string id = *open_photo_id;
-    const std::vector<std::string> typed = photos::typed_word_pieces(photo_word_input->text().toStdString());
+    if (!shown.open_photo_id) return;
+    const std::string id = *shown.open_photo_id;
+    const std::vector<std::string> typed =
+        photos::typed_word_pieces(inputs.photo_word_input->text().toStdString());
 
     bool found = false, changed = false;
     auto added = store.write_transaction([&]() -> Result<void> {
@@ -93,7 +94,7 @@ void Tesmora::add_photo_words()
         return;
     }
     if (!found) return;
-    photo_word_input->clear();
+    inputs.photo_word_input->clear();
     if (changed) {
         reload();
         announce_change();

@@ -36,7 +36,7 @@ void Tesmora::on_snooze_point(const std::string& key)
 
 void Tesmora::on_close_ai_panel()
 {
-    ai_panel_open = false;
+    ai.ai_panel_open = false;
     notify();
 }
 
@@ -45,7 +45,7 @@ void Tesmora::on_toggle_ai_panel(const std::string& signature)
     // Typing no longer goes into the title or the body while the panel is in front.
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    remember::toggle_ai_panel(ai_panel_open, ai_seen_hints, signature);
+    remember::toggle_ai_panel(ai.ai_panel_open, ai.ai_seen_hints, signature);
     notify();
 }
 

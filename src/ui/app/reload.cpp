@@ -92,7 +92,7 @@ void Tesmora::reload()
 void Tesmora::reload_lists(bool own_writes_stay)
 {
     const auto start = std::chrono::steady_clock::now();
-    lists_read_failure.reset();
+    health.lists_read_failure.reset();
     if (lists_loading_) {
         // The whole reading is under way on the thread pool; the head is read again meanwhile.
         reload_head();
@@ -100,9 +100,9 @@ void Tesmora::reload_lists(bool own_writes_stay)
         reload_everything();
     }
     data_version = store.data_version();
-    if (lists_read_failure) {
+    if (health.lists_read_failure) {
         // The lists stay as the last reading left them; the tick reads again.
-        const std::string& why = *lists_read_failure;
+        const std::string& why = *health.lists_read_failure;
         show_toast(theme::tr_owned(
             fmt::format("Lecture des notes impossible : {}. La liste montrée date de la dernière lecture.",
                         why),
@@ -129,7 +129,7 @@ void Tesmora::reload_everything()
     // Without a stop there is always an answer; without revisions, the notes could not be read.
     ReadLists lists = std::move(*read_lists(store, nullptr));
     if (lists.note_rev < 0 || lists.image_rev < 0) {
-        lists_read_failure = unreadable_store_text();
+        health.lists_read_failure = unreadable_store_text();
         return;
     }
     take_lists(std::move(lists));
@@ -160,8 +160,8 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
     auto images = trash ? store.live_images() : fail(trash.error());
     // The open note is listed even when it lies beyond the head: the editor shows a listed note.
     std::optional<store::Note> open;
-    if (images && open_note_id) {
-        auto found = store.get_note(*open_note_id);
+    if (images && editing.open_note_id) {
+        auto found = store.get_note(*editing.open_note_id);
         if (!found) {
             images = fail(found.error());
         } else if (*found && !(*found)->deleted && !(*found)->purged) {
@@ -169,7 +169,7 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
         }
     }
     if (!images) {
-        lists_read_failure = images.error().message();
+        health.lists_read_failure = images.error().message();
         return;
     }
 
@@ -221,7 +221,7 @@ bool Tesmora::reload_changes(bool own_writes_stay)
     if (note_rev_seen_ < 0 || image_rev_seen_ < 0) return false;
     // A read that fails changes nothing: the lists stay, and the next reload reads again.
     const auto failed = [this](const Error& error) {
-        lists_read_failure = error.message();
+        health.lists_read_failure = error.message();
         return true;
     };
     // Revisions only grow: a store whose highest one went back is another store.
@@ -293,7 +293,7 @@ bool Tesmora::reload_changes(bool own_writes_stay)
         auto points = store.ai_points(id);
         // Not taken as read: the next reload reads them again.
         if (!points) {
-            lists_read_failure = points.error().message();
+            health.lists_read_failure = points.error().message();
             continue;
         }
         points_written_.insert_or_assign(id, at);
@@ -314,7 +314,7 @@ bool Tesmora::reload_changes(bool own_writes_stay)
         auto listed = store.live_images_of_note(note_id);
         if (!listed) {
             // The photos shown stay; they are read again from the same revision next time.
-            lists_read_failure = listed.error().message();
+            health.lists_read_failure = listed.error().message();
             images_read = false;
             continue;
         }
@@ -352,13 +352,13 @@ void Tesmora::update_counters()
     if (lists_loading_) return;
     // The index keeps each note's words and task lines: the totals are sums it keeps up to date.
     const uint64_t words = list_index_.words();
-    tasks_done = list_index_.tasks_done();
-    tasks_total = list_index_.tasks();
-    if (words == word_count) return;
-    if (word_count != 0 && words > word_count)
-        word_gain = {{words - word_count, std::chrono::steady_clock::now()}};
-    word_count = words;
-    if (!counter_animating) start_counter_easing();
+    counters.tasks_done = list_index_.tasks_done();
+    counters.tasks_total = list_index_.tasks();
+    if (words == counters.word_count) return;
+    if (counters.word_count != 0 && words > counters.word_count)
+        counters.word_gain = {{words - counters.word_count, std::chrono::steady_clock::now()}};
+    counters.word_count = words;
+    if (!counters.counter_animating) start_counter_easing();
 }
 
 } // namespace tesmora::ui::app

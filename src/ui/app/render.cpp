@@ -3,7 +3,6 @@
 #include "ui/app/tesmora.h"
 
 #include "ui/app/weak_view.h"
-#include "ui/notes/sip_hash.h"
 #include "ui/shell/frame.h"
 #include "ui/shell/narrow_layout.h"
 #include "ui/shell/nav_rail.h"
@@ -36,11 +35,6 @@ bool tracing()
 
 } // namespace
 
-uint64_t Tesmora::note_list_hash() const
-{
-    return notes::note_ids_hash(*note_list_rows);
-}
-
 void Tesmora::notify()
 {
     if (render_pending_) return;
@@ -65,20 +59,21 @@ void Tesmora::render()
     const auto start = std::chrono::steady_clock::now();
 
     const bool now_narrow = static_cast<double>(width()) < NARROW_WIDTH;
-    if (now_narrow != narrow) {
-        narrow = now_narrow;
-        drawer_open = false;
+    if (now_narrow != shown.narrow) {
+        shown.narrow = now_narrow;
+        shown.drawer_open = false;
     }
     apply_layout();
     show_content();
-    status_bar_->refresh();
-    if (!narrow || drawer_open) rail_->refresh();
-    if (narrow) header_->refresh();
+    status_bar_->refresh(render_sync_status());
+    if (!shown.narrow || shown.drawer_open) rail_->refresh();
+    if (shown.narrow) header_->refresh();
     if (drawer_->isVisible()) drawer_->update();
 
     if (tracing()) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        std::fputs(fmt::format("render {} in {:.3f}ms\n", view_name(view), took.count()).c_str(), stderr);
+        std::fputs(fmt::format("render {} in {:.3f}ms\n", view_name(shown.view), took.count()).c_str(),
+                   stderr);
     }
 }
 
@@ -93,7 +88,7 @@ void Tesmora::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The layout follows the width at once, so that no frame is painted in the other layout.
-    if ((static_cast<double>(event->size().width()) < NARROW_WIDTH) != narrow)
+    if ((static_cast<double>(event->size().width()) < NARROW_WIDTH) != shown.narrow)
         render();
     else
         notify();

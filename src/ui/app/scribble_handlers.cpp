@@ -38,7 +38,7 @@ void Tesmora::on_scribble_image(const std::string& image_id)
 void Tesmora::open_scribble(const std::string& image_id)
 {
     // A drawing under way is never thrown away by another request to draw.
-    if (scribble) return;
+    if (shown.scribble) return;
     auto info = store.get_image(image_id);
     if (!info || !*info) return;
     auto original = store.original_image_path(image_id);
@@ -62,25 +62,25 @@ void Tesmora::open_scribble(const std::string& image_id)
     view->hide();
     // Nothing is typed into the window hidden under the view.
     auto* hold = new KeyboardHold(view, view, [view]() { view->escape(); });
-    hold->hide_while_held(body::as_body(body_editor).completion_menu()->completer()->popup());
+    hold->hide_while_held(body::as_body(inputs.body_editor).completion_menu()->completer()->popup());
     const WeakView weak(this);
     connect(view, &Scribble::emitted, this, [weak, view](const ScribbleEvent& event) {
         update_view(weak, [&](Tesmora& v) { v.on_scribble_event(*view, event); });
     });
     connect(view, &Scribble::picture_failed, this, [weak, view](const QString& reason) {
         update_view(weak, [&](Tesmora& v) {
-            if (v.scribble != view) return;
+            if (v.shown.scribble != view) return;
             v.close_scribble();
             v.show_toast(unreadable_picture(reason.toStdString()));
         });
     });
-    scribble = view;
+    shown.scribble = view;
     notify();
 }
 
 void Tesmora::on_scribble_event(Scribble& view, const ScribbleEvent& event)
 {
-    if (scribble != &view) return;
+    if (shown.scribble != &view) return;
     if (!event) {
         close_scribble();
         return;
@@ -90,19 +90,19 @@ void Tesmora::on_scribble_event(Scribble& view, const ScribbleEvent& event)
     // to save again or to drop.
     view.set_saving(true);
     save_strokes_task(WeakView(this), store.dir(), view.image_id(), *event,
-                      image_cache.sizes(view.image_id()));
+                      pictures.image_cache.sizes(view.image_id()));
     notify();
 }
 
 void Tesmora::finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result)
 {
-    const bool open_here = scribble && scribble->image_id() == image_id;
+    const bool open_here = shown.scribble && shown.scribble->image_id() == image_id;
     if (!result) {
         show_toast(result.error().message());
-        if (open_here) scribble->set_saving(false);
+        if (open_here) shown.scribble->set_saving(false);
     } else {
         for (const auto& [size, picture] : result->pictures)
-            (void)image_cache.put(image_id, result->modified, size, picture);
+            (void)pictures.image_cache.put(image_id, result->modified, size, picture);
     }
     // A failed save may still have written part of what it changes: the lists follow the store.
     reload();
@@ -113,12 +113,12 @@ void Tesmora::finish_strokes_save(const std::string& image_id, const Result<Save
 
 void Tesmora::close_scribble()
 {
-    if (scribble) {
-        scribble->hide();
-        scribble->deleteLater();
+    if (shown.scribble) {
+        shown.scribble->hide();
+        shown.scribble->deleteLater();
     }
-    scribble = nullptr;
-    pasted_image_id.reset();
+    shown.scribble = nullptr;
+    shown.pasted_image_id.reset();
     notify();
 }
 

@@ -20,9 +20,9 @@ void Tesmora::on_copy_secret_field(const std::string& value, const std::string& 
 void Tesmora::on_secret_hover(const std::string& digest, bool hovered)
 {
     if (hovered)
-        revealed_secret = digest;
-    else if (revealed_secret && *revealed_secret == digest)
-        revealed_secret.reset();
+        shown.revealed_secret = digest;
+    else if (shown.revealed_secret && *shown.revealed_secret == digest)
+        shown.revealed_secret.reset();
     notify();
 }
 

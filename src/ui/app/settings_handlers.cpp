@@ -33,17 +33,17 @@ void Tesmora::on_set_language(const std::string& value)
 
 void Tesmora::set_input_placeholders()
 {
-    title_input->setPlaceholderText(qtr("Titre", "Title"));
-    body_editor->setPlaceholderText(
+    inputs.title_input->setPlaceholderText(qtr("Titre", "Title"));
+    inputs.body_editor->setPlaceholderText(
         qtr("Écris… #hashtag pour classer, - pour une liste", "Write… #hashtag to file, - for a list"));
-    search_input->setPlaceholderText(qtr("Rechercher", "Search"));
-    new_task_input->setPlaceholderText(qtr("Nouvelle tâche…", "New task…"));
-    server_address_input->setPlaceholderText(qtr("ex. : ", "e.g. ") +
-                                             QStringLiteral("serveur.tailnet-1234.ts.net"));
-    pairing_code_input->setPlaceholderText(qtr("Code à 6 chiffres", "6-digit code"));
-    api_key_input->setPlaceholderText(QStringLiteral("sk-ant-…"));
-    photo_search_input->setPlaceholderText(qtr("Chercher (mots, note…)", "Search (words, note…)"));
-    photo_word_input->setPlaceholderText(qtr("Ajouter un mot…", "Add a word…"));
+    inputs.search_input->setPlaceholderText(qtr("Rechercher", "Search"));
+    inputs.new_task_input->setPlaceholderText(qtr("Nouvelle tâche…", "New task…"));
+    inputs.server_address_input->setPlaceholderText(qtr("ex. : ", "e.g. ") +
+                                                    QStringLiteral("serveur.tailnet-1234.ts.net"));
+    inputs.pairing_code_input->setPlaceholderText(qtr("Code à 6 chiffres", "6-digit code"));
+    inputs.api_key_input->setPlaceholderText(QStringLiteral("sk-ant-…"));
+    inputs.photo_search_input->setPlaceholderText(qtr("Chercher (mots, note…)", "Search (words, note…)"));
+    inputs.photo_word_input->setPlaceholderText(qtr("Ajouter un mot…", "Add a word…"));
 }
 
 void Tesmora::on_set_icon(const std::string& value)
@@ -97,15 +97,15 @@ void Tesmora::on_unpair()
 
 void Tesmora::on_pair()
 {
-    const std::string address = server_address_input->text().trimmed().toStdString();
-    const std::string code = pairing_code_input->text().toStdString();
+    const std::string address = inputs.server_address_input->text().trimmed().toStdString();
+    const std::string code = inputs.pairing_code_input->text().toStdString();
     if (address.empty()) {
         show_toast(
             std::string(theme::tr("Écris d'abord l'adresse du serveur", "Type the server's address first")));
         notify();
         return;
     }
-    pairing_code_input->clear();
+    inputs.pairing_code_input->clear();
     show_toast(std::string(theme::tr("Jumelage…", "Pairing…")));
     pairing_task(WeakView(this), store.dir(), address, code);
     notify();
@@ -113,7 +113,7 @@ void Tesmora::on_pair()
 
 void Tesmora::on_save_api_key()
 {
-    const std::string key = api_key_input->text().trimmed().toStdString();
+    const std::string key = inputs.api_key_input->text().trimmed().toStdString();
     auto stored = store.meta_set("claude_api_key", key);
     if (!stored) {
         // The typed key stays in its (masked) input, so that saving can be tried again.
@@ -121,7 +121,7 @@ void Tesmora::on_save_api_key()
         notify();
         return;
     }
-    api_key_input->clear();
+    inputs.api_key_input->clear();
     show_toast(key.empty() ? std::string(theme::tr("Clé retirée", "Key removed"))
                            : std::string(theme::tr("Clé enregistrée", "Key saved")));
     request_note_analysis();

@@ -33,9 +33,9 @@ struct ChangeFailure
 // Rewrites the body of note `id` with `change`; nothing when it was saved.
 template <typename F> std::optional<ChangeFailure> change_body(Tesmora& v, const std::string& id, F&& change)
 {
-    if (v.open_note_id && *v.open_note_id == id) {
+    if (v.editing.open_note_id && *v.editing.open_note_id == id) {
         v.set_editor_body(change(v.editor_body()));
-        if (v.dirty) return ChangeFailure{"", true};
+        if (v.editing.dirty) return ChangeFailure{"", true};
         return std::nullopt;
     }
     std::optional<ChangeFailure> gone;
@@ -101,7 +101,7 @@ bool Tesmora::add_task(const std::string& text)
                                    fmt::format("Task not added: {}", saved.error().message())));
         return false;
     }
-    if (open_note_id && *open_note_id == note.id) show_note_in_editor(note.title, note.body);
+    if (editing.open_note_id && *editing.open_note_id == note.id) show_note_in_editor(note.title, note.body);
     announce_change();
     return true;
 }
@@ -110,7 +110,7 @@ void Tesmora::on_toggle_task(const std::string& note_id, std::size_t line)
 {
     // The line was read from the listed body. The open note's editor may hold typing that moved its
     // lines since: the task is found again there by its text, or nothing is ticked.
-    if (open_note_id && *open_note_id == note_id) {
+    if (editing.open_note_id && *editing.open_note_id == note_id) {
         auto listed =
             std::find_if(notes.begin(), notes.end(), [&](const store::Note& n) { return n.id == note_id; });
         const std::string current = editor_body();
@@ -129,7 +129,7 @@ void Tesmora::on_toggle_task(const std::string& note_id, std::size_t line)
 void Tesmora::on_toggle_note_task(std::size_t line)
 {
     // The editor's own list reads the editor's text, so its line numbers are already right.
-    if (open_note_id) toggle_task(*open_note_id, line);
+    if (editing.open_note_id) toggle_task(*editing.open_note_id, line);
 }
 
 void Tesmora::on_mark_all_done(const std::string& note_id)
@@ -139,10 +139,10 @@ void Tesmora::on_mark_all_done(const std::string& note_id)
 
 void Tesmora::on_new_task_input()
 {
-    const QString text = new_task_input->text().trimmed();
+    const QString text = inputs.new_task_input->text().trimmed();
     if (text.isEmpty()) return;
     // The typed task stays in the input until it is stored.
-    if (add_task(text.toStdString())) new_task_input->clear();
+    if (add_task(text.toStdString())) inputs.new_task_input->clear();
     notify();
 }
 

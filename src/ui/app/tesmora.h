@@ -6,16 +6,20 @@
 #include "analysis/topics.h"
 #include "error/result.h"
 #include "records/records.h"
-#include "remember/analysis_schedule.h"
-#include "remember/messages_endpoint.h"
 #include "secrets/detect.h"
 #include "store/store.h"
+#include "ui/app/ai_state.h"
+#include "ui/app/editing_state.h"
+#include "ui/app/list_views.h"
+#include "ui/app/pictures.h"
 #include "ui/app/screen.h"
+#include "ui/app/screen_state.h"
+#include "ui/app/shared_inputs.h"
+#include "ui/app/status_counters.h"
+#include "ui/app/store_health.h"
 #include "ui/lists/list_index.h"
 #include "ui/lists/orderings.h"
 #include "ui/lists/view_state.h"
-#include "ui/photos/image_cache.h"
-#include "ui/photos/picture_loads.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -93,19 +97,8 @@ using Instant = std::chrono::steady_clock::time_point;
 // instant in the future counts as none).
 bool split_offer_due(Instant opened_at, Instant now);
 
-// What the last analysis of the body editor's text found (line numbers of the stored body).
-struct EditorAnalysis
-{
-    std::vector<analysis::LineRange> bullets;
-    std::vector<secrets::SecretHit> secret_hits;
-    std::optional<std::vector<analysis::TopicSegment>> topics;
-};
-
 // The device and inode of the data folder and of its database; none when either cannot be found.
 std::optional<std::array<uint64_t, 4>> data_folder_identity(const std::filesystem::path& dir);
-
-// Decoded pictures at the sizes they are drawn at, under a bound of bytes (ui/photos/image_cache.h).
-using ImageCache = photos::ImageCache;
 
 class Tesmora : public QWidget
 {
@@ -134,57 +127,23 @@ public:
         return false;
     }
 
-    // Puts a screen into the content area; the view owns it from then on.
-    void install_screen(Panel panel, Screen* screen);
     Screen* screen(Panel panel) const;
 
     // --- lists (reload.cpp)
     // Reads what changed in the store since the last reload into the lists (everything the first
     // time); the lists are then what reading the whole store gives.
     void reload();
-    // The lists after this view wrote the one note `id`.
-    void reload_note(const std::string& id);
-    // Why the last reload could not read the store: the lists stay as the reading before left
-    // them, the toast says so, and the tick reads again.
-    std::optional<std::string> lists_read_failure;
-    void update_counters();
 
     // --- the open note (note_cycle.cpp)
     void open_note(const std::string& id);
-    void show_note_in_editor(const std::string& title, const std::string& body);
     // False when the open note's edits could not be written: they stay in the editor, still
     // dirty, and the next save tries again.
     bool save_open_note();
-    // The autosave: the open note's text goes to the writer's thread; its outcome is taken into
-    // the view on the UI thread (finish_note_write), or at once by a save that waits for it.
-    void start_note_write();
-    void finish_note_write(uint64_t number);
     void wait_for_note_write();
-    // The open note's text as the editor holds it.
-    NoteText open_note_text() const;
-    // Takes a write of the open note's text, made when the edits stood at `generation`, into the
-    // lists; false (with the reason in the toast and a retry planned) when it failed.
-    bool take_note_written(Result<NoteWritten> written, uint64_t generation);
-    std::unique_ptr<NoteWriter> note_writer_;
-    QFutureWatcher<void>* note_write_watcher_ = nullptr;
-    std::unique_ptr<PendingNoteWrite> note_write_;
-    uint64_t note_writes_started_ = 0;
-    // This view's writes of notes that the lists hold already, by note id: the revision each took.
-    // The tick's reload that finds only these has nothing to change (see reload_changes).
-    std::unordered_map<std::string, int64_t> folded_writes_;
+    // Whether a write of the open note's text is under way on the writer's thread.
+    bool note_write_under_way() const { return note_write_ != nullptr; }
     void new_note();
-    // The open note's entry in `notes`, given where the store held it before this view's write;
-    // end() when it is not listed.
-    std::vector<store::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
-    // Where a note of this pinned state and modified time belongs in the list, by its order.
-    std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
-    std::size_t listed_hint_ = 0;
-    void on_editor_changed();
     std::string editor_body() const;
-    // The text the inputs were filled from, or last saved as: what a save merges the editor's
-    // edits and the stored note's changes since against, when another connection wrote the note.
-    std::string editor_base_title;
-    std::string editor_base_body;
 
     // --- the open note's text (editor_text.cpp, paste_image.cpp)
     std::string add_placeholder_lines(const std::string& body);
@@ -201,38 +160,26 @@ public:
     void on_open_photo(const std::string& image_id);
     void on_scribble_image(const std::string& image_id);
     void ask_photo_words(const std::string& image_id);
-    // The viewer (photo_handlers.cpp): opening it empties the word input and gives it the focus.
-    void open_photo(const std::string& image_id);
     void on_close_photo();
     void on_open_photo_note(const std::string& note_id);
     void on_remove_photo_word(const std::string& image_id, const std::string& word);
-    void add_photo_words();
-    // The model's words for a photo (photo_words_task.cpp); the key leaves ai_in_flight first.
+    // The model's words for a photo (photo_words_task.cpp); the key leaves ai.ai_in_flight first.
     void finish_photo_words(const std::string& key, const std::string& image_id,
                             const Result<std::vector<std::string>>& result);
-    // The drawing view (scribble_handlers.cpp). An open drawing view is never replaced: its
-    // strokes stay until it is done or closed. Its strokes are saved away from the UI thread; the
-    // view stays open, busy, until finish_strokes_save says how it went.
-    void open_scribble(const std::string& image_id);
-    void on_scribble_event(scribble::Scribble& view, const std::optional<std::vector<store::Stroke>>& event);
     void finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result);
 
     // The editor box's measured width, none before its first measurement.
     std::optional<float> editor_width() const;
-    void analyse_editor_text();
     void set_editor_body(const std::string& body);
     // Puts a merge of the inputs' text with the stored one into them, as no edit; the cursor stays
     // on its line, which stands at `ours_lines[line]` of the merged body.
     void show_merged_text(const std::string& title, const std::string& body,
                           const std::vector<std::size_t>& ours_lines);
-    void copy_with_toast(const std::string& text, const std::string& label);
     // A pasted picture's line goes into the editor at once; its files and record are written away
     // from the UI thread (paste_picture_task.h), and finish_paste takes the outcome in: the lists
     // read the new photo, or the line leaves the editor and the toast says why.
     bool paste_image();
     void finish_paste(const std::string& image_id, const Result<void>& result);
-    // The pastes being stored, by image id: the record as it will be written.
-    std::unordered_map<std::string, store::ImageInfo> pastes_in_flight;
     void refresh_placeholder_lines();
 
     // --- the editor's suggestion banners and inline blocks (banners.cpp, banner_handlers.cpp,
@@ -244,14 +191,8 @@ public:
     std::vector<inline_blocks::InlineBlock> render_inline_blocks();
     // Records the user's answer about a detected value: hidden (a password) or not secret.
     void answer_password_banner(const std::string& value, bool hide);
-    void on_dismiss_image_banner();
-    void on_password_banner_yes(const std::string& value);
-    void on_password_banner_no(const std::string& value);
-    void on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line);
     // `first_line` and `end_line` are the run the banner showed, in lines of the stored body.
     void on_bullets_to_tasks(std::size_t first_line, std::size_t end_line);
-    void on_dismiss_split_banner(const std::string& note_id);
-    void on_split_topics();
     void on_copy_password(const std::string& value);
     void on_copy_secret_field(const std::string& value, const std::string& label);
     void on_secret_hover(const std::string& digest, bool hovered);
@@ -311,20 +252,6 @@ public:
     void mark_analysis_started(const std::string& note_id);
     void finish_note_analysis(const std::string& note_id, const Result<bool>& result);
     void finish_recent_deadlines(const Result<uint32_t>& result);
-    // A failed analysis or search: ai_error and the toast say what failed, in the interface language.
-    void say_analysis_failure(const Error& error);
-    // ai_error in the interface language again, after a switch.
-    void say_analysis_failure_again();
-    // Where the model is asked; tests point it at a local server.
-    remember::MessagesEndpoint messages_endpoint;
-    // How long the open note's analysis waits after it was asked for; tests shorten it.
-    std::chrono::milliseconds analysis_delay = remember::analysis_delay;
-
-    // --- the data folder (data_folder.cpp)
-    // Set once the tick found the data folder or its database gone or replaced since the store was
-    // opened: what the window then says, and the reason every save of the open note fails with.
-    std::optional<std::string> data_folder_gone;
-    void check_data_folder();
 
     // --- loops (loops.cpp)
     void poll_tick();
@@ -334,24 +261,14 @@ public:
     // --- actions and input subscriptions (input_handlers.cpp)
     void on_new_note();
     void on_focus_search();
-    void on_note_input_changed();
     // Typed into, a long text is analysed again once the typing pauses, not at every keystroke;
     // until then the analysis, the note's task rows and the inline blocks stand on the text before.
     bool editor_analysis_pending() const;
-    // In analyse_editor_text: true when the analysis waits for the pause in the typing.
-    bool analysis_waits_for_pause();
-    void on_search_changed();
-    void on_photo_search_changed();
-    void on_photo_word_enter();
-    void on_new_task_input();
-    void on_editor_scroll();
     void on_drawer_dismiss();
 
     // --- navigation (navigation_handlers.cpp)
     void on_show_timeline();
     void on_show_all_notes();
-    // The notes screen with the list under `filter` in front (navigation_handlers.cpp).
-    void show_note_list(ListFilter filter);
     void on_show_tasks();
     void on_show_photos();
     void on_filter_folder(const std::string& path);
@@ -362,13 +279,6 @@ public:
     void on_close_drawer();
     void on_back_to_list();
 
-    // --- the database's check at start (integrity_report.cpp)
-    // The check runs away from the UI thread once the window is built; what it found wrong stays
-    // here once it ended (empty: nothing), and the window tells the user how to save what still reads.
-    void start_integrity_check();
-    void finish_integrity_check(const Result<std::vector<std::string>>& found);
-    std::optional<std::vector<std::string>> integrity_problems;
-
     // --- sync service and MCP link (services.cpp)
     void announce_change();
     std::string render_sync_status() const;
@@ -377,8 +287,6 @@ public:
 
     // --- settings (settings_handlers.cpp) and their continuations (background_jobs.cpp)
     void on_set_language(const std::string& value);
-    // The text inputs' placeholders in the interface language: at construction and on a switch.
-    void set_input_placeholders();
     void on_set_icon(const std::string& value);
     void on_link_claude();
     void on_copy_command(const std::string& command);
@@ -394,8 +302,6 @@ public:
 
     // Store and data lists
     store::Store store;
-    // The device and inode of the data folder and of its database as the store was opened.
-    std::optional<std::array<uint64_t, 4>> data_folder_opened;
     std::vector<store::Note> notes;
     std::vector<FolderCount> folder_counts;
     std::shared_ptr<std::vector<store::TagCount>> known_tags;
@@ -409,91 +315,34 @@ public:
     std::unique_ptr<sync::SyncHandle> sync;
     std::string lang;
 
-    // Screen and selection
-    View view = View::Timeline;
-    ListFilter list_filter;
-    TasksFilter tasks_filter = TasksFilter::ToDo;
-    std::optional<std::string> open_note_id;
-    Instant opened_at;
-    std::optional<std::string> open_photo_id;
-    std::optional<std::string> pending_purge_id;
-    std::optional<std::string> pasted_image_id;
-    std::optional<std::string> revealed_secret;
-    // The drawing view while it is open; it covers the whole window.
-    QPointer<scribble::Scribble> scribble;
+    // The screen, its selection and the layout (screen_state.h)
+    ScreenState shown;
 
-    // Flags
-    bool loading_inputs = false;
-    bool dirty = false;
-    bool ai_panel_open = false;
-    bool narrow = false;
-    bool drawer_open = false;
-    bool editor_shown = false;
-    bool note_tasks_shown = false;
-    bool editor_width_changed = false;
-    bool due_tab = false;
-    bool confirm_trash_note = false;
-    bool confirm_empty_trash = false;
+    // Whether the Claude clients were found, for the settings' link card.
     bool claude_desktop_found = false;
     bool claude_code_found = false;
 
-    // Editor state
-    EditorAnalysis editor_analysis;
-    QPointer<QSyntaxHighlighter> editor_highlights;
-    uint64_t edit_generation = 0;
-    float editor_scroll = 0.0f;
+    // The open note and the editor (editing_state.h)
+    EditingState editing;
 
-    // Banner dismissals, for the life of the window
-    std::set<std::pair<std::string, std::size_t>> dismissed_bullets;
-    std::set<std::string> dismissed_splits;
+    // The suggestion banners dismissed, for the life of the window (editing_state.h)
+    BannerDismissals dismissals;
 
-    // AI state
-    std::optional<std::string> ai_error;
-    // The failure that ai_error says, so that a language switch can say it again in the new one.
-    std::optional<Error> ai_failure;
-    std::set<std::string> ai_seen_hints;
-    std::set<std::string> ai_in_flight;
-    uint64_t ai_request_counter = 0;
+    // The requests to the model (ai_state.h)
+    AiState ai;
 
-    // Status-bar counters
-    uint64_t word_count = 0;
-    double shown_word_count = 0;
-    uint64_t tasks_done = 0;
-    uint64_t tasks_total = 0;
-    std::optional<std::pair<uint64_t, Instant>> word_gain;
-    bool counter_animating = false;
+    // What the status bar shows (status_counters.h)
+    StatusCounters counters;
+    TransientMessage message;
 
-    // Transient message
-    std::optional<std::string> toast;
-    Instant toast_at;
+    // The list screens' rows and places (list_views.h), the pictures (pictures.h), what was found
+    // wrong with the store (store_health.h)
+    ListViews list_views;
+    Pictures pictures;
+    StoreHealth health;
 
-    // Lists, caches and measurements
-    VirtualListState timeline_list;
-    VirtualListState note_list_state;
-    std::shared_ptr<std::vector<std::string>> note_list_rows;
-    // The hash of the shown ids, worked out when asked: the notes list follows its rows by what
-    // went and came, never by hashing every id when a few notes changed.
-    uint64_t note_list_hash() const;
-    std::shared_ptr<std::vector<TimelineRow>> timeline_rows;
-    uint64_t timeline_hash = 0;
-    ImageCache image_cache;
-    // The pictures being decoded for thumbnails and blocks (cached_image).
-    photos::PictureLoads picture_loads;
-    std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> image_sizes;
-    std::shared_ptr<std::optional<QRectF>> root_size_cell;
-    std::shared_ptr<std::vector<RowBounds>> row_bounds_cell;
-    std::shared_ptr<std::optional<QRectF>> editor_bounds_cell;
-
-    // The nine inputs, created once; a screen puts the ones it shows into its own layout.
-    QLineEdit* title_input = nullptr;
-    QPlainTextEdit* body_editor = nullptr;
-    QLineEdit* search_input = nullptr;
-    QLineEdit* new_task_input = nullptr;
-    QLineEdit* server_address_input = nullptr;
-    QLineEdit* pairing_code_input = nullptr;
-    QLineEdit* api_key_input = nullptr;
-    QLineEdit* photo_search_input = nullptr;
-    QLineEdit* photo_word_input = nullptr;
+    // The nine inputs, created once (shared_inputs.h).
+    SharedInputs inputs;
 
     // Counts the rail shows, computed from the lists once per reload.
     struct RailCounts
@@ -512,8 +361,6 @@ public:
     // 10,000 notes shows its first frame in about 0.2 s with the head, against 0.4-0.6 s read at
     // once (arranging every note's deadline rows is most of that).
     static inline std::size_t read_lists_in_background_from = 5000;
-    // The lists read away from the UI thread in place of the head (lists_loading.cpp).
-    void finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded);
     // Increases whenever the lists change (a reload that read a change, a save), so that widgets
     // rebuild their rows only when the lists changed.
     uint64_t lists_generation() const { return list_index_.generation(); }
@@ -541,6 +388,102 @@ protected:
 
 private:
     Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent);
+
+    // Puts a screen into the content area; the view owns it from then on.
+    void install_screen(Panel panel, Screen* screen);
+
+    // --- lists (reload.cpp)
+    // The lists after this view wrote the one note `id`.
+    void reload_note(const std::string& id);
+    void update_counters();
+
+    // --- the open note (note_cycle.cpp)
+    void show_note_in_editor(const std::string& title, const std::string& body);
+    // The autosave: the open note's text goes to the writer's thread; its outcome is taken into
+    // the view on the UI thread (finish_note_write), or at once by a save that waits for it.
+    void start_note_write();
+    void finish_note_write(uint64_t number);
+    // The open note's text as the editor holds it.
+    NoteText open_note_text() const;
+    // Takes a write of the open note's text, made when the edits stood at `generation`, into the
+    // lists; false (with the reason in the toast and a retry planned) when it failed.
+    bool take_note_written(Result<NoteWritten> written, uint64_t generation);
+    // The open note's entry in `notes`, given where the store held it before this view's write;
+    // end() when it is not listed.
+    std::vector<store::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
+    // Where a note of this pinned state and modified time belongs in the list, by its order.
+    std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
+    void on_editor_changed();
+
+    // --- photos: the viewer, photo words and the drawing view
+    // The viewer (photo_handlers.cpp): opening it empties the word input and gives it the focus.
+    void open_photo(const std::string& image_id);
+    void add_photo_words();
+    // The drawing view (scribble_handlers.cpp). An open drawing view is never replaced: its
+    // strokes stay until it is done or closed. Its strokes are saved away from the UI thread; the
+    // view stays open, busy, until finish_strokes_save says how it went.
+    void open_scribble(const std::string& image_id);
+    void on_scribble_event(scribble::Scribble& view, const std::optional<std::vector<store::Stroke>>& event);
+
+    // --- the open note's text (editor_text.cpp)
+    void analyse_editor_text();
+    void copy_with_toast(const std::string& text, const std::string& label);
+
+    // --- the editor's suggestion banners (banner_handlers.cpp)
+    void on_dismiss_image_banner();
+    void on_password_banner_yes(const std::string& value);
+    void on_password_banner_no(const std::string& value);
+    void on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line);
+    void on_dismiss_split_banner(const std::string& note_id);
+    void on_split_topics();
+
+    // --- the AI panel (analysis_handlers.cpp)
+    // A failed analysis or search: ai.ai_error and the toast say what failed, in the interface language.
+    void say_analysis_failure(const Error& error);
+    // ai.ai_error in the interface language again, after a switch.
+    void say_analysis_failure_again();
+
+    // --- the data folder (data_folder.cpp): gone or replaced, it sets health.data_folder_gone.
+    void check_data_folder();
+
+    // --- actions and input subscriptions (input_handlers.cpp)
+    void on_note_input_changed();
+    // In analyse_editor_text: true when the analysis waits for the pause in the typing.
+    bool analysis_waits_for_pause();
+    void on_search_changed();
+    void on_photo_search_changed();
+    void on_photo_word_enter();
+    void on_new_task_input();
+    void on_editor_scroll();
+
+    // --- navigation (navigation_handlers.cpp)
+    // The notes screen with the list under `filter` in front.
+    void show_note_list(ListFilter filter);
+
+    // --- the database's check at start (integrity_report.cpp)
+    // The check runs away from the UI thread once the window is built; what it found wrong stays
+    // in health.integrity_problems once it ended, and the window tells the user how to save what
+    // still reads.
+    void start_integrity_check();
+    void finish_integrity_check(const Result<std::vector<std::string>>& found);
+
+    // --- settings (settings_handlers.cpp)
+    // The text inputs' placeholders in the interface language: at construction and on a switch.
+    void set_input_placeholders();
+
+    // lists_loading.cpp: the lists read away from the UI thread in place of the head (lists_loading.cpp).
+    void finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded);
+
+    // note_cycle.cpp: the autosave's writer, the write under way and the writes started
+    std::unique_ptr<NoteWriter> note_writer_;
+    QFutureWatcher<void>* note_write_watcher_ = nullptr;
+    std::unique_ptr<PendingNoteWrite> note_write_;
+    uint64_t note_writes_started_ = 0;
+    // This view's writes of notes that the lists hold already, by note id: the revision each took.
+    // The tick's reload that finds only these has nothing to change (see reload_changes).
+    std::unordered_map<std::string, int64_t> folded_writes_;
+    // Where the open note was last found in `notes`, where listed_note looks first.
+    std::size_t listed_hint_ = 0;
 
     // scribble_handlers.cpp
     void close_scribble();

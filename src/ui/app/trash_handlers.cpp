@@ -31,13 +31,13 @@ void Tesmora::on_restore_note(const std::string& id)
 
 void Tesmora::on_ask_purge_note(const std::string& id)
 {
-    pending_purge_id = id;
+    shown.pending_purge_id = id;
     notify();
 }
 
 void Tesmora::on_purge_note(const std::string& id)
 {
-    pending_purge_id.reset();
+    shown.pending_purge_id.reset();
     if (!written(store.purge_note(id))) {
         notify();
         return;
@@ -49,13 +49,13 @@ void Tesmora::on_purge_note(const std::string& id)
 
 void Tesmora::on_cancel_purge_note()
 {
-    pending_purge_id.reset();
+    shown.pending_purge_id.reset();
     notify();
 }
 
 void Tesmora::on_ask_empty_trash()
 {
-    confirm_empty_trash = true;
+    shown.confirm_empty_trash = true;
     notify();
 }
 
@@ -76,7 +76,7 @@ void Tesmora::on_empty_trash()
     } else {
         failure = trashed.error().message();
     }
-    confirm_empty_trash = false;
+    shown.confirm_empty_trash = false;
     reload();
     announce_change();
     if (failure) {
@@ -92,7 +92,7 @@ void Tesmora::on_empty_trash()
 
 void Tesmora::on_cancel_empty_trash()
 {
-    confirm_empty_trash = false;
+    shown.confirm_empty_trash = false;
     notify();
 }
 

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <variant>
 
 namespace tesmora::ui::deadlines {
@@ -36,15 +35,16 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QWidget* group_heading(const remember::DeadlineGroup& group, QWidget* parent)
+QWidget* group_heading(remember::DeadlineBucket bucket, const std::string& text, std::size_t total,
+                       QWidget* parent)
 {
     auto* heading = new QWidget(parent);
     auto* layout = new QHBoxLayout(heading);
     layout->setContentsMargins(8, 12, 8, 4);
     layout->setSpacing(6);
-    layout->addWidget(kit::text_label(qs(group.heading), 11,
-                                      PALETTE[remember::bucket_palette_entry(group.bucket)], 700, heading));
-    layout->addWidget(kit::text_label(QString::number(group.total), 11, PALETTE.muted_text(), 400, heading));
+    layout->addWidget(
+        kit::text_label(qs(text), 11, PALETTE[remember::bucket_palette_entry(bucket)], 700, heading));
+    layout->addWidget(kit::text_label(QString::number(total), 11, PALETTE.muted_text(), 400, heading));
     layout->addStretch(1);
     return heading;
 }
@@ -77,14 +77,14 @@ public:
     }
 };
 
-// The pill in a row of its own, at the row's left: the row gives it its width first and then asks
-// its height for that width, so a wrapped label makes the pill taller (a pill placed straight in
-// the list would be as tall as its label at the list's full width).
+// The pill in a row of its own, at the row's left, 8 px below the rows: the row gives it its width
+// first and then asks its height for that width, so a wrapped label makes the pill taller (a pill
+// placed straight in the list would be as tall as its label at the list's full width).
 QWidget* search_button(Tesmora& view, const remember::FindDeadlinesButton& button, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* row_layout = new QHBoxLayout(row);
-    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setContentsMargins(0, 8, 0, 0);
     auto* box = new kit::Box(row);
     box->setObjectName(QStringLiteral("analyser-tout"));
     box->set_radius(8);
@@ -139,6 +139,7 @@ DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), 
     auto* list_layout = new QVBoxLayout(list_);
     list_layout->setContentsMargins(14, 0, 14, 12);
     list_layout->setSpacing(2);
+    list_layout->addStretch(1);
     kit::set_column_content(*scroll_, list_);
     layout->addWidget(scroll_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -149,7 +150,7 @@ void DeadlinesList::refresh()
 {
     remember::DeadlineIndex& deadlines = view_.deadline_list();
     const bool english = theme::is_english();
-    auto button = remember::find_deadlines_button(view_.store, view_.ai_in_flight, english);
+    auto button = remember::find_deadlines_button(view_.store, view_.ai.ai_in_flight, english);
     // Nothing moved since the last frame: nothing to do.
     if (shown_ && shown_arrangement_ == deadlines.arrangement() && shown_english_ == english &&
         shown_->button == button)
@@ -182,9 +183,37 @@ void DeadlinesList::rebuild(remember::Date today, remember::LocalTime now)
 {
     rows_wanted_ = std::max(rows_wanted_, rows_per_batch);
     const bool english = theme::is_english();
+    const auto make = [&](const Shown& shown) {
+        return std::visit(
+            [&](const auto& s) -> QWidget* {
+                using T = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<T, Heading>)
+                    return group_heading(s.bucket, s.text, s.total, list_);
+                else if constexpr (std::is_same_v<T, remember::DeadlineRow>)
+                    return deadline_row(view_, s, today, now, list_);
+                else if constexpr (std::is_same_v<T, Empty>)
+                    return empty_text(list_);
+                else
+                    return search_button(view_, s, list_);
+            },
+            shown);
+    };
+    // A row that shows the same under another running number keeps its widget (its hover).
+    const auto renumber = [](QWidget& widget, const Shown& was, const Shown& now) {
+        const auto* a = std::get_if<remember::DeadlineRow>(&was);
+        const auto* b = std::get_if<remember::DeadlineRow>(&now);
+        if (!a || !b || a->item != b->item || a->badge != b->badge) return false;
+        renumber_deadline_row(widget, b->number);
+        return true;
+    };
+    const auto put = [&](std::string key, Shown shown) {
+        slots_.put(std::move(key), std::move(shown), make, renumber, kit::discard);
+    };
+
     // What the list is to show, from the top: the groups' headings and rows as far as they are
     // wanted, the empty text, the search button.
-    std::vector<Slot> plan;
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    slots_.restart();
     std::size_t rows = 0;
     bool all_shown = true;
     for (const remember::DeadlineGroup& group : shown_->groups) {
@@ -192,100 +221,32 @@ void DeadlinesList::rebuild(remember::Date today, remember::LocalTime now)
             all_shown = false;
             break;
         }
-        plan.push_back({Slot::Heading, std::to_string(static_cast<int>(group.bucket)),
-                        group.heading + ' ' + std::to_string(group.total), &group, nullptr, nullptr});
+        put("heading " + std::to_string(static_cast<int>(group.bucket)),
+            Heading{group.bucket, group.heading, group.total});
         for (const remember::DeadlineRow& row : group.rows) {
             if (rows >= rows_wanted_) {
                 all_shown = false;
                 break;
             }
-            plan.push_back({Slot::Row, row_key(row.item), {}, &group, &row, nullptr});
+            put(row_key(row.item), row);
             ++rows;
         }
     }
-    if (shown_->groups.empty())
-        plan.push_back({Slot::Empty, {}, english ? "en" : "fr", nullptr, nullptr, nullptr});
-    if (shown_->button && all_shown) {
-        // Its place in the layout is another: a changed button is laid out again with the rest.
-        std::string shows = shown_->button->label + (shown_->button->running ? "*" : "");
-        plan.push_back({Slot::Button, shows, shows, nullptr, nullptr, nullptr});
-    }
+    if (shown_->groups.empty()) put("empty", Empty{english});
+    if (shown_->button && all_shown) put("button", *shown_->button);
     rows_shown_ = rows;
+    const auto changes = slots_.finish(kit::discard);
 
-    const auto make = [&](const Slot& slot) -> QWidget* {
-        switch (slot.kind) {
-        case Slot::Heading:
-            return group_heading(*slot.group, list_);
-        case Slot::Row:
-            return deadline_row(view_, *slot.row, today, now, list_);
-        case Slot::Empty:
-            return empty_text(list_);
-        case Slot::Button:
-            return search_button(view_, *shown_->button, list_);
-        }
-        return nullptr;
-    };
-    const auto same_place = [](const Slot& a, const Slot& b) { return a.kind == b.kind && a.key == b.key; };
-    // A row made before that shows the same keeps its widget (its hover) under its new number.
-    const auto take_row = [](Slot& was, Slot& slot) {
-        slot.shown = *slot.row;
-        if (!was.widget || was.shown->item != slot.row->item || was.shown->badge != slot.row->badge)
-            return false;
-        slot.widget = std::exchange(was.widget, nullptr);
-        if (was.shown->number != slot.row->number) renumber_deadline_row(*slot.widget, slot.row->number);
-        return true;
-    };
     auto* layout = static_cast<QVBoxLayout*>(list_->layout());
-
-    if (std::ranges::equal(plan, slots_, same_place)) {
-        // The same rows in the same places: only what shows something else is made again, in place.
-        for (std::size_t i = 0; i < plan.size(); ++i) {
-            Slot& slot = plan[i];
-            Slot& was = slots_[i];
-            if (slot.kind == Slot::Row ? take_row(was, slot) : was.shows == slot.shows) {
-                if (!slot.widget) slot.widget = std::exchange(was.widget, nullptr);
-                continue;
-            }
-            slot.widget = make(slot);
-            delete layout->replaceWidget(was.widget, slot.widget);
-            kit::discard(std::exchange(was.widget, nullptr));
-            slot.widget->show();
-        }
-        slots_ = std::move(plan);
-        return;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        kit::place_in_layout(*layout, slots_[i].widget, static_cast<int>(i));
+        slots_[i].widget->show();
     }
-
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    while (QLayoutItem* item = layout->takeAt(0))
-        delete item;
-    // The rows made, by which row they are.
-    std::unordered_map<std::string, Slot*> kept;
-    for (Slot& slot : slots_) {
-        if (slot.kind == Slot::Row)
-            kept.emplace(slot.key, &slot);
-        else
-            kit::discard(slot.widget);
+    if (changes.order_changed) {
+        // The list as tall as its rows now, so that the place it was scrolled to can be kept.
+        list_->adjustSize();
+        scroll_->verticalScrollBar()->setValue(scrolled);
     }
-    for (Slot& slot : plan) {
-        if (slot.kind == Slot::Row) {
-            if (const auto it = kept.find(slot.key); it != kept.end())
-                take_row(*it->second, slot);
-            else
-                slot.shown = *slot.row;
-        }
-        if (!slot.widget) slot.widget = make(slot);
-        if (slot.kind == Slot::Button) layout->addSpacing(8);
-        layout->addWidget(slot.widget);
-        slot.widget->show();
-    }
-    for (const auto& [key, unused] : kept) {
-        if (unused->widget) kit::discard(unused->widget);
-    }
-    layout->addStretch(1);
-    slots_ = std::move(plan);
-    // The list as tall as its rows now, so that the place it was scrolled to can be kept.
-    list_->adjustSize();
-    scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace tesmora::ui::deadlines

@@ -8,6 +8,7 @@
 
 #include "remember/calendar.h"
 #include "remember/deadline_groups.h"
+#include "ui/kit/keyed_rows.h"
 
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 class QScrollArea;
@@ -44,18 +46,21 @@ private:
     std::optional<bool> shown_english_;
     uint64_t shown_arrangement_ = 0;
     // What the list shows from the top, each with its widget: a group's heading, a row, the empty
-    // text, the search button.
-    struct Slot
+    // text (in one language), the search button.
+    struct Heading
     {
-        enum Kind { Heading, Row, Empty, Button } kind;
-        std::string key;                                // which heading or row it is
-        std::string shows;                              // what a heading, the empty text or the button shows
-        const remember::DeadlineGroup* group = nullptr; // while the plan is made
-        const remember::DeadlineRow* row = nullptr;     // while the plan is made
-        QWidget* widget = nullptr;
-        std::optional<remember::DeadlineRow> shown; // what a row shows
+        remember::DeadlineBucket bucket = remember::DeadlineBucket::NoDate;
+        std::string text;
+        std::size_t total = 0;
+        bool operator==(const Heading&) const = default;
     };
-    std::vector<Slot> slots_;
+    struct Empty
+    {
+        bool english = false;
+        bool operator==(const Empty&) const = default;
+    };
+    using Shown = std::variant<Heading, remember::DeadlineRow, Empty, remember::FindDeadlinesButton>;
+    kit::KeyedRows<std::string, Shown, QWidget> slots_;
     std::size_t rows_wanted_ = 0;
     std::size_t rows_shown_ = 0;
 };

@@ -51,10 +51,10 @@ AiCornerData ai_corner_data(const app::Tesmora& view, const std::string& note_id
 {
     AiCornerData data;
     data.note_id = note_id;
-    data.busy = view.ai_in_flight.contains(note_id);
+    data.busy = view.ai.ai_in_flight.contains(note_id);
     data.points = view.visible_points(note_id);
     data.signature = remember::hint_signature(note_id, data.points);
-    data.state = remember::ai_button_state(note_id, data.points, view.ai_in_flight, view.ai_seen_hints);
+    data.state = remember::ai_button_state(note_id, data.points, view.ai.ai_in_flight, view.ai.ai_seen_hints);
     return data;
 }
 
@@ -169,7 +169,7 @@ void AiButton::paintEvent(QPaintEvent* event)
 AiButton* render_ai_button(app::Tesmora& view, const AiCornerData& data, int pop_elapsed_ms, QWidget* parent)
 {
     if (data.state == AiButtonState::Hidden) return nullptr;
-    auto* button = new AiButton(data, view.ai_panel_open, parent);
+    auto* button = new AiButton(data, view.ai.ai_panel_open, parent);
     app::on_click(button, view,
                   [signature = data.signature](app::Tesmora& v) { v.on_toggle_ai_panel(signature); });
     button->start_pop(pop_elapsed_ms);

@@ -11,8 +11,6 @@
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 
-#include <fmt/format.h>
-
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,19 +42,6 @@ void shadow_around(QPainter& painter, const QRectF& bounds, const QRectF& box, q
     painter.setClipPath(outside.subtracted(kit::rounded_rect_path(box, radii)));
     kit::paint_box_shadow(painter, box, radius, shadow);
     painter.restore();
-}
-
-std::string shown_key(const app::Tesmora& view, const AiCornerData& data)
-{
-    const remember::LocalTime now = remember::local_now();
-    std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{}\n", theme::is_english(), data.note_id,
-                                  static_cast<int>(data.state), view.ai_panel_open, data.signature,
-                                  remember::format_date(remember::local_today()), data.points.size());
-    for (const auto& point : data.points) {
-        key += fmt::format("{}\x1f{}\x1f{}\x1f{}\n", point.genre, point.texte, point.echeance,
-                           remember::is_due_before(point.echeance, now));
-    }
-    return key;
 }
 
 } // namespace
@@ -99,6 +84,24 @@ protected:
     }
 };
 
+AiCorner::Shown AiCorner::shown_of(const app::Tesmora& view, const AiCornerData& data)
+{
+    const remember::LocalTime now = remember::local_now();
+    Shown shown{theme::is_english(),
+                data.note_id,
+                data.state,
+                view.ai.ai_panel_open,
+                data.signature,
+                remember::local_today(),
+                {}};
+    shown.points.reserve(data.points.size());
+    for (const auto& point : data.points) {
+        shown.points.push_back(
+            {point.genre, point.texte, point.echeance, remember::is_due_before(point.echeance, now)});
+    }
+    return shown;
+}
+
 AiCorner::AiCorner(app::Tesmora& view, QWidget* pane)
     : QObject(pane), view_(view), pane_(pane), shadows_(new AiShadowLayer(pane))
 {
@@ -117,9 +120,9 @@ bool AiCorner::refresh(const std::string& note_id)
         present_for_ = note_id;
         present_since_.start();
     }
-    std::string key = shown_key(view_, data);
-    if (key == shown_ && button_) return true;
-    shown_ = std::move(key);
+    Shown shown = shown_of(view_, data);
+    if (shown == shown_ && button_) return true;
+    shown_ = std::move(shown);
     drop_widgets();
 
     const auto elapsed = static_cast<int>(std::min<qint64>(present_since_.elapsed(), POP_MILLIS));
@@ -145,7 +148,7 @@ bool AiCorner::refresh(const std::string& note_id)
 void AiCorner::clear()
 {
     drop_widgets();
-    shown_.clear();
+    shown_.reset();
     present_for_.reset();
 }
 
@@ -181,12 +184,12 @@ bool AiCorner::eventFilter(QObject* watched, QEvent* event)
             place();
             // A pane too narrow for the panel gets a narrower one, made again at the next frame.
             if (panel_ && panel_->width() != ai_panel_width(pane_->width(), CORNER_INSET)) {
-                shown_.clear();
+                shown_.reset();
                 view_.notify();
             }
         } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
             // Shown again later, the button pops in again.
-            shown_.clear();
+            shown_.reset();
             present_for_.reset();
         }
     }

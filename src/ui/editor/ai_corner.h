@@ -4,6 +4,7 @@
 // through and draws what falls outside them: their shadows and the halo of the glowing button.
 // Button and panel are built again only when what they show changes, not on every frame.
 
+#include "remember/calendar.h"
 #include "ui/editor/ai_button.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -42,6 +44,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the button and the panel show; they are built again when it changes.
+    struct ShownPoint
+    {
+        std::string genre;
+        std::string texte;
+        std::string echeance;
+        bool overdue = false;
+        bool operator==(const ShownPoint&) const = default;
+    };
+    struct Shown
+    {
+        bool english = false;
+        std::string note_id;
+        remember::AiButtonState state = remember::AiButtonState::Hidden;
+        bool panel_open = false;
+        std::string signature;
+        remember::Date today;
+        std::vector<ShownPoint> points;
+        bool operator==(const Shown&) const = default;
+    };
+    static Shown shown_of(const app::Tesmora& view, const AiCornerData& data);
+
     void drop_widgets();
     void place();
 
@@ -50,8 +74,7 @@ private:
     AiShadowLayer* shadows_;
     QPointer<AiButton> button_;
     QPointer<QWidget> panel_;
-    // What the widgets show; they are rebuilt when it changes.
-    std::string shown_;
+    std::optional<Shown> shown_;
     // The note the button has stood for since it last appeared, and since when: its pop plays once
     // per appearance, even when the button is rebuilt for a new state meanwhile.
     std::optional<std::string> present_for_;

@@ -133,7 +133,7 @@ int ai_panel_width(int pane_width, int margin)
 
 QWidget* render_ai_panel(Tesmora& view, const AiCornerData& data, int width, QWidget* parent)
 {
-    if (!view.ai_panel_open || data.note_id.empty()) return nullptr;
+    if (!view.ai.ai_panel_open || data.note_id.empty()) return nullptr;
 
     auto* panel = new PanelBox(parent);
     panel->setObjectName(QStringLiteral("contexte-boite"));

@@ -92,7 +92,7 @@ EditorPane::EditorPane(Tesmora& view, QWidget* parent) : Screen(view, parent)
     pages_->addWidget(build_empty_state());
     pages_->addWidget(build_note_page());
 
-    body::BodyEditor& body = body::as_body(view.body_editor);
+    body::BodyEditor& body = body::as_body(view.inputs.body_editor);
     body.set_completion_provider(std::make_shared<tags::HashtagCompletion>(view.known_tags));
     body.set_paste_handler([weak = WeakView(&view)]() { return weak ? weak->paste_image() : false; });
 }
@@ -159,7 +159,7 @@ QWidget* EditorPane::build_note_page()
     column_->setSpacing(10);
     column_->addWidget(build_header());
 
-    QLineEdit* title = view().title_input;
+    QLineEdit* title = view().inputs.title_input;
     kit::adopt_input(title, note_page_);
     make_transparent(title);
     kit::set_font_px(title, 26, 700);
@@ -175,7 +175,7 @@ QWidget* EditorPane::build_note_page()
     kit::set_font_px(editor_box_, 15);
     auto* box_layout = new QVBoxLayout(editor_box_);
     box_layout->setContentsMargins(0, 0, 0, 0);
-    body::BodyEditor& body = body::as_body(view().body_editor);
+    body::BodyEditor& body = body::as_body(view().inputs.body_editor);
     body.setParent(editor_box_);
     make_transparent(&body);
     make_transparent(body.viewport());
@@ -217,13 +217,13 @@ void EditorPane::measure_editor_box()
 {
     if (!editor_box_->isVisible()) return;
     // The body editor's bounds: the box also holds the split markers' gutter, left of the text.
-    const QWidget& body = *view().body_editor;
+    const QWidget& body = *view().inputs.body_editor;
     const QRectF bounds(QPointF(body.mapTo(window(), QPoint(0, 0))), QSizeF(body.size()));
-    auto& cell = *view().editor_bounds_cell;
+    auto& cell = *view().list_views.editor_bounds_cell;
     if (cell && *cell == bounds) return;
     const bool width_changed = !cell || cell->width() != bounds.width();
     cell = bounds;
-    if (width_changed) view().editor_width_changed = true;
+    if (width_changed) view().editing.editor_width_changed = true;
     view().notify();
 }
 
@@ -231,9 +231,9 @@ void EditorPane::refresh()
 {
     Tesmora& v = view();
     const store::Note* note = nullptr;
-    if (v.open_note_id) {
+    if (v.editing.open_note_id) {
         for (const auto& candidate : v.notes) {
-            if (candidate.id == *v.open_note_id) {
+            if (candidate.id == *v.editing.open_note_id) {
                 note = &candidate;
                 break;
             }
@@ -260,28 +260,28 @@ void EditorPane::refresh()
         inline_layer_->show_blocks(tasks_replace_text ? std::vector<inline_blocks::InlineBlock>{}
                                                       : v.render_inline_blocks());
 
-    if (v.editor_width_changed) {
-        v.editor_width_changed = false;
+    if (v.editing.editor_width_changed) {
+        v.editing.editor_width_changed = false;
         QTimer::singleShot(0, &v, [weak = WeakView(&v)]() {
             app::update_view(weak, [](Tesmora& view) { view.refresh_placeholder_lines(); });
         });
     }
 
-    if (v.narrow)
+    if (v.shown.narrow)
         column_->setContentsMargins(16, 12, 16, 10);
     else
         column_->setContentsMargins(28, 18, 28, 10);
     // The split markers' scissors stand 24 px left of the text, in the column's margin: the editor
     // box reaches that far into it (the narrow margin's width at most) and keeps the body editor
     // where the text always was.
-    const int gutter = v.narrow ? 16 : 24;
+    const int gutter = v.shown.narrow ? 16 : 24;
     if (editor_item_->gutter != gutter) {
         editor_item_->gutter = gutter;
         editor_box_->layout()->setContentsMargins(gutter, 0, 0, 0);
         column_->invalidate();
     }
 
-    const bool confirming = v.confirm_trash_note;
+    const bool confirming = v.shown.confirm_trash_note;
     folder_icon_->setVisible(!confirming);
     folder_label_->setVisible(!confirming);
     dot_->setVisible(!confirming);
@@ -300,13 +300,13 @@ void EditorPane::refresh()
     }
     // The floating AI button must never cover the end of the header line.
     const bool ai_button = ai_corner_->refresh(note->id);
-    header_row_->setContentsMargins(0, 0, ai_button ? (v.narrow ? 56 : 44) : 0, 0);
+    header_row_->setContentsMargins(0, 0, ai_button ? (v.shown.narrow ? 56 : 44) : 0, 0);
 
     pin_icon_->set_name(note->pinned ? "pin-off" : "pin");
     pin_->set_names(note->pinned ? "Désépingler" : "Épingler", note->pinned ? "Unpin" : "Pin");
     delete_->set_names("Mettre à la corbeille", "Move to trash");
-    kit::name_control(*v.title_input, qtr("Titre de la note", "Note title"));
-    kit::name_control(*v.body_editor, qtr("Texte de la note", "Note text"));
+    kit::name_control(*v.inputs.title_input, qtr("Titre de la note", "Note title"));
+    kit::name_control(*v.inputs.body_editor, qtr("Texte de la note", "Note text"));
     pin_icon_->set_color(note->pinned ? PALETTE.amber() : PALETTE.dim_icon());
 }
 

@@ -34,11 +34,6 @@ int item_height(QLayoutItem* item, int width)
 
 } // namespace
 
-std::string Banner::key() const
-{
-    return id + '\x1f' + message + '\x1f' + yes.label + '\x1f' + no.label + '\x1f' + captured;
-}
-
 std::vector<std::string> banner_labels(const std::vector<analysis::TopicSegment>& segments)
 {
     std::vector<std::string> labels;
@@ -150,11 +145,8 @@ SuggestionBanners::SuggestionBanners(app::Tesmora& view, QWidget* parent) : QWid
 
 void SuggestionBanners::show_banners(const std::vector<Banner>& banners)
 {
-    std::string shown;
-    for (const Banner& banner : banners)
-        shown += banner.key() + '\x1e';
-    if (shown == shown_ && !frames_.empty() == !banners.empty()) return;
-    shown_ = std::move(shown);
+    if (banners == shown_ && !frames_.empty() == !banners.empty()) return;
+    shown_ = banners;
     // A frame may hold the button whose click is being handled: it goes once the event is over.
     for (QWidget* frame : frames_)
         kit::discard(frame);

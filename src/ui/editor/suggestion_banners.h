@@ -29,6 +29,12 @@ struct BannerButton
     std::string label;
     bool primary = false;
     std::function<void(app::Tesmora&)> on_click;
+
+    // The click is not compared: the banner's `captured` stands for what it acts on.
+    bool operator==(const BannerButton& other) const
+    {
+        return id == other.id && label == other.label && primary == other.primary;
+    }
 };
 
 struct Banner
@@ -42,7 +48,7 @@ struct Banner
     // The values the buttons act on, so that a banner is built again when they change.
     std::string captured;
 
-    std::string key() const;
+    bool operator==(const Banner&) const = default;
 };
 
 // One label per segment: "#" and its first tag, or its title in « ».
@@ -66,7 +72,7 @@ public:
 
 private:
     app::Tesmora& view_;
-    std::string shown_;
+    std::vector<Banner> shown_;
     std::vector<QWidget*> frames_;
 };
 

@@ -11,11 +11,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace tesmora::ui::inline_blocks {
 
@@ -29,29 +26,9 @@ QRect to_rect(const QRectF& rect)
                  static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
 }
 
-// What a block's widget shows: a block whose content is unchanged keeps its widget.
-std::string content_of(const InlineBlock& block)
+QSize rounded(const QSizeF& size)
 {
-    return std::visit(
-        [](const auto& b) -> std::string {
-            using T = std::decay_t<decltype(b)>;
-            if constexpr (std::is_same_v<T, PhotoBlock>) {
-                std::string words;
-                for (const auto& word : b.words)
-                    words += word + '\x1f';
-                return fmt::format("{}x{}|{}|{}|{}", std::lround(b.rect.width()),
-                                   std::lround(b.rect.height()), words, b.in_flight,
-                                   static_cast<const void*>(b.picture.get()));
-            } else if constexpr (std::is_same_v<T, SecretOverlay>) {
-                return fmt::format("{}|{}|{}x{}", b.digest, b.value, std::lround(b.rect.width()),
-                                   std::lround(b.rect.height()));
-            } else if constexpr (std::is_same_v<T, CopyButton>) {
-                return fmt::format("{}|{}|{}", b.value, b.label, std::lround(b.height));
-            } else {
-                return fmt::format("{}x{}", std::lround(b.rect.width()), std::lround(b.rect.height()));
-            }
-        },
-        block.content);
+    return {static_cast<int>(std::lround(size.width())), static_cast<int>(std::lround(size.height()))};
 }
 
 QRect placement(const InlineBlock& block, const QWidget* widget)
@@ -71,6 +48,24 @@ QRect placement(const InlineBlock& block, const QWidget* widget)
 }
 
 } // namespace
+
+InlineLayer::Look InlineLayer::look_of(const InlineBlock& block)
+{
+    return std::visit(
+        [](const auto& b) -> Look {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, PhotoBlock>) {
+                return PhotoLook{rounded(b.rect.size()), b.words, b.in_flight, b.picture.get()};
+            } else if constexpr (std::is_same_v<T, SecretOverlay>) {
+                return SecretLook{b.digest, b.value, rounded(b.rect.size())};
+            } else if constexpr (std::is_same_v<T, CopyButton>) {
+                return CopyLook{b.value, b.label, std::lround(b.height)};
+            } else {
+                return MarkerLook{rounded(b.rect.size())};
+            }
+        },
+        block.content);
+}
 
 InlineLayer::InlineLayer(app::Tesmora& view, body::BodyEditor& editor, QWidget* box)
     : QWidget(box), view_(view), editor_(editor)
@@ -102,85 +97,65 @@ QWidget* InlineLayer::build(const InlineBlock& block)
         block.content);
 }
 
-void InlineLayer::show_blocks(std::vector<InlineBlock> blocks)
+void InlineLayer::show_blocks(const std::vector<InlineBlock>& blocks)
 {
-    std::vector<std::string> previous;
-    previous.reserve(entries_.size());
-    std::unordered_map<std::string, Entry> old;
-    for (Entry& entry : entries_) {
-        previous.push_back(entry.key);
-        old.emplace(entry.key, std::move(entry));
-    }
-    std::vector<Entry> next;
-    next.reserve(blocks.size());
-    bool order_changed = blocks.size() != previous.size();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const InlineBlock& block = blocks[i];
-        Entry entry;
-        entry.key = block.key();
-        entry.content = content_of(block);
-        if (!order_changed && previous[i] != entry.key) order_changed = true;
-        if (auto found = old.find(entry.key); found != old.end()) {
-            if (found->second.widget && found->second.content == entry.content)
-                entry.widget = found->second.widget;
-            else if (found->second.widget) {
-                found->second.widget->hide();
-                found->second.widget->deleteLater();
-            }
-            old.erase(found);
-        }
-        if (!entry.widget) {
-            entry.widget = build(block);
-            order_changed = true;
-        }
-        if (const auto* overlay = std::get_if<SecretOverlay>(&block.content))
-            static_cast<SecretOverlayView*>(entry.widget.data())->set_revealed(overlay->revealed);
-        entry.rect = placement(block, entry.widget);
-        entry.anchor = block.anchor;
-        if (entry.anchor && entry.anchor->document_position >= 0) {
-            entry.cursor = QTextCursor(editor_.document());
-            entry.cursor.setPosition(
-                std::min(entry.anchor->document_position, editor_.document()->characterCount() - 1));
-        }
-        entry.widget->setGeometry(entry.rect);
-        entry.widget->show();
-        next.push_back(std::move(entry));
-    }
     // A widget may be the one whose click is being handled: it goes once the event is over.
-    for (auto& [key, entry] : old) {
-        if (!entry.widget) continue;
-        entry.widget->hide();
-        entry.widget->deleteLater();
+    const auto drop = [](QWidget* widget) {
+        widget->hide();
+        widget->deleteLater();
+    };
+    const auto remake = [](QWidget&, const Look&, const Look&) { return false; };
+    blocks_.restart();
+    places_.clear();
+    places_.reserve(blocks.size());
+    for (const InlineBlock& block : blocks) {
+        QWidget* widget =
+            blocks_
+                .put(
+                    block.key(), look_of(block), [&](const Look&) { return build(block); }, remake, drop)
+                .widget;
+        if (const auto* overlay = std::get_if<SecretOverlay>(&block.content))
+            static_cast<SecretOverlayView*>(widget)->set_revealed(overlay->revealed);
+        Place& place = places_.emplace_back(Place{placement(block, widget), block.anchor, {}});
+        if (place.anchor && place.anchor->document_position >= 0) {
+            place.cursor = QTextCursor(editor_.document());
+            place.cursor.setPosition(
+                std::min(place.anchor->document_position, editor_.document()->characterCount() - 1));
+        }
+        widget->setGeometry(place.rect);
+        widget->show();
     }
-    entries_ = std::move(next);
-    if (order_changed) {
-        for (Entry& entry : entries_)
-            entry.widget->raise();
+    const auto changes = blocks_.finish(drop);
+    // New widgets and blocks that changed places are stacked in the blocks' order again.
+    if (changes.order_changed || changes.made > 0) {
+        for (const auto& row : blocks_)
+            row.widget->raise();
     }
     follow_editor();
 }
 
 void InlineLayer::follow_editor()
 {
-    if (entries_.empty()) {
+    if (blocks_.empty()) {
         update_mask();
         return;
     }
     const body::BodyEditor::LaidOutBlocks laid = editor_.laid_out_blocks(editor_.viewport()->height());
     const QPointF origin(editor_.viewport()->mapTo(parentWidget(), QPoint(0, 0)));
-    for (Entry& entry : entries_) {
-        if (!entry.widget) continue;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        QWidget* widget = blocks_[i].widget;
+        const Place& place = places_[i];
         QPoint shift;
-        if (entry.anchor && !entry.cursor.isNull()) {
+        if (place.anchor && !place.cursor.isNull()) {
             if (auto point =
-                    editor_.slot_point(laid, entry.cursor.blockNumber(), entry.cursor.positionInBlock())) {
-                const QPointF moved = origin + *point - entry.anchor->fallback;
+                    editor_.slot_point(laid, place.cursor.blockNumber(), place.cursor.positionInBlock())) {
+                const QPointF moved = origin + *point - place.anchor->fallback;
                 shift = QPoint(static_cast<int>(std::lround(moved.x())),
                                static_cast<int>(std::lround(moved.y())));
             }
         }
-        const QPoint at = entry.rect.topLeft() + shift;
-        if (entry.widget->pos() != at) entry.widget->move(at);
+        const QPoint at = place.rect.topLeft() + shift;
+        if (widget->pos() != at) widget->move(at);
     }
     update_mask();
 }
@@ -188,8 +163,8 @@ void InlineLayer::follow_editor()
 void InlineLayer::update_mask()
 {
     QRegion region;
-    for (const Entry& entry : entries_) {
-        if (entry.widget && !entry.widget->isHidden()) region += entry.widget->geometry();
+    for (const auto& row : blocks_) {
+        if (!row.widget->isHidden()) region += row.widget->geometry();
     }
     region &= rect();
     if (region.isEmpty()) {

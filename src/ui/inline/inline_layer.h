@@ -10,8 +10,9 @@
 // is painted.
 
 #include "ui/inline/inline_block.h"
+#include "ui/kit/keyed_rows.h"
 
-#include <QPointer>
+#include <QSize>
 #include <QTextCursor>
 #include <QWidget>
 
@@ -35,24 +36,54 @@ class InlineLayer : public QWidget
 public:
     InlineLayer(app::Tesmora& view, body::BodyEditor& editor, QWidget* box);
 
-    void show_blocks(std::vector<InlineBlock> blocks);
+    void show_blocks(const std::vector<InlineBlock>& blocks);
     // Covers the editor box it lies in, less the right margin.
     void fit_to_box();
 
     // Block widgets made since the layer was created: a render that changes nothing makes none.
     uint64_t widgets_built() const { return built_; }
-    std::size_t block_count() const { return entries_.size(); }
+    std::size_t block_count() const { return blocks_.size(); }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
-    struct Entry
+    // What a block's widget shows, its place aside: a block whose look is unchanged keeps its
+    // widget, wherever it now stands.
+    struct PhotoLook
     {
-        std::string key;
-        std::string content;
-        QPointer<QWidget> widget;
-        QRect rect; // as the render placed it
+        QSize size;
+        std::vector<std::string> words;
+        bool in_flight = false;
+        const QImage* picture = nullptr;
+        bool operator==(const PhotoLook&) const = default;
+    };
+    struct SecretLook
+    {
+        std::string digest;
+        std::string value;
+        QSize size;
+        bool operator==(const SecretLook&) const = default;
+    };
+    struct CopyLook
+    {
+        std::string value;
+        std::string label;
+        long height = 0;
+        bool operator==(const CopyLook&) const = default;
+    };
+    struct MarkerLook
+    {
+        QSize size;
+        bool operator==(const MarkerLook&) const = default;
+    };
+    using Look = std::variant<PhotoLook, SecretLook, CopyLook, MarkerLook>;
+    static Look look_of(const InlineBlock& block);
+
+    // Where the render placed a block, row for row with the blocks' widgets.
+    struct Place
+    {
+        QRect rect;
         std::optional<TextAnchor> anchor;
         QTextCursor cursor; // the anchor's start, moving with edits of the text
     };
@@ -64,7 +95,8 @@ private:
 
     app::Tesmora& view_;
     body::BodyEditor& editor_;
-    std::vector<Entry> entries_;
+    kit::KeyedRows<std::string, Look, QWidget> blocks_;
+    std::vector<Place> places_;
     uint64_t built_ = 0;
 };
 

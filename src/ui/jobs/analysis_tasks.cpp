@@ -23,7 +23,7 @@ struct JobPlace
 
 JobPlace job_place(const Tesmora& view)
 {
-    return {view.store.dir(), view.messages_endpoint};
+    return {view.store.dir(), view.ai.messages_endpoint};
 }
 
 void start_note_analysis(const WeakView& view, remember::AnalysisRequest request)

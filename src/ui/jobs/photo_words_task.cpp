@@ -63,7 +63,7 @@ void Tesmora::ask_photo_words(const std::string& image_id)
         return;
     }
     const std::string key = fmt::format("photo:{}", image_id);
-    if (ai_in_flight.contains(key)) return;
+    if (ai.ai_in_flight.contains(key)) return;
     auto picture = store.original_image_path(image_id);
     if (!picture) {
         show_toast(picture.error().message());
@@ -81,9 +81,9 @@ void Tesmora::ask_photo_words(const std::string& image_id)
         if (note != notes.end()) input.note_title = secrets::redacted_display_title(*note);
     }
     input.language = theme::is_english() ? "en" : "fr";
-    input.endpoint = messages_endpoint;
+    input.endpoint = ai.messages_endpoint;
 
-    ai_in_flight.insert(key);
+    ai.ai_in_flight.insert(key);
     notify();
     photo_words_task(WeakView(this), std::move(input), key, image_id);
 }
@@ -91,7 +91,7 @@ void Tesmora::ask_photo_words(const std::string& image_id)
 void Tesmora::finish_photo_words(const std::string& key, const std::string& image_id,
                                  const Result<std::vector<std::string>>& result)
 {
-    ai_in_flight.erase(key);
+    ai.ai_in_flight.erase(key);
     if (!result) {
         // A failure of the service is said as the other requests say it; anything else (the
         // picture, the store) in its own words.

@@ -3,6 +3,7 @@
 #include "ui/kit/focus_order.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QPointer>
 #include <QTimer>
@@ -79,6 +80,15 @@ void show_widgets(QLayout* layout)
     for (int i = 0; i < layout->count(); ++i) {
         if (QWidget* widget = layout->itemAt(i)->widget()) widget->show();
     }
+}
+
+void place_in_layout(QBoxLayout& layout, QWidget* widget, int at)
+{
+    if (QLayoutItem* there = layout.itemAt(at); there && there->widget() == widget) return;
+    if (const int from = layout.indexOf(widget); from >= 0)
+        layout.insertItem(at, layout.takeAt(from));
+    else
+        layout.insertWidget(at, widget);
 }
 
 } // namespace tesmora::ui::kit

@@ -7,6 +7,7 @@
 // finds them: taking them out of the tree (a null parent) would walk the focus chain of the whole
 // window for each of them.
 
+class QBoxLayout;
 class QLayout;
 class QWidget;
 
@@ -22,5 +23,10 @@ void clear_layout(QLayout* layout);
 // Widgets added to a shown parent appear only at the next turn of the event loop; this shows the
 // layout's widgets now, so that the frame that rebuilt the part also draws them.
 void show_widgets(QLayout* layout);
+
+// Puts `widget` at position `at` of the layout: moved there when it is in the layout already, which
+// spares its cached sizes and a queued show. Placing a list's widgets from the top in order leaves
+// those already in their places untouched.
+void place_in_layout(QBoxLayout& layout, QWidget* widget, int at);
 
 } // namespace tesmora::ui::kit

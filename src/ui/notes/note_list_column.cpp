@@ -86,7 +86,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
     search_layout->setAlignment(Qt::AlignVCenter);
     search_layout->addWidget(theme::icon("search", 14, PALETTE.muted_text(), search));
-    QLineEdit* input = view.search_input;
+    QLineEdit* input = view.inputs.search_input;
     kit::adopt_input(input, search);
     search_input_ = input;
     input->installEventFilter(this);
@@ -108,7 +108,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     connect(list_, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { open_row(index, true); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { this->view().note_list_state.scroll_top = value; });
+            [this](int value) { this->view().list_views.note_list_state.scroll_top = value; });
     list_layout->addWidget(list_, 1);
     empty_ = kit::text_label(QString(), 13, PALETTE.muted_text(), 400, list_page_);
     empty_->setObjectName(QStringLiteral("aucune-note"));
@@ -170,18 +170,18 @@ void NoteListColumn::open_row(const QModelIndex& index, bool from_keyboard)
     const std::string id = index.data(NoteListModel::NoteIdRole).toString().toStdString();
     app::update_view(app::WeakView(&view()), [&id, from_keyboard](Tesmora& v) {
         v.on_open_note(id);
-        if (!from_keyboard || !v.narrow) return;
+        if (!from_keyboard || !v.shown.narrow) return;
         v.render();
-        if (v.title_input->isVisible()) v.title_input->setFocus(Qt::TabFocusReason);
+        if (v.inputs.title_input->isVisible()) v.inputs.title_input->setFocus(Qt::TabFocusReason);
     });
 }
 
 void NoteListColumn::refresh()
 {
     Tesmora& v = view();
-    if (narrow_ != v.narrow) {
-        narrow_ = v.narrow;
-        if (v.narrow) {
+    if (narrow_ != v.shown.narrow) {
+        narrow_ = v.shown.narrow;
+        if (v.shown.narrow) {
             setMaximumWidth(QWIDGETSIZE_MAX);
             setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         } else {
@@ -192,26 +192,26 @@ void NoteListColumn::refresh()
     }
 
     const std::size_t badge = v.deadline_list().badge();
-    notes_tab_->set_state(!v.due_tab, QStringLiteral("Notes"), 0);
-    due_tab_->set_state(v.due_tab, qtr("Échéances", "Due"), badge);
+    notes_tab_->set_state(!v.shown.due_tab, QStringLiteral("Notes"), 0);
+    due_tab_->set_state(v.shown.due_tab, qtr("Échéances", "Due"), badge);
 
-    title_->setVisible(!v.due_tab);
-    search_row_->setVisible(!v.due_tab);
-    if (v.due_tab) {
+    title_->setVisible(!v.shown.due_tab);
+    search_row_->setVisible(!v.shown.due_tab);
+    if (v.shown.due_tab) {
         content_->setCurrentWidget(deadlines_);
         deadlines_->refresh();
         return;
     }
     content_->setCurrentWidget(list_page_);
 
-    if (const std::string* tag = v.list_filter.hashtag())
+    if (const std::string* tag = v.shown.list_filter.hashtag())
         title_->setText(QString::fromStdString("#" + *tag));
-    else if (const std::string* path = v.list_filter.folder())
+    else if (const std::string* path = v.shown.list_filter.folder())
         title_->setText(QString::fromStdString(*path));
     else
         title_->setText(qtr("Toutes les notes", "All notes"));
-    v.search_input->setPlaceholderText(qtr("Rechercher", "Search"));
-    kit::name_control(*v.search_input, qtr("Rechercher dans les notes", "Search the notes"));
+    v.inputs.search_input->setPlaceholderText(qtr("Rechercher", "Search"));
+    kit::name_control(*v.inputs.search_input, qtr("Rechercher dans les notes", "Search the notes"));
     kit::name_control(*list_, qtr("Notes", "Notes"));
     empty_->setText(qtr("Aucune note", "No notes"));
     refresh_list();
@@ -220,8 +220,8 @@ void NoteListColumn::refresh()
 void NoteListColumn::refresh_list()
 {
     Tesmora& v = view();
-    const std::string query = search_query(v.search_input->text().toStdString());
-    if (ListInputs inputs{v.lists_generation(), v.list_filter, query}; list_inputs_ != inputs) {
+    const std::string query = search_query(v.inputs.search_input->text().toStdString());
+    if (ListInputs inputs{v.lists_generation(), v.shown.list_filter, query}; list_inputs_ != inputs) {
         // A query that holds the last one (typing on) over the same lists matches only notes the
         // last one matched: those alone are looked at, with those it had not looked at yet.
         const bool narrowing = filtering_ && list_inputs_ && !list_inputs_->query.empty() &&
@@ -254,7 +254,8 @@ void NoteListColumn::refresh_list()
                 candidates.emplace(std::make_move_iterator((*ids)->begin()),
                                    std::make_move_iterator((*ids)->end()));
         }
-        filtering_.emplace(v.list_filter, query, v.notes.size(), std::move(within), std::move(candidates));
+        filtering_.emplace(v.shown.list_filter, query, v.notes.size(), std::move(within),
+                           std::move(candidates));
         ++filtering_turn_;
         if (lists_only)
             filter_more(std::numeric_limits<std::size_t>::max(), std::chrono::steady_clock::time_point::max(),
@@ -301,11 +302,11 @@ void NoteListColumn::show_rows(std::vector<std::size_t> positions,
 {
     Tesmora& v = view();
     const NoteListModel::RowsChange change = model_->show_rows(std::move(positions), changed);
-    v.note_list_rows = model_->rows();
+    v.list_views.note_list_rows = model_->rows();
     if (change.rows) {
         // Other notes or another order: the list starts again from its first row.
-        v.note_list_state.item_count = v.note_list_rows->size();
-        v.note_list_state.scroll_top = 0;
+        v.list_views.note_list_state.item_count = v.list_views.note_list_rows->size();
+        v.list_views.note_list_state.scroll_top = 0;
         list_->scrollToTop();
     } else if (change.heights) {
         // The same notes in the same order keep the list's place; a row that gained or lost its
@@ -314,7 +315,7 @@ void NoteListColumn::show_rows(std::vector<std::size_t> positions,
     }
     list_->viewport()->update();
 
-    const bool empty = v.note_list_rows->empty();
+    const bool empty = v.list_views.note_list_rows->empty();
     list_->setVisible(!empty);
     empty_->setVisible(empty);
 }

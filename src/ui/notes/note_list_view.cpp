@@ -56,8 +56,8 @@ void NoteListView::focusInEvent(QFocusEvent* event)
 {
     // Reached from the keyboard without a current row: the open note's row when it is listed.
     if (event->reason() != Qt::MouseFocusReason && !currentIndex().isValid() && model() &&
-        view_.open_note_id) {
-        const QString open = QString::fromStdString(*view_.open_note_id);
+        view_.editing.open_note_id) {
+        const QString open = QString::fromStdString(*view_.editing.open_note_id);
         for (int row = 0; row < model()->rowCount(); ++row) {
             if (model()->index(row, 0).data(NoteListModel::NoteIdRole).toString() == open) {
                 go_to_row(row);
@@ -70,9 +70,9 @@ void NoteListView::focusInEvent(QFocusEvent* event)
 
 void NoteListView::paintEvent(QPaintEvent* event)
 {
-    view_.row_bounds_cell->clear();
+    view_.list_views.row_bounds_cell->clear();
     QListView::paintEvent(event);
-    rows_painted_ = static_cast<int>(view_.row_bounds_cell->size());
+    rows_painted_ = static_cast<int>(view_.list_views.row_bounds_cell->size());
 }
 
 } // namespace tesmora::ui::notes

@@ -95,7 +95,7 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     const store::Note* note = model_.note_at(index.row());
     if (!note) return;
-    const bool selected = view_.open_note_id && *view_.open_note_id == note->id;
+    const bool selected = view_.editing.open_note_id && *view_.editing.open_note_id == note->id;
     const NoteRowValues row = note_row_values(*note, selected, store::now_millis());
 
     QRect rect = option.rect;
@@ -104,7 +104,7 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     // The row's bounds in the window, for the shapes the drawer shows through its frosted base.
     if (const auto* list = qobject_cast<const QAbstractItemView*>(option.widget)) {
         const QPoint origin = list->viewport()->mapTo(list->window(), rect.topLeft());
-        view_.row_bounds_cell->push_back({QRectF(QPointF(origin), QSizeF(rect.size())), selected});
+        view_.list_views.row_bounds_cell->push_back({QRectF(QPointF(origin), QSizeF(rect.size())), selected});
     }
 
     painter->save();

@@ -80,11 +80,11 @@ void PhotoCell::paintEvent(QPaintEvent* event)
     // cell alone, and the placeholder that stands in meanwhile is the cell's background.
     std::shared_ptr<const QImage> picture;
     if (auto path = view_.store.image_path(image_.id)) {
-        picture = view_.picture_loads.picture(view_.image_cache, this, image_.id, image_.modified,
-                                              QString::fromStdString(path->string()), shown,
-                                              [cell = QPointer<PhotoCell>(this)]() {
-                                                  if (cell) cell->update();
-                                              });
+        picture = view_.pictures.picture_loads.picture(
+            view_.pictures.image_cache, this, image_.id, image_.modified,
+            QString::fromStdString(path->string()), shown, [cell = QPointer<PhotoCell>(this)]() {
+                if (cell) cell->update();
+            });
     }
     if (picture && !picture->isNull() && !PictureLoads::is_placeholder(picture)) {
         const qreal scale = std::max(qreal(width()) / picture->width(), qreal(height()) / picture->height());

@@ -126,11 +126,11 @@ void PhotoPicture::paintEvent(QPaintEvent*)
     const QRectF target = fitted();
     if (target.isEmpty()) return;
     const QSize shown = shown_size();
-    auto picture = view_.image_cache.find(id_, modified_, shown);
+    auto picture = view_.pictures.image_cache.find(id_, modified_, shown);
     sharp_ = picture != nullptr;
     if (!picture) {
         decode(shown);
-        picture = view_.image_cache.largest(id_, modified_);
+        picture = view_.pictures.image_cache.largest(id_, modified_);
     }
     if (!picture || picture->isNull()) return;
     QPainter painter(this);
@@ -145,15 +145,15 @@ void PhotoPicture::decode(QSize shown)
     if (decoding_ || shown.isEmpty()) return;
     if (failed_ && *failed_ == std::pair(modified_, shown)) return;
     decoding_ = true;
-    decode_in_background(this, path_, shown,
-                         [this, id = id_, modified = modified_, shown](QImage picture, const QString&) {
-                             decoding_ = false;
-                             if (picture.isNull())
-                                 failed_ = {modified, shown};
-                             else
-                                 (void)view_.image_cache.put(id, modified, shown, std::move(picture));
-                             update();
-                         });
+    decode_in_background(
+        this, path_, shown, [this, id = id_, modified = modified_, shown](QImage picture, const QString&) {
+            decoding_ = false;
+            if (picture.isNull())
+                failed_ = {modified, shown};
+            else
+                (void)view_.pictures.image_cache.put(id, modified, shown, std::move(picture));
+            update();
+        });
 }
 
 PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
@@ -182,7 +182,7 @@ PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
 
     // The word input is one of the view's own inputs, made once; the viewer only frames it.
     kit::Box* input_box = kit::panel_box(side);
-    QLineEdit* input = view.photo_word_input;
+    QLineEdit* input = view.inputs.photo_word_input;
     kit::adopt_input(input, input_box);
     input_box->layout()->addWidget(input);
     side_layout_->addWidget(input_box);
@@ -191,7 +191,7 @@ PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
     auto* hold = new app::KeyboardHold(overlay_, input, [weak = app::WeakView(&view)]() {
         app::update_view(weak, [](Tesmora& t) { t.on_close_photo(); });
     });
-    hold->hide_while_held(body::as_body(view.body_editor).completion_menu()->completer()->popup());
+    hold->hide_while_held(body::as_body(view.inputs.body_editor).completion_menu()->completer()->popup());
 
     hint_ = kit::text_label(QString(), 12, PALETTE.muted_text(), 400, side);
     hint_->setWordWrap(true);
@@ -216,8 +216,8 @@ void PhotoViewer::show_nothing()
 void PhotoViewer::refresh()
 {
     Tesmora& v = view();
-    if (!v.open_photo_id) return show_nothing();
-    auto info = v.store.get_image(*v.open_photo_id);
+    if (!v.shown.open_photo_id) return show_nothing();
+    auto info = v.store.get_image(*v.shown.open_photo_id);
     if (!info || !*info) return show_nothing();
     const store::ImageInfo& image = **info;
     auto path = v.store.image_path(image.id);
@@ -236,7 +236,7 @@ void PhotoViewer::refresh()
     const auto note = std::find_if(v.notes.begin(), v.notes.end(),
                                    [&](const store::Note& n) { return n.id == image.note_id; });
     const store::Note* found = note == v.notes.end() ? nullptr : &*note;
-    const bool in_flight = v.ai_in_flight.contains(fmt::format("photo:{}", image.id));
+    const bool in_flight = v.ai.ai_in_flight.contains(fmt::format("photo:{}", image.id));
 
     notes::SipHasher13 hasher;
     hasher.write(image.id);
@@ -259,7 +259,7 @@ void PhotoViewer::refresh()
         shown_key_ = key;
         rebuild(image, found, in_flight);
     }
-    v.photo_word_input->setPlaceholderText(theme::qtr("Ajouter un mot…", "Add a word…"));
+    v.inputs.photo_word_input->setPlaceholderText(theme::qtr("Ajouter un mot…", "Add a word…"));
     hint_->setText(theme::qtr("Entrée pour ajouter. Ces mots se cherchent dans Photos.",
                               "Enter to add. Search Photos for these words."));
     picture_->show_photo(image.id, image.modified, file, header_size_);

@@ -44,7 +44,7 @@ bool picture_header(Tesmora& view, const store::ImageInfo& image, std::pair<uint
     if (!path) return false;
     QImageReader reader(QString::fromStdString(path->string()));
     if (!reader.canRead()) return false;
-    if (auto known = view.image_sizes.find(image.id); known != view.image_sizes.end()) {
+    if (auto known = view.pictures.image_sizes.find(image.id); known != view.pictures.image_sizes.end()) {
         size = known->second;
         return true;
     }
@@ -52,7 +52,7 @@ bool picture_header(Tesmora& view, const store::ImageInfo& image, std::pair<uint
     size = (read.isValid() && read.width() > 0 && read.height() > 0)
                ? std::pair<uint32_t, uint32_t>{uint32_t(read.width()), uint32_t(read.height())}
                : std::pair<uint32_t, uint32_t>{4, 3};
-    view.image_sizes.emplace(image.id, size);
+    view.pictures.image_sizes.emplace(image.id, size);
     return true;
 }
 
@@ -82,7 +82,7 @@ PhotosScreen::PhotosScreen(Tesmora& view, QWidget* parent) : Screen(view, parent
     auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
     search_layout->setSpacing(6);
     search_layout->addWidget(theme::icon("search", 14, PALETTE.muted_text(), search), 0, Qt::AlignVCenter);
-    QLineEdit* input = view.photo_search_input;
+    QLineEdit* input = view.inputs.photo_search_input;
     kit::adopt_input(input, search);
     search_layout->addWidget(input, 1);
     header_layout->addWidget(search, 0, Qt::AlignVCenter);
@@ -97,8 +97,9 @@ PhotosScreen::PhotosScreen(Tesmora& view, QWidget* parent) : Screen(view, parent
 void PhotosScreen::refresh()
 {
     Tesmora& v = view();
-    v.photo_search_input->setPlaceholderText(theme::qtr("Chercher (mots, note…)", "Search (words, note…)"));
-    const std::string query = app::photo_query(v.photo_search_input->text().toStdString());
+    v.inputs.photo_search_input->setPlaceholderText(
+        theme::qtr("Chercher (mots, note…)", "Search (words, note…)"));
+    const std::string query = app::photo_query(v.inputs.photo_search_input->text().toStdString());
     // The items are worked out again only when the lists, the query, the language or the day moved.
     const auto inputs = std::make_tuple(v.lists_generation(), query, theme::is_english(),
                                         timeline::local_day(store::now_millis()));

@@ -211,9 +211,9 @@ void SettingsScreen::build_sync_card()
     muted(unpaired,
           "Sur le serveur, clique « Jumeler un appareil », puis écris ici son adresse et le code affiché :",
           "On the server, click « Pair a device », then type its address and the code shown here:");
-    unpaired->addWidget(input_in_panel(view().server_address_input, unpaired_form_));
+    unpaired->addWidget(input_in_panel(view().inputs.server_address_input, unpaired_form_));
     QHBoxLayout* code_row = button_row(unpaired, 8);
-    kit::Box* code_panel = input_in_panel(view().pairing_code_input, unpaired_form_);
+    kit::Box* code_panel = input_in_panel(view().inputs.pairing_code_input, unpaired_form_);
     code_panel->setMinimumWidth(160);
     code_row->addWidget(code_panel, 1);
     kit::Box* pair = kit::text_button("rejoindre", QString(), true, unpaired_form_);
@@ -235,7 +235,7 @@ void SettingsScreen::build_key_card()
         "With your key, Claude reads the open note and lights the ✨ button when there are things to remember "
         "(appointments, promises, dates). Confirmed passwords are masked before sending.");
     QHBoxLayout* row = button_row(layout, 8);
-    kit::Box* key_panel = input_in_panel(view().api_key_input, c);
+    kit::Box* key_panel = input_in_panel(view().inputs.api_key_input, c);
     key_panel->setMinimumWidth(0);
     row->addWidget(key_panel, 1);
     kit::Box* save = kit::text_button("cle-garder", QString(), true, c);
@@ -322,13 +322,13 @@ void SettingsScreen::build_about_card()
 void SettingsScreen::refresh()
 {
     Tesmora& v = view();
-    kit::name_control(*v.server_address_input, theme::qtr("Adresse du serveur", "Server address"));
-    kit::name_control(*v.pairing_code_input, theme::qtr("Code de jumelage", "Pairing code"));
-    kit::name_control(*v.api_key_input, theme::qtr("Clé d'API Anthropic", "Anthropic API key"));
+    kit::name_control(*v.inputs.server_address_input, theme::qtr("Adresse du serveur", "Server address"));
+    kit::name_control(*v.inputs.pairing_code_input, theme::qtr("Code de jumelage", "Pairing code"));
+    kit::name_control(*v.inputs.api_key_input, theme::qtr("Clé d'API Anthropic", "Anthropic API key"));
     for (const auto& text : texts_) {
         if (text.label) text.label->setText(theme::qtr(text.fr, text.en));
     }
-    const int side = v.narrow ? 14 : 32;
+    const int side = v.shown.narrow ? 14 : 32;
     column_layout_->setContentsMargins(side, 24, side, 24);
 
     for (const auto& [option, value] : languages_)
@@ -360,8 +360,8 @@ void SettingsScreen::refresh()
                                      fmt::format("Key saved · model {}", model_name)))
                 : theme::qtr("Aucune clé : la détection des dates dans les tâches marche quand même.",
                              "No key: dates in tasks are still detected."));
-    ai_error_line_->setVisible(v.ai_error.has_value());
-    ai_error_line_->setText(v.ai_error ? qs(*v.ai_error) : QString());
+    ai_error_line_->setVisible(v.ai.ai_error.has_value());
+    ai_error_line_->setText(v.ai.ai_error ? qs(*v.ai.ai_error) : QString());
 
     data_dir_line_->setText(QString::fromStdString(v.store.dir().string()));
 

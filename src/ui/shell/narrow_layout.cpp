@@ -27,9 +27,9 @@ using theme::PALETTE;
 
 namespace {
 
-bool editor_fills_content(const Tesmora& view)
+bool editor_fills_content(const ScreenState& shown, const EditingState& editing)
 {
-    return view.view == View::Notes && view.editor_shown && view.open_note_id.has_value();
+    return shown.view == View::Notes && editing.editor_shown && editing.open_note_id.has_value();
 }
 
 QColor black(qreal alpha)
@@ -46,13 +46,13 @@ QColor white(qreal alpha)
 
 std::string header_title(const Tesmora& view)
 {
-    if (editor_fills_content(view)) return "Notes";
-    switch (view.view) {
+    if (editor_fills_content(view.shown, view.editing)) return "Notes";
+    switch (view.shown.view) {
     case View::Timeline:
         return std::string(theme::tr("Ligne du temps", "Timeline"));
     case View::Notes:
-        if (const std::string* tag = view.list_filter.hashtag()) return "#" + *tag;
-        if (const std::string* folder = view.list_filter.folder()) return *folder;
+        if (const std::string* tag = view.shown.list_filter.hashtag()) return "#" + *tag;
+        if (const std::string* folder = view.shown.list_filter.folder()) return *folder;
         return "Tesmora";
     case View::Tasks:
         return std::string(theme::tr("Tâches", "Tasks"));
@@ -89,7 +89,7 @@ HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
 
 void HeaderBar::refresh()
 {
-    const bool back = editor_fills_content(view_);
+    const bool back = editor_fills_content(view_.shown, view_.editing);
     back_->setVisible(back);
     menu_->setVisible(!back);
     title_->set_text(QString::fromStdString(header_title(view_)));
@@ -335,7 +335,7 @@ void Drawer::measure()
 {
     if (!isVisible() || !window()) return;
     const QRectF bounds(QRectF(mapTo(window(), QPoint(0, 0)), QSizeF(size())));
-    auto& cell = *view_.root_size_cell;
+    auto& cell = *view_.list_views.root_size_cell;
     if (cell && cell->topLeft() == bounds.topLeft()) return;
     cell = bounds;
     view_.notify();
@@ -364,10 +364,11 @@ void Drawer::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), PALETTE.column_surface());
-    if (view_.view == View::Notes && !view_.editor_shown) {
-        const QPointF origin =
-            *view_.root_size_cell ? view_.root_size_cell->value().topLeft() : QPointF(0, 0);
-        for (const RowBounds& row : *view_.row_bounds_cell) {
+    if (view_.shown.view == View::Notes && !view_.editing.editor_shown) {
+        const QPointF origin = *view_.list_views.root_size_cell
+                                   ? view_.list_views.root_size_cell->value().topLeft()
+                                   : QPointF(0, 0);
+        for (const RowBounds& row : *view_.list_views.row_bounds_cell) {
             const qreal x = row.bounds.x() - origin.x(), y = row.bounds.y() - origin.y();
             const qreal w = row.bounds.width(), h = row.bounds.height();
             if (row.selected)

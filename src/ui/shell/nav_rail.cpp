@@ -196,24 +196,25 @@ void NavRail::paintEvent(QPaintEvent*)
 void NavRail::refresh()
 {
     const Tesmora::RailCounts& counts = view_.rail_counts();
-    const bool notes_view = view_.view == View::Notes;
+    const bool notes_view = view_.shown.view == View::Notes;
 
     timeline_->set_label(qtr("Ligne du temps", "Timeline"));
-    timeline_->set_selected(view_.view == View::Timeline);
+    timeline_->set_selected(view_.shown.view == View::Timeline);
     all_notes_->set_label(qtr("Toutes les notes", "All notes"));
     all_notes_->set_count(counts.notes);
-    all_notes_->set_selected(notes_view && view_.list_filter.is_none());
+    all_notes_->set_selected(notes_view && view_.shown.list_filter.is_none());
     tasks_->set_label(qtr("Tâches", "Tasks"));
-    tasks_->set_count(view_.tasks_total - std::min(view_.tasks_done, view_.tasks_total));
-    tasks_->set_selected(view_.view == View::Tasks);
+    tasks_->set_count(view_.counters.tasks_total -
+                      std::min(view_.counters.tasks_done, view_.counters.tasks_total));
+    tasks_->set_selected(view_.shown.view == View::Tasks);
     photos_->set_label(qtr("Photos", "Photos"));
     photos_->set_count(counts.photos);
-    photos_->set_selected(view_.view == View::Photos);
+    photos_->set_selected(view_.shown.view == View::Photos);
     trash_->set_label(qtr("Corbeille", "Trash"));
     trash_->set_count(counts.trash ? std::optional<uint64_t>(counts.trash) : std::nullopt);
-    trash_->set_selected(view_.view == View::Trash);
+    trash_->set_selected(view_.shown.view == View::Trash);
     settings_->set_label(qtr("Réglages", "Settings"));
-    settings_->set_selected(view_.view == View::Settings);
+    settings_->set_selected(view_.shown.view == View::Settings);
 
     const bool english = theme::is_english();
     if (!built_ || english != shown_english_ || view_.folder_counts != shown_folders_ ||
@@ -221,11 +222,11 @@ void NavRail::refresh()
         rebuild_lists();
     }
 
-    const std::string* folder = view_.list_filter.folder();
+    const std::string* folder = view_.shown.list_filter.folder();
     for (std::size_t i = 0; i < folder_rows_.size(); ++i) {
         folder_rows_[i]->set_selected(notes_view && folder && *folder == folder_paths_[i]);
     }
-    const std::string* tag = view_.list_filter.hashtag();
+    const std::string* tag = view_.shown.list_filter.hashtag();
     for (std::size_t i = 0; i < tag_rows_.size(); ++i) {
         tag_rows_[i]->set_selected(notes_view && tag && *tag == tag_names_[i]);
     }

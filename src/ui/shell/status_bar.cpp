@@ -1,6 +1,6 @@
 #include "ui/shell/status_bar.h"
 
-#include "ui/app/tesmora.h"
+#include "ui/app/status_counters.h"
 #include "ui/kit/box.h"
 #include "ui/kit/labels.h"
 #include "ui/lists/counts.h"
@@ -51,7 +51,8 @@ QWidget* counter_row(QWidget* parent)
 
 } // namespace
 
-StatusBar::StatusBar(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
+StatusBar::StatusBar(const StatusCounters& counters, const TransientMessage& message, QWidget* parent)
+    : QWidget(parent), counters_(counters), message_(message)
 {
     setObjectName(QStringLiteral("barre-etat"));
     setFixedHeight(34);
@@ -112,39 +113,38 @@ void StatusBar::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(0, 0, width(), 1), PALETTE.line());
 }
 
-void StatusBar::refresh()
+void StatusBar::refresh(const std::string& sync_status)
 {
     auto set_text = [](QLabel* label, const QString& text) {
         if (label->text() != text) label->setText(text);
     };
-    set_text(words_figure_, QString::fromStdString(format_count(shown_count(view_.shown_word_count))));
+    set_text(words_figure_, QString::fromStdString(format_count(shown_count(counters_.shown_word_count))));
     set_text(words_label_, qtr("mots", "words"));
 
     std::optional<double> gain_alpha;
-    if (view_.word_gain)
-        gain_alpha = word_gain_alpha(std::chrono::steady_clock::now() - view_.word_gain->second);
+    if (counters_.word_gain)
+        gain_alpha = word_gain_alpha(std::chrono::steady_clock::now() - counters_.word_gain->second);
     if (gain_alpha) {
-        set_text(word_gain_, QStringLiteral("+%1").arg(view_.word_gain->first));
+        set_text(word_gain_, QStringLiteral("+%1").arg(counters_.word_gain->first));
         kit::set_text_color(word_gain_, theme::with_alpha(PALETTE.green(), *gain_alpha));
         word_gain_->show();
     } else {
         word_gain_->hide();
     }
 
-    set_text(tasks_figure_,
-             QString::fromStdString(format_count(view_.tasks_done) + "/" + format_count(view_.tasks_total)));
+    set_text(tasks_figure_, QString::fromStdString(format_count(counters_.tasks_done) + "/" +
+                                                   format_count(counters_.tasks_total)));
     set_text(tasks_label_, qtr("tâches", "tasks"));
 
-    if (view_.toast) {
-        set_text(toast_text_, QString::fromStdString(*view_.toast));
+    if (message_.toast) {
+        set_text(toast_text_, QString::fromStdString(*message_.toast));
         toast_->show();
     } else {
         toast_->hide();
     }
 
-    const std::string sync = view_.render_sync_status();
-    if (!sync.empty()) {
-        set_text(sync_text_, QString::fromStdString(sync));
+    if (!sync_status.empty()) {
+        set_text(sync_text_, QString::fromStdString(sync_status));
         sync_line_->show();
     } else {
         sync_line_->hide();

@@ -17,7 +17,8 @@ class Box;
 
 namespace tesmora::ui::app {
 
-class Tesmora;
+struct StatusCounters;
+struct TransientMessage;
 
 // The figure the word counter shows for an eased value: rounded half away from zero, negative values
 // and NaN as 0, values beyond the 64-bit range as its largest value.
@@ -29,14 +30,16 @@ std::optional<double> word_gain_alpha(std::chrono::steady_clock::duration elapse
 class StatusBar : public QWidget
 {
 public:
-    explicit StatusBar(Tesmora& view, QWidget* parent = nullptr);
-    void refresh();
+    StatusBar(const StatusCounters& counters, const TransientMessage& message, QWidget* parent = nullptr);
+    // `sync_status` is the sync line's text (empty: the line is hidden).
+    void refresh(const std::string& sync_status);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Tesmora& view_;
+    const StatusCounters& counters_;
+    const TransientMessage& message_;
     QLabel* words_figure_;
     QLabel* words_label_;
     QLabel* word_gain_;

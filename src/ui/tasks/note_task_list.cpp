@@ -26,6 +26,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace tesmora::ui::tasks {
 
@@ -179,7 +181,7 @@ bool NoteTaskList::refresh()
 bool NoteTaskList::show(bool read_text)
 {
     Tesmora& v = view_;
-    const uint64_t generation = body::as_body(v.body_editor).text_generation();
+    const uint64_t generation = body::as_body(v.inputs.body_editor).text_generation();
     if (lines_read_ == 0 || (read_text && lines_read_ != generation)) {
         lines_ = analysis::task_lines(v.editor_body());
         lines_read_ = generation;
@@ -190,10 +192,10 @@ bool NoteTaskList::show(bool read_text)
         done += task.done ? 1 : 0;
     const std::size_t total = lines.size();
     const std::size_t open = total - done;
-    const bool replace = v.narrow && total >= 1 && v.note_tasks_shown;
-    const bool shown = total >= 1 && (!v.narrow || replace);
+    const bool replace = v.shown.narrow && total >= 1 && v.editing.note_tasks_shown;
+    const bool shown = total >= 1 && (!v.shown.narrow || replace);
 
-    switch_row_->setVisible(v.narrow && total >= 1);
+    switch_row_->setVisible(v.shown.narrow && total >= 1);
     container_->setVisible(shown);
     if (replace != replacing_) {
         replacing_ = replace;
@@ -208,8 +210,8 @@ bool NoteTaskList::show(bool read_text)
     }
 
     const remember::Date today = remember::local_today();
-    const std::string switch_key =
-        fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown, done, total);
+    const std::string switch_key = fmt::format("{}|{}|{}|{}|{}", theme::is_english(), v.shown.narrow,
+                                               v.editing.note_tasks_shown, done, total);
     if (switch_key != switch_shown_) {
         switch_shown_ = switch_key;
         rebuild_switch(done, total);
@@ -217,8 +219,8 @@ bool NoteTaskList::show(bool read_text)
     // What the rows are made for; within it, typing changes a row or two, and only those are made
     // again (a note of a few hundred tasks would otherwise rebuild every row on every keystroke).
     std::string layout_key =
-        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.narrow, v.note_tasks_shown,
-                    remember::format_date(today), v.open_note_id.value_or(""), open >= 2);
+        fmt::format("{}|{}|{}|{}|{}|{}", theme::is_english(), v.shown.narrow, v.editing.note_tasks_shown,
+                    remember::format_date(today), v.editing.open_note_id.value_or(""), open >= 2);
     if (layout_key == layout_shown_ && !rows_.empty() && !lines.empty()) {
         if (update_rows(lines, done, today)) {
             kit::show_widgets(list_layout_);
@@ -247,9 +249,9 @@ kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date 
     // The row's line is read at the click: typing above it moves it without making it again.
     app::on_click(row, view_, [this, row](Tesmora& t) {
         // Rows left as they were while a long text waits for its analysis learn their lines first.
-        if (lines_read_ != body::as_body(t.body_editor).text_generation()) show(true);
+        if (lines_read_ != body::as_body(t.inputs.body_editor).text_generation()) show(true);
         for (const ShownRow& shown : rows_) {
-            if (shown.widget == row) t.on_toggle_note_task(shown.task.line);
+            if (shown.widget == row) t.on_toggle_note_task(shown.item.line);
         }
     });
     return row;
@@ -267,7 +269,7 @@ void NoteTaskList::make_page(std::size_t rows)
     const std::size_t end = std::min(made_ + rows, rows_.size());
     for (; made_ < end; ++made_) {
         ShownRow& shown = rows_[made_];
-        shown.widget = make_row(shown.task, today, page);
+        shown.widget = make_row(shown.item, today, page);
         layout->addWidget(shown.widget);
         shown.widget->show();
     }
@@ -290,75 +292,73 @@ void NoteTaskList::make_page(std::size_t rows)
     if (mark_all_) QWidget::setTabOrder(rows_[made_ - 1].widget, mark_all_);
 }
 
+std::vector<std::string> NoteTaskList::task_keys(const std::vector<analysis::TaskLine>& lines)
+{
+    std::unordered_map<std::string_view, std::size_t> seen[2];
+    std::vector<std::string> keys;
+    keys.reserve(lines.size());
+    for (const analysis::TaskLine& task : lines) {
+        const std::size_t before = seen[task.done ? 1 : 0][task.text]++;
+        keys.push_back(fmt::format("{}{}\n{}", task.done ? 'x' : ' ', before, task.text));
+    }
+    return keys;
+}
+
 bool NoteTaskList::update_rows(const std::vector<analysis::TaskLine>& lines, std::size_t done,
                                remember::Date today)
 {
-    auto same = [](const analysis::TaskLine& a, const analysis::TaskLine& b) {
-        return a.text == b.text && a.done == b.done;
+    if (std::ranges::equal(rows_, lines, {}, &ShownRow::item)) return false;
+    // A task of the same text and state keeps its row; only its line, in the row's id, may change.
+    const auto renumber = [](kit::Box& row, const analysis::TaskLine&, const analysis::TaskLine& now) {
+        row.setObjectName(kit::indexed_id("tache-note", now.line));
+        return true;
     };
-    // The tasks before and after the lines that changed keep their rows.
-    std::size_t before = 0;
-    while (before < rows_.size() && before < lines.size() && same(rows_[before].task, lines[before]))
-        ++before;
-    std::size_t after = 0;
-    while (after < rows_.size() - before && after < lines.size() - before &&
-           same(rows_[rows_.size() - 1 - after].task, lines[lines.size() - 1 - after]))
-        ++after;
-    const std::size_t old_end = rows_.size() - after, new_end = lines.size() - after;
-    bool changed = before != old_end || before != new_end;
+    const auto later = [](const analysis::TaskLine&) -> kit::Box* { return nullptr; };
+    const std::size_t rows_before = rows_.size(), made_before = made_;
+    const std::vector<std::string> keys = task_keys(lines);
+    rows_.restart();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        rows_.put(keys[i], lines[i], later, renumber, kit::discard);
+    const auto changes = rows_.finish(kit::discard);
 
-    // In between, row for row, then the rows left over go and the tasks left over come.
-    const std::size_t paired = std::min(old_end, new_end);
-    for (std::size_t i = before; i < paired; ++i) {
-        ShownRow& shown = rows_[i];
-        if (same(shown.task, lines[i])) continue;
-        shown.task = lines[i];
-        if (!shown.widget) continue;
-        auto* page = static_cast<QBoxLayout*>(shown.widget->parentWidget()->layout());
-        const int index = page->indexOf(shown.widget);
-        QWidget* page_widget = shown.widget->parentWidget();
-        kit::discard(shown.widget);
-        shown.widget = make_row(shown.task, today, page_widget);
-        page->insertWidget(index, shown.widget);
-        shown.widget->show();
+    // The rows made stay a run from the top, as long as before, or all of them when all were: the
+    // tasks that came among them get their rows now, after the row before them.
+    std::size_t made = made_before == rows_before ? rows_.size() : std::min(made_before, rows_.size());
+    for (std::size_t i = rows_.size(); i > made; --i) {
+        if (rows_[i - 1].widget) made = i;
     }
-    if (old_end > new_end) {
-        for (std::size_t i = new_end; i < old_end; ++i) {
-            if (rows_[i].widget) {
-                kit::discard(rows_[i].widget);
-                --made_;
+    made = std::min(made, rows_.size());
+    bool placed = false;
+    std::size_t page = 0;
+    int at = 0; // where the next row goes in pages_[page]
+    for (std::size_t i = 0; i < made; ++i) {
+        kit::Box*& widget = rows_[i].widget;
+        auto* layout = static_cast<QBoxLayout*>(pages_[page]->layout());
+        if (QLayoutItem* there = layout->itemAt(at); there && there->widget() == widget) {
+            ++at;
+            continue;
+        }
+        // The first row of a later page.
+        if (widget && widget->parentWidget() != pages_[page]) {
+            const auto next = std::find(pages_.begin() + static_cast<std::ptrdiff_t>(page) + 1, pages_.end(),
+                                        widget->parentWidget());
+            if (next != pages_.end() && (*next)->layout()->itemAt(0)->widget() == widget) {
+                page = static_cast<std::size_t>(next - pages_.begin());
+                at = 1;
+                continue;
             }
         }
-        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(new_end),
-                    rows_.begin() + static_cast<std::ptrdiff_t>(old_end));
-    } else if (new_end > old_end) {
-        std::vector<ShownRow> added;
-        for (std::size_t i = old_end; i < new_end; ++i)
-            added.push_back(ShownRow{lines[i], nullptr});
-        // Among the rows made, they are made at once after the row before them.
-        if (old_end <= made_ && made_ > 0) {
-            QWidget* neighbour = old_end > 0 ? rows_[old_end - 1].widget : rows_[0].widget;
-            QWidget* page_widget = neighbour->parentWidget();
-            auto* page = static_cast<QBoxLayout*>(page_widget->layout());
-            int index = page->indexOf(neighbour) + (old_end > 0 ? 1 : 0);
-            for (ShownRow& row : added) {
-                row.widget = make_row(row.task, today, page_widget);
-                page->insertWidget(index++, row.widget);
-                row.widget->show();
-                ++made_;
-            }
+        placed = true;
+        if (widget) {
+            widget->parentWidget()->layout()->removeWidget(widget);
+        } else {
+            widget = make_row(rows_[i].item, today, pages_[page]);
         }
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(old_end), added.begin(), added.end());
+        layout->insertWidget(at++, widget);
+        widget->show();
     }
-
-    // Every row stands for its task's line now, the rows that moved under new ids.
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        ShownRow& shown = rows_[i];
-        if (shown.task.line == lines[i].line) continue;
-        changed = true;
-        shown.task.line = lines[i].line;
-        if (shown.widget) shown.widget->setObjectName(kit::indexed_id("tache-note", shown.task.line));
-    }
+    made_ = made;
+    const bool changed = changes.order_changed || changes.updated > 0 || placed;
     if (changed) heading_->setText(heading_text(done, lines.size()));
     return changed;
 }
@@ -367,7 +367,7 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
                                 std::size_t open)
 {
     Tesmora& v = view_;
-    rows_.clear();
+    rows_.forget();
     pages_.clear();
     made_ = 0;
     heading_ = nullptr;
@@ -376,13 +376,17 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
     if (total == 0) return;
     heading_ = kit::text_label(heading_text(done, total), 12, PALETTE.muted_text(), 400, list_);
     list_layout_->addWidget(heading_);
-    rows_.reserve(total);
-    for (const auto& task : lines)
-        rows_.push_back(ShownRow{task, nullptr});
+    const std::vector<std::string> keys = task_keys(lines);
+    const auto later = [](const analysis::TaskLine&) -> kit::Box* { return nullptr; };
+    const auto none = [](kit::Box&, const analysis::TaskLine&, const analysis::TaskLine&) { return false; };
+    rows_.restart();
+    for (std::size_t i = 0; i < total; ++i)
+        rows_.put(keys[i], lines[i], later, none, kit::discard);
+    rows_.finish(kit::discard);
     if (open >= 2) {
         mark_all_ = mark_all_button(QStringLiteral("tout-cocher-note"), list_);
         app::on_click(mark_all_, v, [](Tesmora& t) {
-            if (t.open_note_id) t.on_mark_all_done(*t.open_note_id);
+            if (t.editing.open_note_id) t.on_mark_all_done(*t.editing.open_note_id);
         });
         list_layout_->addWidget(mark_all_);
     }
@@ -394,15 +398,15 @@ void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)
 {
     Tesmora& v = view_;
     kit::clear_layout(switch_row_->layout());
-    if (!v.narrow || total == 0) return;
+    if (!v.shown.narrow || total == 0) return;
     kit::Box* text = editor_switch_button("bascule-note", "notebook", QStringLiteral("Note"),
-                                          !v.note_tasks_shown, switch_row_);
+                                          !v.editing.note_tasks_shown, switch_row_);
     app::on_click(text, v, [](Tesmora& t) { t.on_show_note_text(); });
     kit::Box* tasks =
         editor_switch_button("bascule-taches", "list-checks",
                              QString::fromStdString(theme::tr_owned(fmt::format("Tâches {}/{}", done, total),
                                                                     fmt::format("Tasks {}/{}", done, total))),
-                             v.note_tasks_shown, switch_row_);
+                             v.editing.note_tasks_shown, switch_row_);
     app::on_click(tasks, v, [](Tesmora& t) { t.on_show_note_tasks(); });
     switch_row_->layout()->addWidget(text);
     switch_row_->layout()->addWidget(tasks);

@@ -6,6 +6,7 @@
 
 #include "analysis/tasks.h"
 #include "remember/calendar.h"
+#include "ui/kit/keyed_rows.h"
 
 #include <QObject>
 #include <QString>
@@ -56,18 +57,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct ShownRow
-    {
-        analysis::TaskLine task;
-        kit::Box* widget = nullptr; // none until its page is made
-    };
+    // By task: its text, its state and how many tasks of the same text and state come before
+    // it. A row has no widget until its page is made.
+    using ShownRows = kit::KeyedRows<std::string, analysis::TaskLine, kit::Box>;
+    using ShownRow = ShownRows::Row;
+    static std::vector<std::string> task_keys(const std::vector<analysis::TaskLine>& lines);
 
     // refresh, reading the editor's text again only when `read_text` (else with the lines read last).
     bool show(bool read_text);
     void rebuild_switch(std::size_t done, std::size_t total);
     void rebuild_list(const std::vector<analysis::TaskLine>& lines, std::size_t done, std::size_t open);
-    // Brings the rows to the new lines, keeping the rows of the tasks before and after the lines
-    // that changed and making again only those in between; answers whether anything changed.
+    // Brings the rows to the new lines, keeping the row of every task still there and making
+    // only those of the tasks that came or changed; answers whether anything changed.
     bool update_rows(const std::vector<analysis::TaskLine>& lines, std::size_t done, remember::Date today);
     // Makes the next page of at most `rows` rows and shows it whole.
     void make_page(std::size_t rows);
@@ -90,7 +91,7 @@ private:
     // out the whole list again). rows_ holds every task in order; the first made_ have a widget.
     QLabel* heading_ = nullptr;
     std::vector<QWidget*> pages_;
-    std::vector<ShownRow> rows_;
+    ShownRows rows_;
     // The task lines of the editor's text as of its text generation lines_read_ (0: none read).
     std::vector<analysis::TaskLine> lines_;
     uint64_t lines_read_ = 0;

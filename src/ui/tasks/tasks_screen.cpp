@@ -30,7 +30,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace tesmora::ui::tasks {
@@ -45,17 +44,6 @@ namespace {
 
 // Rows made at once: more than the tallest window shows.
 constexpr std::size_t ROWS_PER_BATCH = 80;
-
-// Puts `widget` at position `at` of the layout: moved there when it is in the layout already, which
-// spares its cached sizes and a queued show.
-void place(QBoxLayout* layout, QWidget* widget, int at)
-{
-    if (QLayoutItem* there = layout->itemAt(at); there && there->widget() == widget) return;
-    if (const int from = layout->indexOf(widget); from >= 0)
-        layout->insertItem(at, layout->takeAt(from));
-    else
-        layout->insertWidget(at, widget);
-}
 
 // The badge state of an open task: none, due, or past its moment.
 char due_state(const analysis::TaskLine& task, remember::Date today, remember::LocalTime now)
@@ -90,7 +78,7 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     quick_layout->setSpacing(8);
     quick_layout->setAlignment(Qt::AlignVCenter);
     quick_layout->addWidget(theme::icon("plus", 15, PALETTE.muted_text(), quick_add));
-    QLineEdit* input = view.new_task_input;
+    QLineEdit* input = view.inputs.new_task_input;
     kit::adopt_input(input, quick_add);
     quick_layout->addWidget(input, 1);
     page_->addWidget(quick_add);
@@ -115,23 +103,25 @@ TasksScreen::TasksScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
 void TasksScreen::refresh()
 {
     Tesmora& v = view();
-    kit::name_control(*v.new_task_input, qtr("Nouvelle tâche", "New task"));
-    if (v.narrow)
+    kit::name_control(*v.inputs.new_task_input, qtr("Nouvelle tâche", "New task"));
+    if (v.shown.narrow)
         page_->setContentsMargins(14, 14, 14, 0);
     else
         page_->setContentsMargins(32, 22, 32, 0);
-    progress_->set_counts(v.tasks_done, v.tasks_total);
+    progress_->set_counts(v.counters.tasks_done, v.counters.tasks_total);
 
     today_ = remember::local_today();
     now_ = remember::local_now();
     // The due badges change with the day, so the day is part of what the list was built from.
-    const int filter = static_cast<int>(v.tasks_filter);
+    const int filter = static_cast<int>(v.shown.tasks_filter);
     const bool english = theme::is_english();
     const std::string day = remember::format_date(today_);
-    std::string shown = fmt::format("{}|{}|{}|{}|{}", v.lists_generation(), filter, english, v.narrow, day);
+    std::string shown =
+        fmt::format("{}|{}|{}|{}|{}", v.lists_generation(), filter, english, v.shown.narrow, day);
     if (shown == shown_) return;
     shown_ = std::move(shown);
-    if (std::string header = fmt::format("{}|{}|{}", filter, english, v.narrow); header != header_shown_) {
+    if (std::string header = fmt::format("{}|{}|{}", filter, english, v.shown.narrow);
+        header != header_shown_) {
         header_shown_ = std::move(header);
         rebuild_header();
     }
@@ -146,7 +136,7 @@ void TasksScreen::rebuild_header()
 {
     Tesmora& v = view();
     kit::clear_layout(header_layout_);
-    if (!v.narrow)
+    if (!v.shown.narrow)
         header_layout_->addWidget(kit::text_label(qtr("Tâches", "Tasks"), 22, PALETTE.text(), 700, header_));
     header_layout_->addStretch(1);
     struct Pill
@@ -159,7 +149,7 @@ void TasksScreen::rebuild_header()
     for (const Pill& pill : {Pill{"f-afaire", "À faire", "To do", TasksFilter::ToDo},
                              Pill{"f-faites", "Faites", "Done", TasksFilter::Done},
                              Pill{"f-toutes", "Toutes", "All", TasksFilter::All}}) {
-        kit::Box* chip = tasks_filter_chip(v.tasks_filter, QString::fromLatin1(pill.id),
+        kit::Box* chip = tasks_filter_chip(v.shown.tasks_filter, QString::fromLatin1(pill.id),
                                            qtr(pill.fr, pill.en), pill.value, header_);
         switch (pill.value) {
         case TasksFilter::ToDo:
@@ -184,17 +174,20 @@ void TasksScreen::rebuild_list(bool keep_built)
     const std::size_t rows_before = rows_built_;
 
     // Groups that still show the same are moved to where they now go; the others are made again.
-    spare_ = std::move(built_);
-    built_.clear();
-    if (!keep_built) discard_spares();
+    if (!keep_built) {
+        for (const auto& group : groups_)
+            kit::discard(group.widget);
+        groups_.forget();
+    }
+    groups_.restart();
     if (empty_) kit::discard(std::exchange(empty_, nullptr));
     scanned_ = 0;
     rows_built_ = 0;
     built_generation_ = v.lists_generation();
-    filter_ = v.tasks_filter;
+    filter_ = v.shown.tasks_filter;
     build_more(std::max(rows_before, ROWS_PER_BATCH));
 
-    if (built_.empty()) {
+    if (groups_.empty()) {
         const bool done = filter_ == TasksFilter::Done;
         empty_ = kit::text_label(done ? qtr("Aucune tâche faite pour l'instant", "No finished tasks yet")
                                       : qtr("Rien à faire. Bravo!", "Nothing to do. Nice!"),
@@ -203,13 +196,6 @@ void TasksScreen::rebuild_list(bool keep_built)
         list_layout_->insertWidget(0, empty_);
     }
     scroll_->verticalScrollBar()->setValue(scrolled);
-}
-
-void TasksScreen::discard_spares()
-{
-    for (auto& [id, built] : spare_)
-        kit::discard(built.column);
-    spare_.clear();
 }
 
 std::optional<TasksScreen::Group> TasksScreen::next_group()
@@ -230,58 +216,43 @@ std::optional<TasksScreen::Group> TasksScreen::next_group()
 void TasksScreen::build_more(std::size_t rows)
 {
     std::vector<QWidget*> made;
+    // The header's id follows the note's place among the notes.
+    const auto renumber = [](QWidget& column, const Shown& was, const Shown& now) {
+        if (was.contents != now.contents) return false;
+        column.layout()->itemAt(0)->widget()->setObjectName(kit::indexed_id("groupe", now.index));
+        return true;
+    };
     while (rows_built_ < rows) {
         const auto group = next_group();
         if (!group) break;
         const std::string& id = view().notes[group->index].id;
-        std::string now_contents = contents(*group);
-        Built built;
-        if (auto spare = spare_.find(id); spare != spare_.end()) {
-            if (spare->second.contents == now_contents) {
-                built = std::move(spare->second);
-                // The header's id follows the note's place among the notes.
-                if (built.index != group->index) {
-                    built.index = group->index;
-                    built.header->setObjectName(kit::indexed_id("groupe", built.index));
-                }
-            } else {
-                kit::discard(spare->second.column);
-            }
-            spare_.erase(spare);
-        }
-        if (!built.column) {
-            built = build_group(*group, std::move(now_contents));
-            made.push_back(built.column);
-        }
+        const auto make = [&](const Shown& shown) { return made.emplace_back(build_group(id, shown)); };
+        QWidget* column = groups_.put(id, shown_of(*group), make, renumber, kit::discard).widget;
         // In the order of the groups, before the groups not placed yet and the closing stretch.
-        place(list_layout_, built.column, static_cast<int>(built_.size()));
-        built_.insert_or_assign(id, std::move(built));
+        kit::place_in_layout(*list_layout_, column, static_cast<int>(groups_.size() - 1));
         rows_built_ += group->lines.size();
     }
     // What was not placed again is no longer shown.
-    discard_spares();
+    groups_.finish(kit::discard);
     // Shown now rather than by the layout's queued call, so that the list is laid out once, with
     // them, and not first without them.
     for (QWidget* column : made)
         column->show();
 }
 
-std::string TasksScreen::contents(const Group& group) const
+TasksScreen::Shown TasksScreen::shown_of(const Group& group) const
 {
-    const std::string title = secrets::redacted_display_title(view().notes[group.index]);
-    std::string contents = fmt::format("{} {}:{}\n", group.open >= 2, title.size(), title);
-    for (const auto& task : group.lines) {
-        fmt::format_to(std::back_inserter(contents), "{} {} {} {}\n", task.line, task.done,
-                       due_state(task, today_, now_), task.text);
-    }
-    return contents;
+    Shown shown{group.index,
+                {secrets::redacted_display_title(view().notes[group.index]), group.open >= 2, {}}};
+    shown.contents.rows.reserve(group.lines.size());
+    for (const auto& task : group.lines)
+        shown.contents.rows.push_back({task, due_state(task, today_, now_)});
+    return shown;
 }
 
-TasksScreen::Built TasksScreen::build_group(const Group& group, std::string contents)
+QWidget* TasksScreen::build_group(const std::string& id, const Shown& shown)
 {
     Tesmora& v = view();
-    const store::Note& note = v.notes[group.index];
-    const std::string id = note.id;
 
     auto* column = new QWidget(list_);
     auto* layout = new QVBoxLayout(column);
@@ -289,20 +260,21 @@ TasksScreen::Built TasksScreen::build_group(const Group& group, std::string cont
     layout->setSpacing(2);
 
     auto* header = new kit::Box(column);
-    header->setObjectName(kit::indexed_id("groupe", group.index));
+    header->setObjectName(kit::indexed_id("groupe", shown.index));
     header->set_clickable(true);
     auto* header_layout = new QHBoxLayout(header);
     header_layout->setContentsMargins(0, 0, 0, 2);
     header_layout->setSpacing(6);
     header_layout->setAlignment(Qt::AlignVCenter);
     header_layout->addWidget(theme::icon("notebook", 15, PALETTE.dim_icon(), header));
-    auto* title = new kit::ElidedLabel(QString::fromStdString(secrets::redacted_display_title(note)), 15,
-                                       PALETTE.text(), 600, header);
+    auto* title =
+        new kit::ElidedLabel(QString::fromStdString(shown.contents.title), 15, PALETTE.text(), 600, header);
     header_layout->addWidget(title, 1);
     app::on_click(header, v, [id](Tesmora& t) { t.on_open_note(id); });
     layout->addWidget(header);
 
-    for (const auto& task : group.lines) {
+    for (const Row& shown_row : shown.contents.rows) {
+        const analysis::TaskLine& task = shown_row.task;
         const QString row_id = QString::fromStdString(fmt::format("t-{}-{}", id, task.line));
         kit::Box* row = task_row(row_id, task, today_, now_, column);
         const std::size_t line = task.line;
@@ -310,12 +282,12 @@ TasksScreen::Built TasksScreen::build_group(const Group& group, std::string cont
         layout->addWidget(row);
     }
 
-    if (group.open >= 2) {
+    if (shown.contents.mark_all) {
         kit::Box* all = mark_all_button(QString::fromStdString("tout-" + id), column);
         app::on_click(all, v, [id](Tesmora& t) { t.on_mark_all_done(id); });
         layout->addWidget(all);
     }
-    return Built{column, header, group.index, std::move(contents)};
+    return column;
 }
 
 void TasksScreen::on_scrolled(int value)

@@ -8,13 +8,13 @@
 #include "analysis/tasks.h"
 #include "remember/calendar.h"
 #include "ui/app/screen.h"
+#include "ui/kit/keyed_rows.h"
 #include "ui/lists/view_state.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class QHBoxLayout;
@@ -35,7 +35,7 @@ public:
 
     const ProgressBar& progress() const { return *progress_; }
     // Groups whose widgets are in the list.
-    std::size_t groups_built() const { return built_.size(); }
+    std::size_t groups_built() const { return groups_.size(); }
 
 private:
     struct Group
@@ -44,28 +44,38 @@ private:
         std::vector<analysis::TaskLine> lines; // those that pass the filter
         std::size_t open = 0;                  // open task lines of the whole note, whatever the filter
     };
-    // The widgets of one group and what they show.
-    struct Built
+    // What the widgets of one group show: the title, whether the mark-all button is there, and
+    // each row's line, state, text and badge; and the index in the header's id.
+    struct Row
     {
-        QWidget* column = nullptr;
-        QWidget* header = nullptr;
-        std::size_t index = 0; // in the header's id
-        std::string contents;
+        analysis::TaskLine task;
+        char due = '-'; // none, due ('d') or past its moment ('p')
+        bool operator==(const Row&) const = default;
+    };
+    struct Contents
+    {
+        std::string title;
+        bool mark_all = false;
+        std::vector<Row> rows;
+        bool operator==(const Contents&) const = default;
+    };
+    struct Shown
+    {
+        std::size_t index = 0;
+        Contents contents;
+        bool operator==(const Shown&) const = default;
     };
 
     void rebuild_header();
     // `keep_built`: the built groups may be placed again, their texts and badges being still right.
     void rebuild_list(bool keep_built);
-    void discard_spares();
     // The group of the next note from `scanned_` on that has task lines passing the filter.
     std::optional<Group> next_group();
-    // Places the widgets of further groups, reused or made, until at least `rows` rows exist or no
-    // note is left; the spare groups not placed again are discarded.
+    // Places the widgets of further groups, kept or made, until at least `rows` rows exist or no
+    // note is left; the groups of the last rebuild not placed again are discarded.
     void build_more(std::size_t rows);
-    // Everything the group's widgets show but the index in the header's id: the title, whether the
-    // mark-all button is there, and each row's line, state, text and badge.
-    std::string contents(const Group& group) const;
-    Built build_group(const Group& group, std::string contents);
+    Shown shown_of(const Group& group) const;
+    QWidget* build_group(const std::string& id, const Shown& shown);
     void on_scrolled(int value);
 
     QVBoxLayout* page_ = nullptr;
@@ -77,8 +87,8 @@ private:
     QVBoxLayout* list_layout_ = nullptr;
     QLabel* empty_ = nullptr;
 
-    // By note id: the groups in the list, and during a rebuild those not placed again yet.
-    std::unordered_map<std::string, Built> built_, spare_;
+    // By note id, each group's column in the list.
+    kit::KeyedRows<std::string, Shown, QWidget> groups_;
     std::size_t scanned_ = 0; // notes looked at for groups
     std::size_t rows_built_ = 0;
     // The lists and the filter the groups were found with.

@@ -40,7 +40,7 @@ TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, pa
                          [id = id.toStdString()](Tesmora& v) { v.on_open_card(id); });
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { this->view().timeline_list.scroll_top = value; });
+            [this](int value) { this->view().list_views.timeline_list.scroll_top = value; });
     layout->addWidget(list_, 1);
 
     months_ = new MonthColumn(view, this);
@@ -65,14 +65,15 @@ void TimelineScreen::refresh()
         std::iota(order.begin(), order.end(), std::size_t(0));
         app::sort_timeline_indices(order, v.notes);
         const uint64_t hash = timeline_hash(v.notes, order);
-        rebuilt = hash != v.timeline_hash || (v.timeline_rows->empty() != v.notes.empty());
+        rebuilt =
+            hash != v.list_views.timeline_hash || (v.list_views.timeline_rows->empty() != v.notes.empty());
         if (rebuilt) rebuild_rows(order, hash);
     }
 
     const bool english = theme::is_english();
 
     if (rebuilt || english != months_english_) {
-        months_->rebuild(*v.timeline_rows);
+        months_->rebuild(*v.list_views.timeline_rows);
         months_english_ = english;
     }
 
@@ -81,10 +82,10 @@ void TimelineScreen::refresh()
     empty_->setText(
         theme::qtr("Rien encore. Écris ta première note!", "Nothing yet. Write your first note!"));
     list_->setVisible(!empty);
-    months_->setVisible(!empty && !v.narrow);
+    months_->setVisible(!empty && !v.shown.narrow);
 
-    const int side_padding = v.narrow ? 14 : 36;
-    if (delegate_->set_layout(side_padding, v.narrow)) list_->doItemsLayout();
+    const int side_padding = v.shown.narrow ? 14 : 36;
+    if (delegate_->set_layout(side_padding, v.shown.narrow)) list_->doItemsLayout();
     // Over the cards' right edge: in the rows' margin the bar would stand apart from what it
     // scrolls, between the cards and the month column.
     kit::add_overlay_scroll_bar(*list_)->set_right_inset(side_padding);
@@ -96,10 +97,10 @@ void TimelineScreen::rebuild_rows(const std::vector<std::size_t>& order, uint64_
 {
     Tesmora& v = view();
     auto rows = std::make_shared<std::vector<app::TimelineRow>>(build_timeline_rows(v.notes, order));
-    v.timeline_rows = rows;
-    v.timeline_hash = hash;
-    v.timeline_list = app::VirtualListState{};
-    v.timeline_list.item_count = rows->size();
+    v.list_views.timeline_rows = rows;
+    v.list_views.timeline_hash = hash;
+    v.list_views.timeline_list = app::VirtualListState{};
+    v.list_views.timeline_list.item_count = rows->size();
     list_->restart_layout();
     model_->reset_rows(rows);
     list_->scrollToTop();

@@ -74,7 +74,7 @@ void TrashScreen::refresh()
     // every refresh would drop the pointer's hover and a pressed button each second.
     const std::vector<store::Note>& notes = v.trashed_notes;
     std::string shown = fmt::format("{}|{}|{}|{}", v.lists_generation(), theme::is_english(),
-                                    v.confirm_empty_trash, v.pending_purge_id.value_or(""));
+                                    v.shown.confirm_empty_trash, v.shown.pending_purge_id.value_or(""));
     if (shown == shown_) return;
     shown_ = std::move(shown);
     rebuild_header(notes.size());
@@ -92,7 +92,7 @@ void TrashScreen::rebuild_header(std::size_t count)
         kit::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE.muted_text(), 400, header_widget_));
     header_->addStretch(1);
     if (count == 0) return;
-    if (!v.confirm_empty_trash) {
+    if (!v.shown.confirm_empty_trash) {
         kit::Box* empty =
             kit::text_button("vider", qtr("Vider la corbeille", "Empty trash"), false, header_widget_);
         app::on_click(empty, v, [](Tesmora& t) { t.on_ask_empty_trash(); });
@@ -163,7 +163,7 @@ QWidget* TrashScreen::build_row(const store::Note& note, std::size_t index)
     layout->addWidget(texts, 1);
 
     const std::string id = note.id;
-    if (!v.pending_purge_id || *v.pending_purge_id != id) {
+    if (!v.shown.pending_purge_id || *v.shown.pending_purge_id != id) {
         kit::Box* restore =
             kit::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
         app::on_click(restore, v, [id](Tesmora& t) { t.on_restore_note(id); });

@@ -1,0 +1,31 @@
+#pragma once
+// What the list screens keep between renders: the rows they show, where their virtual lists stand,
+// and the places of the widgets the layout measured.
+
+#include "ui/lists/view_state.h"
+
+#include <QRectF>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tesmora::ui::app {
+
+struct ListViews
+{
+    VirtualListState timeline_list;
+    VirtualListState note_list_state;
+    // The ids the notes list shows, in their order.
+    std::shared_ptr<std::vector<std::string>> note_list_rows = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::vector<TimelineRow>> timeline_rows = std::make_shared<std::vector<TimelineRow>>();
+    uint64_t timeline_hash = 0;
+    // Measured by the layout: the root view's size, the notes list's rows, the editor box.
+    std::shared_ptr<std::optional<QRectF>> root_size_cell = std::make_shared<std::optional<QRectF>>();
+    std::shared_ptr<std::vector<RowBounds>> row_bounds_cell = std::make_shared<std::vector<RowBounds>>();
+    std::shared_ptr<std::optional<QRectF>> editor_bounds_cell = std::make_shared<std::optional<QRectF>>();
+};
+
+} // namespace tesmora::ui::app
