@@ -3,7 +3,9 @@
 // notes by default), with three notes of its own added to it:
 // - opening a note of 1,000 and of 5,000 task lines from a short note, up to its painted frame
 //   (target: under 100 ms); then the list scrolled to its end, a frame at a time, until its last row
-//   is made (its rows are made as it is scrolled);
+//   is made (its rows are made as it is scrolled): the longest frame meanwhile (target: under
+//   16 ms), in time and in the UI thread's own processor time (on a machine shared with builds,
+//   the time a frame waits for a processor is in the first and not in the second);
 // - a keystroke in a note of 1 MB (text, hashtags and a task line in 25), from the key event to the
 //   painted frame of the editor (target: under 16 ms, median and worst); then the work left for
 //   the pause after the typing, until the event loop has nothing more to do.
@@ -31,6 +33,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -117,10 +121,18 @@ Fixture& fixture()
     return *the_fixture;
 }
 
+// The processor time the calling thread has used, in milliseconds.
+double thread_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void open_task_note(benchmark::State& state, const std::string& id, int tasks)
 {
     Fixture& f = fixture();
-    Samples open, whole, turns;
+    Samples open, whole, turns, turns_cpu;
     const QString last = QStringLiteral("tache-note-%1").arg(tasks);
     for (auto _ : state) {
         f.view->on_open_note(f.small);
@@ -134,21 +146,25 @@ void open_task_note(benchmark::State& state, const std::string& id, int tasks)
         open.add(ms_since(start));
         // Scrolled to its end again and again, the list makes its rows up to the last one.
         auto* list = f.view->findChild<QScrollArea*>(QStringLiteral("taches-note"));
-        double longest = 0;
+        double longest = 0, longest_cpu = 0;
         while (!f.view->findChild<QWidget*>(last)) {
             const auto turn = std::chrono::steady_clock::now();
+            const double cpu = thread_cpu_ms();
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
             QApplication::processEvents();
             list->viewport()->repaint();
             longest = std::max(longest, ms_since(turn));
+            longest_cpu = std::max(longest_cpu, thread_cpu_ms() - cpu);
         }
         whole.add(ms_since(start));
         turns.add(longest);
+        turns_cpu.add(longest_cpu);
         f.finish_frame();
     }
     figures.add_ms(fmt::format("opening a note of {} task lines, to its painted frame", tasks), open, 100);
     figures.add_ms("  then scrolled to its end until its last row is made", whole);
     figures.add_ms("  the longest scroll frame meanwhile", turns, 16);
+    figures.add_ms("  the same frame's UI thread processor time", turns_cpu, 16);
 }
 
 void BM_OpenNoteOf1000Tasks(benchmark::State& state)

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -144,6 +145,9 @@ void BM_WholeStoreRead(benchmark::State& state)
         view->show();
         tesmora::bench::wait_for_whole_lists(*view);
         whole.add(ms_since(start));
+        // What the reading left to the thread pool as it ended (the freed heap handed back) is
+        // part of the memory after it.
+        QThreadPool::globalInstance()->waitForDone(10'000);
         if (run == 0) read = memory_now();
         if (++run == 1) {
             auto other = tesmora::store::Store::open(data().dir()).value();

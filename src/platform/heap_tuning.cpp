@@ -21,6 +21,13 @@ void keep_freed_heap_for_reuse()
 #endif
 }
 
+void give_freed_heap_back()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    (void)malloc_trim(0); // answers only whether any memory went back
+#endif
+}
+
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 

@@ -11,6 +11,11 @@ namespace tesmora::platform {
 // nothing with another C library.
 void keep_freed_heap_for_reuse();
 
+// Hands the freed heap back to the system now, whatever keep_freed_heap_for_reuse keeps: after a
+// peak that comes once (the window's first whole reading of the store), whose freed temporaries
+// would otherwise stay resident for the life of the process. Does nothing with another C library.
+void give_freed_heap_back();
+
 // A list of 100,000 notes is a few hundred megabytes of new heap, and faulting it in 4 KB at a time
 // costs several times what reading it from the database does. Where the kernel hands out large
 // pages only to memory that asks for them (transparent huge pages in "madvise" mode, Debian's

@@ -73,19 +73,27 @@ std::string_view clean_time_word(std::string_view word)
     return trim_unless(word, [](char32_t c) { return is_alphanumeric(c) || c == ':'; });
 }
 
-std::vector<std::string_view> split_at(std::string_view text, char sep)
+// The pieces of a word between the separators, as far as the fourth: a date word has two or three.
+struct Pieces
 {
-    std::vector<std::string_view> parts;
+    std::array<std::string_view, 4> piece;
+    std::size_t count = 0; // 4 for four or more
+};
+
+Pieces split_at(std::string_view text, char sep)
+{
+    Pieces parts;
     std::size_t start = 0;
-    for (;;) {
+    while (parts.count < parts.piece.size()) {
         const std::size_t at = text.find(sep, start);
         if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
+            parts.piece[parts.count++] = text.substr(start);
+            break;
         }
-        parts.push_back(text.substr(start, at - start));
+        parts.piece[parts.count++] = text.substr(start, at - start);
         start = at + 1;
     }
+    return parts;
 }
 
 bool all_ascii_digits(std::string_view text)
@@ -95,13 +103,6 @@ bool all_ascii_digits(std::string_view text)
         if (c < '0' || c > '9') return false;
     }
     return true;
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
 }
 
 // A day and month without a year: this year's, unless that lies more than 60 days back, then next
@@ -128,24 +129,24 @@ std::optional<Date> date_of_word(const std::vector<std::string_view>& words, std
         return add_days(today, ahead);
     }
 
-    if (const auto parts = split_at(word, '-'); parts.size() == 3 && parts[0].size() == 4) {
-        const auto y = read_i32(parts[0]);
-        const auto m = read_u32(parts[1]);
-        const auto d = read_u32(parts[2]);
+    if (const auto parts = split_at(word, '-'); parts.count == 3 && parts.piece[0].size() == 4) {
+        const auto y = read_i32(parts.piece[0]);
+        const auto m = read_u32(parts.piece[1]);
+        const auto d = read_u32(parts.piece[2]);
         if (!y || !m || !d) return std::nullopt;
         return make_date(*y, *m, *d);
     }
 
-    if (const auto parts = split_at(word, '/'); parts.size() == 2 || parts.size() == 3) {
+    if (const auto parts = split_at(word, '/'); parts.count == 2 || parts.count == 3) {
         bool digits = true;
-        for (auto p : parts)
-            digits = digits && all_ascii_digits(p);
+        for (std::size_t p = 0; p < parts.count; ++p)
+            digits = digits && all_ascii_digits(parts.piece[p]);
         if (digits) {
-            const auto d = read_u32(parts[0]);
-            const auto m = read_u32(parts[1]);
+            const auto d = read_u32(parts.piece[0]);
+            const auto m = read_u32(parts.piece[1]);
             if (!d || !m) return std::nullopt;
-            if (parts.size() == 2) return nearest_date(*d, *m, today);
-            auto y = read_i32(parts[2]);
+            if (parts.count == 2) return nearest_date(*d, *m, today);
+            auto y = read_i32(parts.piece[2]);
             if (!y) return std::nullopt;
             const int64_t year = *y <= 99 ? int64_t{*y} + 2000 : *y;
             return make_date(year, *m, *d);
@@ -268,14 +269,12 @@ std::optional<unsigned> month_from_word(std::string_view word)
     while (word.ends_with('.'))
         word.remove_suffix(1);
     if (word.size() < 3) return std::nullopt;
-    std::string accented(word);
-    replace_all(accented, "fev", "fév");
-    replace_all(accented, "aou", "aoû");
-    replace_all(accented, "dec", "déc");
+    // Written without their accents, "fevr", "aout" and "dec" are the French months all the same.
+    if (word.starts_with("fevr")) return 2;
+    if (word.starts_with("aout")) return 8;
+    if (word.starts_with("dec")) return 12;
     for (unsigned m = 0; m < 12; ++m) {
-        if (word.starts_with(french_month_prefixes[m]) ||
-            std::string_view(accented).starts_with(french_month_prefixes[m]) ||
-            word.starts_with(english_month_prefixes[m])) {
+        if (word.starts_with(french_month_prefixes[m]) || word.starts_with(english_month_prefixes[m])) {
             return m + 1;
         }
     }

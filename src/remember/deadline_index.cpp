@@ -98,7 +98,12 @@ void DeadlineIndex::renew(Entry& entry, const records::Note& note)
 void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const PointsByNote& points) const
 {
     entry.tasks.clear();
-    for (auto& task : analysis::task_lines(note.body)) {
+    // Most notes hold no task line, and every task line holds a checkbox's "[": those notes are
+    // passed over at the speed of a byte search, not read line by line.
+    std::vector<analysis::TaskLine> lines;
+    if (note.body.find('[') != std::string::npos) lines = analysis::task_lines(note.body);
+    entry.tasks.reserve(lines.size());
+    for (auto& task : lines) {
         TaskRow row;
         row.line = static_cast<uint32_t>(task.line);
         row.done = task.done;
@@ -111,6 +116,7 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
     }
     entry.points.clear();
     if (const auto found = points.find(note.id); found != points.end()) {
+        entry.points.reserve(found->second.size());
         for (const records::Point& point : found->second) {
             PointRow row;
             row.key = point_mark_key(note.id, point.texte);

@@ -111,6 +111,12 @@ TEST(MonthWord, MatchesFrenchAndEnglishPrefixes)
     EXPECT_EQ(month_from_word("maison"), 5u);
     EXPECT_EQ(month_from_word("decision"), 12u);
     EXPECT_EQ(month_from_word("ao"), std::nullopt);
+    // Without its accent a French month needs as many letters as with it.
+    EXPECT_EQ(month_from_word("fev"), std::nullopt);
+    EXPECT_EQ(month_from_word("fevr."), 2u);
+    EXPECT_EQ(month_from_word("aou"), std::nullopt);
+    EXPECT_EQ(month_from_word("aouh"), std::nullopt);
+    EXPECT_EQ(month_from_word("dec"), 12u);
     EXPECT_EQ(month_from_word("ma"), std::nullopt);
     EXPECT_EQ(month_from_word("jan..."), 1u);
     EXPECT_EQ(month_from_word("ma."), std::nullopt);

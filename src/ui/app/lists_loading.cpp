@@ -5,6 +5,7 @@
 // job's lists then take the head's place, and a reload reads what was written meanwhile.
 #include "ui/app/tesmora.h"
 
+#include "platform/heap_tuning.h"
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
 #include "ui/app/weak_view.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
@@ -105,6 +107,9 @@ void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
     // What was written since the job read the revisions; without its lists, everything, here.
     reload();
     notify();
+    // The reading's temporaries (its pages of rows, the head's lists, its connection's cache) are
+    // freed by now, and the heap kept for reuse would keep them resident for good.
+    QThreadPool::globalInstance()->start([] { platform::give_freed_heap_back(); });
 }
 
 } // namespace tesmora::ui::app

@@ -111,7 +111,7 @@ void NoteTaskList::ask_page()
     page_asked_ = true;
     QTimer::singleShot(0, this, [this] {
         page_asked_ = false;
-        make_page();
+        make_page(SCROLLED_PAGE_ROWS);
     });
 }
 
@@ -257,7 +257,7 @@ kit::Box* NoteTaskList::make_row(const analysis::TaskLine& task, remember::Date 
     return row;
 }
 
-void NoteTaskList::make_page()
+void NoteTaskList::make_page(std::size_t rows)
 {
     if (made_ >= rows_.size()) return;
     // Made hidden, its rows are shown at no cost; shown whole, the page is laid out once.
@@ -266,25 +266,28 @@ void NoteTaskList::make_page()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(list_layout_->spacing());
     const remember::Date today = remember::local_today();
-    const std::size_t end = std::min(made_ + PAGE_ROWS, rows_.size());
+    const std::size_t end = std::min(made_ + rows, rows_.size());
     for (; made_ < end; ++made_) {
         ShownRow& shown = rows_[made_];
         shown.widget = make_row(shown.item, today, page);
         layout->addWidget(shown.widget);
         shown.widget->show();
     }
-    // After the heading and the pages before it. The list grows by the page first: laid out in
-    // the list as it was, the page would squeeze every page before it, until the scroll area
-    // gives the list its new height and lays them all out again.
+    // After the heading and the pages before it. The list is held at its height with the page
+    // while the page comes in: laid out in the list as it was, the page would squeeze every page
+    // before it (each row laid out again), until the scroll area gives the list its new height and
+    // lays them all out once more. A plain resize does not hold: the scroll area puts its content
+    // back to the height the content asks for at once.
     const int width = list_->width();
-    if (width > 0) {
-        const int needed =
-            list_layout_->totalHeightForWidth(width) + list_layout_->spacing() + height_for(page, width);
-        if (list_->height() < needed) list_->resize(width, needed);
+    const bool held = width > 0;
+    if (held) {
+        list_->setMinimumHeight(list_layout_->totalHeightForWidth(width) + list_layout_->spacing() +
+                                height_for(page, width));
     }
     list_layout_->insertWidget(static_cast<int>(1 + pages_.size()), page);
     pages_.push_back(page);
     page->show();
+    if (held) list_->setMinimumHeight(0);
     // Tab goes through the rows before it reaches the mark-all button, made before this page.
     if (mark_all_) QWidget::setTabOrder(rows_[made_ - 1].widget, mark_all_);
 }
@@ -388,7 +391,7 @@ void NoteTaskList::rebuild_list(const std::vector<analysis::TaskLine>& lines, st
         list_layout_->addWidget(mark_all_);
     }
     list_layout_->addStretch(1);
-    make_page();
+    make_page(PAGE_ROWS);
 }
 
 void NoteTaskList::rebuild_switch(std::size_t done, std::size_t total)

@@ -46,8 +46,12 @@ public:
 
     // The most the list takes under the editor; a longer list scrolls.
     static constexpr int MAX_HEIGHT = 180;
-    // The rows made at a time: more than a screen holds.
+    // The rows made at once when the list is made: more than a screen holds.
     static constexpr std::size_t PAGE_ROWS = 60;
+    // The rows made at a time as the list is scrolled, each page in a frame of its own: what a
+    // frame has time for, and taller than the list under the editor (a list taller than the page,
+    // in the editor's place, asks for the next page at once).
+    static constexpr std::size_t SCROLLED_PAGE_ROWS = 20;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,8 +70,8 @@ private:
     // Brings the rows to the new lines, keeping the row of every task still there and making
     // only those of the tasks that came or changed; answers whether anything changed.
     bool update_rows(const std::vector<analysis::TaskLine>& lines, std::size_t done, remember::Date today);
-    // Makes the next page of rows and shows it whole.
-    void make_page();
+    // Makes the next page of at most `rows` rows and shows it whole.
+    void make_page(std::size_t rows);
     // Asks for the next page when the list is scrolled to within a screen of the last row made.
     void ask_page();
     // One row, in `page`; its click ticks the line the row stands for at the time of the click.

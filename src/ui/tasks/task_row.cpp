@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <array>
+#include <utility>
+
 namespace tesmora::ui::tasks {
 
 using kit::Box;
@@ -41,6 +44,44 @@ private:
     QPointer<QLabel> label_;
     QColor normal_;
     QColor hovered_;
+};
+
+// A task's text, wrapping onto the lines its width needs. The layouts ask for its height at a width
+// several times while a page of rows is made and shown (the row's, the page's, the list's), and
+// QLabel lays the text out again for each; a long list makes thousands of rows. The heights are
+// kept for the widths asked last.
+class TaskText : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (text() != measured_) {
+            measured_ = text();
+            heights_.fill({-1, 0});
+        }
+        for (const auto& [at, height] : heights_) {
+            if (at == width) return height;
+        }
+        const int height = QLabel::heightForWidth(width);
+        heights_[next_] = {width, height};
+        next_ = (next_ + 1) % heights_.size();
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            heights_.fill({-1, 0});
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString measured_;
+    mutable std::array<std::pair<int, int>, 2> heights_{{{-1, 0}, {-1, 0}}};
+    mutable std::size_t next_ = 0;
 };
 
 } // namespace
@@ -74,8 +115,10 @@ kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::
                                       : theme::icon("square", 17, PALETTE.dim_icon(), check));
     layout->addWidget(check, 0, Qt::AlignTop);
 
-    QLabel* text =
-        kit::text_label(QString::fromStdString(task.text), 14, PALETTE[task.done ? 12 : 10], 400, row);
+    auto* text = new TaskText(QString::fromStdString(task.text), row);
+    kit::set_font_px(text, 14);
+    kit::set_text_color(text, PALETTE[task.done ? 12 : 10]);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("texte-tache"));
     text->setWordWrap(true);
     // Its first line beside the checkbox, however tall the row is laid out.
