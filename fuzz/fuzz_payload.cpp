@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    using namespace tesmora::store;
+    using namespace tesmora::records;
     auto payload = parse_payload(tesmora::fuzz::text_of(data, size));
     if (payload) {
         auto again = parse_payload(payload->serialize(JsonLayout::compact));

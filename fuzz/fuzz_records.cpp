@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    using namespace tesmora::store;
+    using namespace tesmora::records;
     const std::string_view text = tesmora::fuzz::text_of(data, size);
     if (auto note = parse_note(text)) {
         // What was read is written back and reads as the same note.
