@@ -106,13 +106,15 @@ Result<std::vector<ListedNote>> Store::listed_with_images() const
     return listed_rows(*stmt);
 }
 
-Result<std::vector<ListedNote>> Store::listed_page(int64_t after_rowid, std::size_t limit) const
+Result<std::vector<ListedNote>> Store::listed_page(int64_t after_rowid, std::size_t limit,
+                                                   int64_t last_rowid) const
 {
     auto stmt = conn_->prepare(std::string(listed_columns) +
-                               "WHERE n.rowid>?1 AND n.deleted<2 ORDER BY n.rowid LIMIT ?2");
+                               "WHERE n.rowid>?1 AND n.rowid<=?3 AND n.deleted<2 ORDER BY n.rowid LIMIT ?2");
     if (!stmt) return fail(stmt.error());
     Result<void> bound = stmt->bind(1, after_rowid);
     if (bound) bound = stmt->bind(2, static_cast<int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
+    if (bound) bound = stmt->bind(3, last_rowid);
     if (!bound) return fail(bound.error());
     return listed_rows(*stmt);
 }
@@ -138,7 +140,8 @@ Result<ListedCounts> Store::listed_counts() const
 
 namespace {
 
-Result<int64_t> highest_rev(Connection& conn, const char* sql)
+// The one integer of `sql`'s row, 0 for none.
+Result<int64_t> highest_value(Connection& conn, const char* sql)
 {
     auto stmt = conn.prepare(sql);
     if (!stmt) return fail(stmt.error());
@@ -152,12 +155,17 @@ Result<int64_t> highest_rev(Connection& conn, const char* sql)
 
 Result<int64_t> Store::highest_note_rev() const
 {
-    return highest_rev(*conn_, "SELECT max(rev) FROM notes");
+    return highest_value(*conn_, "SELECT max(rev) FROM notes");
+}
+
+Result<int64_t> Store::highest_note_rowid() const
+{
+    return highest_value(*conn_, "SELECT max(rowid) FROM notes");
 }
 
 Result<int64_t> Store::highest_image_rev() const
 {
-    return highest_rev(*conn_, "SELECT max(rev) FROM images");
+    return highest_value(*conn_, "SELECT max(rev) FROM images");
 }
 
 Result<std::vector<std::pair<std::string, int64_t>>> Store::ai_points_written() const

@@ -173,9 +173,14 @@ public:
     Result<std::vector<ListedNote>> listed_head(std::size_t limit, bool trashed) const;
     // The live notes that hold a live picture, with their points, in no particular order.
     Result<std::vector<ListedNote>> listed_with_images() const;
-    // Up to `limit` live or trashed notes after the row `after_rowid`, by row: reading the whole
-    // list page by page lets the reader stop between pages.
-    Result<std::vector<ListedNote>> listed_page(int64_t after_rowid, std::size_t limit) const;
+    // Up to `limit` live or trashed notes after the row `after_rowid` and up to the row `last_rowid`,
+    // by row: reading the whole list page by page lets the reader stop between pages, and ranges of
+    // rows let several connections read it at once.
+    Result<std::vector<ListedNote>>
+    listed_page(int64_t after_rowid, std::size_t limit,
+                int64_t last_rowid = std::numeric_limits<int64_t>::max()) const;
+    // The highest row a note holds (0 for none): where the ranges of rows of a whole reading end.
+    Result<int64_t> highest_note_rowid() const;
     Result<ListedCounts> listed_counts() const;
     // The highest revision a note row, or an image row, holds (0 for none).
     Result<int64_t> highest_note_rev() const;

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <unordered_set>
 
 using namespace tesmora;
@@ -380,41 +381,47 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
              ASSERT_TRUE(view.save_open_note());
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<Tesmora> view;
-        {
-            const std::size_t was = Tesmora::read_lists_in_background_from;
-            Tesmora::read_lists_in_background_from = 1;
-            auto created = Tesmora::create(loopback_sync());
-            Tesmora::read_lists_in_background_from = was;
-            ASSERT_TRUE(created);
-            view = std::move(*created);
+    // Read by one connection, and by one per row, the writes meanwhile landing between the ranges.
+    const std::size_t rows_per_reader_was = rows_per_reader;
+    for (const std::size_t per_reader : {rows_per_reader_was, std::size_t{1}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(per_reader);
+            std::unique_ptr<Tesmora> view;
+            {
+                const std::size_t was = Tesmora::read_lists_in_background_from;
+                Tesmora::read_lists_in_background_from = 1;
+                rows_per_reader = per_reader;
+                auto created = Tesmora::create(loopback_sync());
+                Tesmora::read_lists_in_background_from = was;
+                ASSERT_TRUE(created);
+                view = std::move(*created);
+            }
+            // No event has run yet: the reading's answer cannot have come in.
+            ASSERT_TRUE(view->lists_loading());
+            {
+                auto fresh = Tesmora::create(loopback_sync());
+                ASSERT_TRUE(fresh);
+                // Every note of so small a store lies in the head.
+                EXPECT_EQ(view->notes, (*fresh)->notes);
+                EXPECT_EQ(view->trashed_notes, (*fresh)->trashed_notes);
+                EXPECT_EQ(view->images_by_note, (*fresh)->images_by_note);
+                EXPECT_EQ(view->rail_counts().notes, (*fresh)->rail_counts().notes);
+                EXPECT_EQ(view->rail_counts().photos, (*fresh)->rail_counts().photos);
+                EXPECT_EQ(view->rail_counts().trash, (*fresh)->rail_counts().trash);
+                EXPECT_EQ(view->counters.word_count, 0u);
+                EXPECT_TRUE(view->known_tags->empty());
+                if ((*fresh)->sync) (*fresh)->sync->stop();
+            }
+            c.meanwhile(*view);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->lists_loading(); }, 60000));
+            rows_per_reader = rows_per_reader_was;
+            settle();
+            expect_same_as_a_fresh_view(*view, c.name);
+            if (view->sync) view->sync->stop();
+            // The next case's window reads the store as this one left it.
+            seeded[3] = other().get_note(seeded[3].id).value().value();
         }
-        // No event has run yet: the reading's answer cannot have come in.
-        ASSERT_TRUE(view->lists_loading());
-        {
-            auto fresh = Tesmora::create(loopback_sync());
-            ASSERT_TRUE(fresh);
-            // Every note of so small a store lies in the head.
-            EXPECT_EQ(view->notes, (*fresh)->notes);
-            EXPECT_EQ(view->trashed_notes, (*fresh)->trashed_notes);
-            EXPECT_EQ(view->images_by_note, (*fresh)->images_by_note);
-            EXPECT_EQ(view->rail_counts().notes, (*fresh)->rail_counts().notes);
-            EXPECT_EQ(view->rail_counts().photos, (*fresh)->rail_counts().photos);
-            EXPECT_EQ(view->rail_counts().trash, (*fresh)->rail_counts().trash);
-            EXPECT_EQ(view->counters.word_count, 0u);
-            EXPECT_TRUE(view->known_tags->empty());
-            if ((*fresh)->sync) (*fresh)->sync->stop();
-        }
-        c.meanwhile(*view);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->lists_loading(); }, 60000));
-        settle();
-        expect_same_as_a_fresh_view(*view, c.name);
-        if (view->sync) view->sync->stop();
-        // The next case's window reads the store as this one left it.
-        seeded[3] = other().get_note(seeded[3].id).value().value();
-    }
 }
 
 // A window closed during its first reading does not wait for it: the reading stops at its next step
@@ -457,6 +464,60 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
     EXPECT_EQ((*fresh)->notes.size(), 11u);
     EXPECT_EQ((*fresh)->trashed_notes.size(), 1u);
     if ((*fresh)->sync) (*fresh)->sync->stop();
+}
+
+// A store read by several connections at once, each over its own range of rows, gives the lists of
+// one connection's reading: every note once, in the lists' orders across the ranges' ends, with its
+// points, counts and row, whatever gaps the rows have (purged notes keep theirs, read by no one).
+TEST_F(IncrementalLists, AReadingSharedBetweenConnectionsGivesTheListsOfOne)
+{
+    seed(9);
+    ASSERT_TRUE(other().purge_note(seeded[0].id));
+    ASSERT_TRUE(other().trash_note(seeded[11].id));
+    ASSERT_TRUE(other().purge_note(seeded[11].id));
+    ASSERT_TRUE(other().trash_note(seeded[7].id));
+    ASSERT_TRUE(
+        other().save_ai_points(seeded[5].id, "empreinte", {{"appeler Paul", "2026-03-15", "a_faire"}}));
+    ASSERT_TRUE(
+        other().save_ai_points(seeded[8].id, "empreinte", {{"écrire à Anne", "2026-04-01", "a_faire"}}));
+    ASSERT_TRUE(
+        other().put_image(records::ImageInfo{records::new_uuid(), seeded[6].id, 5, 5, false, {}, {"plage"}}));
+    const records::Note last = records::Note::create("Dernière", "- [ ] #projet ranger", "c");
+    ASSERT_TRUE(other().put_note(last));
+
+    const std::size_t was = rows_per_reader;
+    const auto read = [&](std::size_t per_reader) {
+        rows_per_reader = per_reader;
+        auto lists = read_lists(other(), nullptr);
+        rows_per_reader = was;
+        return lists;
+    };
+    const auto one = read(std::numeric_limits<std::size_t>::max());
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->notes.size(), 9u);
+    ASSERT_EQ(one->trashed.size(), 2u);
+    for (const std::size_t per_reader : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+        SCOPED_TRACE(per_reader);
+        const auto shared = read(per_reader);
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->notes, one->notes);
+        EXPECT_EQ(shared->trashed, one->trashed);
+        EXPECT_EQ(shared->points, one->points);
+        EXPECT_EQ(shared->images, one->images);
+        EXPECT_EQ(shared->note_rev, one->note_rev);
+        EXPECT_EQ(shared->image_rev, one->image_rev);
+        EXPECT_EQ(shared->points_written, one->points_written);
+        EXPECT_EQ(shared->index.words(), one->index.words());
+        EXPECT_EQ(shared->index.tasks(), one->index.tasks());
+        EXPECT_EQ(shared->index.tag_counts(), one->index.tag_counts());
+        EXPECT_EQ(shared->index.folder_counts(), one->index.folder_counts());
+        for (const auto* list : {&one->notes, &one->trashed}) {
+            for (const auto& note : *list) {
+                EXPECT_EQ(shared->index.rowid(note.id), one->index.rowid(note.id)) << note.title;
+                EXPECT_EQ(shared->index.is_live(note.id), one->index.is_live(note.id)) << note.title;
+            }
+        }
+    }
 }
 
 // The notes list over a few changed notes: only their rows go and come (the model says which, the

@@ -3,7 +3,8 @@
 #include "store/store.h"
 
 #include <algorithm>
-#include <iterator>
+#include <limits>
+#include <thread>
 
 namespace tesmora::ui::app {
 
@@ -12,23 +13,105 @@ namespace {
 // Notes read per query: small enough that a reader told to stop stops soon.
 constexpr std::size_t page_size = 2048;
 
-// The rows moved into a list in the order `before` gives their positions.
-template <typename Before>
-std::vector<records::Note> ordered(std::vector<store::ListedNote>& rows, const std::vector<std::size_t>& from,
-                                   std::vector<int64_t>* rowids, const Before& before)
+// Connections that read one whole reading at most: beyond the cores, a reader only waits. One core
+// is left to the window, which draws its frames meanwhile.
+constexpr std::size_t most_readers = 8;
+
+// What one connection read of its range of rows: the rows by row.
+struct Range
 {
-    std::vector<std::size_t> order = from;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return before(rows[a], rows[b]); });
-    std::vector<records::Note> out;
-    out.reserve(order.size());
-    if (rowids) rowids->reserve(order.size());
-    for (std::size_t at : order) {
-        out.push_back(std::move(rows[at].note));
-        if (rowids) rowids->push_back(rows[at].rowid);
+    int64_t after = 0;
+    int64_t last = 0;
+    std::vector<store::ListedNote> rows;
+    // The live notes' points, taken out of their rows.
+    PointsByNote points;
+    bool read = false;
+};
+
+// The rows of `range` page by page, until the range is read, a page does not read, or `stopped()`.
+template <typename Stopped>
+void read_range(const store::Store& store, Range& range, int64_t highest_rowid, const Stopped& stopped)
+{
+    // Rows are numbered from 1 and seldom far apart: the range holds about as many notes as rows.
+    const auto expected =
+        static_cast<std::size_t>(std::max<int64_t>(0, std::min(range.last, highest_rowid) - range.after));
+    range.rows.reserve(expected);
+    range.points.reserve(expected);
+    for (int64_t after = range.after;;) {
+        if (stopped()) return;
+        auto page = store.listed_page(after, page_size, range.last);
+        if (!page) return;
+        const std::size_t got = page->size();
+        if (got > 0) after = page->back().rowid;
+        for (auto& row : *page) {
+            if (!row.note.deleted) {
+                range.points.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
+                                                                      : std::vector<records::Point>{});
+            }
+            range.rows.push_back(std::move(row));
+        }
+        if (got < page_size) break;
     }
-    return out;
+    range.read = true;
 }
+
+// The rows split between up to most_readers ranges, at least `rows_per_reader` apart; the last
+// range reaches beyond the highest row, so that none is missed.
+std::vector<Range> ranges_of(int64_t highest_rowid)
+{
+    const auto per_reader = static_cast<int64_t>(std::max<std::size_t>(1, rows_per_reader));
+    const int64_t wanted = std::max<int64_t>(1, highest_rowid / per_reader);
+    const auto cores = std::max<int64_t>(1, static_cast<int64_t>(std::thread::hardware_concurrency()) - 1);
+    const int64_t count = std::min({wanted, cores, static_cast<int64_t>(most_readers)});
+    std::vector<Range> ranges(static_cast<std::size_t>(count));
+    for (int64_t k = 0; k < count; ++k) {
+        Range& range = ranges[static_cast<std::size_t>(k)];
+        range.after = k == 0 ? 0 : ranges[static_cast<std::size_t>(k - 1)].last;
+        range.last = k + 1 == count ? std::numeric_limits<int64_t>::max() : highest_rowid / count * (k + 1);
+    }
+    return ranges;
+}
+
+// Every range read: the first with `store`, each other on a thread with a connection of its own,
+// or after the first with `store` when its connection does not open.
+template <typename Stopped>
+void read_ranges(const store::Store& store, std::vector<Range>& ranges, int64_t highest_rowid,
+                 const Stopped& stopped)
+{
+    std::vector<char> opened(ranges.size(), 0);
+    {
+        std::vector<std::jthread> readers;
+        readers.reserve(ranges.size());
+        for (std::size_t k = 1; k < ranges.size(); ++k) {
+            readers.emplace_back([&, k] {
+                auto own = store::Store::open_read_only(store.dir());
+                if (!own) return;
+                opened[k] = 1;
+                read_range(*own, ranges[k], highest_rowid, stopped);
+            });
+        }
+        read_range(store, ranges[0], highest_rowid, stopped);
+    }
+    for (std::size_t k = 1; k < ranges.size(); ++k) {
+        if (!opened[k]) read_range(store, ranges[k], highest_rowid, stopped);
+    }
+}
+
+// Where a row lies: its range and its place there.
+struct At
+{
+    uint32_t range = 0;
+    uint32_t row = 0;
+};
+
+// The order's own copy of what it compares, so that sorting reads no note.
+struct Key
+{
+    int64_t modified = 0;
+    int64_t rowid = 0;
+    bool pinned = false;
+    At at;
+};
 
 } // namespace
 
@@ -37,7 +120,8 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     ReadLists lists;
-    // The revisions first: a write that comes between them and the lists is read again next time.
+    // The revisions first: a write that comes between them and the lists is read again next time,
+    // by whichever connection reads its row.
     lists.note_rev = store.highest_note_rev().value_or(-1);
     lists.image_rev = store.highest_image_rev().value_or(-1);
     if (auto written = store.ai_points_written()) {
@@ -45,48 +129,49 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
             lists.points_written.insert_or_assign(std::move(id), at);
     }
 
-    std::vector<store::ListedNote> rows;
-    bool read = true;
-    for (int64_t after = 0;;) {
-        if (stopped()) return std::nullopt;
-        auto page = store.listed_page(after, page_size);
-        if (!page) {
-            read = false;
-            break;
-        }
-        const std::size_t got = page->size();
-        if (got > 0) after = page->back().rowid;
-        rows.insert(rows.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
-        if (got < page_size) break;
-    }
-    if (!read) {
-        rows.clear();
+    const auto highest = store.highest_note_rowid();
+    std::vector<Range> ranges = ranges_of(highest.value_or(0));
+    read_ranges(store, ranges, highest.value_or(0), stopped);
+    if (stopped()) return std::nullopt;
+    if (!highest || !std::all_of(ranges.begin(), ranges.end(), [](const Range& r) { return r.read; })) {
+        ranges.clear();
         lists.note_rev = -1;
     }
 
-    std::vector<std::size_t> live, trashed;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        (rows[i].note.deleted ? trashed : live).push_back(i);
-    lists.points.reserve(live.size());
-    for (std::size_t at : live) {
-        auto& row = rows[at];
-        lists.points.insert_or_assign(row.note.id,
-                                      row.points ? std::move(*row.points) : std::vector<records::Point>{});
+    std::vector<Key> live, trashed;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        for (std::size_t i = 0; i < ranges[k].rows.size(); ++i) {
+            const store::ListedNote& row = ranges[k].rows[i];
+            (row.note.deleted ? trashed : live)
+                .push_back(Key{row.note.modified, row.rowid, row.note.pinned,
+                               At{static_cast<uint32_t>(k), static_cast<uint32_t>(i)}});
+        }
     }
     // The orders of ListIndex::comes_before and trashed_before, every row being known here.
-    std::vector<int64_t> rowids;
-    lists.notes = ordered(rows, live, &rowids, [](const store::ListedNote& a, const store::ListedNote& b) {
-        if (a.note.pinned != b.note.pinned) return a.note.pinned;
-        if (a.note.modified != b.note.modified) return a.note.modified > b.note.modified;
+    std::sort(live.begin(), live.end(), [](const Key& a, const Key& b) {
+        if (a.pinned != b.pinned) return a.pinned;
+        if (a.modified != b.modified) return a.modified > b.modified;
         return a.rowid > b.rowid;
     });
-    std::vector<int64_t> trashed_rowids;
-    lists.trashed =
-        ordered(rows, trashed, &trashed_rowids, [](const store::ListedNote& a, const store::ListedNote& b) {
-            if (a.note.modified != b.note.modified) return a.note.modified > b.note.modified;
-            return a.rowid > b.rowid;
-        });
-    rows = {};
+    std::sort(trashed.begin(), trashed.end(), [](const Key& a, const Key& b) {
+        if (a.modified != b.modified) return a.modified > b.modified;
+        return a.rowid > b.rowid;
+    });
+    lists.notes.reserve(live.size());
+    lists.points.reserve(live.size());
+    for (Range& range : ranges)
+        lists.points.merge(range.points);
+    std::vector<int64_t> rowids;
+    rowids.reserve(live.size());
+    for (const Key& key : live) {
+        Range& range = ranges[key.at.range];
+        lists.notes.push_back(std::move(range.rows[key.at.row].note));
+        rowids.push_back(key.rowid);
+    }
+    lists.trashed.reserve(trashed.size());
+    for (const Key& key : trashed)
+        lists.trashed.push_back(std::move(ranges[key.at.range].rows[key.at.row].note));
+    ranges = {};
     if (stopped()) return std::nullopt;
     // Waited for on every way out, before the lists it reads are dropped.
     struct Waited
@@ -100,7 +185,7 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
     if (beside) besides.work = beside(lists);
     if (!lists.index.add_all_live(lists.notes, rowids, stop)) return std::nullopt;
     for (std::size_t i = 0; i < lists.trashed.size(); ++i)
-        lists.index.add_trashed(lists.trashed[i], trashed_rowids[i]);
+        lists.index.add_trashed(lists.trashed[i], trashed[i].rowid);
     if (stopped()) return std::nullopt;
 
     if (auto images = store.live_images()) {

@@ -35,6 +35,10 @@ struct ReadLists
     std::unordered_map<std::string, int64_t> points_written;
 };
 
+// The rows one connection reads at least: a larger store is read by several connections at once,
+// each over its own range of rows, on as many threads.
+inline std::size_t rows_per_reader = 4096;
+
 // Every live and trashed note with its points and counts, and every live photo. Stops between
 // pages of notes and between steps once `stop` (when given) is set, and then gives none.
 // `beside` (when given) is called once the notes and the trash are in their orders and the points
