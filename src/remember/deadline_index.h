@@ -96,26 +96,29 @@ private:
         auto operator<=>(const Rank&) const = default;
     };
     // Where one row of a note stands in the arrangement.
+    // Every row has one: the small members after the large one, so that none is padded.
     struct RowState
     {
-        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
         int64_t snoozed_until = 0; // the end of the snooze hiding it, when bucket is -1
+        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
         bool badge = false;        // counted by the tab's badge
         bool waits = false;        // kept among the moments to come
     };
+    static_assert(sizeof(RowState) == 16);
+    // Every listed note has one: the flags after the larger members, so that none is padded.
     struct Entry
     {
         int64_t modified = 0;
-        bool pinned = false;
         std::size_t body_size = 0;
         std::vector<TaskRow> tasks;
         std::vector<PointRow> points;
         std::vector<RowState> states; // tasks first, then points
         const std::string* id = nullptr;
         uint64_t serial = 0; // tells these rows from those of an entry made before at this address
-        bool listed = false;
         Rank rank;
         uint32_t position = 0; // its place in the list when it was last placed or looked for
+        bool pinned = false;
+        bool listed = false;
     };
     // One row of a group: the note's entry and the row among its tasks, then its points.
     struct Member
