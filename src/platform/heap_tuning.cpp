@@ -48,20 +48,22 @@ void reserve_heap_in_large_pages(std::size_t bytes)
 {
     if (!kernel_gives_large_pages_when_asked()) return;
     constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
-    // A block the heap's free top cannot hold makes the heap grow by it; freed, it stays the top
-    // (under the trim threshold that keep_freed_heap_for_reuse sets), and the pad is put back so
-    // that later growths are as glibc makes them.
+    // A block the heap's free top cannot hold (and below the threshold of blocks mapped on their
+    // own) makes the heap grow by it and the pad; freed, it stays the top (under the trim threshold
+    // that keep_freed_heap_for_reuse sets), and the pad is put back so that later growths are as
+    // glibc makes them.
     mallopt(M_TOP_PAD, static_cast<int>(bytes));
     void* block = std::malloc(bytes / 4);
     if (block == nullptr) return;
     const auto low = reinterpret_cast<std::uintptr_t>(block);
     std::free(block);
     mallopt(M_TOP_PAD, 128 << 10);
-    const auto high = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    auto* const top = static_cast<char*>(sbrk(0));
+    const auto high = reinterpret_cast<std::uintptr_t>(top);
     const std::uintptr_t from = (low + large_page - 1) & ~(large_page - 1);
     const std::uintptr_t to = high & ~(large_page - 1);
     // Advice: a kernel that refuses it leaves ordinary pages.
-    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (to > from) (void)madvise(top - (high - from), to - from, MADV_HUGEPAGE);
 }
 
 namespace {
