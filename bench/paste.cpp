@@ -124,20 +124,8 @@ Fixture& fixture()
     return *FIXTURE;
 }
 
-std::vector<double> paste_calls, paste_stalls, paste_whole, grid_stalls, grid_whole;
+tesmora::bench::Samples paste_calls, paste_stalls, paste_whole, grid_stalls, grid_whole;
 std::string paste_load, grid_load;
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double worst(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
 
 void BM_PasteCameraPhoto(benchmark::State& state)
 {
@@ -162,9 +150,9 @@ void BM_PasteCameraPhoto(benchmark::State& state)
             auto info = f.view->store.get_image(id);
             return info && *info && f.view->pictures.image_cache.largest(id, (*info)->modified) != nullptr;
         });
-        paste_whole.push_back(ms_since(start));
-        paste_calls.push_back(call);
-        paste_stalls.push_back(std::max(call, stall));
+        paste_whole.add(ms_since(start));
+        paste_calls.add(call);
+        paste_stalls.add(std::max(call, stall));
         state.SetIterationTime(std::max(call, stall) / 1000);
     }
     paste_load = tesmora::bench::load_average();
@@ -195,8 +183,8 @@ void BM_FirstGridOf200(benchmark::State& state)
             const std::size_t shown = cells_on_screen(*f.view);
             return shown > 0 && f.view->pictures.image_cache.size() >= shown;
         });
-        grid_whole.push_back(ms_since(start));
-        grid_stalls.push_back(stall);
+        grid_whole.add(ms_since(start));
+        grid_stalls.add(stall);
         state.SetIterationTime(stall / 1000);
     }
     grid_load = tesmora::bench::load_average();
@@ -218,11 +206,11 @@ int main(int argc, char** argv)
                FIXTURE ? double(FIXTURE->grid_png.size()) / 1e6 : 0.0);
     fmt::print("paste, UI thread held:      median {:.1f} ms, worst {:.1f} ms (target < 16 ms); the paste "
                "call {:.1f} ms; stored and shown after {:.0f} ms (load {})\n",
-               median(paste_stalls), worst(paste_stalls), worst(paste_calls), median(paste_whole),
+               paste_stalls.median(), paste_stalls.worst(), paste_calls.worst(), paste_whole.median(),
                paste_load);
     fmt::print("grid of {}, UI thread held: median {:.1f} ms, worst {:.1f} ms (target < 16 ms); every cell "
                "on screen shown after {:.0f} ms (load {})\n",
-               grid_photos, median(grid_stalls), worst(grid_stalls), median(grid_whole), grid_load);
+               grid_photos, grid_stalls.median(), grid_stalls.worst(), grid_whole.median(), grid_load);
     std::fflush(stdout);
     FIXTURE.reset();
     benchmark::Shutdown();

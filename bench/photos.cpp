@@ -121,19 +121,7 @@ Fixture& fixture()
     return *FIXTURE;
 }
 
-std::vector<double> open_frames, open_sharp, open_stalls, done_clicks, done_stalls, done_saves;
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double worst(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
+tesmora::bench::Samples open_frames, open_sharp, open_stalls, done_clicks, done_stalls, done_saves;
 
 void BM_OpenViewerFirstFrame(benchmark::State& state)
 {
@@ -147,9 +135,9 @@ void BM_OpenViewerFirstFrame(benchmark::State& state)
         f.view->repaint();
         const double frame = ms_since(start);
         state.SetIterationTime(frame / 1000);
-        open_frames.push_back(frame);
-        open_stalls.push_back(longest_stall_until([&] { return f.viewer().picture()->sharp(); }));
-        open_sharp.push_back(ms_since(start));
+        open_frames.add(frame);
+        open_stalls.add(longest_stall_until([&] { return f.viewer().picture()->sharp(); }));
+        open_sharp.add(ms_since(start));
     }
 }
 BENCHMARK(BM_OpenViewerFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -172,9 +160,9 @@ void BM_DoneOnLargePhoto(benchmark::State& state)
         drawing->done();
         const double click = ms_since(start);
         const double stall = longest_stall_until([&] { return !f.view->shown.scribble; });
-        done_saves.push_back(ms_since(start));
-        done_clicks.push_back(click);
-        done_stalls.push_back(std::max(click, stall));
+        done_saves.add(ms_since(start));
+        done_clicks.add(click);
+        done_stalls.add(std::max(click, stall));
         state.SetIterationTime(std::max(click, stall) / 1000);
     }
 }
@@ -193,14 +181,14 @@ int main(int argc, char** argv)
     fmt::print("\nphoto of {} x {}, {} strokes of {} points\n", photo_width, photo_height, stroke_count,
                points_per_stroke);
     fmt::print("viewer, first frame:            median {:.1f} ms, worst {:.1f} ms (target < 100 ms)\n",
-               median(open_frames), worst(open_frames));
+               open_frames.median(), open_frames.worst());
     fmt::print("viewer, picture at shown size:  median {:.0f} ms after opening; UI thread held at most "
                "{:.1f} ms meanwhile\n",
-               median(open_sharp), worst(open_stalls));
+               open_sharp.median(), open_stalls.worst());
     fmt::print("\"Terminé\", UI thread held:      median {:.1f} ms, worst {:.1f} ms (target < 16 ms); the "
                "click itself {:.2f} ms\n",
-               median(done_stalls), worst(done_stalls), worst(done_clicks));
-    fmt::print("\"Terminé\", whole save (off the UI thread): median {:.0f} ms\n", median(done_saves));
+               done_stalls.median(), done_stalls.worst(), done_clicks.worst());
+    fmt::print("\"Terminé\", whole save (off the UI thread): median {:.0f} ms\n", done_saves.median());
     std::fflush(stdout);
     FIXTURE.reset();
     benchmark::Shutdown();

@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -123,6 +124,37 @@ void add_memory(const std::string& when, const Memory& m)
                 fmt::format("{:.0f} MB (database {:.0f} MB, {:.2f}x)", m.peak / 1e6, db / 1e6, m.peak / db));
 }
 
+// The ids of `count` live notes spread over the notes list (the `round`-th at round * 7919 in it,
+// as it stood before the first of them was written), for an outside writer to edit. Only their
+// ids are read: the writer's connection is another process's in the program's use, and what it
+// holds is no part of the window's memory, so it keeps none of the notes' text and a small cache.
+std::vector<std::string> notes_to_edit(const tesmora::store::Store& other, std::size_t count)
+{
+    sqlite3* db = other.connection();
+    sqlite3_exec(db, "PRAGMA cache_size=-1024", nullptr, nullptr, nullptr);
+    const auto step_all = [db](const char* sql, const auto& row) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            row(stmt);
+        sqlite3_finalize(stmt);
+    };
+    std::size_t live = 0;
+    step_all("SELECT count(*) FROM notes WHERE deleted=0",
+             [&](sqlite3_stmt* stmt) { live = std::size_t(sqlite3_column_int64(stmt, 0)); });
+    std::vector<std::string> picked(live ? count : 0);
+    std::size_t at = 0;
+    step_all("SELECT id FROM notes WHERE +deleted=0 ORDER BY modified DESC, rowid DESC",
+             [&](sqlite3_stmt* stmt) {
+                 for (std::size_t round = 0; round < picked.size(); ++round) {
+                     if ((round * 7919) % live == at)
+                         picked[round] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                 }
+                 ++at;
+             });
+    return picked;
+}
+
 // The window created over the store and shown, then only its event loop run until the lists hold
 // the whole store; then, on the first run (the heap not yet grown by another window), ordinary use: outside
 // writes taken in, searches typed, screens changed.
@@ -151,9 +183,9 @@ void BM_WholeStoreRead(benchmark::State& state)
         if (run == 0) read = memory_now();
         if (++run == 1) {
             auto other = tesmora::store::Store::open(data().dir()).value();
-            const auto notes = other.live_notes().value();
+            const auto edited = notes_to_edit(other, 20);
             for (int round = 0; round < 20; ++round) {
-                tesmora::records::Note note = notes[(std::size_t(round) * 7919) % notes.size()];
+                tesmora::records::Note note = other.get_note(edited[std::size_t(round)]).value().value();
                 note.body += fmt::format("\nutilisé {}", round);
                 (void)other.save_note(note);
                 view->poll_tick();

@@ -9,6 +9,7 @@
 #include "main/commands.h"
 #include "platform/heap_tuning.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -29,7 +30,10 @@ int main(int argc, char** argv)
     if (argc > 1) {
         const std::string_view command = argv[1];
         // Matched exactly and case-sensitively on the whole first argument.
-        if (command == "mcp") return run_mcp(Args(argv + 1, argv + argc));
+        if (command == "mcp") {
+            tesmora::platform::reserve_heap_in_large_pages(std::size_t{64} << 20);
+            return run_mcp(Args(argv + 1, argv + argc));
+        }
         if (command == "--version") return run_version(Args(argv + 1, argv + argc));
     }
     // Not for the two above: an assistant waits on `mcp`'s first answer, and running again would

@@ -2,6 +2,8 @@
 // How the process's allocator gets and keeps its memory. Called once, first thing in main (and by
 // the benchmarks, which measure what the program does).
 
+#include <cstddef>
+
 namespace tesmora::platform {
 
 // Every reload, search and tool call builds the full list of notes (megabytes of text) and drops
@@ -15,6 +17,14 @@ void keep_freed_heap_for_reuse();
 // peak that comes once (the window's first whole reading of the store), whose freed temporaries
 // would otherwise stay resident for the life of the process. Does nothing with another C library.
 void give_freed_heap_back();
+
+// Grows the heap now by `bytes`, kept as its free top for what comes next, and asks the kernel to
+// back that reserve with large pages where it gives them only on request (transparent huge pages in
+// "madvise" mode). A server that answers its first request soon after its start (`tesmora mcp`)
+// otherwise faults in the pages of that request's rows and text 4 KB at a time, which on a virtual
+// machine costs more than reading them. Only the reserve is asked for: what the heap grows by later
+// is in ordinary pages. Does nothing with another C library or allocator.
+void reserve_heap_in_large_pages(std::size_t bytes);
 
 // A list of 100,000 notes is a few hundred megabytes of new heap, and faulting it in 4 KB at a time
 // costs several times what reading it from the database does. Where the kernel hands out large

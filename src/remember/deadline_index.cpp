@@ -1,5 +1,6 @@
 #include "remember/deadline_index.h"
 
+#include "analysis/lines.h"
 #include "analysis/tasks.h"
 #include "records/records.h"
 #include "remember/date_finder.h"
@@ -100,19 +101,25 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
     entry.tasks.clear();
     // Most notes hold no task line, and every task line holds a checkbox's "[": those notes are
     // passed over at the speed of a byte search, not read line by line.
-    std::vector<analysis::TaskLine> lines;
-    if (note.body.find('[') != std::string::npos) lines = analysis::task_lines(note.body);
-    entry.tasks.reserve(lines.size());
-    for (auto& task : lines) {
-        TaskRow row;
-        row.line = static_cast<uint32_t>(task.line);
-        row.done = task.done;
-        if (auto due = find_date_in_text(task.text, day_)) {
-            row.parsed = parse_due_date(*due);
-            row.due = std::move(*due);
-        }
-        row.text = std::move(task.text);
-        entry.tasks.push_back(std::move(row));
+    if (note.body.find('[') != std::string::npos) {
+        const std::string_view body = note.body;
+        uint32_t number = 0;
+        analysis::for_each_line(body, [&](const analysis::Line& line) {
+            if (const auto task = analysis::parse_task_line(line.text)) {
+                TaskRow row;
+                row.line = number;
+                row.done = task->done;
+                row.text_at = static_cast<uint32_t>(task->text.data() - body.data());
+                row.text_size = static_cast<uint32_t>(task->text.size());
+                if (auto due = find_date_in_text(task->text, day_)) {
+                    row.parsed = parse_due_date(*due);
+                    row.due = std::move(*due);
+                }
+                entry.tasks.push_back(std::move(row));
+            }
+            ++number;
+        });
+        entry.tasks.shrink_to_fit();
     }
     entry.points.clear();
     if (const auto found = points.find(note.id); found != points.end()) {
@@ -128,14 +135,13 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
         }
     }
     entry.states.assign(entry.tasks.size() + entry.points.size(), RowState{});
-    // Rows are shown outside the editor: a confirmed password in the first line stays masked.
-    entry.title = entry.states.empty() ? std::string() : secrets::redacted_display_title(note);
 }
 
 bool DeadlineIndex::refresh(const std::vector<records::Note>& notes, const PointsByNote& points,
                             const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
                             LocalTime now, int64_t now_ms, const std::atomic<bool>* stop)
 {
+    notes_ = &notes;
     const Date today = date_of(now);
     bool everything = !arranged_ || !changed || changed->size() > rearranged_at_most;
     if (!has_day_ || today != day_ || !changed) {
@@ -533,20 +539,52 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
     ++arrangement_;
 }
 
-DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row) const
+const records::Note* DeadlineIndex::note_of(Entry& entry)
 {
+    if (!notes_) return nullptr;
+    const std::vector<records::Note>& notes = *notes_;
+    // The notes that moved since the entry was placed went to the head of the list: the others
+    // stand a few places further down, and once one is not found near its place, every entry's
+    // place is found again at once.
+    const auto near = [&]() -> const records::Note* {
+        const std::size_t from = entry.position > looked_near ? entry.position - looked_near : 0;
+        for (std::size_t at = entry.position; at < notes.size() && at <= entry.position + looked_near; ++at) {
+            if (notes[at].id == *entry.id) return &notes[entry.position = static_cast<uint32_t>(at)];
+        }
+        for (std::size_t at = std::min<std::size_t>(entry.position, notes.size()); at-- > from;) {
+            if (notes[at].id == *entry.id) return &notes[entry.position = static_cast<uint32_t>(at)];
+        }
+        return nullptr;
+    };
+    if (const records::Note* note = near()) return note;
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        if (const auto it = entries_.find(notes[at].id); it != entries_.end())
+            it->second.position = static_cast<uint32_t>(at);
+    }
+    const std::size_t at = entry.position;
+    return at < notes.size() && notes[at].id == *entry.id ? &notes[at] : nullptr;
+}
+
+DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row, const records::Note* note) const
+{
+    // Rows are shown outside the editor: a confirmed password in the first line stays masked.
+    std::string title = note ? secrets::redacted_display_title(*note) : std::string();
     if (row < entry.tasks.size()) {
         const TaskRow& task = entry.tasks[row];
+        // The note is the one the rows were made from (a changed note's rows are made again).
+        const std::string_view body = note ? std::string_view(note->body) : std::string_view();
+        const std::string_view text =
+            task.text_at <= body.size() ? body.substr(task.text_at, task.text_size) : std::string_view();
         return DeadlineItem{*entry.id,
-                            entry.title,
-                            task.text,
+                            std::move(title),
+                            std::string(text),
                             task.due.empty() ? std::nullopt : std::optional<std::string>(task.due),
                             DeadlineOrigin{DeadlineOrigin::TaskLine{task.line}},
                             task.done};
     }
     const PointRow& point = entry.points[row - entry.tasks.size()];
     return DeadlineItem{*entry.id,
-                        entry.title,
+                        std::move(title),
                         point.text,
                         point.due.empty() ? std::nullopt : std::optional<std::string>(point.due),
                         DeadlineOrigin{DeadlineOrigin::AiPoint{point.key, point.genre}},
@@ -554,7 +592,7 @@ DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row) const
 }
 
 DeadlineGroup DeadlineIndex::group_of(DeadlineBucket bucket, bool english, DeadlineGroup* before,
-                                      Shown* before_shown, Shown& shown) const
+                                      Shown* before_shown, Shown& shown)
 {
     const Bucket& rows = buckets_[static_cast<std::size_t>(bucket)];
     DeadlineGroup group{
@@ -583,7 +621,7 @@ DeadlineGroup DeadlineIndex::group_of(DeadlineBucket bucket, bool english, Deadl
             group.rows.push_back(std::move(row));
             return true;
         }
-        DeadlineItem item = item_of(*m.entry, m.row);
+        DeadlineItem item = item_of(*m.entry, m.row, note_of(*m.entry));
         auto badge = item.due ? due_badge(*item.due, day_, now_, english) : std::nullopt;
         group.rows.push_back({0, std::move(item), std::move(badge)});
         return true;
@@ -640,7 +678,7 @@ std::vector<DeadlineItem> DeadlineIndex::items(const std::vector<records::Note>&
         const auto it = entries_.find(note.id);
         if (it == entries_.end()) continue;
         for (uint32_t row = 0; row < it->second.states.size(); ++row) {
-            if (it->second.states[row].bucket >= 0) rows.push_back(item_of(it->second, row));
+            if (it->second.states[row].bucket >= 0) rows.push_back(item_of(it->second, row, &note));
         }
     }
     std::ranges::stable_sort(rows, [](const DeadlineItem& a, const DeadlineItem& b) {

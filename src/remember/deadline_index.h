@@ -60,17 +60,21 @@ public:
     uint64_t arrangement() const { return arrangement_; }
     // The rows not done that fall due today or earlier, as of the last refresh.
     std::size_t badge() const { return badge_; }
-    // The groups of the deadlines tab as of the last refresh, in the language.
+    // The groups of the deadlines tab as of the last refresh, in the language. The rows' texts and
+    // titles are read from the notes given to the last refresh, which must not have changed since.
     const std::vector<DeadlineGroup>& groups(bool english);
     // Every row, as collect_deadlines gives them for the same notes, as of the last refresh.
     std::vector<DeadlineItem> items(const std::vector<records::Note>& notes) const;
 
 private:
+    // A task line's text is not kept: it is where the row was found in the note's text, read again
+    // from the note when the row is shown.
     struct TaskRow
     {
         uint32_t line = 0;
         bool done = false;
-        std::string text;
+        uint32_t text_at = 0; // the byte offset of the text in the note's body
+        uint32_t text_size = 0;
         std::string due; // empty: no date found
         std::optional<DueDate> parsed;
     };
@@ -92,27 +96,29 @@ private:
         auto operator<=>(const Rank&) const = default;
     };
     // Where one row of a note stands in the arrangement.
+    // Every row has one: the small members after the large one, so that none is padded.
     struct RowState
     {
-        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
         int64_t snoozed_until = 0; // the end of the snooze hiding it, when bucket is -1
+        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
         bool badge = false;        // counted by the tab's badge
         bool waits = false;        // kept among the moments to come
     };
+    static_assert(sizeof(RowState) == 16);
+    // Every listed note has one: the flags after the larger members, so that none is padded.
     struct Entry
     {
         int64_t modified = 0;
-        bool pinned = false;
         std::size_t body_size = 0;
-        std::string title; // the display title, worked out for a note with rows
         std::vector<TaskRow> tasks;
         std::vector<PointRow> points;
         std::vector<RowState> states; // tasks first, then points
         const std::string* id = nullptr;
         uint64_t serial = 0; // tells these rows from those of an entry made before at this address
-        bool listed = false;
         Rank rank;
-        uint32_t position = 0; // its place in the list when it was last placed
+        uint32_t position = 0; // its place in the list when it was last placed or looked for
+        bool pinned = false;
+        bool listed = false;
     };
     // One row of a group: the note's entry and the row among its tasks, then its points.
     struct Member
@@ -168,18 +174,22 @@ private:
     void unplace(Entry& entry, uint32_t row);
     // The rows whose moment or snooze's end has come by now, moved to where they now belong.
     void pass_time();
-    DeadlineItem item_of(const Entry& entry, uint32_t row) const;
+    // The entry's note among the notes of the last refresh, looked for from its last position;
+    // null when it is not among them.
+    const records::Note* note_of(Entry& entry);
+    DeadlineItem item_of(const Entry& entry, uint32_t row, const records::Note* note) const;
     // The row of a group as the tab shows it; `before` is what the group showed before, when
     // only the rows that came into it need working out.
     using Shown = std::vector<std::pair<uint64_t, uint32_t>>; // each row's entry serial and row
     DeadlineGroup group_of(DeadlineBucket bucket, bool english, DeadlineGroup* before, Shown* before_shown,
-                           Shown& shown) const;
+                           Shown& shown);
 
     // The sets' nodes, taken from pools rather than one allocation each: a whole arrangement makes
     // one for every row.
     std::pmr::unsynchronized_pool_resource nodes_;
     std::unordered_map<std::string, Entry> entries_;
-    std::size_t listed_ = 0; // entries with listed set
+    const std::vector<records::Note>* notes_ = nullptr; // those of the last refresh
+    std::size_t listed_ = 0;                            // entries with listed set
     bool ranked_by_time_ = false;
     PointMarks marks_;
     Date day_{};

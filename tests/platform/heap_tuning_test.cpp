@@ -42,6 +42,71 @@ TEST(HeapTuning, FreedListsStayForTheNextOne)
 }
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+bool kernel_gives_large_pages_when_asked()
+{
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
+}
+
+// The bytes of this process's heap whose mapping asks for large pages ("hg" in its flags).
+std::size_t heap_bytes_asking_for_large_pages()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::size_t asking = 0, size = 0;
+    bool in_heap = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(' ') != std::string::npos &&
+            line.find(':') > line.find(' ')) {
+            in_heap = line.ends_with("[heap]");
+            size = to - from;
+        } else if (in_heap && line.starts_with("VmFlags:") &&
+                   (line + " ").find(" hg ") != std::string::npos) {
+            asking += size;
+        }
+    }
+    return asking;
+}
+#endif
+
+// A server's reserve: the heap grows at once by it and asks for large pages for it, and what is
+// allocated next comes from it. In a child, so that the other tests keep the heap as it was.
+TEST(HeapTuning, TheReserveOfAServerAsksForLargePages)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "glibc's own allocator only (the sanitizers replace it)";
+#else
+    if (!kernel_gives_large_pages_when_asked())
+        GTEST_SKIP() << "the kernel does not give large pages on request";
+    constexpr std::size_t reserve = std::size_t{64} << 20;
+    const pid_t child = fork();
+    if (child == 0) {
+        tesmora::platform::keep_freed_heap_for_reuse();
+        const std::size_t before = heap_bytes_asking_for_large_pages();
+        tesmora::platform::reserve_heap_in_large_pages(reserve);
+        const std::size_t after = heap_bytes_asking_for_large_pages();
+        // The blocks of a first request (rows, texts) land in the reserve: the heap does not grow.
+        const void* top = sbrk(0);
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 20'000; ++i) {
+            blocks.push_back(std::make_unique<char[]>(1'000));
+            blocks.back()[0] = 1;
+        }
+        const bool grew = sbrk(0) != top;
+        std::printf("%zu %zu %d\n", before, after, grew ? 1 : 0);
+        std::fflush(stdout);
+        _exit(after >= before + reserve / 2 && !grew ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the reserve did not ask for large pages, or was not used (see the "
+                                         "child's line: heap bytes asking before, after, whether it grew)";
+#endif
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 struct Environment
 {
     const char* tunables; // GLIBC_TUNABLES, or nullptr for none
@@ -105,10 +170,8 @@ TEST(HeapTuning, TheProgramRunsAgainAskingForLargePagesAndPutsTheTunablesBack)
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "glibc's own allocator only (the sanitizers replace it)";
 #else
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string line;
-    if (!std::getline(mode, line) || line.find("[madvise]") == std::string::npos)
-        GTEST_SKIP() << "the kernel does not give large pages on request: " << line;
+    if (!kernel_gives_large_pages_when_asked())
+        GTEST_SKIP() << "the kernel does not give large pages on request";
 
     struct Case
     {

@@ -216,9 +216,41 @@ TEST_F(DeadlineIndexTest, RowsFollowTheirNotesWhenAFewNotesMove)
              return std::vector<std::string>{notes[4].id};
          }},
         {"a note named as changed that did not move", [&] { return std::vector<std::string>{notes[1].id}; }},
+        {"a note edited so that its task lines stand on other lines",
+         [&] {
+             notes[6].body = "une ligne avant\n\n" + notes[6].body + "\n- [ ] à la fin 13/03";
+             notes[6].modified += 1;
+             return std::vector<std::string>{notes[6].id};
+         }},
     };
     for (const Step& step : steps)
         check(step.change(), false, step.name);
+}
+
+// The rows' texts are read from the notes when they are shown: those of a note that did not change
+// are found again when many new notes pushed it far from where it was placed.
+TEST_F(DeadlineIndexTest, RowsShowTheirNotesTextsAfterTheNotesMovedFar)
+{
+    const auto add = [&](const std::string& title, const std::string& body) {
+        Note note = add_note(title, body);
+        note.modified = notes.empty() ? 1'700'000'000'000 : notes.front().modified + 1;
+        notes.insert(notes.begin(), note);
+        return note.id;
+    };
+    const std::string bottom = add("En bas", "intro\n- [ ] tâche du bas 12/03\n- [x] faite");
+    ASSERT_TRUE(store->save_ai_points(bottom, "f", {{"rappel", "2026-03-10", "a_faire"}}));
+    for (int i = 0; i < 5; ++i)
+        add("Note " + std::to_string(i), "- [ ] tâche " + std::to_string(i) + " demain");
+    check(std::nullopt, true, "first");
+
+    std::vector<std::string> added;
+    for (int i = 0; i < 100; ++i)
+        added.push_back(add("Haut " + std::to_string(i), "- [ ] haut " + std::to_string(i)));
+    check(added, false, "a hundred new notes at the top");
+
+    ASSERT_TRUE(remember::mark_point(*store, remember::point_mark_key(bottom, "rappel"), remember::mark_done,
+                                     now_ms));
+    check(std::vector<std::string>{}, true, "a point of the note far below marked done");
 }
 
 // The list as the window keeps it (pinned first, then the newest): a written note lands at the

@@ -25,15 +25,15 @@ std::string to_string(const QByteArray& bytes)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::optional<std::string> first_picture_file(const QMimeData& data)
+std::optional<QByteArray> first_picture_file(const QMimeData& data)
 {
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile() || !is_picture_file(url.toLocalFile())) continue;
         QFile file(url.toLocalFile());
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) return std::nullopt;
-        return to_string(bytes);
+        return bytes;
     }
     return std::nullopt;
 }
@@ -48,10 +48,10 @@ std::optional<ClipboardPicture> clipboard_picture(const QMimeData* data)
             if (auto bytes = first_picture_file(*data)) return ClipboardPicture{std::move(*bytes), QImage()};
         } else if (format == QLatin1String("application/x-qt-image")) {
             QImage image = qvariant_cast<QImage>(data->imageData());
-            if (!image.isNull()) return ClipboardPicture{std::string(), std::move(image)};
+            if (!image.isNull()) return ClipboardPicture{QByteArray(), std::move(image)};
         } else if (format.startsWith(QLatin1String("image/"))) {
-            const QByteArray bytes = data->data(format);
-            if (!bytes.isEmpty()) return ClipboardPicture{to_string(bytes), QImage()};
+            QByteArray bytes = data->data(format);
+            if (!bytes.isEmpty()) return ClipboardPicture{std::move(bytes), QImage()};
         }
     }
     return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<ClipboardPicture> clipboard_picture()
 std::optional<QSize> picture_size(const ClipboardPicture& picture, std::string* error)
 {
     if (!picture.image.isNull()) return picture.image.size();
-    QByteArray bytes = QByteArray::fromRawData(picture.bytes.data(), qsizetype(picture.bytes.size()));
+    QByteArray bytes = picture.bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -84,7 +84,7 @@ std::optional<std::string> clipboard_image_bytes(const QMimeData* data)
 {
     auto picture = clipboard_picture(data);
     if (!picture) return std::nullopt;
-    if (picture->image.isNull()) return std::move(picture->bytes);
+    if (picture->image.isNull()) return to_string(picture->bytes);
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);

@@ -2,6 +2,7 @@
 // The first picture a clipboard offers: an encoded image it holds, or the first picture file of a
 // list of files it holds.
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 
@@ -13,11 +14,13 @@ class QMimeData;
 namespace tesmora::ui::editor {
 
 // A picture taken from the clipboard as it was found there: its encoded bytes (a file, an image
-// format), or the decoded picture of an image held only decoded. Nothing is decoded or encoded to
-// take it: a camera photo costs seconds to encode, which a paste does away from the UI thread.
+// format), or the decoded picture of an image held only decoded. Nothing is decoded, encoded or
+// copied to take it: a camera photo costs seconds to encode, which a paste does away from the UI
+// thread, and even a copy of its bytes (tens of megabytes of fresh pages) held the UI thread longer
+// than a frame; the bytes are shared with the clipboard's own.
 struct ClipboardPicture
 {
-    std::string bytes;
+    QByteArray bytes;
     QImage image; // null when `bytes` holds the picture
 };
 

@@ -38,7 +38,8 @@ void pass_gate()
 Result<std::string> png_of(const editor::ClipboardPicture& picture)
 {
     if (!picture.image.isNull()) return image::encode_png(picture.image);
-    return image::picture_as_png(picture.bytes);
+    return image::picture_as_png(
+        std::string_view(picture.bytes.constData(), std::size_t(picture.bytes.size())));
 }
 
 } // namespace

@@ -56,17 +56,20 @@ std::vector<std::string> card_preview_lines(std::string_view text, std::size_t c
     return out;
 }
 
+std::vector<std::string> card_preview(const records::Note& note)
+{
+    if (note.secrets.yes.empty()) return card_preview_lines(note.body, CARD_PREVIEW_LINES);
+    return card_preview_lines(secrets::redact_note_body(note), CARD_PREVIEW_LINES);
+}
+
 CardValues card_values(const records::Note& note)
 {
     CardValues values;
     values.title = secrets::redacted_display_title(note);
     if (values.title.empty()) values.title = theme::tr_owned("Nouvelle note", "New note");
     values.time = notes::format_local(note.modified, "%H:%M");
-    if (note.secrets.yes.empty()) {
-        values.preview = card_preview_lines(note.body, CARD_PREVIEW_LINES);
-    } else {
-        values.preview = card_preview_lines(secrets::redact_note_body(note), CARD_PREVIEW_LINES);
-    }
+    values.preview = card_preview(note);
+    values.preview_lines = values.preview.size();
     values.hashtags = analysis::note_hashtags(note.body);
     if (values.hashtags.size() > CARD_HASHTAGS) values.hashtags.resize(CARD_HASHTAGS);
     values.folder = note.folder;

@@ -22,11 +22,15 @@ bool next_preview_line(std::string_view text, std::size_t& at, std::string& line
 // The first `count` such lines, each cut to its first 140 characters, without an ellipsis.
 std::vector<std::string> card_preview_lines(std::string_view text, std::size_t count);
 
+// The card's preview lines of the note's body, confirmed passwords masked.
+std::vector<std::string> card_preview(const records::Note& note);
+
 struct CardValues
 {
     std::string title;
     std::string time;
-    std::vector<std::string> preview;
+    std::vector<std::string> preview;  // left out of what a list keeps of every note: see card_preview
+    std::size_t preview_lines = 0;     // how many card_preview gives, which the card's height needs
     std::vector<std::string> hashtags; // the first six, sorted, lower-case
     std::string folder;
     std::size_t tasks_done = 0;

@@ -169,7 +169,7 @@ TimelineDelegate::CardGeometry TimelineDelegate::card_geometry(const CardValues&
     y += header_h;
 
     const int preview_h = line_height(f.preview);
-    for (std::size_t i = 0; i < values.preview.size(); ++i) {
+    for (std::size_t i = 0; i < values.preview_lines; ++i) {
         y += TEXT_GAP;
         g.preview.emplace_back(CARD_PAD, y, g.text_width, preview_h);
         y += preview_h;
@@ -336,10 +336,11 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(f.preview);
     painter->setPen(PALETTE.dim_label());
     const QFontMetrics preview_metrics(f.preview);
-    for (std::size_t i = 0; i < g.preview.size(); ++i) {
+    const std::vector<std::string> preview = card_preview(*note);
+    for (std::size_t i = 0; i < g.preview.size() && i < preview.size(); ++i) {
         const QRect box = g.preview[i].translated(origin);
         painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                          fitted(preview_metrics, QString::fromStdString(values.preview[i]), box.width()));
+                          fitted(preview_metrics, QString::fromStdString(preview[i]), box.width()));
     }
 
     painter->setFont(f.meta);

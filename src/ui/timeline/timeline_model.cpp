@@ -85,6 +85,7 @@ const CardValues& TimelineModel::values_of(const records::Note& note) const
     if (cached.values.time.empty() || cached.modified != note.modified ||
         cached.body_size != note.body.size() || cached.english != english) {
         cached.values = card_values(note);
+        cached.values.preview = {};
         cached.modified = note.modified;
         cached.body_size = note.body.size();
         cached.english = english;

@@ -35,7 +35,9 @@ public:
     const app::TimelineRow* row_at(int row) const;
     // The note of a Note row, null when the row is a month or its note is gone.
     const records::Note* note_at(int row) const;
-    // The card values of the note, computed again only when the note or the language changed.
+    // The card values of the note, computed again only when the note or the language changed. They
+    // are kept for every note the list laid out, without the preview's lines: those of the cards
+    // drawn are worked out as they are drawn.
     const CardValues& values_of(const records::Note& note) const;
 
 private:
