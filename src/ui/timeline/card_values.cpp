@@ -56,20 +56,46 @@ std::vector<std::string> card_preview_lines(std::string_view text, std::size_t c
     return out;
 }
 
-std::vector<std::string> card_preview(const records::Note& note)
+namespace {
+
+// `read` of the text a card's preview is read from: the body, confirmed passwords masked.
+template <typename Read> auto read_preview_text(const records::Note& note, const Read& read)
 {
-    if (note.secrets.yes.empty()) return card_preview_lines(note.body, CARD_PREVIEW_LINES);
-    return card_preview_lines(secrets::redact_note_body(note), CARD_PREVIEW_LINES);
+    if (note.secrets.yes.empty()) return read(std::string_view(note.body));
+    return read(std::string_view(secrets::redact_note_body(note)));
 }
 
-CardValues card_values(const records::Note& note)
+// How many lines card_preview_lines gives, without keeping them.
+std::size_t card_preview_line_count(std::string_view text, std::size_t count)
+{
+    std::size_t found = 0, at = 0;
+    std::string line;
+    while (found < count && next_preview_line(text, at, line))
+        ++found;
+    return found;
+}
+
+} // namespace
+
+std::vector<std::string> card_preview(const records::Note& note)
+{
+    return read_preview_text(
+        note, [](std::string_view text) { return card_preview_lines(text, CARD_PREVIEW_LINES); });
+}
+
+CardValues card_values(const records::Note& note, bool with_preview)
 {
     CardValues values;
     values.title = secrets::redacted_display_title(note);
     if (values.title.empty()) values.title = theme::tr_owned("Nouvelle note", "New note");
     values.time = notes::format_local(note.modified, "%H:%M");
-    values.preview = card_preview(note);
-    values.preview_lines = values.preview.size();
+    if (with_preview) {
+        values.preview = card_preview(note);
+        values.preview_lines = values.preview.size();
+    } else {
+        values.preview_lines = read_preview_text(
+            note, [](std::string_view text) { return card_preview_line_count(text, CARD_PREVIEW_LINES); });
+    }
     values.hashtags = analysis::note_hashtags(note.body);
     if (values.hashtags.size() > CARD_HASHTAGS) values.hashtags.resize(CARD_HASHTAGS);
     values.folder = note.folder;

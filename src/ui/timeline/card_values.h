@@ -38,7 +38,9 @@ struct CardValues
     std::size_t words = 0;
 };
 
-CardValues card_values(const records::Note& note);
+// What a card shows of the note; without `with_preview`, the preview's lines are only counted (a
+// list keeps the values of every note it laid out, and draws the lines of the cards it shows).
+CardValues card_values(const records::Note& note, bool with_preview = true);
 
 // "✓ 2/5", "{} mots" / "{} words".
 std::string card_tasks_text(const CardValues& values);

@@ -84,8 +84,7 @@ const CardValues& TimelineModel::values_of(const records::Note& note) const
     auto& cached = values_[note.id];
     if (cached.values.time.empty() || cached.modified != note.modified ||
         cached.body_size != note.body.size() || cached.english != english) {
-        cached.values = card_values(note);
-        cached.values.preview = {};
+        cached.values = card_values(note, false);
         cached.modified = note.modified;
         cached.body_size = note.body.size();
         cached.english = english;
