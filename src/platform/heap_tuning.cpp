@@ -23,19 +23,6 @@ void keep_freed_heap_for_reuse()
 #endif
 }
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-namespace {
-
-bool kernel_gives_large_pages_when_asked()
-{
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string line;
-    return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
-}
-
-} // namespace
-#endif
-
 void give_freed_heap_back()
 {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -44,29 +31,17 @@ void give_freed_heap_back()
 }
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-void reserve_heap_in_large_pages(std::size_t bytes)
-{
-    if (!kernel_gives_large_pages_when_asked()) return;
-    constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
-    // A block the heap's free top cannot hold (and below the threshold of blocks mapped on their
-    // own) makes the heap grow by it and the pad; freed, it stays the top (under the trim threshold
-    // that keep_freed_heap_for_reuse sets), and the pad is put back so that later growths are as
-    // glibc makes them.
-    mallopt(M_TOP_PAD, static_cast<int>(bytes));
-    void* block = std::malloc(bytes / 4);
-    if (block == nullptr) return;
-    const auto low = reinterpret_cast<std::uintptr_t>(block);
-    std::free(block);
-    mallopt(M_TOP_PAD, 128 << 10);
-    auto* const top = static_cast<char*>(sbrk(0));
-    const auto high = reinterpret_cast<std::uintptr_t>(top);
-    const std::uintptr_t from = (low + large_page - 1) & ~(large_page - 1);
-    const std::uintptr_t to = high & ~(large_page - 1);
-    // Advice: a kernel that refuses it leaves ordinary pages.
-    if (to > from) (void)madvise(top - (high - from), to - from, MADV_HUGEPAGE);
-}
-
 namespace {
+
+// glibc's own pad of a growth of the heap.
+constexpr int default_top_pad = 128 << 10;
+
+bool kernel_gives_large_pages_when_asked()
+{
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    return std::getline(mode, line) && line.find("[madvise]") != std::string::npos;
+}
 
 // GLIBC_TUNABLES as it was before the second run, or this text alone when it was not set.
 constexpr const char* tunables_before = "TESMORA_GLIBC_TUNABLES_BEFORE";
@@ -83,6 +58,28 @@ void put_tunables_back(const char* before)
 }
 
 } // namespace
+
+void reserve_heap_in_large_pages(std::size_t bytes)
+{
+    if (!kernel_gives_large_pages_when_asked()) return;
+    constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
+    // A block the heap's free top cannot hold (and below the threshold of blocks mapped on their
+    // own) makes the heap grow by it and the pad; freed, it stays the top (under the trim threshold
+    // that keep_freed_heap_for_reuse sets), and the pad is put back so that later growths are as
+    // glibc makes them.
+    mallopt(M_TOP_PAD, static_cast<int>(bytes));
+    void* block = std::malloc(bytes / 4);
+    mallopt(M_TOP_PAD, default_top_pad);
+    if (block == nullptr) return;
+    const auto low = reinterpret_cast<std::uintptr_t>(block);
+    std::free(block);
+    auto* const top = static_cast<char*>(sbrk(0));
+    const auto high = reinterpret_cast<std::uintptr_t>(top);
+    const std::uintptr_t from = (low + large_page - 1) & ~(large_page - 1);
+    const std::uintptr_t to = high & ~(large_page - 1);
+    // Advice: a kernel that refuses it leaves ordinary pages.
+    if (to > from) (void)madvise(top - (high - from), to - from, MADV_HUGEPAGE);
+}
 
 void ask_for_large_heap_pages(const char* executable, char** argv)
 {
