@@ -530,10 +530,13 @@ private:
     void reload_head(const store::ListedCounts* counted = nullptr);
     // lists_loading.cpp: the first reading of a large store, away from the UI thread.
     void start_lists_reading();
-    // The construction's first load: the head first and the rest away from the UI thread for a
-    // large store, the whole store at once otherwise.
+    // The construction's first load: for a large store, the whole reading starts away from the UI
+    // thread before the window's parts are made (start_first_load), and the head is read once they
+    // are (first_load); a smaller store is read whole at once, in first_load.
+    void start_first_load();
     void first_load();
     bool lists_loading_ = false;
+    std::optional<store::ListedCounts> first_counts_;
     Instant lists_read_started_;
     std::shared_ptr<std::atomic<bool>> lists_read_stop_;
     void compute_rail_counts();
