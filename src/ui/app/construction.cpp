@@ -82,8 +82,6 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     message.toast_at = editing.opened_at;
     health.data_folder_opened = data_folder_identity(store.dir());
 
-    // A large store's whole reading runs beside everything the window does before its first frame.
-    start_first_load();
     lang = store.meta_get("lang").value_or("auto");
     theme::set_language(lang);
 

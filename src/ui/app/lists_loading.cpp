@@ -71,24 +71,17 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
 
 } // namespace
 
-void Tesmora::start_first_load()
-{
-    auto counts = store.listed_counts();
-    if (!counts || counts->live + counts->trashed < read_lists_in_background_from) return;
-    first_counts_ = *counts;
-    lists_loading_ = true;
-    start_lists_reading();
-}
-
 void Tesmora::first_load()
 {
-    if (!lists_loading_) {
+    const auto counts = store.listed_counts();
+    if (!counts || counts->live + counts->trashed < read_lists_in_background_from) {
         reload();
         return;
     }
-    reload_head(&*first_counts_);
-    first_counts_.reset();
+    lists_loading_ = true;
+    reload_head(&*counts);
     data_version = store.data_version();
+    start_lists_reading();
 }
 
 void Tesmora::start_lists_reading()

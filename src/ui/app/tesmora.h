@@ -530,13 +530,12 @@ private:
     void reload_head(const store::ListedCounts* counted = nullptr);
     // lists_loading.cpp: the first reading of a large store, away from the UI thread.
     void start_lists_reading();
-    // The construction's first load: for a large store, the whole reading starts away from the UI
-    // thread before the window's parts are made (start_first_load), and the head is read once they
-    // are (first_load); a smaller store is read whole at once, in first_load.
-    void start_first_load();
+    // The construction's first load: the head first and the rest away from the UI thread for a
+    // large store, the whole store at once otherwise. The whole reading starts once the head is
+    // read: its readers, faulting in memory on every core, would slow the head's reading and the
+    // first frame by several times.
     void first_load();
     bool lists_loading_ = false;
-    std::optional<store::ListedCounts> first_counts_;
     Instant lists_read_started_;
     std::shared_ptr<std::atomic<bool>> lists_read_stop_;
     void compute_rail_counts();
