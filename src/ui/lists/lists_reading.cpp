@@ -121,7 +121,8 @@ void move_notes(const std::vector<Key>& keys, std::vector<Range>& ranges, std::v
 {
     into.resize(keys.size());
     constexpr std::size_t notes_per_thread = 8192;
-    const std::size_t parts = std::clamp<std::size_t>(keys.size() / notes_per_thread, 1, threads);
+    const std::size_t parts =
+        std::clamp<std::size_t>(keys.size() / notes_per_thread, 1, std::max<std::size_t>(threads, 1));
     const std::size_t per_part = (keys.size() + parts - 1) / parts;
     const auto move_part = [&](std::size_t part) {
         const std::size_t end = std::min(keys.size(), (part + 1) * per_part);
