@@ -1,6 +1,5 @@
 #include "remember/date_finder.h"
 
-#include "analysis/splitting.h"
 #include "analysis/unicode.h"
 #include "remember/decimal.h"
 
@@ -235,23 +234,70 @@ bool may_name_a_date(std::string_view text)
     return run_is_keyword();
 }
 
+// The words of a lower-cased text, cut where analysis::split_date_words cuts them, into `words`.
+void split_date_words(std::string_view text, std::vector<std::string_view>& words)
+{
+    words.clear();
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto c = decode_at(text, pos);
+        if (c.cp == ',' || c.cp == '(' || c.cp == ')' || analysis::is_white_space(c.cp)) {
+            if (pos > start) words.push_back(text.substr(start, pos - start));
+            start = pos + c.len;
+        }
+        pos += c.len;
+    }
+    if (pos > start) words.push_back(text.substr(start, pos - start));
+}
+
+bool is_ascii(std::string_view text)
+{
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
-std::optional<std::string> find_date_in_text(std::string_view text, Date today)
+std::optional<FoundDue> find_due_in_text(std::string_view text, Date today)
 {
     if (!may_name_a_date(text)) return std::nullopt;
-    const std::string lower = analysis::to_lower(text);
-    const auto pieces = analysis::split_date_words(lower);
-    const std::vector<std::string_view> words(pieces.begin(), pieces.end());
+    // Each thread's last lowered text and words are kept, so that the lines read one after another
+    // allocate nothing. An ASCII text lowers byte by byte: to_lower only changes ASCII capitals.
+    thread_local std::string lower;
+    thread_local std::vector<std::string_view> words;
+    if (is_ascii(text)) {
+        lower.assign(text);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+    } else {
+        lower = analysis::to_lower(text);
+    }
+    split_date_words(lower, words);
 
     for (std::size_t i = 0; i < words.size(); ++i) {
         const auto date = date_of_word(words, i, today);
         if (!date) continue;
+        FoundDue due{*date};
         if (const auto time = time_near(words, i)) {
-            return fmt::format("{}T{:02}:{:02}", format_date(*date), time->hour, time->minute);
+            due.timed = true;
+            due.hour = static_cast<uint8_t>(time->hour);
+            due.minute = static_cast<uint8_t>(time->minute);
         }
-        return format_date(*date);
+        return due;
     }
+    return std::nullopt;
+}
+
+std::string due_text(const FoundDue& due)
+{
+    if (!due.timed) return format_date(due.date);
+    return fmt::format("{}T{:02}:{:02}", format_date(due.date), due.hour, due.minute);
+}
+
+std::optional<std::string> find_date_in_text(std::string_view text, Date today)
+{
+    if (const auto due = find_due_in_text(text, today)) return due_text(*due);
     return std::nullopt;
 }
 
