@@ -104,6 +104,11 @@ bool all_ascii_digits(std::string_view text)
     return true;
 }
 
+bool has_ascii_digit(std::string_view text)
+{
+    return std::ranges::any_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A day and month without a year: this year's, unless that lies more than 60 days back, then next
 // year's (none when that day does not exist).
 std::optional<Date> nearest_date(uint32_t day, uint32_t month, Date today)
@@ -136,7 +141,14 @@ std::optional<Date> date_of_word(const std::vector<std::string_view>& words, std
         return make_date(*y, *m, *d);
     }
 
-    if (const auto parts = split_at(word, '/'); parts.count == 2 || parts.count == 3) {
+    // The rules below read numbers: a word with no digit, next to a word with none, gives no date.
+    const bool has_next = i + 1 < words.size();
+    const bool next_has_digit = has_next && has_ascii_digit(words[i + 1]);
+    const bool word_has_digit = has_ascii_digit(word);
+    if (!word_has_digit && !next_has_digit) return std::nullopt;
+
+    if (const auto parts = word_has_digit ? split_at(word, '/') : Pieces{};
+        parts.count == 2 || parts.count == 3) {
         bool digits = true;
         for (std::size_t p = 0; p < parts.count; ++p)
             digits = digits && all_ascii_digits(parts.piece[p]);
@@ -152,11 +164,10 @@ std::optional<Date> date_of_word(const std::vector<std::string_view>& words, std
         }
     }
 
-    const bool has_next = i + 1 < words.size();
-    if (const auto d = day_number_from_word(word); d && has_next) {
+    if (const auto d = word_has_digit ? day_number_from_word(word) : std::nullopt; d && has_next) {
         if (const auto m = month_from_word(words[i + 1])) return nearest_date(*d, *m, today);
     }
-    if (const auto m = month_from_word(word); m && has_next) {
+    if (const auto m = next_has_digit ? month_from_word(word) : std::nullopt) {
         const std::string_view next =
             trim_unless(words[i + 1], [](char32_t c) { return is_alphanumeric(c); });
         if (const auto d = day_number_from_word(next)) return nearest_date(*d, *m, today);

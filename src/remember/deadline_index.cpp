@@ -56,6 +56,23 @@ bool DeadlineIndex::InDueOrder::operator()(const Member& a, const Member& b) con
     return InListOrder{}(a, b);
 }
 
+uint32_t DeadlineIndex::rows_of(const Entry& entry)
+{
+    return static_cast<uint32_t>(entry.tasks.size() + entry.points.size());
+}
+
+DeadlineIndex::RowState& DeadlineIndex::state_of(Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) return entry.tasks[row].state;
+    return entry.points[row - entry.tasks.size()].state;
+}
+
+const DeadlineIndex::RowState& DeadlineIndex::state_of(const Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) return entry.tasks[row].state;
+    return entry.points[row - entry.tasks.size()].state;
+}
+
 bool DeadlineIndex::dated_of(const Entry& entry, uint32_t row)
 {
     if (row < entry.tasks.size()) return entry.tasks[row].dated;
@@ -136,8 +153,11 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
 {
     entry.tasks.clear();
     // Most notes hold no task line, and every task line holds a checkbox's "[": those notes are
-    // passed over at the speed of a byte search, not read line by line.
+    // passed over at the speed of a byte search, not read line by line. The rows of the others
+    // are made in each thread's own vector, then copied in one allocation of their size.
     if (note.body.find('[') != std::string::npos) {
+        thread_local std::vector<TaskRow> tasks;
+        tasks.clear();
         const std::string_view body = note.body;
         uint32_t number = 0;
         analysis::for_each_line(body, [&](const analysis::Line& line) {
@@ -151,14 +171,14 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
                     row.due = *due;
                     row.dated = true;
                 }
-                entry.tasks.push_back(row);
+                tasks.push_back(row);
             }
             ++number;
         });
-        entry.tasks.shrink_to_fit();
+        entry.tasks.assign(tasks.begin(), tasks.end());
     }
     entry.points.clear();
-    if (const auto found = points.find(note.id); found != points.end()) {
+    if (const auto found = points.empty() ? points.end() : points.find(note.id); found != points.end()) {
         entry.points.reserve(found->second.size());
         for (const records::Point& point : found->second) {
             PointRow row;
@@ -171,7 +191,6 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
             entry.points.push_back(std::move(row));
         }
     }
-    entry.states.assign(entry.tasks.size() + entry.points.size(), RowState{});
 }
 
 bool DeadlineIndex::refresh(const std::vector<records::Note>& notes, const PointsByNote& points,
@@ -211,7 +230,7 @@ bool DeadlineIndex::refresh(const std::vector<records::Note>& notes, const Point
 
 void DeadlineIndex::place(Entry& entry, uint32_t row, Gathered* into)
 {
-    RowState& state = entry.states[row];
+    RowState& state = state_of(entry, row);
     const bool point = row >= entry.tasks.size();
     bool done = done_of(entry, row);
     if (point) {
@@ -255,7 +274,7 @@ void DeadlineIndex::place(Entry& entry, uint32_t row, Gathered* into)
 
 void DeadlineIndex::unplace(Entry& entry, uint32_t row)
 {
-    RowState& state = entry.states[row];
+    RowState& state = state_of(entry, row);
     if (state.bucket >= 0) {
         const auto bucket = static_cast<std::size_t>(static_cast<unsigned char>(state.bucket));
         if (dated_of(entry, row))
@@ -272,13 +291,13 @@ void DeadlineIndex::unplace(Entry& entry, uint32_t row)
 
 void DeadlineIndex::add_rows(Entry& entry, Gathered* into)
 {
-    for (uint32_t row = 0; row < entry.states.size(); ++row)
+    for (uint32_t row = 0; row < rows_of(entry); ++row)
         place(entry, row, into);
 }
 
 void DeadlineIndex::remove_rows(Entry& entry)
 {
-    for (uint32_t row = 0; row < entry.states.size(); ++row)
+    for (uint32_t row = 0; row < rows_of(entry); ++row)
         unplace(entry, row);
 }
 
@@ -288,10 +307,10 @@ void DeadlineIndex::pass_time()
     while (!moments_.empty() && std::get<0>(moments_.front()) < now_) {
         auto [moment, entry, row] = moments_.front();
         moments_.pop_front();
-        entry->states[row].waits = false;
+        state_of(*entry, row).waits = false;
         moved = true;
         // A row done stays done; its pill takes the overdue colour.
-        if (entry->states[row].bucket == static_cast<int8_t>(DeadlineBucket::Done)) {
+        if (state_of(*entry, row).bucket == static_cast<int8_t>(DeadlineBucket::Done)) {
             regroup_[static_cast<std::size_t>(DeadlineBucket::Done)] = true;
             continue;
         }
@@ -301,7 +320,7 @@ void DeadlineIndex::pass_time()
     while (!snoozes_.empty() && std::get<0>(snoozes_.front()) <= now_ms_) {
         auto [until, entry, row] = snoozes_.front();
         snoozes_.pop_front();
-        entry->states[row] = RowState{};
+        state_of(*entry, row) = RowState{};
         place(*entry, row);
         moved = true;
     }
@@ -575,7 +594,8 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
     if (stopped()) return;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         Entry& entry = *order[i];
-        entry.states.assign(entry.states.size(), RowState{});
+        for (uint32_t row = 0; row < rows_of(entry); ++row)
+            state_of(entry, row) = RowState{};
         entry.position = static_cast<uint32_t>(i);
         if (ranked_by_time_) {
             entry.rank = major_rank(notes[i]);
@@ -710,7 +730,7 @@ DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row, const reco
                         point.text,
                         point.due.empty() ? std::nullopt : std::optional<std::string>(point.due),
                         DeadlineOrigin{DeadlineOrigin::AiPoint{point.key, point.genre}},
-                        entry.states[row].bucket == static_cast<int8_t>(DeadlineBucket::Done)};
+                        state_of(entry, row).bucket == static_cast<int8_t>(DeadlineBucket::Done)};
 }
 
 DeadlineGroup DeadlineIndex::group_of(DeadlineBucket bucket, bool english, DeadlineGroup* before,
@@ -799,8 +819,8 @@ std::vector<DeadlineItem> DeadlineIndex::items(const std::vector<records::Note>&
     for (const records::Note& note : notes) {
         const auto it = entries_.find(note.id);
         if (it == entries_.end()) continue;
-        for (uint32_t row = 0; row < it->second.states.size(); ++row) {
-            if (it->second.states[row].bucket >= 0) rows.push_back(item_of(it->second, row, &note));
+        for (uint32_t row = 0; row < rows_of(it->second); ++row) {
+            if (state_of(it->second, row).bucket >= 0) rows.push_back(item_of(it->second, row, &note));
         }
     }
     std::ranges::stable_sort(rows, [](const DeadlineItem& a, const DeadlineItem& b) {

@@ -69,10 +69,21 @@ public:
     std::vector<DeadlineItem> items(const std::vector<records::Note>& notes) const;
 
 private:
+    // Where one row of a note stands in the arrangement: the small members after the large one,
+    // so that none is padded.
+    struct RowState
+    {
+        int64_t snoozed_until = 0; // the end of the snooze hiding it, when bucket is -1
+        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
+        bool badge = false;        // counted by the tab's badge
+        bool waits = false;        // kept among the moments to come
+    };
+    static_assert(sizeof(RowState) == 16);
     // A task line's text is not kept: it is where the row was found in the note's text, read again
     // from the note when the row is shown. Nor is its due text: it is written from the date found.
     struct TaskRow
     {
+        RowState state;
         uint32_t line = 0;
         uint32_t text_at = 0; // the byte offset of the text in the note's body
         uint32_t text_size = 0;
@@ -80,9 +91,10 @@ private:
         bool dated = false; // false: no date found, `due` means nothing
         bool done = false;
     };
-    static_assert(sizeof(TaskRow) == 24);
+    static_assert(sizeof(TaskRow) == 40);
     struct PointRow
     {
+        RowState state;
         std::string key;
         std::string genre;
         std::string text;
@@ -99,16 +111,6 @@ private:
         uint64_t minor = 0;
         auto operator<=>(const Rank&) const = default;
     };
-    // Where one row of a note stands in the arrangement.
-    // Every row has one: the small members after the large one, so that none is padded.
-    struct RowState
-    {
-        int64_t snoozed_until = 0; // the end of the snooze hiding it, when bucket is -1
-        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
-        bool badge = false;        // counted by the tab's badge
-        bool waits = false;        // kept among the moments to come
-    };
-    static_assert(sizeof(RowState) == 16);
     // Every listed note has one: the flags after the larger members, so that none is padded.
     struct Entry
     {
@@ -116,7 +118,6 @@ private:
         std::size_t body_size = 0;
         std::vector<TaskRow> tasks;
         std::vector<PointRow> points;
-        std::vector<RowState> states; // tasks first, then points
         const std::string* id = nullptr;
         uint64_t serial = 0; // tells these rows from those of an entry made before at this address
         Rank rank;
@@ -145,6 +146,10 @@ private:
         SortedChunks<Member, InListOrder> undated;
     };
 
+    // The rows of an entry are its tasks, then its points.
+    static uint32_t rows_of(const Entry& entry);
+    static RowState& state_of(Entry& entry, uint32_t row);
+    static const RowState& state_of(const Entry& entry, uint32_t row);
     static bool dated_of(const Entry& entry, uint32_t row);
     static std::string due_text_of(const Entry& entry, uint32_t row);
     static DueKey due_key_of(const Entry& entry, uint32_t row);

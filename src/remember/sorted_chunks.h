@@ -90,7 +90,11 @@ public:
             chunks_.emplace_back(1, value);
             return;
         }
-        const auto chunk = std::min(chunk_of(value), chunks_.size() - 1);
+        // The first chunk whose last value is greater, or the last chunk.
+        const auto after =
+            std::partition_point(chunks_.begin(), chunks_.end(),
+                                 [&](const std::vector<T>& values) { return !less_(value, values.back()); });
+        const auto chunk = std::min(static_cast<std::size_t>(after - chunks_.begin()), chunks_.size() - 1);
         std::vector<T>& values = chunks_[chunk];
         values.insert(std::upper_bound(values.begin(), values.end(), value, less_), value);
         if (values.size() >= 2 * chunk_size) {
