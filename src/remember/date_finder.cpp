@@ -262,9 +262,38 @@ void split_date_words(std::string_view text, std::vector<std::string_view>& word
     if (pos > start) words.push_back(text.substr(start, pos - start));
 }
 
-bool is_ascii(std::string_view text)
+// The text lowered as analysis::to_lower lowers it, into `out`, when every character it holds
+// beyond ASCII is one of French text (Latin-1 letters and signs, œ and Œ, general punctuation),
+// which lower-case one by one to a character of the same length; false, with `out` of no meaning,
+// for any other.
+bool lower_french_text(std::string_view text, std::string& out)
 {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    out.assign(text);
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(out[at]); };
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+            continue;
+        }
+        if (i + 1 >= out.size()) return false;
+        const unsigned char next = byte(i + 1);
+        if (c == 0xC2 && next >= 0x80 && next <= 0xBF) {
+            // U+0080 to U+00BF: signs, none of them a capital.
+        } else if (c == 0xC3 && next >= 0x80 && next <= 0xBF) {
+            // U+00C0 to U+00DE but U+00D7 (×) are capitals 0x20 below their small letters.
+            if (next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
+        } else if (c == 0xC5 && (next == 0x92 || next == 0x93)) {
+            out[i + 1] = static_cast<char>(0x93); // Œ, œ
+        } else if (c == 0xE2 && i + 2 < out.size() && (next == 0x80 || next == 0x81) &&
+                   (byte(i + 2) & 0xC0) == 0x80) {
+            ++i; // U+2000 to U+207F: spaces and punctuation.
+        } else {
+            return false;
+        }
+        ++i;
+    }
+    return true;
 }
 
 } // namespace
@@ -273,17 +302,10 @@ std::optional<FoundDue> find_due_in_text(std::string_view text, Date today)
 {
     if (!may_name_a_date(text)) return std::nullopt;
     // Each thread's last lowered text and words are kept, so that the lines read one after another
-    // allocate nothing. An ASCII text lowers byte by byte: to_lower only changes ASCII capitals.
+    // allocate nothing.
     thread_local std::string lower;
     thread_local std::vector<std::string_view> words;
-    if (is_ascii(text)) {
-        lower.assign(text);
-        for (char& c : lower) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-    } else {
-        lower = analysis::to_lower(text);
-    }
+    if (!lower_french_text(text, lower)) lower = analysis::to_lower(text);
     split_date_words(lower, words);
 
     for (std::size_t i = 0; i < words.size(); ++i) {
