@@ -128,6 +128,22 @@ protected:
         if (fresh->sync) fresh->sync->stop();
     }
 
+    // The timeline's rows as the kept window shows them (worked out by its first reading, when the
+    // lists did not change after it) and as a fresh window's first render builds them.
+    void expect_the_timeline_of_a_fresh_view(Tesmora& kept)
+    {
+        auto created = Tesmora::create(loopback_sync());
+        ASSERT_TRUE(created);
+        std::unique_ptr<Tesmora> fresh = std::move(*created);
+        for (Tesmora* view : {&kept, fresh.get()}) {
+            view->on_show_timeline();
+            view->render();
+        }
+        EXPECT_EQ(*kept.list_views.timeline_rows, *fresh->list_views.timeline_rows);
+        EXPECT_EQ(kept.list_views.timeline_hash, fresh->list_views.timeline_hash);
+        if (fresh->sync) fresh->sync->stop();
+    }
+
     void tick(Tesmora& view) { view.poll_tick(); }
 
     // Twelve notes with hashtags, task lines and folders, in pairs of equal modified times, the
@@ -418,6 +434,7 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
             rows_per_reader = rows_per_reader_was;
             settle();
             expect_same_as_a_fresh_view(*view, c.name);
+            expect_the_timeline_of_a_fresh_view(*view);
             if (view->sync) view->sync->stop();
             // The next case's window reads the store as this one left it.
             seeded[3] = other().get_note(seeded[3].id).value().value();

@@ -22,6 +22,15 @@ struct ListViews
     std::shared_ptr<std::vector<std::string>> note_list_rows = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<std::vector<TimelineRow>> timeline_rows = std::make_shared<std::vector<TimelineRow>>();
     uint64_t timeline_hash = 0;
+    // The timeline's rows worked out away from the UI thread for the lists of one generation: the
+    // first render of that generation takes them instead of building them.
+    struct PreparedTimeline
+    {
+        uint64_t generation = 0;
+        uint64_t hash = 0;
+        std::shared_ptr<std::vector<TimelineRow>> rows;
+    };
+    std::optional<PreparedTimeline> prepared_timeline;
     // Measured by the layout: the root view's size, the notes list's rows, the editor box.
     std::shared_ptr<std::optional<QRectF>> root_size_cell = std::make_shared<std::optional<QRectF>>();
     std::shared_ptr<std::vector<RowBounds>> row_bounds_cell = std::make_shared<std::vector<RowBounds>>();

@@ -10,6 +10,7 @@
 #include "remember/point_marks.h"
 #include "ui/app/weak_view.h"
 #include "ui/lists/lists_reading.h"
+#include "ui/timeline/timeline_rows.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -30,6 +31,9 @@ struct LoadedLists
     ReadLists lists;
     // Arranged over lists.notes and lists.points, the marks as the job read them.
     std::unique_ptr<remember::DeadlineIndex> deadlines;
+    // The timeline's rows of lists.notes and their hash.
+    std::shared_ptr<std::vector<TimelineRow>> timeline_rows;
+    uint64_t timeline_hash = 0;
 };
 
 namespace {
@@ -39,22 +43,29 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
     auto store = store::Store::open(dir);
     if (!store) return nullptr;
     const remember::PointMarks marks = remember::read_point_marks(*store);
-    auto deadlines = std::make_unique<remember::DeadlineIndex>();
-    // The deadline rows are arranged on a thread of their own while the counts are worked out: both
-    // only read the ordered notes and their points, which stay where they are until the end.
+    auto loaded = std::make_shared<LoadedLists>();
+    loaded->deadlines = std::make_unique<remember::DeadlineIndex>();
+    // The deadline rows are arranged and the timeline's rows made, each on a thread of its own,
+    // while the counts are worked out: they only read the ordered notes and their points, which
+    // stay where they are until the end.
     bool arranged = false;
     const auto arrange = [&](const ReadLists& ordered) {
         arranged = true;
-        return std::async(std::launch::async, [&deadlines, &ordered, &marks, &stop] {
-            (void)deadlines->refresh(ordered.notes, ordered.points, std::nullopt, &marks,
-                                     remember::local_now(), records::now_millis(), &stop);
+        return std::async(std::launch::async, [&loaded, &ordered, &marks, &stop] {
+            auto timeline = std::async(std::launch::async, [&loaded, &ordered] {
+                const timeline::TimelineOrder order = timeline::timeline_order(ordered.notes);
+                loaded->timeline_rows = std::make_shared<std::vector<TimelineRow>>(
+                    timeline::build_timeline_rows(ordered.notes, order.positions));
+                loaded->timeline_hash = order.hash;
+            });
+            (void)loaded->deadlines->refresh(ordered.notes, ordered.points, std::nullopt, &marks,
+                                             remember::local_now(), records::now_millis(), &stop);
+            timeline.wait();
         });
     };
     auto lists = read_lists(*store, &stop, arrange);
     if (!lists || stop.load() || !arranged) return nullptr;
-    auto loaded = std::make_shared<LoadedLists>();
     loaded->lists = std::move(*lists);
-    loaded->deadlines = std::move(deadlines);
     return loaded;
 }
 
@@ -101,6 +112,8 @@ void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
         take_lists(std::move(loaded->lists));
         deadline_index_ = std::move(loaded->deadlines);
         deadline_generation_ = lists_generation();
+        list_views.prepared_timeline = ListViews::PreparedTimeline{lists_generation(), loaded->timeline_hash,
+                                                                   std::move(loaded->timeline_rows)};
         // Read again: another connection may have marked a point since the job read the marks.
         marks_read_.reset();
     }

@@ -531,7 +531,9 @@ private:
     // lists_loading.cpp: the first reading of a large store, away from the UI thread.
     void start_lists_reading();
     // The construction's first load: the head first and the rest away from the UI thread for a
-    // large store, the whole store at once otherwise.
+    // large store, the whole store at once otherwise. The whole reading starts once the head is
+    // read: its readers, faulting in memory on every core, would slow the head's reading and the
+    // first frame by several times.
     void first_load();
     bool lists_loading_ = false;
     Instant lists_read_started_;

@@ -113,6 +113,27 @@ struct Key
     At at;
 };
 
+// Each key's note moved out of its range to the key's place in `into`, by up to `threads` threads
+// at once: at this size, a move mostly waits for the note that another thread read to be brought
+// in, and for the page it goes to.
+void move_notes(const std::vector<Key>& keys, std::vector<Range>& ranges, std::vector<records::Note>& into,
+                std::size_t threads)
+{
+    into.resize(keys.size());
+    constexpr std::size_t notes_per_thread = 8192;
+    const std::size_t parts = std::clamp<std::size_t>(keys.size() / notes_per_thread, 1, threads);
+    const std::size_t per_part = (keys.size() + parts - 1) / parts;
+    const auto move_part = [&](std::size_t part) {
+        const std::size_t end = std::min(keys.size(), (part + 1) * per_part);
+        for (std::size_t i = part * per_part; i < end; ++i)
+            into[i] = std::move(ranges[keys[i].at.range].rows[keys[i].at.row].note);
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t part = 1; part < parts; ++part)
+        helpers.emplace_back(move_part, part);
+    move_part(0);
+}
+
 } // namespace
 
 std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop,
@@ -157,20 +178,15 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
         if (a.modified != b.modified) return a.modified > b.modified;
         return a.rowid > b.rowid;
     });
-    lists.notes.reserve(live.size());
     lists.points.reserve(live.size());
     for (Range& range : ranges)
         lists.points.merge(range.points);
     std::vector<int64_t> rowids;
     rowids.reserve(live.size());
-    for (const Key& key : live) {
-        Range& range = ranges[key.at.range];
-        lists.notes.push_back(std::move(range.rows[key.at.row].note));
+    for (const Key& key : live)
         rowids.push_back(key.rowid);
-    }
-    lists.trashed.reserve(trashed.size());
-    for (const Key& key : trashed)
-        lists.trashed.push_back(std::move(ranges[key.at.range].rows[key.at.row].note));
+    move_notes(live, ranges, lists.notes, ranges.size());
+    move_notes(trashed, ranges, lists.trashed, ranges.size());
     ranges = {};
     if (stopped()) return std::nullopt;
     // Waited for on every way out, before the lists it reads are dropped.

@@ -5,7 +5,10 @@
 #include "ui/notes/sip_hash.h"
 #include "ui/theme/language.h"
 
+#include "ui/lists/orderings.h"
+
 #include <array>
+#include <numeric>
 #include <optional>
 
 namespace tesmora::ui::timeline {
@@ -21,6 +24,16 @@ uint64_t timeline_hash(const std::vector<records::Note>& notes, const std::vecto
         hasher.write_u64_le(static_cast<uint64_t>(notes[at].modified));
     }
     return hasher.finish();
+}
+
+TimelineOrder timeline_order(const std::vector<records::Note>& notes)
+{
+    TimelineOrder order;
+    order.positions.resize(notes.size());
+    std::iota(order.positions.begin(), order.positions.end(), std::size_t(0));
+    app::sort_timeline_indices(order.positions, notes);
+    order.hash = timeline_hash(notes, order.positions);
+    return order;
 }
 
 int64_t local_day(int64_t millis)

@@ -21,6 +21,15 @@ uint64_t timeline_hash(const std::vector<records::Note>& notes, const std::vecto
 std::vector<app::TimelineRow> build_timeline_rows(const std::vector<records::Note>& notes,
                                                   const std::vector<std::size_t>& order);
 
+// The notes in timeline order (positions into `notes`: newest modified first, the list's order
+// among equal times) and their hash.
+struct TimelineOrder
+{
+    std::vector<std::size_t> positions;
+    uint64_t hash = 0;
+};
+TimelineOrder timeline_order(const std::vector<records::Note>& notes);
+
 // The local calendar date of an instant (milliseconds since the epoch, UTC), as days since
 // 1970-01-01; instants out of the calendar's range count as the epoch.
 int64_t local_day(int64_t millis);

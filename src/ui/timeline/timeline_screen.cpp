@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QScrollBar>
 
-#include <numeric>
+#include <utility>
 
 namespace tesmora::ui::timeline {
 
@@ -61,13 +61,19 @@ void TimelineScreen::refresh()
     bool rebuilt = false;
     if (built_generation_ != v.lists_generation()) {
         built_generation_ = v.lists_generation();
-        std::vector<std::size_t> order(v.notes.size());
-        std::iota(order.begin(), order.end(), std::size_t(0));
-        app::sort_timeline_indices(order, v.notes);
-        const uint64_t hash = timeline_hash(v.notes, order);
+        auto prepared = std::exchange(v.list_views.prepared_timeline, std::nullopt);
+        if (prepared && prepared->generation != built_generation_) prepared.reset();
+        TimelineOrder order;
+        if (!prepared) order = timeline_order(v.notes);
+        const uint64_t hash = prepared ? prepared->hash : order.hash;
         rebuilt =
             hash != v.list_views.timeline_hash || (v.list_views.timeline_rows->empty() != v.notes.empty());
-        if (rebuilt) rebuild_rows(order, hash);
+        if (rebuilt) {
+            show_rows(prepared ? prepared->rows
+                               : std::make_shared<std::vector<app::TimelineRow>>(
+                                     build_timeline_rows(v.notes, order.positions)),
+                      hash);
+        }
     }
 
     const bool english = theme::is_english();
@@ -93,10 +99,9 @@ void TimelineScreen::refresh()
     list_->viewport()->update();
 }
 
-void TimelineScreen::rebuild_rows(const std::vector<std::size_t>& order, uint64_t hash)
+void TimelineScreen::show_rows(std::shared_ptr<std::vector<app::TimelineRow>> rows, uint64_t hash)
 {
     Tesmora& v = view();
-    auto rows = std::make_shared<std::vector<app::TimelineRow>>(build_timeline_rows(v.notes, order));
     v.list_views.timeline_rows = rows;
     v.list_views.timeline_hash = hash;
     v.list_views.timeline_list = app::VirtualListState{};

@@ -31,7 +31,8 @@ public:
     TimelineDelegate* delegate() const { return delegate_; }
 
 private:
-    void rebuild_rows(const std::vector<std::size_t>& order, uint64_t hash);
+    // The rows in place of those shown, the list scrolled back to its top.
+    void show_rows(std::shared_ptr<std::vector<app::TimelineRow>> rows, uint64_t hash);
 
     TimelineListView* list_ = nullptr;
     TimelineModel* model_ = nullptr;
