@@ -1,5 +1,6 @@
 // Sorted chunks hold what a multiset holds through insertions, removals and whole sequences taken,
 // across the sizes where chunks split and empty ones go.
+#include "../support/test_seed.h"
 #include "remember/sorted_chunks.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,7 @@ struct ByKey
 
 TEST(SortedChunks, HoldsWhatAMultisetHolds)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
+    std::mt19937 rng(tesmora::testing::test_seed());
     tesmora::remember::SortedChunks<Value, ByKey> chunks;
     std::multiset<Value, ByKey> expected;
     const auto same = [&] {
