@@ -612,15 +612,21 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
     // Each thread gathers the rows of its run of the list and sorts its dated rows by their due
     // keys, side by side, then by where it gathered them (in list order, as InDueOrder orders
     // them); each bucket's runs are then merged in the list's order, the buckets on several threads.
+    // A row with its due key, in 32 bytes: the key's `whole` in the top bit of `at`.
     struct Keyed
     {
-        DueKey key;
-        Member member;
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        Entry* entry = nullptr;
+        uint32_t row = 0;
         uint32_t at = 0;
+
+        DueKey key() const { return DueKey{head, tail, (at >> 31) != 0}; }
     };
+    static_assert(sizeof(Keyed) == 32);
     const auto compare = [](const Keyed& x, const Keyed& y) {
-        if (const auto c = compare_due_keys(x.key, y.key)) return *c;
-        return due_text_of(*x.member.entry, x.member.row).compare(due_text_of(*y.member.entry, y.member.row));
+        if (const auto c = compare_due_keys(x.key(), y.key())) return *c;
+        return due_text_of(*x.entry, x.row).compare(due_text_of(*y.entry, y.row));
     };
     std::vector<Gathered> gathered(threads);
     std::vector<std::array<std::vector<Keyed>, all_deadline_buckets.size()>> sorted(threads);
@@ -634,11 +640,14 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
             std::vector<Member>& rows = gathered[t].dated[b];
             std::vector<Keyed>& keyed = sorted[t][b];
             keyed.reserve(rows.size());
-            for (uint32_t at = 0; at < rows.size(); ++at)
-                keyed.push_back(Keyed{due_key_of(*rows[at].entry, rows[at].row), rows[at], at});
+            for (uint32_t at = 0; at < rows.size(); ++at) {
+                const DueKey key = due_key_of(*rows[at].entry, rows[at].row);
+                keyed.push_back(Keyed{key.head, key.tail, rows[at].entry, rows[at].row,
+                                      at | (key.whole ? uint32_t{1} << 31 : 0)});
+            }
             std::ranges::sort(keyed, [&](const Keyed& x, const Keyed& y) {
                 const int c = compare(x, y);
-                return c != 0 ? c < 0 : x.at < y.at;
+                return c != 0 ? c < 0 : (x.at << 1) < (y.at << 1);
             });
             std::vector<Member>().swap(rows);
         }
@@ -663,12 +672,7 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
                 undated.insert(undated.end(), gathered[t].undated[b].begin(), gathered[t].undated[b].end());
                 std::vector<Member>().swap(gathered[t].undated[b]);
             }
-            std::vector<Member> dated;
-            dated.reserve(keyed.size());
-            for (const Keyed& k : keyed)
-                dated.push_back(k.member);
-            std::vector<Keyed>().swap(keyed);
-            buckets_[b].dated.assign(dated);
+            buckets_[b].dated.assign(keyed, [](const Keyed& k) { return Member{k.entry, k.row}; });
             buckets_[b].undated.assign(undated);
         }
     });

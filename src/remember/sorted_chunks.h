@@ -73,11 +73,18 @@ public:
     // The values, in order already, in place of those held.
     void assign(const std::vector<T>& sorted)
     {
+        assign(sorted, [](const T& value) { return value; });
+    }
+    // The values `take` makes of those of `sorted` (in the order they give), in place of those held.
+    template <typename From, typename Take> void assign(const std::vector<From>& sorted, Take take)
+    {
         clear();
+        chunks_.reserve((sorted.size() + chunk_size - 1) / chunk_size);
         for (std::size_t from = 0; from < sorted.size(); from += chunk_size) {
-            const auto to =
-                sorted.begin() + static_cast<std::ptrdiff_t>(std::min(sorted.size(), from + chunk_size));
-            chunks_.emplace_back(sorted.begin() + static_cast<std::ptrdiff_t>(from), to);
+            std::vector<T>& values = chunks_.emplace_back();
+            values.reserve(std::min(chunk_size, sorted.size() - from));
+            for (std::size_t at = from; at < std::min(sorted.size(), from + chunk_size); ++at)
+                values.push_back(take(sorted[at]));
         }
         size_ = sorted.size();
     }
