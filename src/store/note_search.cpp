@@ -1,7 +1,7 @@
 // Finding live notes by their folder and their text. The search index names the notes that may hold
 // a text; the caller's rule, run on each of them, decides. Without the index (a text too short for
-// it, a store without it, a text that very many notes hold) the notes are read in list order, and
-// reading stops at the limit.
+// it, a store without it, a text that very many notes hold and a limit that reading meets soon)
+// the notes are read in list order, and reading stops at the limit.
 #include "analysis/unicode.h"
 #include "store/note_rows.h"
 #include "store/search_index.h"
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
+#include <utility>
 
 namespace tesmora::store {
 
@@ -24,16 +24,45 @@ bool folder_holds(std::string_view path, std::string_view folder)
            (folder.size() > path.size() && folder.starts_with(path) && folder[path.size()] == '/');
 }
 
-// Up to this many candidates are read one by one and sorted; more are met by walking the
+// Up to this many candidates may be read one by one and sorted; more are met by walking the
 // modified index, which gives them in list order and stops at the limit.
 constexpr std::size_t few_candidates = 4096;
-// Past this many, and past a quarter of the notes, the index is not asked further: a text that so
+// Reading a candidate costs about as much as this many steps of that walk.
+constexpr double walked_rows_per_note = 16;
+// Past this many, and past a quarter of the notes, the index may be given up on: a text that so
 // many notes may hold is found by reading the notes in list order, which stops at the limit after a
 // few of them. Below a quarter, the index's candidates are kept even when there are many: the
 // index keeps no positions, so that a text of several common words lets through many notes that
 // hold its trigrams apart, and reading only those is cheaper than reading every note.
 constexpr std::size_t many_candidates = 8192;
 constexpr int64_t share_of_notes = 4;
+// Reading a note costs about as much as this many rows of the index, its pages read from the system
+// as on a first search: a limit that reading in list order would meet only after many notes the
+// index turns down keeps the index asked to its end.
+constexpr double note_per_index_row = 32;
+
+// Whether the index is given up on, `found` candidates in the rows up to `last` (it gives them in
+// order): reading in list order meets the limit after about limit / share notes, and asking the
+// index to its end spares the reading of the notes on the way that are no candidates.
+bool index_no_longer_pays(std::size_t found, int64_t last, int64_t notes, std::size_t limit)
+{
+    if (std::cmp_less_equal(found, std::max<int64_t>(many_candidates, notes / share_of_notes))) return false;
+    const double share =
+        std::min(1.0, static_cast<double>(found) / static_cast<double>(std::max<int64_t>(last, 1)));
+    return share * share * static_cast<double>(notes) >=
+           (1 - share) * static_cast<double>(limit) * note_per_index_row;
+}
+
+// Whether the candidates are read all and sorted rather than met in list order: the walk passes
+// over the notes that are none to meet the limit's number, reading them all reads those past it.
+bool read_all_candidates(std::size_t candidates, int64_t notes, std::size_t limit)
+{
+    if (candidates > few_candidates) return false;
+    if (candidates <= limit) return true;
+    const double walked =
+        static_cast<double>(limit) * static_cast<double>(notes) / static_cast<double>(candidates);
+    return static_cast<double>(candidates - limit) * walked_rows_per_note <= walked;
+}
 
 // The index does not tell the title from the body: a text the body must hold is asked for in
 // either, and the caller's rule reads the body.
@@ -102,37 +131,41 @@ Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::st
     return std::optional<std::vector<std::string>>(std::move(ids));
 }
 
-Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& query) const
+namespace {
+
+Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery& query)
 {
     std::vector<records::Note> out;
     if (query.limit == 0) return out;
     // The candidates of the index, by row.
     std::optional<std::vector<int64_t>> candidates;
+    // The highest row stands for the number of notes (rows are given in order, a purge leaves a
+    // gap): read from the end of the table, it costs nothing.
+    int64_t notes = 0;
     if (const auto expression = match_expression(query)) {
-        // The highest row stands for the number of notes (rows are given in order, a purge leaves
-        // a gap): read from the end of the table, it costs nothing.
-        int64_t bound = static_cast<int64_t>(many_candidates);
-        if (auto last = conn_->prepare("SELECT max(rowid) FROM notes"); last) {
-            if (auto row = last->step(); row && *row)
-                bound = std::max<int64_t>(bound, sqlite3_column_int64(last->handle(), 0) / share_of_notes);
+        if (auto last = conn.prepare("SELECT max(rowid) FROM notes"); last) {
+            if (auto row = last->step(); row && *row) notes = sqlite3_column_int64(last->handle(), 0);
         }
-        auto stmt = conn_->prepare(std::string("SELECT rowid FROM ") + search_index_table + " WHERE " +
-                                   search_index_table + " MATCH ?1 LIMIT ?2");
-        if (stmt && stmt->bind(1, *expression) && stmt->bind(2, bound + 1)) {
+        auto stmt = conn.prepare(std::string("SELECT rowid FROM ") + search_index_table + " WHERE " +
+                                 search_index_table + " MATCH ?1");
+        if (stmt && stmt->bind(1, *expression)) {
             std::vector<int64_t> rowids;
             for (;;) {
                 auto row = stmt->step();
-                if (!row || !*row) {
-                    if (row && std::ssize(rowids) <= bound) candidates = std::move(rowids);
+                if (!row) break;
+                if (!*row) {
+                    candidates = std::move(rowids);
                     break;
                 }
-                rowids.push_back(sqlite3_column_int64(stmt->handle(), 0));
+                const int64_t rowid = sqlite3_column_int64(stmt->handle(), 0);
+                rowids.push_back(rowid);
+                if (index_no_longer_pays(rowids.size(), rowid, notes, query.limit)) break;
             }
         }
     }
 
     if (candidates) {
-        auto read = conn_->prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
+        auto read = conn.prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
         if (!read) return fail(read.error());
         // The note of a candidate's row when it passes, tested on the texts SQLite holds: a
         // candidate the rule turns down is not copied.
@@ -160,7 +193,7 @@ Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& q
             (void)sqlite3_reset(read->handle());
             return note;
         };
-        if (candidates->size() <= few_candidates) {
+        if (read_all_candidates(candidates->size(), notes, query.limit)) {
             std::vector<Found> found;
             for (int64_t rowid : *candidates) {
                 auto note = load(rowid);
@@ -174,15 +207,17 @@ Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& q
             }
             return out;
         }
-        const std::unordered_set<int64_t> wanted(candidates->begin(), candidates->end());
-        auto walk = conn_->prepare("SELECT rowid FROM notes ORDER BY modified DESC, rowid DESC");
+        // The index gives its rows in order; sorted all the same, they are looked up by halving.
+        if (!std::is_sorted(candidates->begin(), candidates->end()))
+            std::sort(candidates->begin(), candidates->end());
+        auto walk = conn.prepare("SELECT rowid FROM notes ORDER BY modified DESC, rowid DESC");
         if (!walk) return fail(walk.error());
         while (out.size() < query.limit) {
             auto row = walk->step();
             if (!row) return fail(row.error());
             if (!*row) break;
             const int64_t rowid = sqlite3_column_int64(walk->handle(), 0);
-            if (!wanted.contains(rowid)) continue;
+            if (!std::binary_search(candidates->begin(), candidates->end(), rowid)) continue;
             auto note = load(rowid);
             if (!note) return fail(note.error());
             if (*note) out.push_back(std::move(**note));
@@ -199,7 +234,7 @@ Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& q
         sql += " AND (folder=?1 OR substr(CAST(folder AS BLOB),1,length(CAST(?1 AS BLOB))+1)=CAST(?1||'/' AS "
                "BLOB))";
     sql += " ORDER BY modified DESC, rowid DESC";
-    auto stmt = conn_->prepare(sql);
+    auto stmt = conn.prepare(sql);
     if (!stmt) return fail(stmt.error());
     if (query.folder) {
         if (auto bound = stmt->bind(1, *query.folder); !bound) return fail(bound.error());
@@ -220,6 +255,22 @@ Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& q
         out.push_back(std::move(*note));
     }
     return out;
+}
+
+} // namespace
+
+Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& query) const
+{
+    // One read transaction for the index and every note: a note read on its own would take the
+    // database's read lock and give it back, system calls for each of thousands of candidates.
+    Result<std::vector<records::Note>> found = std::vector<records::Note>();
+    auto read = read_transaction([&]() -> Result<void> {
+        found = find_in(*conn_, query);
+        if (!found) return fail(found.error());
+        return {};
+    });
+    if (!read) return fail(read.error());
+    return found;
 }
 
 Result<std::vector<records::Note>> Store::search_notes(std::string_view query, std::size_t limit) const

@@ -313,6 +313,30 @@ TEST_F(SearchTest, ManyCandidatesAreTakenInListOrderUpToTheLimit)
         EXPECT_EQ(note.folder, "a/b");
 }
 
+// A text most notes hold: under a small limit the index is given up on part way and the notes are
+// read in list order; under a large one it is asked to its end and its candidates are met in list
+// order. The list order is unrelated to the rows, so that a row the index has not given yet may
+// come first.
+TEST_F(SearchTest, ATextMostNotesHoldIsFoundInListOrderUnderAnyLimit)
+{
+    constexpr int count = 12000;
+    ASSERT_TRUE(sql_exec(*store, "BEGIN"));
+    for (int i = 0; i < count; ++i) {
+        Note note = Note::create("n", i % 4 != 0 ? "le mot commun" : "autre chose", "");
+        note.modified = 1000 + (static_cast<int64_t>(i) * 7919) % count;
+        ASSERT_TRUE(store->put_note(note));
+    }
+    ASSERT_TRUE(sql_exec(*store, "COMMIT"));
+    const auto all = read_every_note("commun");
+    ASSERT_GT(all.size(), 8192u);
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{10}, std::size_t{100}, std::size_t{5000}}) {
+        const std::vector<std::string> expected(all.begin(),
+                                                all.begin() + static_cast<std::ptrdiff_t>(limit));
+        EXPECT_EQ(ids(store->search_notes("commun", limit).value()), expected) << limit;
+    }
+    EXPECT_EQ(ids(store->search_notes("commun").value()), all);
+}
+
 TEST_F(SearchTest, ListedNotesCarryTheirRowRevisionAndPoints)
 {
     Note a = add("A", "un", 1000);

@@ -483,8 +483,9 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
     if ((*fresh)->sync) (*fresh)->sync->stop();
 }
 
-// A store read by several connections at once, each over its own range of rows, gives the lists of
-// one connection's reading: every note once, in the lists' orders across the ranges' ends, with its
+// A store read by several connections at once, each over its own range of rows, and counted by
+// several threads, each over its own chunk of notes, gives the lists of one connection's reading
+// counted by one thread: every note once, in the lists' orders across the ranges' ends, with its
 // points, counts and row, whatever gaps the rows have (purged notes keep theirs, read by no one).
 TEST_F(IncrementalLists, AReadingSharedBetweenConnectionsGivesTheListsOfOne)
 {
@@ -503,10 +504,13 @@ TEST_F(IncrementalLists, AReadingSharedBetweenConnectionsGivesTheListsOfOne)
     ASSERT_TRUE(other().put_note(last));
 
     const std::size_t was = rows_per_reader;
+    const std::size_t counted_was = notes_counted_together;
     const auto read = [&](std::size_t per_reader) {
         rows_per_reader = per_reader;
+        notes_counted_together = per_reader;
         auto lists = read_lists(other(), nullptr);
         rows_per_reader = was;
+        notes_counted_together = counted_was;
         return lists;
     };
     const auto one = read(std::numeric_limits<std::size_t>::max());
@@ -532,6 +536,13 @@ TEST_F(IncrementalLists, AReadingSharedBetweenConnectionsGivesTheListsOfOne)
             for (const auto& note : *list) {
                 EXPECT_EQ(shared->index.rowid(note.id), one->index.rowid(note.id)) << note.title;
                 EXPECT_EQ(shared->index.is_live(note.id), one->index.is_live(note.id)) << note.title;
+                EXPECT_EQ(shared->index.task_count(note.id), one->index.task_count(note.id)) << note.title;
+                const auto* tags = shared->index.tags(note.id);
+                const auto* one_tags = one->index.tags(note.id);
+                ASSERT_EQ(tags == nullptr, one_tags == nullptr) << note.title;
+                if (tags) {
+                    EXPECT_EQ(*tags, *one_tags) << note.title;
+                }
             }
         }
     }

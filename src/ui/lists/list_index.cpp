@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_set>
 
 namespace tesmora::ui::app {
@@ -97,26 +98,40 @@ bool ListIndex::add_all_live(const std::vector<records::Note>& notes, const std:
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     // Counting words and task lines reads every character of every note: the notes are shared out
-    // between the threads of the pool, the counts added up here. A chunk begun after a stop is
-    // skipped, so a window closed meanwhile waits for the chunks under way only.
-    std::vector<Entry> made(notes.size());
-    constexpr std::size_t chunk = 512;
-    std::vector<std::size_t> starts;
-    for (std::size_t at = 0; at < notes.size(); at += chunk)
-        starts.push_back(at);
-    QtConcurrent::blockingMap(starts, [&](std::size_t from) {
+    // in chunks between the threads of the pool, each chunk counted into an index of its own (its
+    // entries made on that thread), and the chunks joined here, their entries moving from map to
+    // map without being made again. A chunk begun after a stop is skipped, so a window closed
+    // meanwhile waits for the chunks under way only.
+    const std::size_t chunk = std::max<std::size_t>(1, notes_counted_together);
+    std::vector<ListIndex> parts(notes.size() / chunk + (notes.size() % chunk != 0 ? 1 : 0));
+    std::vector<std::size_t> numbers(parts.size());
+    std::iota(numbers.begin(), numbers.end(), std::size_t{0});
+    QtConcurrent::blockingMap(numbers, [&](std::size_t k) {
         if (stopped()) return;
-        const std::size_t to = std::min(notes.size(), from + chunk);
+        const std::size_t from = k * chunk;
+        const std::size_t to = from + std::min(chunk, notes.size() - from);
+        ListIndex& part = parts[k];
+        part.entries_.reserve(to - from);
         for (std::size_t i = from; i < to; ++i)
-            made[i] = live_entry(notes[i], rowids[i]);
+            part.add_live(notes[i], rowids[i]);
     });
     if (stopped()) return false;
     entries_.reserve(entries_.size() + notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        count(made[i], +1);
-        entries_.insert_or_assign(notes[i].id, std::move(made[i]));
-    }
+    for (ListIndex& part : parts)
+        join(part);
     return true;
+}
+
+void ListIndex::join(ListIndex& part)
+{
+    words_ += part.words_;
+    tasks_ += part.tasks_;
+    done_ += part.done_;
+    for (const auto& [tag, n] : part.tag_counts_)
+        tag_counts_[tag] += n;
+    for (const auto& [path, n] : part.folder_counts_)
+        folder_counts_[path] += n;
+    entries_.merge(part.entries_);
 }
 
 void ListIndex::add_trashed(const records::Note& note, int64_t rowid)

@@ -22,6 +22,9 @@
 
 namespace tesmora::ui::app {
 
+// The notes that one thread counts in at a time when a whole list is counted in at once.
+inline std::size_t notes_counted_together = 2048;
+
 class ListIndex
 {
 public:
@@ -85,6 +88,8 @@ private:
         uint64_t words = 0, tasks = 0, done = 0;
     };
     void count(const Entry& entry, int sign);
+    // The counts of an index of other notes added to these, and its entries moved here.
+    void join(ListIndex& part);
     static Entry live_entry(const records::Note& note, int64_t rowid);
 
     std::unordered_map<std::string, Entry> entries_;
