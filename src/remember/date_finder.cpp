@@ -1,6 +1,5 @@
 #include "remember/date_finder.h"
 
-#include "analysis/splitting.h"
 #include "analysis/unicode.h"
 #include "remember/decimal.h"
 
@@ -105,6 +104,11 @@ bool all_ascii_digits(std::string_view text)
     return true;
 }
 
+bool has_ascii_digit(std::string_view text)
+{
+    return std::ranges::any_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A day and month without a year: this year's, unless that lies more than 60 days back, then next
 // year's (none when that day does not exist).
 std::optional<Date> nearest_date(uint32_t day, uint32_t month, Date today)
@@ -137,7 +141,14 @@ std::optional<Date> date_of_word(const std::vector<std::string_view>& words, std
         return make_date(*y, *m, *d);
     }
 
-    if (const auto parts = split_at(word, '/'); parts.count == 2 || parts.count == 3) {
+    // The rules below read numbers: a word with no digit, next to a word with none, gives no date.
+    const bool has_next = i + 1 < words.size();
+    const bool next_has_digit = has_next && has_ascii_digit(words[i + 1]);
+    const bool word_has_digit = has_ascii_digit(word);
+    if (!word_has_digit && !next_has_digit) return std::nullopt;
+
+    if (const auto parts = word_has_digit ? split_at(word, '/') : Pieces{};
+        parts.count == 2 || parts.count == 3) {
         bool digits = true;
         for (std::size_t p = 0; p < parts.count; ++p)
             digits = digits && all_ascii_digits(parts.piece[p]);
@@ -153,11 +164,10 @@ std::optional<Date> date_of_word(const std::vector<std::string_view>& words, std
         }
     }
 
-    const bool has_next = i + 1 < words.size();
-    if (const auto d = day_number_from_word(word); d && has_next) {
+    if (const auto d = word_has_digit ? day_number_from_word(word) : std::nullopt; d && has_next) {
         if (const auto m = month_from_word(words[i + 1])) return nearest_date(*d, *m, today);
     }
-    if (const auto m = month_from_word(word); m && has_next) {
+    if (const auto m = next_has_digit ? month_from_word(word) : std::nullopt) {
         const std::string_view next =
             trim_unless(words[i + 1], [](char32_t c) { return is_alphanumeric(c); });
         if (const auto d = day_number_from_word(next)) return nearest_date(*d, *m, today);
@@ -235,23 +245,92 @@ bool may_name_a_date(std::string_view text)
     return run_is_keyword();
 }
 
+// The words of a lower-cased text, cut where analysis::split_date_words cuts them, into `words`.
+void split_date_words(std::string_view text, std::vector<std::string_view>& words)
+{
+    words.clear();
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto c = decode_at(text, pos);
+        if (c.cp == ',' || c.cp == '(' || c.cp == ')' || analysis::is_white_space(c.cp)) {
+            if (pos > start) words.push_back(text.substr(start, pos - start));
+            start = pos + c.len;
+        }
+        pos += c.len;
+    }
+    if (pos > start) words.push_back(text.substr(start, pos - start));
+}
+
+// The text lowered as analysis::to_lower lowers it, into `out`, when every character it holds
+// beyond ASCII is one of French text (Latin-1 letters and signs, œ and Œ, general punctuation),
+// which lower-case one by one to a character of the same length; false, with `out` of no meaning,
+// for any other.
+bool lower_french_text(std::string_view text, std::string& out)
+{
+    out.assign(text);
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(out[at]); };
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+            continue;
+        }
+        if (i + 1 >= out.size()) return false;
+        const unsigned char next = byte(i + 1);
+        if (c == 0xC2 && next >= 0x80 && next <= 0xBF) {
+            // U+0080 to U+00BF: signs, none of them a capital.
+        } else if (c == 0xC3 && next >= 0x80 && next <= 0xBF) {
+            // U+00C0 to U+00DE but U+00D7 (×) are capitals 0x20 below their small letters.
+            if (next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
+        } else if (c == 0xC5 && (next == 0x92 || next == 0x93)) {
+            out[i + 1] = static_cast<char>(0x93); // Œ, œ
+        } else if (c == 0xE2 && i + 2 < out.size() && (next == 0x80 || next == 0x81) &&
+                   (byte(i + 2) & 0xC0) == 0x80) {
+            ++i; // U+2000 to U+207F: spaces and punctuation.
+        } else {
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
 } // namespace
 
-std::optional<std::string> find_date_in_text(std::string_view text, Date today)
+std::optional<FoundDue> find_due_in_text(std::string_view text, Date today)
 {
     if (!may_name_a_date(text)) return std::nullopt;
-    const std::string lower = analysis::to_lower(text);
-    const auto pieces = analysis::split_date_words(lower);
-    const std::vector<std::string_view> words(pieces.begin(), pieces.end());
+    // Each thread's last lowered text and words are kept, so that the lines read one after another
+    // allocate nothing.
+    thread_local std::string lower;
+    thread_local std::vector<std::string_view> words;
+    if (!lower_french_text(text, lower)) lower = analysis::to_lower(text);
+    split_date_words(lower, words);
 
     for (std::size_t i = 0; i < words.size(); ++i) {
         const auto date = date_of_word(words, i, today);
         if (!date) continue;
+        FoundDue due{*date};
         if (const auto time = time_near(words, i)) {
-            return fmt::format("{}T{:02}:{:02}", format_date(*date), time->hour, time->minute);
+            due.timed = true;
+            due.hour = static_cast<uint8_t>(time->hour);
+            due.minute = static_cast<uint8_t>(time->minute);
         }
-        return format_date(*date);
+        return due;
     }
+    return std::nullopt;
+}
+
+std::string due_text(const FoundDue& due)
+{
+    if (!due.timed) return format_date(due.date);
+    return fmt::format("{}T{:02}:{:02}", format_date(due.date), due.hour, due.minute);
+}
+
+std::optional<std::string> find_date_in_text(std::string_view text, Date today)
+{
+    if (const auto due = find_due_in_text(text, today)) return due_text(*due);
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <unordered_set>
@@ -27,14 +28,21 @@ constexpr std::size_t looked_near = 64;
 // The room left between two notes' ranks when the list is arranged.
 constexpr uint64_t rank_step = uint64_t{1} << 32;
 
+// Two sorted runs as one, the values of the first run first among equal values.
+template <typename T, typename Less>
+std::vector<T> merge_runs(std::vector<T> first, std::vector<T> second, Less less)
+{
+    if (first.empty()) return second;
+    if (second.empty()) return first;
+    std::vector<T> both;
+    both.reserve(first.size() + second.size());
+    std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(both), less);
+    return both;
+}
+
 } // namespace
 
-DeadlineIndex::DeadlineIndex()
-{
-    buckets_.reserve(all_deadline_buckets.size());
-    for (std::size_t b = 0; b < all_deadline_buckets.size(); ++b)
-        buckets_.emplace_back(&nodes_);
-}
+DeadlineIndex::DeadlineIndex() : buckets_(all_deadline_buckets.size()) {}
 
 bool DeadlineIndex::InListOrder::operator()(const Member& a, const Member& b) const
 {
@@ -44,19 +52,64 @@ bool DeadlineIndex::InListOrder::operator()(const Member& a, const Member& b) co
 
 bool DeadlineIndex::InDueOrder::operator()(const Member& a, const Member& b) const
 {
-    if (const int c = due_of(*a.entry, a.row).compare(due_of(*b.entry, b.row)); c != 0) return c < 0;
+    if (const int c = compare_dues(*a.entry, a.row, *b.entry, b.row); c != 0) return c < 0;
     return InListOrder{}(a, b);
 }
 
-const std::string& DeadlineIndex::due_of(const Entry& entry, uint32_t row)
+uint32_t DeadlineIndex::rows_of(const Entry& entry)
 {
-    if (row < entry.tasks.size()) return entry.tasks[row].due;
+    return static_cast<uint32_t>(entry.tasks.size() + entry.points.size());
+}
+
+DeadlineIndex::RowState& DeadlineIndex::state_of(Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) return entry.tasks[row].state;
+    return entry.points[row - entry.tasks.size()].state;
+}
+
+const DeadlineIndex::RowState& DeadlineIndex::state_of(const Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) return entry.tasks[row].state;
+    return entry.points[row - entry.tasks.size()].state;
+}
+
+bool DeadlineIndex::dated_of(const Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) return entry.tasks[row].dated;
+    return !entry.points[row - entry.tasks.size()].due.empty();
+}
+
+std::string DeadlineIndex::due_text_of(const Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) {
+        const TaskRow& task = entry.tasks[row];
+        return task.dated ? due_text(task.due) : std::string();
+    }
     return entry.points[row - entry.tasks.size()].due;
 }
 
-const std::optional<DueDate>& DeadlineIndex::parsed_of(const Entry& entry, uint32_t row)
+DueKey DeadlineIndex::due_key_of(const Entry& entry, uint32_t row)
 {
-    if (row < entry.tasks.size()) return entry.tasks[row].parsed;
+    if (row < entry.tasks.size()) {
+        const TaskRow& task = entry.tasks[row];
+        return task.dated ? due_key(task.due) : DueKey{};
+    }
+    return entry.points[row - entry.tasks.size()].due_key;
+}
+
+int DeadlineIndex::compare_dues(const Entry& a, uint32_t a_row, const Entry& b, uint32_t b_row)
+{
+    if (const auto c = compare_due_keys(due_key_of(a, a_row), due_key_of(b, b_row))) return *c;
+    // Texts longer than a key, or holding a zero byte: a point's due as the assistant wrote it.
+    return due_text_of(a, a_row).compare(due_text_of(b, b_row));
+}
+
+std::optional<DueDate> DeadlineIndex::parsed_of(const Entry& entry, uint32_t row)
+{
+    if (row < entry.tasks.size()) {
+        const TaskRow& task = entry.tasks[row];
+        return task.dated ? due_date(task.due) : std::nullopt;
+    }
     return entry.points[row - entry.tasks.size()].parsed;
 }
 
@@ -83,14 +136,14 @@ DeadlineIndex::Entry& DeadlineIndex::entry_of(const records::Note& note, const P
     Entry& entry = at->second;
     entry.id = &at->first;
     if (!stale(entry, note, made)) return entry;
-    renew(entry, note);
+    renew(entry, note, ++serials_);
     make_rows(entry, note, points);
     return entry;
 }
 
-void DeadlineIndex::renew(Entry& entry, const records::Note& note)
+void DeadlineIndex::renew(Entry& entry, const records::Note& note, uint64_t serial)
 {
-    entry.serial = ++serials_;
+    entry.serial = serial;
     entry.modified = note.modified;
     entry.pinned = note.pinned;
     entry.body_size = note.body.size();
@@ -100,8 +153,11 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
 {
     entry.tasks.clear();
     // Most notes hold no task line, and every task line holds a checkbox's "[": those notes are
-    // passed over at the speed of a byte search, not read line by line.
+    // passed over at the speed of a byte search, not read line by line. The rows of the others
+    // are made in each thread's own vector, then copied in one allocation of their size.
     if (note.body.find('[') != std::string::npos) {
+        thread_local std::vector<TaskRow> tasks;
+        tasks.clear();
         const std::string_view body = note.body;
         uint32_t number = 0;
         analysis::for_each_line(body, [&](const analysis::Line& line) {
@@ -111,18 +167,18 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
                 row.done = task->done;
                 row.text_at = static_cast<uint32_t>(task->text.data() - body.data());
                 row.text_size = static_cast<uint32_t>(task->text.size());
-                if (auto due = find_date_in_text(task->text, day_)) {
-                    row.parsed = parse_due_date(*due);
-                    row.due = std::move(*due);
+                if (const auto due = find_due_in_text(task->text, day_)) {
+                    row.due = *due;
+                    row.dated = true;
                 }
-                entry.tasks.push_back(std::move(row));
+                tasks.push_back(row);
             }
             ++number;
         });
-        entry.tasks.shrink_to_fit();
+        entry.tasks.assign(tasks.begin(), tasks.end());
     }
     entry.points.clear();
-    if (const auto found = points.find(note.id); found != points.end()) {
+    if (const auto found = points.empty() ? points.end() : points.find(note.id); found != points.end()) {
         entry.points.reserve(found->second.size());
         for (const records::Point& point : found->second) {
             PointRow row;
@@ -131,10 +187,10 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
             row.text = point.texte;
             row.due = point.echeance;
             if (!row.due.empty()) row.parsed = parse_due_date(row.due);
+            row.due_key = due_key(row.due);
             entry.points.push_back(std::move(row));
         }
     }
-    entry.states.assign(entry.tasks.size() + entry.points.size(), RowState{});
 }
 
 bool DeadlineIndex::refresh(const std::vector<records::Note>& notes, const PointsByNote& points,
@@ -172,9 +228,9 @@ bool DeadlineIndex::refresh(const std::vector<records::Note>& notes, const Point
     return true;
 }
 
-void DeadlineIndex::place(Entry& entry, uint32_t row)
+void DeadlineIndex::place(Entry& entry, uint32_t row, Gathered* into)
 {
-    RowState& state = entry.states[row];
+    RowState& state = state_of(entry, row);
     const bool point = row >= entry.tasks.size();
     bool done = done_of(entry, row);
     if (point) {
@@ -182,42 +238,49 @@ void DeadlineIndex::place(Entry& entry, uint32_t row)
         const std::string_view marked = mark == marks_.end() ? std::string_view() : mark->second;
         if (const auto until = snoozed_until(marked); until && *until > now_ms_) {
             state.snoozed_until = *until;
-            snoozes_.emplace(*until, &entry, row);
+            if (into)
+                into->snoozes.emplace_back(*until, &entry, row);
+            else
+                snoozes_.insert({*until, &entry, row});
             return;
         }
         done = marked == mark_done;
     }
-    const std::optional<DueDate>& parsed = parsed_of(entry, row);
+    const std::optional<DueDate> parsed = parsed_of(entry, row);
     const auto bucket = static_cast<std::size_t>(deadline_bucket(done, parsed, day_, now_));
     state.bucket = static_cast<int8_t>(bucket);
-    const bool dated = !due_of(entry, row).empty();
-    if (gathering_)
-        (dated ? gathering_->dated : gathering_->undated)[bucket].push_back(Member{&entry, row});
-    else if (dated)
-        buckets_[bucket].dated.insert(Member{&entry, row});
-    else
-        buckets_[bucket].undated.insert(Member{&entry, row});
-    regroup_[bucket] = true;
+    const bool dated = dated_of(entry, row);
     state.badge = !done && parsed && days_between(parsed->date(), day_) >= 0;
-    if (state.badge) ++badge_;
-    if (parsed && parsed->moment() >= now_) {
-        if (gathering_)
-            gathering_->moments.emplace_back(parsed->moment(), &entry, row);
+    if (into) {
+        // Every group is made again after a whole arrangement.
+        (dated ? into->dated : into->undated)[bucket].push_back(Member{&entry, row});
+        if (state.badge) ++into->badge;
+    } else {
+        if (dated)
+            buckets_[bucket].dated.insert(Member{&entry, row});
         else
-            moments_.emplace(parsed->moment(), &entry, row);
+            buckets_[bucket].undated.insert(Member{&entry, row});
+        regroup_[bucket] = true;
+        if (state.badge) ++badge_;
+    }
+    if (parsed && parsed->moment() >= now_) {
+        if (into)
+            into->moments.emplace_back(parsed->moment(), &entry, row);
+        else
+            moments_.insert({parsed->moment(), &entry, row});
         state.waits = true;
     }
 }
 
 void DeadlineIndex::unplace(Entry& entry, uint32_t row)
 {
-    RowState& state = entry.states[row];
+    RowState& state = state_of(entry, row);
     if (state.bucket >= 0) {
         const auto bucket = static_cast<std::size_t>(static_cast<unsigned char>(state.bucket));
-        if (due_of(entry, row).empty())
-            buckets_[bucket].undated.erase(Member{&entry, row});
-        else
+        if (dated_of(entry, row))
             buckets_[bucket].dated.erase(Member{&entry, row});
+        else
+            buckets_[bucket].undated.erase(Member{&entry, row});
         regroup_[bucket] = true;
         if (state.badge) --badge_;
     }
@@ -226,38 +289,38 @@ void DeadlineIndex::unplace(Entry& entry, uint32_t row)
     state = RowState{};
 }
 
-void DeadlineIndex::add_rows(Entry& entry)
+void DeadlineIndex::add_rows(Entry& entry, Gathered* into)
 {
-    for (uint32_t row = 0; row < entry.states.size(); ++row)
-        place(entry, row);
+    for (uint32_t row = 0; row < rows_of(entry); ++row)
+        place(entry, row, into);
 }
 
 void DeadlineIndex::remove_rows(Entry& entry)
 {
-    for (uint32_t row = 0; row < entry.states.size(); ++row)
+    for (uint32_t row = 0; row < rows_of(entry); ++row)
         unplace(entry, row);
 }
 
 void DeadlineIndex::pass_time()
 {
     bool moved = false;
-    while (!moments_.empty() && std::get<0>(*moments_.begin()) < now_) {
-        auto [moment, entry, row] = *moments_.begin();
-        moments_.erase(moments_.begin());
-        entry->states[row].waits = false;
+    while (!moments_.empty() && std::get<0>(moments_.front()) < now_) {
+        auto [moment, entry, row] = moments_.front();
+        moments_.pop_front();
+        state_of(*entry, row).waits = false;
         moved = true;
         // A row done stays done; its pill takes the overdue colour.
-        if (entry->states[row].bucket == static_cast<int8_t>(DeadlineBucket::Done)) {
+        if (state_of(*entry, row).bucket == static_cast<int8_t>(DeadlineBucket::Done)) {
             regroup_[static_cast<std::size_t>(DeadlineBucket::Done)] = true;
             continue;
         }
         unplace(*entry, row);
         place(*entry, row);
     }
-    while (!snoozes_.empty() && std::get<0>(*snoozes_.begin()) <= now_ms_) {
-        auto [until, entry, row] = *snoozes_.begin();
-        snoozes_.erase(snoozes_.begin());
-        entry->states[row] = RowState{};
+    while (!snoozes_.empty() && std::get<0>(snoozes_.front()) <= now_ms_) {
+        auto [until, entry, row] = snoozes_.front();
+        snoozes_.pop_front();
+        state_of(*entry, row) = RowState{};
         place(*entry, row);
         moved = true;
     }
@@ -448,44 +511,91 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
     for (std::size_t i = 1; i < notes.size() && ranked_by_time_; ++i)
         ranked_by_time_ = major_rank(notes[i - 1]).major <= major_rank(notes[i]).major;
 
-    std::vector<Entry*> order;
-    order.reserve(notes.size());
     regroup_.fill(true);
+    strays_.clear();
+    const std::size_t threads = std::clamp<std::size_t>(std::min(std::thread::hardware_concurrency(), 4u), 1,
+                                                        std::max<std::size_t>(1, notes.size() / 2048));
+    // Runs work(t) on `threads` threads, t from 0.
+    const auto on_threads = [&](const auto& work) {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work, t);
+        work(0);
+    };
+    const auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
+    // The t-th of `threads` runs of the list, each arranged by one thread.
+    const auto run_of = [&](std::size_t t) {
+        return std::pair{t * notes.size() / threads, (t + 1) * notes.size() / threads};
+    };
+
     // Every note's entry first; the rows of those made anew (reading every task line of their text)
     // are then made on several threads, each entry by one thread alone.
-    entries_.reserve(notes.size());
+    std::vector<Entry*> order(notes.size());
     std::vector<std::size_t> renewed;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        auto [at, made] = entries_.try_emplace(notes[i].id);
-        Entry& entry = at->second;
-        entry.id = &at->first;
-        if (stale(entry, notes[i], made)) {
-            renew(entry, notes[i]);
-            renewed.push_back(i);
+    // With no entry kept, each thread makes the entries of its run of the list in a map of its own,
+    // and their nodes go into entries_ while the rows are made.
+    std::vector<decltype(entries_)> apart;
+    if (entries_.empty() && threads > 1) {
+        apart.resize(threads);
+        std::vector<std::vector<std::size_t>> made(threads);
+        const uint64_t serials = serials_;
+        serials_ += notes.size();
+        on_threads([&](std::size_t t) {
+            const auto [from, to] = run_of(t);
+            apart[t].reserve(to - from);
+            made[t].reserve(to - from);
+            for (std::size_t i = from; i < to; ++i) {
+                // A node keeps its place in memory from map to map: so does the id the entry names.
+                auto [at, fresh] = apart[t].try_emplace(notes[i].id);
+                Entry& entry = at->second;
+                entry.id = &at->first;
+                if (fresh) {
+                    renew(entry, notes[i], serials + i + 1);
+                    made[t].push_back(i);
+                }
+                order[i] = &entry;
+            }
+        });
+        renewed.reserve(notes.size());
+        for (const auto& part : made)
+            renewed.insert(renewed.end(), part.begin(), part.end());
+    } else {
+        entries_.reserve(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            auto [at, made] = entries_.try_emplace(notes[i].id);
+            Entry& entry = at->second;
+            entry.id = &at->first;
+            if (stale(entry, notes[i], made)) {
+                renew(entry, notes[i], ++serials_);
+                renewed.push_back(i);
+            }
+            order[i] = &entry;
         }
-        order.push_back(&entry);
     }
-    const std::size_t threads = std::clamp<std::size_t>(std::min(std::thread::hardware_concurrency(), 4u), 1,
-                                                        std::max<std::size_t>(1, renewed.size() / 2048));
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    on_threads([&](std::size_t t) {
+        if (t == 0 && !apart.empty()) {
+            entries_.reserve(notes.size());
+            for (auto& part : apart) {
+                while (!part.empty()) {
+                    auto moved = entries_.insert(part.extract(part.begin()));
+                    // A second note of the same id keeps its entry out of the map.
+                    if (!moved.inserted) strays_.push_back(std::move(moved.node));
+                }
+            }
+        }
         constexpr std::size_t chunk = 256;
         for (std::size_t from = next.fetch_add(chunk); from < renewed.size(); from = next.fetch_add(chunk)) {
-            if (stop && stop->load(std::memory_order_relaxed)) return;
+            if (stopped()) return;
             for (std::size_t k = from; k < std::min(renewed.size(), from + chunk); ++k)
                 make_rows(*order[renewed[k]], notes[renewed[k]], points);
         }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-    }
-    if (stop && stop->load(std::memory_order_relaxed)) return;
+    });
+    if (stopped()) return;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         Entry& entry = *order[i];
-        entry.states.assign(entry.states.size(), RowState{});
+        for (uint32_t row = 0; row < rows_of(entry); ++row)
+            state_of(entry, row) = RowState{};
         entry.position = static_cast<uint32_t>(i);
         if (ranked_by_time_) {
             entry.rank = major_rank(notes[i]);
@@ -498,43 +608,79 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
         entry.listed = true;
     }
     std::erase_if(entries_, [](const auto& entry) { return !entry.second.listed; });
-    Gathered gathered;
-    gathering_ = &gathered;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed)) {
-            gathering_ = nullptr;
-            return;
-        }
-        add_rows(*order[i]);
-    }
-    gathering_ = nullptr;
-    // The undated rows came in list order; the dated ones and the moments are sorted once.
-    // The dated rows are sorted by keys of their own, side by side, as InDueOrder orders them.
+
+    // Each thread gathers the rows of its run of the list and sorts its dated rows by their due
+    // keys, side by side, then by where it gathered them (in list order, as InDueOrder orders
+    // them); each bucket's runs are then merged in the list's order, the buckets on several threads.
+    // A row with its due key, in 32 bytes: the key's `whole` in the top bit of `at`.
     struct Keyed
     {
-        std::string_view due;
-        Rank rank;
-        Member member;
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        Entry* entry = nullptr;
+        uint32_t row = 0;
+        uint32_t at = 0;
+
+        DueKey key() const { return DueKey{head, tail, (at >> 31) != 0}; }
     };
-    std::vector<Keyed> keyed;
-    for (std::size_t b = 0; b < buckets_.size(); ++b) {
-        keyed.clear();
-        keyed.reserve(gathered.dated[b].size());
-        for (const Member& m : gathered.dated[b])
-            keyed.push_back(Keyed{due_of(*m.entry, m.row), m.entry->rank, m});
-        std::ranges::sort(keyed, [](const Keyed& a, const Keyed& b) {
-            if (const int c = a.due.compare(b.due); c != 0) return c < 0;
-            if (a.rank != b.rank) return a.rank < b.rank;
-            return a.member.row < b.member.row;
-        });
-        for (const Keyed& k : keyed)
-            buckets_[b].dated.emplace_hint(buckets_[b].dated.end(), k.member);
-        for (const Member& m : gathered.undated[b])
-            buckets_[b].undated.emplace_hint(buckets_[b].undated.end(), m);
+    static_assert(sizeof(Keyed) == 32);
+    const auto compare = [](const Keyed& x, const Keyed& y) {
+        if (const auto c = compare_due_keys(x.key(), y.key())) return *c;
+        return due_text_of(*x.entry, x.row).compare(due_text_of(*y.entry, y.row));
+    };
+    std::vector<Gathered> gathered(threads);
+    std::vector<std::array<std::vector<Keyed>, all_deadline_buckets.size()>> sorted(threads);
+    on_threads([&](std::size_t t) {
+        const auto [from, to] = run_of(t);
+        for (std::size_t i = from; i < to; ++i) {
+            if (i % 1024 == 0 && stopped()) return;
+            add_rows(*order[i], &gathered[t]);
+        }
+        for (std::size_t b = 0; b < buckets_.size(); ++b) {
+            std::vector<Member>& rows = gathered[t].dated[b];
+            std::vector<Keyed>& keyed = sorted[t][b];
+            keyed.reserve(rows.size());
+            for (uint32_t at = 0; at < rows.size(); ++at) {
+                const DueKey key = due_key_of(*rows[at].entry, rows[at].row);
+                keyed.push_back(Keyed{key.head, key.tail, rows[at].entry, rows[at].row,
+                                      at | (key.whole ? uint32_t{1} << 31 : 0)});
+            }
+            std::ranges::sort(keyed, [&](const Keyed& x, const Keyed& y) {
+                const int c = compare(x, y);
+                return c != 0 ? c < 0 : (x.at << 1) < (y.at << 1);
+            });
+            std::vector<Member>().swap(rows);
+        }
+        std::ranges::sort(gathered[t].moments);
+    });
+    if (stopped()) return;
+    std::atomic<std::size_t> next_bucket{0};
+    on_threads([&](std::size_t) {
+        for (std::size_t b = next_bucket++; b <= buckets_.size(); b = next_bucket++) {
+            if (b == buckets_.size()) {
+                std::vector<std::tuple<LocalTime, Entry*, uint32_t>> moments;
+                for (Gathered& part : gathered)
+                    moments = merge_runs(std::move(moments), std::move(part.moments), std::less<>{});
+                moments_.assign(moments);
+                continue;
+            }
+            std::vector<Keyed> keyed;
+            std::vector<Member> undated;
+            for (std::size_t t = 0; t < threads; ++t) {
+                keyed = merge_runs(std::move(keyed), std::move(sorted[t][b]),
+                                   [&](const Keyed& x, const Keyed& y) { return compare(x, y) < 0; });
+                undated.insert(undated.end(), gathered[t].undated[b].begin(), gathered[t].undated[b].end());
+                std::vector<Member>().swap(gathered[t].undated[b]);
+            }
+            buckets_[b].dated.assign(keyed, [](const Keyed& k) { return Member{k.entry, k.row}; });
+            buckets_[b].undated.assign(undated);
+        }
+    });
+    for (const Gathered& part : gathered) {
+        badge_ += part.badge;
+        for (const auto& snooze : part.snoozes)
+            snoozes_.insert(snooze);
     }
-    std::ranges::sort(gathered.moments);
-    for (const auto& moment : gathered.moments)
-        moments_.emplace_hint(moments_.end(), moment);
     arranged_ = true;
     ++arrangement_;
 }
@@ -578,7 +724,7 @@ DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row, const reco
         return DeadlineItem{*entry.id,
                             std::move(title),
                             std::string(text),
-                            task.due.empty() ? std::nullopt : std::optional<std::string>(task.due),
+                            task.dated ? std::optional<std::string>(due_text(task.due)) : std::nullopt,
                             DeadlineOrigin{DeadlineOrigin::TaskLine{task.line}},
                             task.done};
     }
@@ -588,7 +734,7 @@ DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row, const reco
                         point.text,
                         point.due.empty() ? std::nullopt : std::optional<std::string>(point.due),
                         DeadlineOrigin{DeadlineOrigin::AiPoint{point.key, point.genre}},
-                        entry.states[row].bucket == static_cast<int8_t>(DeadlineBucket::Done)};
+                        state_of(entry, row).bucket == static_cast<int8_t>(DeadlineBucket::Done)};
 }
 
 DeadlineGroup DeadlineIndex::group_of(DeadlineBucket bucket, bool english, DeadlineGroup* before,
@@ -677,8 +823,8 @@ std::vector<DeadlineItem> DeadlineIndex::items(const std::vector<records::Note>&
     for (const records::Note& note : notes) {
         const auto it = entries_.find(note.id);
         if (it == entries_.end()) continue;
-        for (uint32_t row = 0; row < it->second.states.size(); ++row) {
-            if (it->second.states[row].bucket >= 0) rows.push_back(item_of(it->second, row, &note));
+        for (uint32_t row = 0; row < rows_of(it->second); ++row) {
+            if (state_of(it->second, row).bucket >= 0) rows.push_back(item_of(it->second, row, &note));
         }
     }
     std::ranges::stable_sort(rows, [](const DeadlineItem& a, const DeadlineItem& b) {

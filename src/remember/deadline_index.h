@@ -16,18 +16,20 @@
 
 #include "remember/analysis_schedule.h"
 #include "remember/calendar.h"
+#include "remember/date_finder.h"
 #include "remember/deadline_groups.h"
 #include "remember/deadlines.h"
 #include "remember/due_dates.h"
+#include "remember/due_key.h"
 #include "remember/point_marks.h"
+#include "remember/sorted_chunks.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
+#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -67,24 +69,38 @@ public:
     std::vector<DeadlineItem> items(const std::vector<records::Note>& notes) const;
 
 private:
+    // Where one row of a note stands in the arrangement: the small members after the large one,
+    // so that none is padded.
+    struct RowState
+    {
+        int64_t snoozed_until = 0; // the end of the snooze hiding it, when bucket is -1
+        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
+        bool badge = false;        // counted by the tab's badge
+        bool waits = false;        // kept among the moments to come
+    };
+    static_assert(sizeof(RowState) == 16);
     // A task line's text is not kept: it is where the row was found in the note's text, read again
-    // from the note when the row is shown.
+    // from the note when the row is shown. Nor is its due text: it is written from the date found.
     struct TaskRow
     {
+        RowState state;
         uint32_t line = 0;
-        bool done = false;
         uint32_t text_at = 0; // the byte offset of the text in the note's body
         uint32_t text_size = 0;
-        std::string due; // empty: no date found
-        std::optional<DueDate> parsed;
+        FoundDue due;
+        bool dated = false; // false: no date found, `due` means nothing
+        bool done = false;
     };
+    static_assert(sizeof(TaskRow) == 40);
     struct PointRow
     {
+        RowState state;
         std::string key;
         std::string genre;
         std::string text;
-        std::string due; // the point's echeance, empty for none
+        std::string due; // the point's echeance as the assistant wrote it, empty for none
         std::optional<DueDate> parsed;
+        DueKey due_key;
     };
     // A note's place in the list order: pinned first, then the newer, then `minor` among notes of
     // the same pinning and time. Without a list sorted that way, `major` is the same for every note
@@ -95,16 +111,6 @@ private:
         uint64_t minor = 0;
         auto operator<=>(const Rank&) const = default;
     };
-    // Where one row of a note stands in the arrangement.
-    // Every row has one: the small members after the large one, so that none is padded.
-    struct RowState
-    {
-        int64_t snoozed_until = 0; // the end of the snooze hiding it, when bucket is -1
-        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
-        bool badge = false;        // counted by the tab's badge
-        bool waits = false;        // kept among the moments to come
-    };
-    static_assert(sizeof(RowState) == 16);
     // Every listed note has one: the flags after the larger members, so that none is padded.
     struct Entry
     {
@@ -112,7 +118,6 @@ private:
         std::size_t body_size = 0;
         std::vector<TaskRow> tasks;
         std::vector<PointRow> points;
-        std::vector<RowState> states; // tasks first, then points
         const std::string* id = nullptr;
         uint64_t serial = 0; // tells these rows from those of an entry made before at this address
         Rank rank;
@@ -137,13 +142,20 @@ private:
     // The rows with a due text by that text, then the others, each kind in list order.
     struct Bucket
     {
-        explicit Bucket(std::pmr::memory_resource* nodes) : dated(nodes), undated(nodes) {}
-        std::pmr::set<Member, InDueOrder> dated;
-        std::pmr::set<Member, InListOrder> undated;
+        SortedChunks<Member, InDueOrder> dated;
+        SortedChunks<Member, InListOrder> undated;
     };
 
-    static const std::string& due_of(const Entry& entry, uint32_t row);
-    static const std::optional<DueDate>& parsed_of(const Entry& entry, uint32_t row);
+    // The rows of an entry are its tasks, then its points.
+    static uint32_t rows_of(const Entry& entry);
+    static RowState& state_of(Entry& entry, uint32_t row);
+    static const RowState& state_of(const Entry& entry, uint32_t row);
+    static bool dated_of(const Entry& entry, uint32_t row);
+    static std::string due_text_of(const Entry& entry, uint32_t row);
+    static DueKey due_key_of(const Entry& entry, uint32_t row);
+    // How two rows' due texts compare (negative, zero, positive), mostly without writing them.
+    static int compare_dues(const Entry& a, uint32_t a_row, const Entry& b, uint32_t b_row);
+    static std::optional<DueDate> parsed_of(const Entry& entry, uint32_t row);
     static bool done_of(const Entry& entry, uint32_t row);
     static Rank major_rank(const records::Note& note);
 
@@ -151,7 +163,7 @@ private:
     static bool stale(const Entry& entry, const records::Note& note, bool made);
     Entry& entry_of(const records::Note& note, const PointsByNote& points);
     // A new serial and the note's time, pinning and length: the entry stands for this text now.
-    void renew(Entry& entry, const records::Note& note);
+    void renew(Entry& entry, const records::Note& note, uint64_t serial);
     // The note's rows as of the day; touches only the entry (several threads make rows at once).
     void make_rows(Entry& entry, const records::Note& note, const PointsByNote& points) const;
     void arrange(const std::vector<records::Note>& notes, const PointsByNote& points,
@@ -167,10 +179,20 @@ private:
     // A rank between the note's neighbours in the list; none when there is no room left.
     std::optional<Rank> rank_between(const Entry* before, const Entry* after,
                                      const records::Note& note) const;
-    // The rows of one note into their groups at the moment of the arrangement, and out of them.
-    void add_rows(Entry& entry);
+    // While everything is arranged: the rows gathered by one thread, to be sorted once and taken
+    // by the groups and moments whole.
+    struct Gathered
+    {
+        std::array<std::vector<Member>, all_deadline_buckets.size()> dated, undated;
+        std::vector<std::tuple<LocalTime, Entry*, uint32_t>> moments;
+        std::vector<std::tuple<int64_t, Entry*, uint32_t>> snoozes;
+        std::size_t badge = 0;
+    };
+    // The rows of one note into their groups (or gathered `into`, touching only the entry) at the
+    // moment of the arrangement, and out of them.
+    void add_rows(Entry& entry, Gathered* into = nullptr);
     void remove_rows(Entry& entry);
-    void place(Entry& entry, uint32_t row);
+    void place(Entry& entry, uint32_t row, Gathered* into = nullptr);
     void unplace(Entry& entry, uint32_t row);
     // The rows whose moment or snooze's end has come by now, moved to where they now belong.
     void pass_time();
@@ -184,9 +206,6 @@ private:
     DeadlineGroup group_of(DeadlineBucket bucket, bool english, DeadlineGroup* before, Shown* before_shown,
                            Shown& shown);
 
-    // The sets' nodes, taken from pools rather than one allocation each: a whole arrangement makes
-    // one for every row.
-    std::pmr::unsynchronized_pool_resource nodes_;
     std::unordered_map<std::string, Entry> entries_;
     const std::vector<records::Note>* notes_ = nullptr; // those of the last refresh
     std::size_t listed_ = 0;                            // entries with listed set
@@ -201,16 +220,10 @@ private:
     std::vector<Bucket> buckets_;
     // The rows with a due moment still to come (a row not done turns overdue then, and any row's
     // pill its colour), and the snoozed points by the end of their snooze.
-    std::pmr::set<std::tuple<LocalTime, Entry*, uint32_t>> moments_{&nodes_};
-    std::pmr::set<std::tuple<int64_t, Entry*, uint32_t>> snoozes_{&nodes_};
-    // While everything is arranged: the rows gathered, to be sorted once and put into the sets in
-    // their order (each insertion then at the end, without a search).
-    struct Gathered
-    {
-        std::array<std::vector<Member>, all_deadline_buckets.size()> dated, undated;
-        std::vector<std::tuple<LocalTime, Entry*, uint32_t>> moments;
-    };
-    Gathered* gathering_ = nullptr;
+    SortedChunks<std::tuple<LocalTime, Entry*, uint32_t>, std::less<>> moments_;
+    SortedChunks<std::tuple<int64_t, Entry*, uint32_t>, std::less<>> snoozes_;
+    // The entries of notes listed twice under the same id, out of the map until the next arrangement.
+    std::vector<std::unordered_map<std::string, Entry>::node_type> strays_;
     std::size_t badge_ = 0;
     // The groups made from the arrangement, the language they were made in, and the buckets whose
     // rows changed since.

@@ -78,7 +78,20 @@ INSTANTIATE_TEST_SUITE_P(WrittenDates, FindDate,
                                          Case{"2020-01-01", "2020-01-01"}, Case{"2026-13-01", nullptr},
                                          Case{"2026-13-01 demain", "2026-03-12"},
                                          Case{"2026-03-15T10:00", nullptr}, Case{"31 avril", nullptr},
-                                         Case{"31 avril demain", "2026-03-12"}, Case{"le 32 mai", nullptr}));
+                                         Case{"31 avril demain", "2026-03-12"}, Case{"le 32 mai", nullptr},
+                                         Case{"1/1/12345", "+12345-01-01"}));
+
+// Words without digits beside words with them, lines lowered byte by byte (ASCII) or in full: the
+// rule a word's shape picks still decides, whatever number stands next to it.
+INSTANTIATE_TEST_SUITE_P(
+    WordsBesideNumbers, FindDate,
+    testing::Values(Case{"janv-ab-cd 15", nullptr}, Case{"mars-x 15", "2026-03-15"},
+                    Case{"MARS 15", "2026-03-15"}, Case{"DÉCEMBRE 15", "2026-12-15"},
+                    Case{"Réunion DEMAIN 9h", "2026-03-12T09:00"}, Case{"ÉTÉ 14h", nullptr},
+                    Case{"appeler le client 3", nullptr}, Case{"rapport 15 maison", "2026-05-15"},
+                    Case{"ŒUVRE 15 AOÛT", "2026-08-15"}, Case{"« DEMAIN » 9h", "2026-03-12T09:00"},
+                    Case{"demain\u00a014h", "2026-03-12T14:00"}, Case{"demain\u2009 14h", "2026-03-12T14:00"},
+                    Case{"15 ΔΕΚ", nullptr}, Case{"İ demain", "2026-03-12"}, Case{"x\xC3", nullptr}));
 
 TEST(DayNumber, ReadsOrdinalsWithTheirSuffixesRemoved)
 {

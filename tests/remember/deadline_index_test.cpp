@@ -401,6 +401,76 @@ TEST_F(DeadlineIndexTest, RowsFollowTheWindowsListThroughWritesMarksAndTheClock)
     }
 }
 
+// Task lines and points in one group stand by their due texts, whatever their kind: a point's due
+// as the assistant wrote it (longer than a date and time, or cut short) among the task lines' dates
+// and times, the rows of the same text in list order.
+TEST_F(DeadlineIndexTest, TasksAndPointsShareAGroupInTheOrderOfTheirDueTexts)
+{
+    const Note below =
+        listed("Dessous", "- [ ] a 20/03\n- [ ] b 20/03 10h\n- [ ] c 2026-03-20\n- [x] d 20/03 10h");
+    const Note above = listed("Dessus", "- [ ] e 20/03 10h\n- [ ] f 21/03\n- [ ] g 19/03 23h59");
+    std::vector<tesmora::records::Point> below_points = {
+        {"p1", "2026-03-20", "a_faire"},
+        {"p2", "2026-03-20T10:00", "a_faire"},
+        {"p3", "2026-03-20T10:00 environ", "a_faire"},
+        {"p4", "2026-03-20T09:59:59 et plus encore", "a_faire"},
+        {"p5", "2026-03-2", "a_faire"},
+        {"p6", "vers le 20", "a_faire"}};
+    ASSERT_TRUE(store->save_ai_points(below.id, "f", below_points));
+    // A due of the same first sixteen bytes as one below, after it by its text though above it.
+    ASSERT_TRUE(store->save_ai_points(above.id, "g",
+                                      {{"q1", "2026-03-20T10:00", "a_faire"},
+                                       {"q2", "2026-03-20", "suivi"},
+                                       {"q3", "2026-03-20T10:00 zut", "a_faire"}}));
+    check(std::nullopt, true, "first");
+
+    notes[1].body += "\n- [ ] h 20/03 10h";
+    notes[1].modified += 1;
+    check(std::vector<std::string>{notes[1].id}, false, "a task line of the same due added below");
+
+    below_points.push_back({"p7", "2026-03-20T10:00 abord", "a_faire"});
+    ASSERT_TRUE(store->save_ai_points(below.id, "h", below_points));
+    check(std::vector<std::string>{below.id}, false, "a point below, before those above by its due");
+
+    ASSERT_TRUE(
+        remember::mark_point(*store, remember::point_mark_key(below.id, "p3"), remember::mark_done, now_ms));
+    check(std::vector<std::string>{}, true, "a point of a long due marked done");
+
+    std::swap(notes[0], notes[1]);
+    check(std::vector<std::string>{notes[0].id, notes[1].id}, false, "the two notes swapped");
+}
+
+// Groups far larger than the pieces they are kept in: hundreds of notes edited at once move their
+// rows in and out of them as an arrangement afresh puts them, whether the rows are moved one by
+// one or everything is arranged again with the other notes' rows kept.
+TEST_F(DeadlineIndexTest, ManyEditsMoveRowsThroughLargeGroups)
+{
+    const char* const dues[] = {"12/03", "demain", "10/03 9h", "20/03", "", "11/03 8h"};
+    for (int i = 0; i < 5'000; ++i) {
+        Note note = Note::create("Note " + std::to_string(i),
+                                 "- [ ] une " + std::to_string(i) + " " + dues[i % 6] + "\n- [x] deux " +
+                                     dues[(i / 6) % 6] + "\n- [ ] trois " + dues[(i / 36) % 6],
+                                 "");
+        note.modified = 1'700'000'000'000 + i / 2;
+        notes.push_back(std::move(note));
+    }
+    std::ranges::stable_sort(notes, [](const Note& a, const Note& b) { return a.modified > b.modified; });
+    check(std::nullopt, true, "first");
+
+    const auto edit = [&](std::size_t count, std::size_t stride, const char* due) {
+        std::vector<std::string> changed;
+        for (std::size_t k = 0; k < count; ++k) {
+            Note& note = notes[(k * stride) % notes.size()];
+            note.body = "- [ ] autre " + std::string(due) + "\n" + note.body;
+            note.modified += 1;
+            changed.push_back(note.id);
+        }
+        return changed;
+    };
+    check(edit(200, 7, "13/03"), false, "two hundred notes edited in place");
+    check(edit(1'000, 3, "demain 9h"), false, "a thousand notes edited in place");
+}
+
 TEST_F(DeadlineIndexTest, AGroupShowsItsFirstRowsOnlyButCountsThemAll)
 {
     std::string body;
