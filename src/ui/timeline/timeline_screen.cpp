@@ -99,7 +99,7 @@ void TimelineScreen::refresh()
     list_->viewport()->update();
 }
 
-void TimelineScreen::show_rows(std::shared_ptr<std::vector<app::TimelineRow>> rows, uint64_t hash)
+void TimelineScreen::show_rows(const std::shared_ptr<std::vector<app::TimelineRow>>& rows, uint64_t hash)
 {
     Tesmora& v = view();
     v.list_views.timeline_rows = rows;

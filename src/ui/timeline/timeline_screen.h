@@ -32,7 +32,7 @@ public:
 
 private:
     // The rows in place of those shown, the list scrolled back to its top.
-    void show_rows(std::shared_ptr<std::vector<app::TimelineRow>> rows, uint64_t hash);
+    void show_rows(const std::shared_ptr<std::vector<app::TimelineRow>>& rows, uint64_t hash);
 
     TimelineListView* list_ = nullptr;
     TimelineModel* model_ = nullptr;
