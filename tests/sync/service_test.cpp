@@ -261,6 +261,8 @@ TEST_F(TwoDevices, AHostThatCopiesBeaconsNeitherStallsNorSkips)
     fake.stop();
     serving.join();
     EXPECT_TRUE(arrived);
+    // A page's notes are written before the cursor that follows them: the note may be seen first.
+    ASSERT_TRUE(eventually([&] { return b.store.meta_get("sync_cursor:" + copied).has_value(); }));
     auto cursor = b.store.meta_get("sync_cursor:" + copied);
     ASSERT_TRUE(cursor);
     EXPECT_LT(std::stoll(*cursor), int64_t{1} << 60);
