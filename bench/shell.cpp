@@ -9,7 +9,8 @@
 // - Tesmora::reload, and the tick when nothing changed;
 // - the window's whole reading of the store: the time from its creation until the lists hold every
 //   note (target: under 1.5 s), and the window's resident and peak memory then, and again after
-//   ordinary use (outside writes taken in, searches, screens changed), against the database's size.
+//   ordinary use (outside writes taken in, searches, screens changed) once the window has gone
+//   quiet, against the database's size.
 // Run: bench_shell [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
 #include "support/own_store_window.h"
@@ -155,6 +156,18 @@ std::vector<std::string> notes_to_edit(const tesmora::store::Store& other, std::
     return picked;
 }
 
+// The event loop run until the window, drawing nothing new, has handed its freed heap back, as it
+// does between a user's bursts of work (10 s at most).
+void wait_until_quiet(Tesmora& view)
+{
+    const uint64_t hand_backs = view.heap_hand_backs();
+    const auto since = std::chrono::steady_clock::now();
+    while (view.heap_hand_backs() == hand_backs && ms_since(since) < 10'000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThreadPool::globalInstance()->waitForDone(50);
+    }
+}
+
 // The window created over the store and shown, then only its event loop run until the lists hold
 // the whole store; then, on the first run (the heap not yet grown by another window), ordinary use: outside
 // writes taken in, searches typed, screens changed.
@@ -177,10 +190,12 @@ void BM_WholeStoreRead(benchmark::State& state)
         view->show();
         tesmora::bench::wait_for_whole_lists(*view);
         whole.add(ms_since(start));
-        // What the reading left to the thread pool as it ended (the freed heap handed back) is
-        // part of the memory after it.
-        QThreadPool::globalInstance()->waitForDone(10'000);
-        if (run == 0) read = memory_now();
+        // Then the window goes quiet and hands back the heap that the reading and the first
+        // frames of its lists freed.
+        if (run == 0) {
+            wait_until_quiet(*view);
+            read = memory_now();
+        }
         if (++run == 1) {
             auto other = tesmora::store::Store::open(data().dir()).value();
             const auto edited = notes_to_edit(other, 20);
@@ -197,6 +212,7 @@ void BM_WholeStoreRead(benchmark::State& state)
                 view->render();
             }
             QApplication::processEvents();
+            wait_until_quiet(*view);
             used = memory_now();
         }
         tesmora::bench::close_window(view);

@@ -117,6 +117,7 @@ Scale read_scale(int& argc, char** argv)
     // What is measured is what the program does, with its allocator tuned as its main tunes it.
     platform::ask_for_large_heap_pages("/proc/self/exe", argv);
     platform::keep_freed_heap_for_reuse();
+    platform::share_heaps_between_threads();
     Scale scale;
     if (const char* notes = std::getenv("TESMORA_BENCH_NOTES")) {
         auto n = read_count(notes);

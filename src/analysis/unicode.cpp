@@ -131,6 +131,18 @@ std::size_t char_count(std::string_view text)
     return count;
 }
 
+std::string_view first_chars(std::string_view text, std::size_t max_chars)
+{
+    std::size_t at = 0, chars = 0;
+    while (at < text.size() && chars < max_chars) {
+        ++at;
+        while (at < text.size() && !is_char_boundary(text, at))
+            ++at;
+        ++chars;
+    }
+    return text.substr(0, at);
+}
+
 bool detail::is_non_ascii_white_space(char32_t c)
 {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);

@@ -40,6 +40,8 @@ bool is_char_boundary(std::string_view text, std::size_t pos);
 void append_utf8(std::string& out, char32_t c);
 // Number of characters (Unicode scalar values) of the text.
 std::size_t char_count(std::string_view text);
+// The text's first `max_chars` characters (all of it when it has fewer).
+std::string_view first_chars(std::string_view text, std::size_t max_chars);
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF. The one check of the tree, for text from outside that must be refused when it is not.
 bool is_valid_utf8(std::string_view bytes);

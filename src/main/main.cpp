@@ -27,6 +27,7 @@ int main(int argc, char** argv)
 {
     using namespace tesmora::cli;
     tesmora::platform::keep_freed_heap_for_reuse();
+    tesmora::platform::share_heaps_between_threads();
     if (argc > 1) {
         const std::string_view command = argv[1];
         // Matched exactly and case-sensitively on the whole first argument.

@@ -13,6 +13,14 @@ namespace tesmora::platform {
 // nothing with another C library.
 void keep_freed_heap_for_reuse();
 
+// glibc gives threads heaps of their own, up to eight per core, so that they seldom wait for one
+// another; each keeps what its threads freed. The window's work runs on many short-lived threads
+// (a whole reading's connections, the deadline rows arranged in parallel, the thread pool), and
+// a hundred thousand notes left that many heaps each partly free, resident together. Bounding
+// them to one per core keeps the threads as fast and the freed memory shared. Does nothing with
+// another C library.
+void share_heaps_between_threads();
+
 // Hands the freed heap back to the system now, whatever keep_freed_heap_for_reuse keeps: after a
 // peak that comes once (the window's first whole reading of the store), whose freed temporaries
 // would otherwise stay resident for the life of the process. Does nothing with another C library.

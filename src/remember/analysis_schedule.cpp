@@ -1,6 +1,7 @@
 #include "remember/analysis_schedule.h"
 
 #include "analysis/unicode.h"
+#include "records/listed_note.h"
 #include "remember/note_analysis.h"
 #include "store/store.h"
 
@@ -62,7 +63,7 @@ void finish_note_analysis(const store::Store& store, AiInFlight& ai_in_flight,
 }
 
 std::optional<RecentSearch> start_recent_deadlines(const store::Store& store,
-                                                   const std::vector<records::Note>& notes,
+                                                   const std::vector<records::ListedNote>& notes,
                                                    AiInFlight& ai_in_flight)
 {
     auto key = stored_api_key(store);

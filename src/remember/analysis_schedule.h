@@ -24,6 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tesmora::records {
+struct ListedNote;
+} // namespace tesmora::records
+
 namespace tesmora::store {
 class Store;
 } // namespace tesmora::store
@@ -80,7 +84,7 @@ struct RecentSearch
 
 // With a key and no search running: puts "*" in flight and returns what the job needs.
 std::optional<RecentSearch> start_recent_deadlines(const store::Store& store,
-                                                   const std::vector<records::Note>& notes,
+                                                   const std::vector<records::ListedNote>& notes,
                                                    AiInFlight& ai_in_flight);
 
 // Analyses the notes one after the other and counts those whose points were stored anew; stops at

@@ -1,15 +1,13 @@
 #include "remember/deadline_index.h"
 
-#include "analysis/lines.h"
-#include "analysis/tasks.h"
-#include "records/records.h"
+#include "records/listed_note.h"
 #include "remember/date_finder.h"
-#include "secrets/redact.h"
 
 #include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <limits>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -40,6 +38,52 @@ std::vector<T> merge_runs(std::vector<T> first, std::vector<T> second, Less less
     return both;
 }
 
+uint64_t id_hash(std::string_view id)
+{
+    return std::hash<std::string_view>{}(id);
+}
+
+// The sorted values less those of `gone` (sorted too), each value of `gone` taking one of its equals.
+void drop_sorted(std::vector<uint64_t>& values, const std::vector<uint64_t>& gone)
+{
+    auto kept = values.begin();
+    auto next_gone = gone.begin();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        while (next_gone != gone.end() && *next_gone < *it)
+            ++next_gone;
+        if (next_gone != gone.end() && *next_gone == *it) {
+            ++next_gone;
+            continue;
+        }
+        *kept++ = *it;
+    }
+    values.erase(kept, values.end());
+}
+
+// The sorted values with one of each of `out` taken out and each of `in` put in (both sorted); a
+// value of both stays where it is, as the id of a note written again does.
+void replace_sorted(std::vector<uint64_t>& values, const std::vector<uint64_t>& out,
+                    const std::vector<uint64_t>& in)
+{
+    std::vector<uint64_t> only_out, only_in;
+    std::ranges::set_difference(out, in, std::back_inserter(only_out));
+    std::ranges::set_difference(in, out, std::back_inserter(only_in));
+    // A few values are moved in and out one by one; more are merged with the others at once.
+    if (only_out.size() + only_in.size() <= 8) {
+        for (const uint64_t value : only_out) {
+            if (const auto at = std::ranges::lower_bound(values, value); at != values.end() && *at == value)
+                values.erase(at);
+        }
+        for (const uint64_t value : only_in)
+            values.insert(std::ranges::upper_bound(values, value), value);
+        return;
+    }
+    drop_sorted(values, only_out);
+    const auto kept = static_cast<std::ptrdiff_t>(values.size());
+    values.insert(values.end(), only_in.begin(), only_in.end());
+    std::inplace_merge(values.begin(), values.begin() + kept, values.end());
+}
+
 } // namespace
 
 DeadlineIndex::DeadlineIndex() : buckets_(all_deadline_buckets.size()) {}
@@ -54,6 +98,12 @@ bool DeadlineIndex::InDueOrder::operator()(const Member& a, const Member& b) con
 {
     if (const int c = compare_dues(*a.entry, a.row, *b.entry, b.row); c != 0) return c < 0;
     return InListOrder{}(a, b);
+}
+
+bool DeadlineIndex::InRankOrder::operator()(const Entry* a, const Entry* b) const
+{
+    if (a->rank != b->rank) return a->rank < b->rank;
+    return std::less<>{}(a, b);
 }
 
 uint32_t DeadlineIndex::rows_of(const Entry& entry)
@@ -71,6 +121,12 @@ const DeadlineIndex::RowState& DeadlineIndex::state_of(const Entry& entry, uint3
 {
     if (row < entry.tasks.size()) return entry.tasks[row].state;
     return entry.points[row - entry.tasks.size()].state;
+}
+
+void DeadlineIndex::reset_state(Entry& entry, uint32_t row)
+{
+    state_of(entry, row) = RowState{};
+    if (row >= entry.tasks.size()) entry.points[row - entry.tasks.size()].snoozed_until = 0;
 }
 
 bool DeadlineIndex::dated_of(const Entry& entry, uint32_t row)
@@ -118,19 +174,27 @@ bool DeadlineIndex::done_of(const Entry& entry, uint32_t row)
     return row < entry.tasks.size() && entry.tasks[row].done;
 }
 
-DeadlineIndex::Rank DeadlineIndex::major_rank(const records::Note& note)
+DeadlineIndex::Rank DeadlineIndex::major_rank(const records::ListedNote& note)
 {
     return Rank{{note.pinned ? 0 : 1, -note.modified}, 0};
 }
 
-bool DeadlineIndex::stale(const Entry& entry, const records::Note& note, bool made)
+bool DeadlineIndex::has_rows(const records::ListedNote& note, const PointsByNote& points)
+{
+    if (!note.tasks.empty()) return true;
+    if (points.empty()) return false;
+    const auto found = points.find(note.id);
+    return found != points.end() && !found->second.empty();
+}
+
+bool DeadlineIndex::stale(const Entry& entry, const records::ListedNote& note, bool made)
 {
     // A note's text only changes with its modified time; a changed note is also named by the caller,
     // and then its entry is made again.
-    return made || entry.modified != note.modified || entry.body_size != note.body.size();
+    return made || entry.modified != note.modified || entry.body_size != note.body_size;
 }
 
-DeadlineIndex::Entry& DeadlineIndex::entry_of(const records::Note& note, const PointsByNote& points)
+DeadlineIndex::Entry& DeadlineIndex::entry_of(const records::ListedNote& note, const PointsByNote& points)
 {
     auto [at, made] = entries_.try_emplace(note.id);
     Entry& entry = at->second;
@@ -141,42 +205,32 @@ DeadlineIndex::Entry& DeadlineIndex::entry_of(const records::Note& note, const P
     return entry;
 }
 
-void DeadlineIndex::renew(Entry& entry, const records::Note& note, uint64_t serial)
+void DeadlineIndex::renew(Entry& entry, const records::ListedNote& note, uint64_t serial)
 {
     entry.serial = serial;
     entry.modified = note.modified;
     entry.pinned = note.pinned;
-    entry.body_size = note.body.size();
+    entry.body_size = note.body_size;
 }
 
-void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const PointsByNote& points) const
+void DeadlineIndex::make_rows(Entry& entry, const records::ListedNote& note, const PointsByNote& points) const
 {
-    entry.tasks.clear();
-    // Most notes hold no task line, and every task line holds a checkbox's "[": those notes are
-    // passed over at the speed of a byte search, not read line by line. The rows of the others
-    // are made in each thread's own vector, then copied in one allocation of their size.
-    if (note.body.find('[') != std::string::npos) {
-        thread_local std::vector<TaskRow> tasks;
-        tasks.clear();
-        const std::string_view body = note.body;
-        uint32_t number = 0;
-        analysis::for_each_line(body, [&](const analysis::Line& line) {
-            if (const auto task = analysis::parse_task_line(line.text)) {
-                TaskRow row;
-                row.line = number;
-                row.done = task->done;
-                row.text_at = static_cast<uint32_t>(task->text.data() - body.data());
-                row.text_size = static_cast<uint32_t>(task->text.size());
-                if (const auto due = find_due_in_text(task->text, day_)) {
-                    row.due = *due;
-                    row.dated = true;
-                }
-                tasks.push_back(row);
-            }
-            ++number;
-        });
-        entry.tasks.assign(tasks.begin(), tasks.end());
-    }
+    // In an allocation of their size: a renewed entry may hold room for more rows.
+    std::vector<TaskRow> tasks;
+    tasks.reserve(note.tasks.size());
+    note.tasks.for_each([&](const records::ListedTask& task) {
+        TaskRow row;
+        row.line = task.line;
+        row.done = task.done;
+        row.text_at = task.text_at;
+        row.text_size = task.text_size;
+        if (const auto due = find_due_in_text(task.text, day_)) {
+            row.due = *due;
+            row.dated = true;
+        }
+        tasks.push_back(row);
+    });
+    entry.tasks = std::move(tasks);
     entry.points.clear();
     if (const auto found = points.empty() ? points.end() : points.find(note.id); found != points.end()) {
         entry.points.reserve(found->second.size());
@@ -193,7 +247,7 @@ void DeadlineIndex::make_rows(Entry& entry, const records::Note& note, const Poi
     }
 }
 
-bool DeadlineIndex::refresh(const std::vector<records::Note>& notes, const PointsByNote& points,
+bool DeadlineIndex::refresh(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
                             const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
                             LocalTime now, int64_t now_ms, const std::atomic<bool>* stop)
 {
@@ -205,7 +259,6 @@ bool DeadlineIndex::refresh(const std::vector<records::Note>& notes, const Point
         // the caller cannot say which notes changed, any note may have been rewritten in place
         // (same modified time, same length): none of the kept rows can be trusted.
         entries_.clear();
-        listed_ = 0;
         day_ = today;
         has_day_ = true;
         everything = true;
@@ -237,7 +290,7 @@ void DeadlineIndex::place(Entry& entry, uint32_t row, Gathered* into)
         const auto mark = marks_.find(entry.points[row - entry.tasks.size()].key);
         const std::string_view marked = mark == marks_.end() ? std::string_view() : mark->second;
         if (const auto until = snoozed_until(marked); until && *until > now_ms_) {
-            state.snoozed_until = *until;
+            entry.points[row - entry.tasks.size()].snoozed_until = *until;
             if (into)
                 into->snoozes.emplace_back(*until, &entry, row);
             else
@@ -285,8 +338,11 @@ void DeadlineIndex::unplace(Entry& entry, uint32_t row)
         if (state.badge) --badge_;
     }
     if (state.waits) moments_.erase({parsed_of(entry, row)->moment(), &entry, row});
-    if (state.bucket < 0 && state.snoozed_until) snoozes_.erase({state.snoozed_until, &entry, row});
-    state = RowState{};
+    if (state.bucket < 0 && row >= entry.tasks.size()) {
+        if (const int64_t until = entry.points[row - entry.tasks.size()].snoozed_until)
+            snoozes_.erase({until, &entry, row});
+    }
+    reset_state(entry, row);
 }
 
 void DeadlineIndex::add_rows(Entry& entry, Gathered* into)
@@ -320,14 +376,14 @@ void DeadlineIndex::pass_time()
     while (!snoozes_.empty() && std::get<0>(snoozes_.front()) <= now_ms_) {
         auto [until, entry, row] = snoozes_.front();
         snoozes_.pop_front();
-        state_of(*entry, row) = RowState{};
+        reset_state(*entry, row);
         place(*entry, row);
         moved = true;
     }
     if (moved) ++arrangement_;
 }
 
-std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<records::Note>& notes,
+std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<records::ListedNote>& notes,
                                                      const std::string& id, const Entry* was) const
 {
     const auto look = [&](std::size_t from, std::size_t count) -> std::optional<std::size_t> {
@@ -339,19 +395,20 @@ std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<records::
     // Where a written note lands: at the head, or after the pinned notes.
     if (auto at = look(0, looked_near)) return at;
     if (ranked_by_time_) {
-        const auto unpinned =
-            static_cast<std::size_t>(std::partition_point(notes.begin(), notes.end(),
-                                                          [](const records::Note& n) { return n.pinned; }) -
-                                     notes.begin());
+        const auto unpinned = static_cast<std::size_t>(
+            std::partition_point(notes.begin(), notes.end(),
+                                 [](const records::ListedNote& n) { return n.pinned; }) -
+            notes.begin());
         if (auto at = look(unpinned, looked_near)) return at;
     }
     if (!was) return std::nullopt;
     // A note changed without a new time (its points) stands where notes of its time stand.
     if (ranked_by_time_) {
         const Rank target{{was->pinned ? 0 : 1, -was->modified}, 0};
-        const auto first = std::partition_point(notes.begin(), notes.end(), [&](const records::Note& n) {
-            return major_rank(n).major < target.major;
-        });
+        const auto first =
+            std::partition_point(notes.begin(), notes.end(), [&](const records::ListedNote& n) {
+                return major_rank(n).major < target.major;
+            });
         for (auto it = first; it != notes.end() && major_rank(*it).major == target.major; ++it) {
             if (it->id == id) return static_cast<std::size_t>(it - notes.begin());
         }
@@ -362,7 +419,7 @@ std::optional<std::size_t> DeadlineIndex::find_moved(const std::vector<records::
 }
 
 std::optional<DeadlineIndex::Rank> DeadlineIndex::rank_between(const Entry* before, const Entry* after,
-                                                               const records::Note& note) const
+                                                               const records::ListedNote& note) const
 {
     Rank rank = ranked_by_time_ ? major_rank(note) : Rank{};
     // The room among the notes of the same major rank.
@@ -376,9 +433,11 @@ std::optional<DeadlineIndex::Rank> DeadlineIndex::rank_between(const Entry* befo
     return rank;
 }
 
-bool DeadlineIndex::rearrange(const std::vector<records::Note>& notes, const PointsByNote& points,
+bool DeadlineIndex::rearrange(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
                               const std::vector<std::string>& changed, const PointMarks* marks)
 {
+    // The count of the list below tells nothing when ids are shared.
+    if (ids_shared_) return false;
     // The changed notes out of their groups, with where they stood to look for them.
     struct Moved
     {
@@ -387,15 +446,17 @@ bool DeadlineIndex::rearrange(const std::vector<records::Note>& notes, const Poi
         std::optional<std::size_t> at;
     };
     std::vector<Moved> moved;
+    std::vector<uint64_t> gone;
     std::unordered_set<std::string_view> named;
     for (const auto& id : changed) {
         if (!named.insert(id).second) continue;
+        gone.push_back(id_hash(id));
         Moved m{&id, std::nullopt, std::nullopt};
         if (auto it = entries_.find(id); it != entries_.end()) {
             Entry& entry = it->second;
             if (entry.listed) {
                 remove_rows(entry);
-                --listed_;
+                ranked_.erase(&entry);
             }
             Entry was;
             was.modified = entry.modified;
@@ -406,6 +467,13 @@ bool DeadlineIndex::rearrange(const std::vector<records::Note>& notes, const Poi
         }
         moved.push_back(std::move(m));
     }
+    // The changed notes that were in the last list (by their ids' hashes), and how many others were.
+    std::ranges::sort(gone);
+    std::vector<uint64_t> were;
+    for (const uint64_t id : gone) {
+        if (std::ranges::binary_search(listed_ids_, id)) were.push_back(id);
+    }
+    const std::size_t others = listed_ids_.size() - std::min(were.size(), listed_ids_.size());
     // The notes whose marks changed: their rows are placed again with the new marks.
     std::vector<Entry*> remarked;
     if (marks && *marks != marks_) {
@@ -439,7 +507,7 @@ bool DeadlineIndex::rearrange(const std::vector<records::Note>& notes, const Poi
         m.at = find_moved(notes, *m.id, m.was ? &*m.was : nullptr);
         if (m.at) ++found;
     }
-    if (listed_ + found < notes.size()) {
+    if (others + found < notes.size()) {
         std::unordered_map<std::string_view, Moved*> missing;
         for (Moved& m : moved) {
             if (!m.at) missing.emplace(*m.id, &m);
@@ -452,35 +520,60 @@ bool DeadlineIndex::rearrange(const std::vector<records::Note>& notes, const Poi
             }
         }
     }
-    if (listed_ + found != notes.size()) return false;
-
-    // Each note at its new place, ranked between its neighbours, in the list's order.
+    if (others + found != notes.size()) return false;
     std::erase_if(moved, [](const Moved& m) { return !m.at; });
     std::ranges::sort(moved, {}, [](const Moved& m) { return *m.at; });
-    const auto neighbour = [&](std::size_t at) -> Entry* {
+    std::vector<uint64_t> back;
+    back.reserve(moved.size());
+    for (const Moved& m : moved)
+        back.push_back(id_hash(*m.id));
+    std::ranges::sort(back);
+    replace_sorted(listed_ids_, were, back);
+
+    // Each note with rows at its new place, in the list's order, ranked between the nearest notes
+    // with rows before and after it. The one before is looked for up the list from the note, down
+    // to the place of the changed note before it (above which it is known), or, in a list sorted
+    // by time, to the notes of an earlier time (the last of which by rank is the one); the one
+    // after is the next by rank.
+    const auto entry_at = [&](std::size_t at) -> Entry* {
         const auto it = entries_.find(notes[at].id);
         return it == entries_.end() || !it->second.listed ? nullptr : &it->second;
     };
+    const Entry* above = nullptr; // the nearest entry above `swept`
+    std::size_t swept = 0;
     std::vector<Entry*> placed;
-    for (std::size_t k = 0; k < moved.size(); ++k) {
-        const std::size_t at = *moved[k].at;
-        if (notes[at].id != *moved[k].id) return false;
-        Entry* const before = at > 0 ? neighbour(at - 1) : nullptr;
-        if (at > 0 && !before) return false;
-        // The next note that is not itself waiting for its place.
-        std::size_t next = at + 1;
-        for (std::size_t j = k + 1; j < moved.size() && *moved[j].at == next; ++j)
-            ++next;
-        Entry* const after = next < notes.size() ? neighbour(next) : nullptr;
-        if (next < notes.size() && !after) return false;
-        const auto rank = rank_between(before, after, notes[at]);
+    for (const Moved& m : moved) {
+        const std::size_t at = *m.at;
+        const records::ListedNote& note = notes[at];
+        if (note.id != *m.id) return false;
+        if (!has_rows(note, points)) continue;
+        const Rank major = major_rank(note);
+        const Entry* before = above;
+        for (std::size_t p = at; p-- > swept;) {
+            if (ranked_by_time_ && major_rank(notes[p]).major < major.major) {
+                const Entry* const* last =
+                    ranked_.last_of([&](const Entry* e) { return e->rank.major < major.major; });
+                before = last ? *last : nullptr;
+                break;
+            }
+            if (const Entry* entry = entry_at(p)) {
+                before = entry;
+                break;
+            }
+        }
+        const Entry* const* next =
+            before ? ranked_.first_past([&](const Entry* e) { return !InRankOrder{}(before, e); })
+                   : (ranked_.empty() ? nullptr : &ranked_.front());
+        const auto rank = rank_between(before, next ? *next : nullptr, note);
         if (!rank) return false;
-        Entry& entry = entry_of(notes[at], points);
+        Entry& entry = entry_of(note, points);
         entry.rank = *rank;
         entry.position = static_cast<uint32_t>(at);
         entry.listed = true;
-        ++listed_;
+        ranked_.insert(&entry);
         placed.push_back(&entry);
+        above = &entry;
+        swept = at + 1;
     }
     for (Entry* entry : placed)
         add_rows(*entry);
@@ -490,9 +583,12 @@ bool DeadlineIndex::rearrange(const std::vector<records::Note>& notes, const Poi
     return true;
 }
 
-void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const PointsByNote& points,
+void DeadlineIndex::arrange(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
                             const std::atomic<bool>* stop)
 {
+    // The entries it holds may be gone (a refresh drops entries before it arranges): it is emptied
+    // before anything in it is compared, and made again at the end.
+    ranked_.clear();
     for (Bucket& bucket : buckets_) {
         bucket.dated.clear();
         bucket.undated.clear();
@@ -504,7 +600,6 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
     arranged_ = false;
     for (auto& [id, entry] : entries_)
         entry.listed = false;
-    listed_ = 0;
     // Ranks by the time the list is sorted by, when it is, so that a note written later lands
     // among notes of other times with room to spare.
     ranked_by_time_ = true;
@@ -528,8 +623,8 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
         return std::pair{t * notes.size() / threads, (t + 1) * notes.size() / threads};
     };
 
-    // Every note's entry first; the rows of those made anew (reading every task line of their text)
-    // are then made on several threads, each entry by one thread alone.
+    // Every entry first (none for the notes without rows); the rows of those made anew (finding the
+    // dates of every task line) are then made on several threads, each entry by one thread alone.
     std::vector<Entry*> order(notes.size());
     std::vector<std::size_t> renewed;
     // With no entry kept, each thread makes the entries of its run of the list in a map of its own,
@@ -542,9 +637,8 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
         serials_ += notes.size();
         on_threads([&](std::size_t t) {
             const auto [from, to] = run_of(t);
-            apart[t].reserve(to - from);
-            made[t].reserve(to - from);
             for (std::size_t i = from; i < to; ++i) {
+                if (!has_rows(notes[i], points)) continue;
                 // A node keeps its place in memory from map to map: so does the id the entry names.
                 auto [at, fresh] = apart[t].try_emplace(notes[i].id);
                 Entry& entry = at->second;
@@ -556,12 +650,11 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
                 order[i] = &entry;
             }
         });
-        renewed.reserve(notes.size());
         for (const auto& part : made)
             renewed.insert(renewed.end(), part.begin(), part.end());
     } else {
-        entries_.reserve(notes.size());
         for (std::size_t i = 0; i < notes.size(); ++i) {
+            if (!has_rows(notes[i], points)) continue;
             auto [at, made] = entries_.try_emplace(notes[i].id);
             Entry& entry = at->second;
             entry.id = &at->first;
@@ -575,7 +668,7 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
     std::atomic<std::size_t> next{0};
     on_threads([&](std::size_t t) {
         if (t == 0 && !apart.empty()) {
-            entries_.reserve(notes.size());
+            entries_.reserve(renewed.size());
             for (auto& part : apart) {
                 while (!part.empty()) {
                     auto moved = entries_.insert(part.extract(part.begin()));
@@ -592,20 +685,25 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
         }
     });
     if (stopped()) return;
+    std::vector<const Entry*> ranked;
+    ranked.reserve(entries_.size());
+    const Entry* previous = nullptr;
     for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (!order[i]) continue;
         Entry& entry = *order[i];
         for (uint32_t row = 0; row < rows_of(entry); ++row)
-            state_of(entry, row) = RowState{};
+            reset_state(entry, row);
         entry.position = static_cast<uint32_t>(i);
         if (ranked_by_time_) {
             entry.rank = major_rank(notes[i]);
-            const bool same = i > 0 && order[i - 1]->rank.major == entry.rank.major;
-            entry.rank.minor = (same ? order[i - 1]->rank.minor : 0) + rank_step;
+            const bool same = previous && previous->rank.major == entry.rank.major;
+            entry.rank.minor = (same ? previous->rank.minor : 0) + rank_step;
         } else {
             entry.rank = Rank{{}, (i + 1) * rank_step};
         }
-        if (!entry.listed) ++listed_;
         entry.listed = true;
+        ranked.push_back(&entry);
+        previous = &entry;
     }
     std::erase_if(entries_, [](const auto& entry) { return !entry.second.listed; });
 
@@ -630,12 +728,17 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
     };
     std::vector<Gathered> gathered(threads);
     std::vector<std::array<std::vector<Keyed>, all_deadline_buckets.size()>> sorted(threads);
+    // Each thread also sorts the hashes of its run's ids; the runs are then merged.
+    std::vector<uint64_t> ids(notes.size());
     on_threads([&](std::size_t t) {
         const auto [from, to] = run_of(t);
         for (std::size_t i = from; i < to; ++i) {
             if (i % 1024 == 0 && stopped()) return;
-            add_rows(*order[i], &gathered[t]);
+            ids[i] = id_hash(notes[i].id);
+            if (order[i]) add_rows(*order[i], &gathered[t]);
         }
+        std::sort(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                  ids.begin() + static_cast<std::ptrdiff_t>(to));
         for (std::size_t b = 0; b < buckets_.size(); ++b) {
             std::vector<Member>& rows = gathered[t].dated[b];
             std::vector<Keyed>& keyed = sorted[t][b];
@@ -681,18 +784,27 @@ void DeadlineIndex::arrange(const std::vector<records::Note>& notes, const Point
         for (const auto& snooze : part.snoozes)
             snoozes_.insert(snooze);
     }
+    for (std::size_t t = 1; t < threads; ++t) {
+        const auto [from, to] = run_of(t);
+        std::inplace_merge(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(from),
+                           ids.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    ids_shared_ = std::ranges::adjacent_find(ids) != ids.end();
+    listed_ids_ = std::move(ids);
+    // Under a shared id one entry stands at two places: it has no one rank, and none is looked for.
+    if (!ids_shared_) ranked_.assign(ranked);
     arranged_ = true;
     ++arrangement_;
 }
 
-const records::Note* DeadlineIndex::note_of(Entry& entry)
+const records::ListedNote* DeadlineIndex::note_of(Entry& entry)
 {
     if (!notes_) return nullptr;
-    const std::vector<records::Note>& notes = *notes_;
+    const std::vector<records::ListedNote>& notes = *notes_;
     // The notes that moved since the entry was placed went to the head of the list: the others
     // stand a few places further down, and once one is not found near its place, every entry's
     // place is found again at once.
-    const auto near = [&]() -> const records::Note* {
+    const auto near = [&]() -> const records::ListedNote* {
         const std::size_t from = entry.position > looked_near ? entry.position - looked_near : 0;
         for (std::size_t at = entry.position; at < notes.size() && at <= entry.position + looked_near; ++at) {
             if (notes[at].id == *entry.id) return &notes[entry.position = static_cast<uint32_t>(at)];
@@ -702,7 +814,7 @@ const records::Note* DeadlineIndex::note_of(Entry& entry)
         }
         return nullptr;
     };
-    if (const records::Note* note = near()) return note;
+    if (const records::ListedNote* note = near()) return note;
     for (std::size_t at = 0; at < notes.size(); ++at) {
         if (const auto it = entries_.find(notes[at].id); it != entries_.end())
             it->second.position = static_cast<uint32_t>(at);
@@ -711,16 +823,15 @@ const records::Note* DeadlineIndex::note_of(Entry& entry)
     return at < notes.size() && notes[at].id == *entry.id ? &notes[at] : nullptr;
 }
 
-DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row, const records::Note* note) const
+DeadlineItem DeadlineIndex::item_of(const Entry& entry, uint32_t row, const records::ListedNote* note) const
 {
-    // Rows are shown outside the editor: a confirmed password in the first line stays masked.
-    std::string title = note ? secrets::redacted_display_title(*note) : std::string();
+    // The listed title has its confirmed passwords masked already.
+    std::string title = note ? note->title : std::string();
     if (row < entry.tasks.size()) {
         const TaskRow& task = entry.tasks[row];
         // The note is the one the rows were made from (a changed note's rows are made again).
-        const std::string_view body = note ? std::string_view(note->body) : std::string_view();
         const std::string_view text =
-            task.text_at <= body.size() ? body.substr(task.text_at, task.text_size) : std::string_view();
+            note ? note->tasks.text_at(task.text_at, task.text_size) : std::string_view();
         return DeadlineItem{*entry.id,
                             std::move(title),
                             std::string(text),
@@ -817,10 +928,10 @@ const std::vector<DeadlineGroup>& DeadlineIndex::groups(bool english)
     return groups_;
 }
 
-std::vector<DeadlineItem> DeadlineIndex::items(const std::vector<records::Note>& notes) const
+std::vector<DeadlineItem> DeadlineIndex::items(const std::vector<records::ListedNote>& notes) const
 {
     std::vector<DeadlineItem> rows;
-    for (const records::Note& note : notes) {
+    for (const records::ListedNote& note : notes) {
         const auto it = entries_.find(note.id);
         if (it == entries_.end()) continue;
         for (uint32_t row = 0; row < rows_of(it->second); ++row) {

@@ -3,12 +3,13 @@
 // gives, grouped as group_deadlines groups it, and the tab's badge as due_tab_badge_count counts
 // it, without working all of it out again when one note changed:
 // - each note's rows (its task lines with the dates their words name, its points) are worked out
-//   when the note changed or the day turned, and kept;
+//   when the note changed or the day turned, and kept; nothing is kept of the notes without rows,
+//   most of a long list;
 // - every group keeps its rows in its order (by due text, then in list order), so that a changed
 //   note's rows are taken out of their groups and put back in theirs, and the badge's count is
 //   moved by those rows alone; the others stay where they are;
-// - the list order is kept as a rank per note: a note that moved takes a rank between those of its
-//   new neighbours, so the other notes keep theirs;
+// - the list order is kept as a rank per note with rows: a note that moved takes a rank between
+//   those of the nearest notes with rows around its new place, so the other notes keep theirs;
 // - the clock moves rows between groups at known moments (a due time passing, a snooze ending):
 //   the rows waiting for a moment are kept by that moment, and only those move when it comes; at
 //   midnight the day's words name other dates, and everything is worked out again;
@@ -36,7 +37,7 @@
 #include <vector>
 
 namespace tesmora::records {
-struct Note;
+struct ListedNote;
 } // namespace tesmora::records
 
 namespace tesmora::remember {
@@ -54,7 +55,7 @@ public:
     // last call (none: every note may have); `marks` is given when the marks may have changed.
     // Answers whether what the list shows may have changed since the last call. Once `stop` (when
     // given) is set, the work is left half done: the index is then only fit to be dropped.
-    bool refresh(const std::vector<records::Note>& notes, const PointsByNote& points,
+    bool refresh(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
                  const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
                  LocalTime now, int64_t now_ms, const std::atomic<bool>* stop = nullptr);
 
@@ -66,35 +67,37 @@ public:
     // titles are read from the notes given to the last refresh, which must not have changed since.
     const std::vector<DeadlineGroup>& groups(bool english);
     // Every row, as collect_deadlines gives them for the same notes, as of the last refresh.
-    std::vector<DeadlineItem> items(const std::vector<records::Note>& notes) const;
+    std::vector<DeadlineItem> items(const std::vector<records::ListedNote>& notes) const;
+    // How many of the listed notes the index keeps rows for: those with task lines or points.
+    std::size_t kept_notes() const { return entries_.size(); }
 
 private:
-    // Where one row of a note stands in the arrangement: the small members after the large one,
-    // so that none is padded.
+    // Where one row of a note stands in the arrangement.
     struct RowState
     {
-        int64_t snoozed_until = 0; // the end of the snooze hiding it, when bucket is -1
-        int8_t bucket = -1;        // its group, or -1 while it is not shown (a snooze runs)
-        bool badge = false;        // counted by the tab's badge
-        bool waits = false;        // kept among the moments to come
+        int8_t bucket = -1; // its group, or -1 while it is not shown (a snooze runs)
+        bool badge = false; // counted by the tab's badge
+        bool waits = false; // kept among the moments to come
     };
-    static_assert(sizeof(RowState) == 16);
-    // A task line's text is not kept: it is where the row was found in the note's text, read again
-    // from the note when the row is shown. Nor is its due text: it is written from the date found.
+    static_assert(sizeof(RowState) == 3);
+    // A task line's text is not kept: it is where the line's text stands in the listed note's task
+    // lines, read again from them when the row is shown. Nor is its due text: it is written from
+    // the date found. Most rows are task lines: the members are ordered so that none is padded.
     struct TaskRow
     {
-        RowState state;
         uint32_t line = 0;
-        uint32_t text_at = 0; // the byte offset of the text in the note's body
+        uint32_t text_at = 0; // as records::ListedTask gives it
         uint32_t text_size = 0;
         FoundDue due;
+        RowState state;
         bool dated = false; // false: no date found, `due` means nothing
         bool done = false;
     };
-    static_assert(sizeof(TaskRow) == 40);
+    static_assert(sizeof(TaskRow) == 28);
     struct PointRow
     {
         RowState state;
+        int64_t snoozed_until = 0; // the end of the snooze hiding it, while its state's bucket is -1
         std::string key;
         std::string genre;
         std::string text;
@@ -111,11 +114,12 @@ private:
         uint64_t minor = 0;
         auto operator<=>(const Rank&) const = default;
     };
-    // Every listed note has one: the flags after the larger members, so that none is padded.
+    // Every listed note with rows has one: the flags after the larger members, so that none is
+    // padded.
     struct Entry
     {
         int64_t modified = 0;
-        std::size_t body_size = 0;
+        uint32_t body_size = 0;
         std::vector<TaskRow> tasks;
         std::vector<PointRow> points;
         const std::string* id = nullptr;
@@ -139,6 +143,10 @@ private:
     {
         bool operator()(const Member& a, const Member& b) const;
     };
+    struct InRankOrder
+    {
+        bool operator()(const Entry* a, const Entry* b) const;
+    };
     // The rows with a due text by that text, then the others, each kind in list order.
     struct Bucket
     {
@@ -150,6 +158,8 @@ private:
     static uint32_t rows_of(const Entry& entry);
     static RowState& state_of(Entry& entry, uint32_t row);
     static const RowState& state_of(const Entry& entry, uint32_t row);
+    // The row taken out of the arrangement: no group, no badge, no moment, no snooze.
+    static void reset_state(Entry& entry, uint32_t row);
     static bool dated_of(const Entry& entry, uint32_t row);
     static std::string due_text_of(const Entry& entry, uint32_t row);
     static DueKey due_key_of(const Entry& entry, uint32_t row);
@@ -157,28 +167,32 @@ private:
     static int compare_dues(const Entry& a, uint32_t a_row, const Entry& b, uint32_t b_row);
     static std::optional<DueDate> parsed_of(const Entry& entry, uint32_t row);
     static bool done_of(const Entry& entry, uint32_t row);
-    static Rank major_rank(const records::Note& note);
+    static Rank major_rank(const records::ListedNote& note);
+    // Whether the note has task lines or points: only those have an entry.
+    static bool has_rows(const records::ListedNote& note, const PointsByNote& points);
 
     // Whether an entry (just made, when `made`) does not hold the rows of this text of the note.
-    static bool stale(const Entry& entry, const records::Note& note, bool made);
-    Entry& entry_of(const records::Note& note, const PointsByNote& points);
+    static bool stale(const Entry& entry, const records::ListedNote& note, bool made);
+    Entry& entry_of(const records::ListedNote& note, const PointsByNote& points);
     // A new serial and the note's time, pinning and length: the entry stands for this text now.
-    void renew(Entry& entry, const records::Note& note, uint64_t serial);
+    void renew(Entry& entry, const records::ListedNote& note, uint64_t serial);
     // The note's rows as of the day; touches only the entry (several threads make rows at once).
-    void make_rows(Entry& entry, const records::Note& note, const PointsByNote& points) const;
-    void arrange(const std::vector<records::Note>& notes, const PointsByNote& points,
+    void make_rows(Entry& entry, const records::ListedNote& note, const PointsByNote& points) const;
+    void arrange(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
                  const std::atomic<bool>* stop);
     // The changed notes taken out of the arrangement and put back at their new places; false when
     // the list is not the last one with those notes moved, and then nothing may be taken from
     // what it leaves.
-    bool rearrange(const std::vector<records::Note>& notes, const PointsByNote& points,
+    bool rearrange(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
                    const std::vector<std::string>& changed, const PointMarks* marks);
-    // Where the changed note stands now, looked for where notes land and where it stood.
-    std::optional<std::size_t> find_moved(const std::vector<records::Note>& notes, const std::string& id,
-                                          const Entry* was) const;
-    // A rank between the note's neighbours in the list; none when there is no room left.
+    // Where the changed note stands now, looked for where notes land and where it stood (when it
+    // had an entry).
+    std::optional<std::size_t> find_moved(const std::vector<records::ListedNote>& notes,
+                                          const std::string& id, const Entry* was) const;
+    // A rank between those of the nearest notes with rows around the note's place in the list;
+    // none when there is no room left.
     std::optional<Rank> rank_between(const Entry* before, const Entry* after,
-                                     const records::Note& note) const;
+                                     const records::ListedNote& note) const;
     // While everything is arranged: the rows gathered by one thread, to be sorted once and taken
     // by the groups and moments whole.
     struct Gathered
@@ -198,8 +212,8 @@ private:
     void pass_time();
     // The entry's note among the notes of the last refresh, looked for from its last position;
     // null when it is not among them.
-    const records::Note* note_of(Entry& entry);
-    DeadlineItem item_of(const Entry& entry, uint32_t row, const records::Note* note) const;
+    const records::ListedNote* note_of(Entry& entry);
+    DeadlineItem item_of(const Entry& entry, uint32_t row, const records::ListedNote* note) const;
     // The row of a group as the tab shows it; `before` is what the group showed before, when
     // only the rows that came into it need working out.
     using Shown = std::vector<std::pair<uint64_t, uint32_t>>; // each row's entry serial and row
@@ -207,8 +221,16 @@ private:
                            Shown& shown);
 
     std::unordered_map<std::string, Entry> entries_;
-    const std::vector<records::Note>* notes_ = nullptr; // those of the last refresh
-    std::size_t listed_ = 0;                            // entries with listed set
+    // The entries in the list's order, which their ranks follow: the nearest note with rows after
+    // a place is found from the one before it, however many notes without rows stand between.
+    SortedChunks<const Entry*, InRankOrder> ranked_;
+    // The hashes of the ids of every note of the list (with rows or not), sorted: when notes are
+    // named as changed, what tells whether the list is the last one with those notes moved.
+    std::vector<uint64_t> listed_ids_;
+    // Two notes of the list share an id (or their ids a hash): a refresh naming notes arranges the
+    // list whole, as the count above cannot tell it from another.
+    bool ids_shared_ = false;
+    const std::vector<records::ListedNote>* notes_ = nullptr; // those of the last refresh
     bool ranked_by_time_ = false;
     PointMarks marks_;
     Date day_{};

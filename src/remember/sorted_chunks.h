@@ -64,6 +64,24 @@ public:
     const_iterator end() const { return {&chunks_, chunks_.size()}; }
     const T& front() const { return chunks_.front().front(); }
 
+    // The values held of which `in_front` is true come first (as with std::partition_point): the
+    // last of them, or the first of the others; null when there is none.
+    template <typename Pred> const T* last_of(Pred in_front) const
+    {
+        const auto chunk = first_chunk_past(in_front);
+        if (chunk != chunks_.end()) {
+            const auto at = std::partition_point(chunk->begin(), chunk->end(), in_front);
+            if (at != chunk->begin()) return &*std::prev(at);
+        }
+        return chunk == chunks_.begin() ? nullptr : &std::prev(chunk)->back();
+    }
+    template <typename Pred> const T* first_past(Pred in_front) const
+    {
+        const auto chunk = first_chunk_past(in_front);
+        return chunk == chunks_.end() ? nullptr
+                                      : &*std::partition_point(chunk->begin(), chunk->end(), in_front);
+    }
+
     void clear()
     {
         chunks_.clear();
@@ -143,6 +161,13 @@ private:
             std::partition_point(chunks_.begin(), chunks_.end(),
                                  [&](const std::vector<T>& values) { return less_(values.back(), value); }) -
             chunks_.begin());
+    }
+
+    // The first chunk holding a value of which `in_front` is false: its last value is one.
+    template <typename Pred> auto first_chunk_past(Pred& in_front) const
+    {
+        return std::partition_point(chunks_.begin(), chunks_.end(),
+                                    [&](const std::vector<T>& values) { return in_front(values.back()); });
     }
 
     void drop_if_empty(std::size_t chunk)

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -22,9 +23,20 @@ constexpr const char* listed_columns =
     "SELECT n.rowid,n.rev,n.id,n.title,n.body,n.folder,n.created,n.modified,n.deleted,n.pinned,"
     "n.source,n.secrets,p.points FROM notes n LEFT JOIN ai_points p ON p.note_id=n.id ";
 
-Result<ListedNote> listed_from_row(const Statement& row)
+constexpr int points_column = 2 + note_column_count;
+
+// The row's points; points that do not read are no points, as Store::ai_points reads them.
+std::optional<std::vector<records::Point>> points_of_row(const Statement& row)
 {
-    ListedNote listed;
+    if (sqlite3_column_type(row.handle(), points_column) == SQLITE_NULL) return std::nullopt;
+    auto text = row.text_view(points_column);
+    auto points = text ? records::parse_points_column(*text) : Result<std::vector<records::Point>>();
+    return points ? std::move(*points) : std::vector<records::Point>();
+}
+
+Result<ListedRow> listed_from_row(const Statement& row)
+{
+    ListedRow listed;
     auto rowid = row.integer(0);
     if (!rowid) return fail(rowid.error());
     listed.rowid = *rowid;
@@ -34,24 +46,47 @@ Result<ListedNote> listed_from_row(const Statement& row)
     auto note = note_from_row(row, 2);
     if (!note) return fail(note.error());
     listed.note = std::move(*note);
-    constexpr int points_column = 2 + note_column_count;
-    if (sqlite3_column_type(row.handle(), points_column) != SQLITE_NULL) {
-        // Points that do not read are no points, as Store::ai_points reads them.
-        auto text = row.text_view(points_column);
-        auto points = text ? records::parse_points_column(*text) : Result<std::vector<records::Point>>();
-        listed.points = points ? std::move(*points) : std::vector<records::Point>();
-    }
+    listed.points = points_of_row(row);
     return listed;
 }
 
-Result<std::vector<ListedNote>> listed_rows(Statement& stmt)
+// The row as a view of its columns (those of listed_columns), with the types note_from_row asks.
+Result<void> view_of_row(const Statement& row, ListedRowView& view)
+{
+    auto rowid = row.integer(0);
+    if (!rowid) return fail(rowid.error());
+    view.rowid = *rowid;
+    constexpr int first = 2;
+    const std::array<std::string_view*, 4> texts = {&view.id, &view.title, &view.body, &view.folder};
+    for (int k = 0; k < 4; ++k) {
+        auto text = row.text_view(first + k);
+        if (!text) return fail(text.error());
+        *texts[static_cast<std::size_t>(k)] = *text;
+    }
+    auto modified = row.integer(first + 5);
+    if (!modified) return fail(modified.error());
+    view.modified = *modified;
+    auto deleted = row.integer(first + 6);
+    if (!deleted) return fail(deleted.error());
+    view.deleted = *deleted != 0;
+    auto pinned = row.integer(first + 7);
+    if (!pinned) return fail(pinned.error());
+    view.pinned = *pinned != 0;
+    auto secrets = row.text_view(first + 9);
+    if (!secrets) return fail(secrets.error());
+    view.secrets = secrets_of_column(*secrets);
+    view.points = points_of_row(row);
+    return {};
+}
+
+Result<std::vector<ListedRow>> listed_rows(Statement& stmt)
 {
     return rows_of(stmt, listed_from_row);
 }
 
 } // namespace
 
-Result<std::vector<ListedNote>> Store::listed_notes(int64_t since) const
+Result<std::vector<ListedRow>> Store::listed_notes(int64_t since) const
 {
     const std::string sql =
         std::string(listed_columns) + (since < 0 ? "WHERE n.deleted<2 ORDER BY n.modified DESC, n.rowid DESC"
@@ -64,11 +99,11 @@ Result<std::vector<ListedNote>> Store::listed_notes(int64_t since) const
     return listed_rows(*stmt);
 }
 
-Result<std::vector<ListedNote>> Store::listed_head(std::size_t limit, bool trashed) const
+Result<std::vector<ListedRow>> Store::listed_head(std::size_t limit, bool trashed) const
 {
     // Each query is the list index read backwards from one end of its (deleted, pinned) range, in
     // the list's own order, and stops after `limit` rows.
-    const auto rows = [&](const char* where_order) -> Result<std::vector<ListedNote>> {
+    const auto rows = [&](const char* where_order) -> Result<std::vector<ListedRow>> {
         auto stmt = conn_->prepare(std::string(listed_columns) + where_order + " LIMIT ?1");
         if (!stmt) return fail(stmt.error());
         if (auto bound = stmt->bind(1, static_cast<int64_t>(std::min<std::size_t>(limit, INT64_MAX))); !bound)
@@ -82,11 +117,11 @@ Result<std::vector<ListedNote>> Store::listed_head(std::size_t limit, bool trash
     auto pinned = rows("WHERE n.deleted=1 AND n.pinned<>0 ORDER BY n.modified DESC, n.rowid DESC");
     if (!pinned) return pinned;
     if (pinned->empty()) return head;
-    std::vector<ListedNote> merged;
+    std::vector<ListedRow> merged;
     merged.reserve(head->size() + pinned->size());
     std::merge(std::make_move_iterator(head->begin()), std::make_move_iterator(head->end()),
                std::make_move_iterator(pinned->begin()), std::make_move_iterator(pinned->end()),
-               std::back_inserter(merged), [](const ListedNote& a, const ListedNote& b) {
+               std::back_inserter(merged), [](const ListedRow& a, const ListedRow& b) {
                    if (a.note.modified != b.note.modified) return a.note.modified > b.note.modified;
                    return a.rowid > b.rowid;
                });
@@ -94,7 +129,7 @@ Result<std::vector<ListedNote>> Store::listed_head(std::size_t limit, bool trash
     return merged;
 }
 
-Result<std::vector<ListedNote>> Store::listed_with_images() const
+Result<std::vector<ListedRow>> Store::listed_with_images() const
 {
     // From the pictures to their notes (CROSS JOIN keeps that order): the planner would otherwise
     // read every live note and look each up among the pictures.
@@ -106,8 +141,8 @@ Result<std::vector<ListedNote>> Store::listed_with_images() const
     return listed_rows(*stmt);
 }
 
-Result<std::vector<ListedNote>> Store::listed_page(int64_t after_rowid, std::size_t limit,
-                                                   int64_t last_rowid) const
+Result<std::size_t> Store::visit_listed_page(int64_t after_rowid, std::size_t limit, int64_t last_rowid,
+                                             const std::function<void(ListedRowView&)>& visit) const
 {
     auto stmt = conn_->prepare(std::string(listed_columns) +
                                "WHERE n.rowid>?1 AND n.rowid<=?3 AND n.deleted<2 ORDER BY n.rowid LIMIT ?2");
@@ -116,7 +151,30 @@ Result<std::vector<ListedNote>> Store::listed_page(int64_t after_rowid, std::siz
     if (bound) bound = stmt->bind(2, static_cast<int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
     if (bound) bound = stmt->bind(3, last_rowid);
     if (!bound) return fail(bound.error());
-    return listed_rows(*stmt);
+    std::size_t visited = 0;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) return visited;
+        ListedRowView view;
+        if (auto read = view_of_row(*stmt, view); !read) return fail(read.error());
+        visit(view);
+        ++visited;
+    }
+}
+
+records::Note ListedRowView::note() const
+{
+    records::Note note;
+    note.id = id;
+    note.title = title;
+    note.body = body;
+    note.folder = folder;
+    note.modified = modified;
+    note.deleted = deleted;
+    note.pinned = pinned;
+    note.secrets = secrets;
+    return note;
 }
 
 Result<ListedCounts> Store::listed_counts() const

@@ -5,17 +5,13 @@
 
 namespace tesmora::store {
 
-namespace {
-
-// Almost every note carries no marks; those two texts need no JSON parser.
-records::SecretMarks read_secrets(std::string_view text)
+records::SecretMarks secrets_of_column(std::string_view text)
 {
+    // Almost every note carries no marks; those two texts need no JSON parser.
     if (text == "{}" || text == R"({"yes":[],"no":[]})") return {};
     auto marks = records::parse_secrets_column(text);
     return marks ? std::move(*marks) : records::SecretMarks{};
 }
-
-} // namespace
 
 Result<records::Note> note_from_row(const Statement& row, int first)
 {
@@ -50,7 +46,7 @@ Result<records::Note> note_from_row(const Statement& row, int first)
     note.source = std::move(*source);
     auto secrets = row.text_view(first + 9);
     if (!secrets) return fail(secrets.error());
-    note.secrets = read_secrets(*secrets);
+    note.secrets = secrets_of_column(*secrets);
     return note;
 }
 

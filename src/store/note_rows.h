@@ -5,6 +5,8 @@
 #include "error/result.h"
 #include "records/records.h"
 
+#include <string_view>
+
 namespace tesmora::store {
 
 class Statement;
@@ -15,5 +17,8 @@ inline constexpr int note_column_count = 10;
 
 // The note of the ten columns that begin at `first`; a column of another type is an error.
 Result<records::Note> note_from_row(const Statement& row, int first);
+
+// The marks of the secrets column's text; marks that do not read are none.
+records::SecretMarks secrets_of_column(std::string_view text);
 
 } // namespace tesmora::store

@@ -273,6 +273,48 @@ Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& q
     return found;
 }
 
+Result<std::vector<bool>> Store::notes_holding(std::string_view lowered, std::span<const NoteRef> notes) const
+{
+    std::vector<bool> holding(notes.size(), false);
+    auto read = read_transaction([&]() -> Result<void> {
+        // The note's texts as SQLite holds them, compared without a copy; found by its row, or by
+        // its id when the row holds another note (rows numbered again by a VACUUM). The
+        // statements come from the connection's cache, reset as each is dropped.
+        const auto holds = [&](const char* sql, auto key,
+                               std::string_view id) -> Result<std::optional<bool>> {
+            auto stmt = conn_->prepare(sql);
+            if (!stmt) return fail(stmt.error());
+            if (auto bound = stmt->bind(1, key); !bound) return fail(bound.error());
+            auto row = stmt->step();
+            if (!row) return fail(row.error());
+            if (!*row) return std::optional<bool>();
+            auto found_id = stmt->text_view(0);
+            if (!found_id) return fail(found_id.error());
+            if (*found_id != id) return std::optional<bool>();
+            auto title = stmt->text_view(1);
+            if (!title) return fail(title.error());
+            auto body = stmt->text_view(2);
+            if (!body) return fail(body.error());
+            return std::optional<bool>(analysis::lowered_contains(*title, lowered) ||
+                                       analysis::lowered_contains(*body, lowered));
+        };
+        for (std::size_t k = 0; k < notes.size(); ++k) {
+            auto found = holds("SELECT id,title,body FROM notes WHERE rowid=?1 AND +deleted=0",
+                               notes[k].rowid, notes[k].id);
+            if (!found) return fail(found.error());
+            if (!*found) {
+                found = holds("SELECT id,title,body FROM notes WHERE id=?1 AND +deleted=0", notes[k].id,
+                              notes[k].id);
+                if (!found) return fail(found.error());
+            }
+            holding[k] = found->value_or(false);
+        }
+        return {};
+    });
+    if (!read) return fail(read.error());
+    return holding;
+}
+
 Result<std::vector<records::Note>> Store::search_notes(std::string_view query, std::size_t limit) const
 {
     const std::string needle = analysis::to_lower(query);

@@ -6,9 +6,11 @@
 #include "store/schema.h"
 #include "store/sqlite.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -148,6 +150,12 @@ Result<Store> Store::open(const fs::path& dir)
         return fail(done.error());
     }
     return Store(dir, std::move(*conn));
+}
+
+Result<void> Store::limit_page_cache(std::size_t kib)
+{
+    const std::string pragma = "PRAGMA cache_size=-" + std::to_string(std::max<std::size_t>(kib, 1));
+    return conn_->exec(pragma.c_str());
 }
 
 Result<Store> Store::open_default()

@@ -39,12 +39,35 @@ std::filesystem::path data_dir();
 // One note row as the window's lists take it: its place among the rows (the rowid orders notes of
 // the same modified time: the newest row first), the revision of its last write, and its
 // remembered points when it has a row of them.
-struct ListedNote
+struct ListedRow
 {
     int64_t rowid = 0;
     int64_t rev = 0;
     records::Note note;
     std::optional<std::vector<records::Point>> points;
+};
+
+// A note row as a whole reading of the lists visits it, its texts not copied: they are views of
+// the row, which hold until the visit returns. Its points are parsed, to be taken.
+struct ListedRowView
+{
+    int64_t rowid = 0;
+    std::string_view id, title, body, folder;
+    int64_t modified = 0;
+    bool deleted = false;
+    bool pinned = false;
+    records::SecretMarks secrets;
+    std::optional<std::vector<records::Point>> points;
+
+    // The note's own texts, copied, as the masking of its passwords reads them.
+    records::Note note() const;
+};
+
+// A note the window's lists name: its row, and its id, which the row is checked against.
+struct NoteRef
+{
+    int64_t rowid = 0;
+    std::string_view id;
 };
 
 // How many notes are live and in the trash.
@@ -87,6 +110,16 @@ public:
     // Opens an existing tesmora.db for reading only: nothing is created, migrated or written, so a
     // data folder that cannot be written (a backup, a read-only mount) can still be read.
     static Result<Store> open_read_only(const std::filesystem::path& dir);
+    // Bounds the memory of this connection's page cache, in KiB (opened, it holds up to 32 MiB): a
+    // connection kept for the life of a process that reads only what a screen shows, a few notes
+    // at a time, needs less than one that reads whole tables.
+    Result<void> limit_page_cache(std::size_t kib);
+    // What the window's own connections keep: the pages of the notes in view and of the rows an
+    // outside write changed, not those of the whole store.
+    static constexpr std::size_t window_page_cache_kib = 4096;
+    // What a connection that reads the whole store once keeps: a page read once is not read again,
+    // and a larger cache is only freed memory when the reading ends.
+    static constexpr std::size_t single_pass_page_cache_kib = 2048;
 
     Store(Store&&) noexcept;
     Store& operator=(Store&&) noexcept;
@@ -156,6 +189,10 @@ public:
     Result<std::optional<std::vector<std::string>>>
     search_candidates(std::string_view lowered,
                       std::size_t at_most = std::numeric_limits<std::size_t>::max()) const;
+    // For each note named, whether it is live and its lower-cased title or body holds `lowered`
+    // (lower-cased), as search_notes tests them: the window's lists keep no bodies and ask the
+    // store about the notes they list. Read in one read transaction.
+    Result<std::vector<bool>> notes_holding(std::string_view lowered, std::span<const NoteRef> notes) const;
     Result<void> trash_note(std::string_view id);
     Result<void> restore_note(std::string_view id);
     Result<void> purge_note(std::string_view id);
@@ -166,19 +203,20 @@ public:
     // With `since` below 0: every live or trashed note, newest modified first (newest row first
     // among equals), each with its points, in one query. Otherwise every note written since that
     // revision, purged ones included, by revision.
-    Result<std::vector<ListedNote>> listed_notes(int64_t since) const;
+    Result<std::vector<ListedRow>> listed_notes(int64_t since) const;
     // The first `limit` live notes of the notes list (pinned first, then newest modified, then the
     // newer row), or with `trashed` the first of the trash (newest modified, then the newer row),
     // each with its points, found through the list's index without reading the others.
-    Result<std::vector<ListedNote>> listed_head(std::size_t limit, bool trashed) const;
+    Result<std::vector<ListedRow>> listed_head(std::size_t limit, bool trashed) const;
     // The live notes that hold a live picture, with their points, in no particular order.
-    Result<std::vector<ListedNote>> listed_with_images() const;
-    // Up to `limit` live or trashed notes after the row `after_rowid` and up to the row `last_rowid`,
-    // by row: reading the whole list page by page lets the reader stop between pages, and ranges of
-    // rows let several connections read it at once.
-    Result<std::vector<ListedNote>>
-    listed_page(int64_t after_rowid, std::size_t limit,
-                int64_t last_rowid = std::numeric_limits<int64_t>::max()) const;
+    Result<std::vector<ListedRow>> listed_with_images() const;
+    // Visits up to `limit` live or trashed notes after the row `after_rowid` and up to the row
+    // `last_rowid`, by row, and answers how many: reading the whole list page by page lets the
+    // reader stop between pages, and ranges of rows let several connections read it at once. The
+    // rows are visited without copying their texts: a reader that keeps a little of each note
+    // allocates only that.
+    Result<std::size_t> visit_listed_page(int64_t after_rowid, std::size_t limit, int64_t last_rowid,
+                                          const std::function<void(ListedRowView&)>& visit) const;
     // The highest row a note holds (0 for none): where the ranges of rows of a whole reading end.
     Result<int64_t> highest_note_rowid() const;
     Result<ListedCounts> listed_counts() const;

@@ -105,6 +105,15 @@ TEST(LowerCaseSize, IsTheSizeOfTheLowerCasedText)
     EXPECT_EQ(a::lower_case_size("\u2126\u023a"), 5u); // one shrinks, one grows: same total
 }
 
+TEST(FirstChars, CutsAtCharacterBoundaries)
+{
+    EXPECT_EQ(a::first_chars("\u00e9t\u00e9 au caf\u00e9", 3), "\u00e9t\u00e9");
+    EXPECT_EQ(a::first_chars("a\U0001F600b", 2), "a\U0001F600");
+    EXPECT_EQ(a::first_chars("ab", 5), "ab");
+    EXPECT_EQ(a::first_chars("ab", 0), "");
+    EXPECT_EQ(a::first_chars("", 3), "");
+}
+
 TEST(CharCount, CountsScalarValues)
 {
     EXPECT_EQ(a::char_count("a\u00e9\u20ac\U0001F600"), 4u);

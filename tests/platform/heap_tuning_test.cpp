@@ -6,13 +6,17 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <array>
+#include <barrier>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +42,50 @@ TEST(HeapTuning, FreedListsStayForTheNextOne)
     const struct mallinfo2 info = mallinfo2();
     EXPECT_GE(info.fordblks, blocks * block_bytes * 9 / 10)
         << "the freed list went back to the system: " << info.fordblks << " bytes kept";
+#endif
+}
+
+// Many threads allocating at once share at most one heap per core (and the first one's), however
+// many there are. In a child, so that the other tests keep the allocator as it was.
+TEST(HeapTuning, ThreadsShareAtMostOneHeapPerCore)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "glibc's own allocator only (the sanitizers replace it)";
+#else
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        tesmora::platform::share_heaps_between_threads();
+        // Each thread holds its block until all have one: none can take another's heap as freed.
+        std::barrier all(static_cast<std::ptrdiff_t>(4 * cores));
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < 4 * cores; ++t) {
+            threads.emplace_back([&all] {
+                auto block = std::make_unique<char[]>(4096);
+                block[0] = 1;
+                all.arrive_and_wait();
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        char* text = nullptr;
+        std::size_t size = 0;
+        FILE* report = open_memstream(&text, &size);
+        malloc_info(0, report);
+        std::fclose(report);
+        std::size_t heaps = 0;
+        for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos;) {
+            ++heaps;
+            rest.remove_prefix(rest.find("<heap nr=") + 1);
+        }
+        std::free(text);
+        _exit(heaps >= 2 && heaps <= cores + 1 ? 0 : static_cast<int>(std::min<std::size_t>(heaps, 250)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "heaps in use: " << WEXITSTATUS(status) << ", cores: " << cores;
 #endif
 }
 

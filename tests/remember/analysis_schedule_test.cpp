@@ -1,4 +1,5 @@
 #include "fake_messages_api.h"
+#include "records/listed_note.h"
 #include "remember/analysis_schedule.h"
 #include "remember/note_analysis.h"
 #include "remember_test_support.h"
@@ -110,9 +111,9 @@ TEST_F(Schedule, FinishingAnAnalysisShowsItsErrorOrItsStoredPoints)
 
 TEST_F(Schedule, TheSearchTakesTheFirstThirtyNotesOnceAtATime)
 {
-    std::vector<Note> notes;
+    std::vector<tesmora::records::ListedNote> notes;
     for (int i = 0; i < 45; ++i)
-        notes.push_back(Note::create("n" + std::to_string(i), "", ""));
+        notes.push_back({.id = Note::create("n" + std::to_string(i), "", "").id});
     AiInFlight in_flight;
     EXPECT_EQ(tesmora::remember::start_recent_deadlines(*store, notes, in_flight), std::nullopt);
     EXPECT_TRUE(in_flight.empty());

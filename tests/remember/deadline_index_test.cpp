@@ -1,10 +1,13 @@
 // The deadline index against collect_deadlines and group_deadlines worked out afresh, after each
-// step of a sequence of edits, marks and moments.
+// step of a sequence of edits, marks and moments. The index is given the notes as the window lists
+// them, made from the full notes that collect_deadlines reads.
+#include "records/listed_note.h"
 #include "remember/deadline_groups.h"
 #include "remember/deadline_index.h"
 #include "remember/deadlines.h"
 #include "remember/point_marks.h"
 #include "remember_test_support.h"
+#include "secrets/redact.h"
 
 #include <algorithm>
 #include <functional>
@@ -24,6 +27,7 @@ void PrintTo(const DeadlineItem& item, std::ostream* out)
 namespace {
 
 using namespace std::chrono;
+using tesmora::records::ListedNote;
 using tesmora::records::Note;
 using tesmora::remember::Date;
 using tesmora::remember::DeadlineIndex;
@@ -33,6 +37,21 @@ namespace remember = tesmora::remember;
 
 constexpr Date wednesday{year{2026}, month{3}, day{11}};
 constexpr int64_t ten_am_ms = 1'773'223'200'000; // the ms clock only decides snoozes here
+
+// The note as the window's lists hold it.
+ListedNote listed_note(const Note& note)
+{
+    ListedNote listed;
+    listed.id = note.id;
+    listed.title = tesmora::secrets::redacted_display_title(note);
+    listed.folder = note.folder;
+    listed.modified = note.modified;
+    listed.pinned = note.pinned;
+    listed.tags = tesmora::records::ListedTags(note.title, note.body);
+    listed.tasks = tesmora::records::ListedTasks(note.body);
+    listed.body_size = static_cast<uint32_t>(note.body.size());
+    return listed;
+}
 
 class DeadlineIndexTest : public remember_test::StoreFixture
 {
@@ -58,6 +77,16 @@ protected:
         return out;
     }
 
+    // The list as the window would hold it now, every note made again: the index reads its rows'
+    // texts from the notes of its last refresh, never from those before.
+    const std::vector<ListedNote>& relisted()
+    {
+        shown.clear();
+        for (const Note& note : notes)
+            shown.push_back(listed_note(note));
+        return shown;
+    }
+
     // Brings the index up to date and holds it to the list worked out afresh. Each index shows its
     // groups in one language, so that a group none of whose rows moved is kept from step to step.
     void check(const std::optional<std::vector<std::string>>& changed, bool marks_changed, const char* step)
@@ -65,15 +94,23 @@ protected:
         SCOPED_TRACE(step);
         const auto marks = remember::read_point_marks(*store);
         const auto fresh = remember::collect_deadlines(*store, notes, remember::date_of(now), now_ms);
+        const PointsByNote by_note = points();
+        // Nothing is kept of the notes without rows.
+        const auto with_rows = static_cast<std::size_t>(std::ranges::count_if(notes, [&](const Note& note) {
+            return !tesmora::records::ListedTasks(note.body).empty() || !by_note.at(note.id).empty();
+        }));
         for (auto [kept, english] : {std::pair{&index, false}, std::pair{&in_english, true}}) {
-            kept->refresh(notes, points(), changed, marks_changed ? &marks : nullptr, now, now_ms);
-            EXPECT_EQ(kept->items(notes), fresh);
+            const std::vector<ListedNote>& list = relisted();
+            kept->refresh(list, by_note, changed, marks_changed ? &marks : nullptr, now, now_ms);
+            EXPECT_EQ(kept->items(list), fresh);
             EXPECT_EQ(kept->badge(), remember::due_tab_badge_count(fresh, remember::date_of(now)));
             EXPECT_EQ(kept->groups(english), remember::group_deadlines(fresh, now, english)) << english;
+            EXPECT_EQ(kept->kept_notes(), with_rows);
         }
     }
 
     std::vector<Note> notes;
+    std::vector<ListedNote> shown;
     DeadlineIndex index;
     DeadlineIndex in_english;
     LocalTime now;
@@ -93,7 +130,7 @@ TEST_F(DeadlineIndexTest, StaysWhatTheListWorkedOutAfreshIs)
     check(std::nullopt, true, "first");
 
     // Nothing changed: the index has nothing to do.
-    EXPECT_FALSE(index.refresh(notes, points(), std::vector<std::string>{}, nullptr, now, now_ms));
+    EXPECT_FALSE(index.refresh(relisted(), points(), std::vector<std::string>{}, nullptr, now, now_ms));
 
     notes[1].body += "\n- [ ] nouvelle tâche lundi";
     notes[1].modified += 1;
@@ -114,11 +151,11 @@ TEST_F(DeadlineIndexTest, StaysWhatTheListWorkedOutAfreshIs)
     check(std::vector<std::string>{}, true, "a point snoozed for a minute");
 
     now_ms += 61'000;
-    EXPECT_TRUE(index.refresh(notes, points(), std::vector<std::string>{}, nullptr, now, now_ms));
+    EXPECT_TRUE(index.refresh(relisted(), points(), std::vector<std::string>{}, nullptr, now, now_ms));
     check(std::vector<std::string>{}, false, "the snooze over");
 
     now = remember::local_time_of(wednesday, 14, 1);
-    EXPECT_TRUE(index.refresh(notes, points(), std::vector<std::string>{}, nullptr, now, now_ms));
+    EXPECT_TRUE(index.refresh(relisted(), points(), std::vector<std::string>{}, nullptr, now, now_ms));
     check(std::vector<std::string>{}, false, "14:00 passed");
 
     now = remember::local_time_of(remember::add_days(wednesday, 1), 8, 0);
@@ -470,6 +507,178 @@ TEST_F(DeadlineIndexTest, ManyEditsMoveRowsThroughLargeGroups)
     check(edit(200, 7, "13/03"), false, "two hundred notes edited in place");
     check(edit(1'000, 3, "demain 9h"), false, "a thousand notes edited in place");
 }
+
+// Most notes of a list have no task line and no point, and nothing is kept of them: the rows of the
+// others keep the list's order (undated rows stand in it) as notes without rows move around them,
+// gain their only task line and lose it again, whether the list is sorted by time as the window
+// sorts it or in an order of its own.
+struct ListOrder
+{
+    const char* name;
+    bool (*before)(const Note&, const Note&);
+};
+
+void PrintTo(const ListOrder& order, std::ostream* out)
+{
+    *out << order.name;
+}
+
+class DeadlineIndexAmongNotesWithoutRows : public DeadlineIndexTest,
+                                           public testing::WithParamInterface<ListOrder>
+{
+};
+
+TEST_P(DeadlineIndexAmongNotesWithoutRows, RowsKeepTheListsOrder)
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < 60; ++i) {
+        // Titles in an order other than the notes' times.
+        const int n = i * 37 % 60;
+        std::string body = "texte " + std::to_string(i);
+        if (i % 6 == 0) {
+            body = "- [ ] sans date " + std::to_string(i);
+            if (i % 12 == 0) body += "\n- [ ] rendre 12/03";
+        }
+        Note note = add_note((n < 10 ? "n0" : "n") + std::to_string(n), body);
+        note.modified = 1'000'000 + (i / 3) * 1000; // three notes of each time
+        note.pinned = i == 7 || i == 18;
+        notes.push_back(note);
+        ids.push_back(note.id);
+    }
+    ASSERT_TRUE(store->save_ai_points(ids[25], "f", {{"rappel", "", "a_faire"}}));
+    ASSERT_TRUE(store->save_ai_points(ids[40], "f", {{"suivi", "2026-03-12", "suivi"}}));
+    const auto sort = [&] { std::ranges::stable_sort(notes, GetParam().before); };
+    sort();
+    check(std::nullopt, true, "first");
+
+    int64_t latest = 2'000'000;
+    const auto find = [&](const std::string& id) { return std::ranges::find(notes, id, &Note::id); };
+    // Writes the note into the list as the window would list it, and names it.
+    const auto write = [&](const std::string& id, const std::function<void(Note&)>& change) {
+        change(*find(id));
+        sort();
+        return std::vector<std::string>{id};
+    };
+    const auto rewritten = [&](const std::string& body) {
+        return [&, body](Note& note) {
+            note.body = body;
+            note.modified = latest += 1000;
+        };
+    };
+    std::vector<Note> trash;
+    const auto take_out = [&](const std::string& id) {
+        const auto at = find(id);
+        trash.push_back(*at);
+        notes.erase(at);
+    };
+    const auto put_back = [&] {
+        const std::string id = trash.back().id;
+        notes.push_back(trash.back());
+        trash.pop_back();
+        sort();
+        return id;
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<std::vector<std::string>()> change;
+    };
+    const std::vector<Step> steps = {
+        {"a note without rows rewritten", [&] { return write(ids[13], rewritten("autre texte")); }},
+        {"a note without rows gains its only task line",
+         [&] { return write(ids[14], rewritten("texte\n- [ ] seule tâche")); }},
+        {"it loses it again", [&] { return write(ids[14], rewritten("plus de tâche")); }},
+        {"a note without rows gains a task line and keeps its time",
+         [&] { return write(ids[33], [](Note& note) { note.body += "\n- [ ] sur place 13/03"; }); }},
+        {"a note with rows loses them and keeps its time",
+         [&] { return write(ids[30], [](Note& note) { note.body = "rien"; }); }},
+        {"a note with rows of another device, retitled and older, lands among notes without rows",
+         [&] {
+             return write(ids[54], [](Note& note) {
+                 note.title = "n05x";
+                 note.modified = 1'000'000 + 4 * 1000;
+             });
+         }},
+        {"points written for a note without rows",
+         [&] {
+             EXPECT_TRUE(store->save_ai_points(ids[47], "f", {{"relance", "", "a_faire"}}));
+             return std::vector<std::string>{ids[47]};
+         }},
+        {"a note without rows pinned",
+         [&] { return write(ids[21], [](Note& note) { note.pinned = true; }); }},
+        {"a note with rows pinned", [&] { return write(ids[24], [](Note& note) { note.pinned = true; }); }},
+        {"a pinned note with rows unpinned",
+         [&] { return write(ids[18], [](Note& note) { note.pinned = false; }); }},
+        {"three neighbouring notes rewritten at once, the outer two given a task line",
+         [&] {
+             std::vector<std::string> changed;
+             for (std::size_t k = 20; k < 23; ++k) {
+                 Note& note = notes[k];
+                 note.title = "n30" + std::string(1, static_cast<char>('a' + (k - 20)));
+                 note.modified = latest + 1000;
+                 if (k != 21) note.body += "\n- [ ] voisine " + std::to_string(k);
+                 changed.push_back(note.id);
+             }
+             latest += 1000;
+             sort();
+             return changed;
+         }},
+        {"a note with rows and a note without trashed",
+         [&] {
+             take_out(ids[36]);
+             take_out(ids[37]);
+             return std::vector<std::string>{ids[36], ids[37]};
+         }},
+        {"both restored",
+         [&] {
+             const std::string first = put_back();
+             return std::vector<std::string>{first, put_back()};
+         }},
+        // The caller lost track of a note: the list's count tells that it is not the last one with
+        // the named notes moved.
+        {"a note with rows gone unnamed as another is written",
+         [&] {
+             take_out(ids[42]);
+             return write(ids[43], rewritten("écrite"));
+         }},
+        {"it comes back unnamed as another is written",
+         [&] {
+             put_back();
+             return write(ids[44], rewritten("écrite aussi"));
+         }},
+        {"every note but one loses its rows",
+         [&] {
+             std::vector<std::string> changed;
+             for (Note& note : notes) {
+                 if (note.id == ids[0]) continue;
+                 note.body = "vide";
+                 EXPECT_TRUE(store->save_ai_points(note.id, "g", {}));
+                 changed.push_back(note.id);
+             }
+             return changed;
+         }},
+        {"the last one loses its rows",
+         [&] { return write(ids[0], [](Note& note) { note.body = "vide"; }); }},
+        {"a note gains a task line in a list without rows",
+         [&] { return write(ids[5], rewritten("- [ ] la seule demain")); }},
+        {"a note far from it gains one too and keeps its time",
+         [&] { return write(ids[50], [](Note& note) { note.body = "- [ ] loin"; }); }},
+    };
+    for (const Step& step : steps) {
+        auto changed = step.change();
+        check(changed, false, step.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DeadlineIndexAmongNotesWithoutRows,
+    testing::Values(ListOrder{"ByTime",
+                              [](const Note& a, const Note& b) {
+                                  if (a.pinned != b.pinned) return a.pinned;
+                                  return a.modified > b.modified;
+                              }},
+                    ListOrder{"ByTitle", [](const Note& a, const Note& b) { return a.title < b.title; }}),
+    [](const testing::TestParamInfo<ListOrder>& info) { return info.param.name; });
 
 TEST_F(DeadlineIndexTest, AGroupShowsItsFirstRowsOnlyButCountsThemAll)
 {

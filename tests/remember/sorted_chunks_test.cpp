@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
@@ -30,6 +32,19 @@ TEST(SortedChunks, HoldsWhatAMultisetHolds)
         ASSERT_EQ(chunks.size(), expected.size());
         ASSERT_EQ(chunks.empty(), expected.empty());
         EXPECT_TRUE(std::equal(chunks.begin(), chunks.end(), expected.begin(), expected.end()));
+        // The last value before a key and the first from it, at chunks' ends and past every value.
+        for (const int key : {-1, 0, static_cast<int>(rng() % 1200), static_cast<int>(rng() % 1200), 1200}) {
+            const auto in_front = [&](const Value& value) { return value.first < key; };
+            const auto from = expected.lower_bound({key, 0});
+            const Value* last = chunks.last_of(in_front);
+            const Value* first = chunks.first_past(in_front);
+            EXPECT_EQ(last ? std::optional(*last) : std::nullopt,
+                      from == expected.begin() ? std::nullopt : std::optional(*std::prev(from)))
+                << key;
+            EXPECT_EQ(first ? std::optional(*first) : std::nullopt,
+                      from == expected.end() ? std::nullopt : std::optional(*from))
+                << key;
+        }
     };
     std::vector<Value> sorted;
     for (int i = 0; i < 3000; ++i)

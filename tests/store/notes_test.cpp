@@ -460,9 +460,9 @@ TEST_F(NotesTest, ListHeadsAreTheFirstRowsOfTheWholeLists)
     Note purged = stored("gone", "x", 95);
     ASSERT_TRUE(s().purge_note(purged.id).has_value());
 
-    std::vector<tesmora::store::ListedNote> all = s().listed_notes(-1).value();
+    std::vector<tesmora::store::ListedRow> all = s().listed_notes(-1).value();
     const auto whole = [&](bool trashed) {
-        std::vector<tesmora::store::ListedNote> list;
+        std::vector<tesmora::store::ListedRow> list;
         for (const auto& row : all) {
             if (row.note.deleted == trashed && !row.note.purged) list.push_back(row);
         }
@@ -481,7 +481,7 @@ TEST_F(NotesTest, ListHeadsAreTheFirstRowsOfTheWholeLists)
         for (std::size_t limit :
              {std::size_t{1}, std::size_t{3}, std::size_t{4}, expected.size(), std::size_t{100}}) {
             SCOPED_TRACE(std::string(trashed ? "trash" : "notes") + ", limit " + std::to_string(limit));
-            const std::vector<tesmora::store::ListedNote> rows = s().listed_head(limit, trashed).value();
+            const std::vector<tesmora::store::ListedRow> rows = s().listed_head(limit, trashed).value();
             std::vector<std::string> head;
             for (const auto& row : rows)
                 head.push_back(row.note.id);

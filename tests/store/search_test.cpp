@@ -366,6 +366,36 @@ TEST_F(SearchTest, ListedNotesCarryTheirRowRevisionAndPoints)
     EXPECT_GT(since.front().rev, seen);
 }
 
+// The window asks which of the notes it lists hold a text: by the row it knows, by the id when the
+// row now holds another note, and never for a note trashed or gone since.
+TEST_F(SearchTest, NotesHoldingAnswersForTheNotesNamedByRowOrId)
+{
+    Note a = add("Plan", "buy Paint", 1000);
+    Note b = add("Other", "nothing", 1001);
+    Note c = add("Paint", "", 1002);
+    Note d = add("Gone", "paint", 1003);
+    Note e = add("Trashed", "paint", 1004);
+    ASSERT_TRUE(store->trash_note(e.id));
+    const auto rowid = [&](const Note& n) {
+        return std::stoll(
+            tesmora::testing::sql_value(*store, "SELECT rowid FROM notes WHERE id='" + n.id + "'").value());
+    };
+    const int64_t row_a = rowid(a);
+    const int64_t row_d = rowid(d);
+    ASSERT_TRUE(store->purge_note(d.id));
+    // a's row numbered again, as a VACUUM may: the row the window knows is free or another's.
+    ASSERT_TRUE(sql_exec(*store, "UPDATE notes SET rowid=rowid+1000 WHERE id='" + a.id + "'"));
+    const std::vector<tesmora::store::NoteRef> asked = {
+        {row_a, a.id},    {rowid(b), b.id}, {rowid(c), c.id},   {row_d, d.id},
+        {rowid(e), e.id}, {rowid(b), c.id}, {0, "no-such-note"}};
+    auto holding = store->notes_holding("paint", asked);
+    ASSERT_TRUE(holding.has_value()) << holding.error().full();
+    EXPECT_EQ(*holding, (std::vector<bool>{true, false, true, false, false, true, false}));
+    auto none = store->notes_holding("paint", {});
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+}
+
 } // namespace
 
 namespace {

@@ -137,7 +137,7 @@ TEST_F(AutosaveMerge, TheSameLinesChangedOnBothSidesGiveAConflictCopyAndAToast)
     EXPECT_NE(view.message.toast->find("Courses (conflit)"), std::string::npos) << *view.message.toast;
     // The lists show it too.
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
-                            [&](const records::Note& n) { return n.id == copies[0].id; }));
+                            [&](const records::ListedNote& n) { return n.id == copies[0].id; }));
 }
 
 TEST_F(AutosaveMerge, AConflictCopyIsNamedInTheInterfaceLanguage)

@@ -12,6 +12,7 @@
 #include "remember/point_marks.h"
 #include "sync/changes.h"
 #include "ui/lists/lists_reading.h"
+#include "ui/lists/note_listing.h"
 #include "ui/notes/note_filter.h"
 #include "ui/notes/note_list_column.h"
 #include "ui/notes/note_list_model.h"
@@ -38,6 +39,17 @@ using namespace tesmora::ui::app::testing;
 
 namespace {
 
+// The row of a note as SQL reads it, 0 for none.
+int64_t sql_rowid(const store::Store& store, const std::string& id)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(store.connection(), "SELECT rowid FROM notes WHERE id=?1", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+    const int64_t rowid = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    return rowid;
+}
+
 namespace fs = std::filesystem;
 
 std::string tools_call(const std::string& tool, const std::string& arguments)
@@ -53,10 +65,12 @@ std::vector<std::string> shown(Tesmora& view, const std::string& query, const Li
                                bool indexed, const std::string& typed_before = "")
 {
     ui::notes::NoteListHelp help;
+    help.holding = [&view](std::string_view asked_query, std::span<const records::ListedNote* const> asked) {
+        return view.notes_holding(asked_query, asked);
+    };
     std::optional<std::vector<std::size_t>> within;
     std::optional<std::unordered_set<std::string>> candidates;
     if (indexed) {
-        help.tags = [&view](const records::Note& note) { return view.listed_hashtags(note.id); };
         if (!typed_before.empty()) {
             // The query before it, left under way after its first part.
             ui::notes::ListFiltering before(filter, typed_before, view.notes.size());
@@ -69,14 +83,19 @@ std::vector<std::string> shown(Tesmora& view, const std::string& query, const Li
     ui::notes::ListFiltering filtering(filter, query, view.notes.size(), std::move(within),
                                        std::move(candidates));
     while (!filtering.done())
-        filtering.run(view.notes, help, 1);
+        EXPECT_TRUE(filtering.run(view.notes, help, 1));
     std::vector<std::string> out;
     for (std::size_t at : filtering.passed())
         out.push_back(view.notes[at].id);
     if (!indexed) {
         std::vector<std::string> plain;
-        for (std::size_t at : ui::notes::filter_note_list(view.notes, filter, query))
-            plain.push_back(view.notes[at].id);
+        // Every listed note's stored text, read on its own.
+        for (const auto& listed : view.notes) {
+            const records::Note note = view.stored_note(listed.id).value();
+            if (ui::notes::note_passes_filter(filter, listed) &&
+                ui::notes::text_matches_query(query, note.title, note.body))
+                plain.push_back(note.id);
+        }
         EXPECT_EQ(out, plain) << query;
     }
     return out;
@@ -449,18 +468,18 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
     {
         const std::atomic<bool> stop{true};
         EXPECT_FALSE(read_lists(other(), &stop).has_value());
-        auto whole = read_lists(other(), nullptr);
-        ASSERT_TRUE(whole);
-        std::vector<int64_t> rowids;
-        for (const auto& note : whole->notes)
-            rowids.push_back(whole->index.rowid(note.id));
-        ListIndex counted;
-        EXPECT_FALSE(counted.add_all_live(whole->notes, rowids, &stop));
         const std::atomic<bool> go_on{false};
+        auto whole = read_lists(other(), &go_on);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->notes.size(), 11u);
+        // The counts of the reading are those of its notes counted one by one.
         ListIndex again;
-        EXPECT_TRUE(again.add_all_live(whole->notes, rowids, &go_on));
+        for (const auto& note : whole->notes)
+            again.add_live(note);
         EXPECT_EQ(again.words(), whole->index.words());
+        EXPECT_EQ(again.tasks(), whole->index.tasks());
         EXPECT_EQ(again.tag_counts(), whole->index.tag_counts());
+        EXPECT_EQ(again.folder_counts(), whole->index.folder_counts());
     }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -504,13 +523,10 @@ TEST_F(IncrementalLists, AReadingSharedBetweenConnectionsGivesTheListsOfOne)
     ASSERT_TRUE(other().put_note(last));
 
     const std::size_t was = rows_per_reader;
-    const std::size_t counted_was = notes_counted_together;
     const auto read = [&](std::size_t per_reader) {
         rows_per_reader = per_reader;
-        notes_counted_together = per_reader;
         auto lists = read_lists(other(), nullptr);
         rows_per_reader = was;
-        notes_counted_together = counted_was;
         return lists;
     };
     const auto one = read(std::numeric_limits<std::size_t>::max());
@@ -532,17 +548,13 @@ TEST_F(IncrementalLists, AReadingSharedBetweenConnectionsGivesTheListsOfOne)
         EXPECT_EQ(shared->index.tasks(), one->index.tasks());
         EXPECT_EQ(shared->index.tag_counts(), one->index.tag_counts());
         EXPECT_EQ(shared->index.folder_counts(), one->index.folder_counts());
-        for (const auto* list : {&one->notes, &one->trashed}) {
+        // Each note as the lists keep it (its row, tags, task lines and counts included) is what
+        // its stored record gives.
+        for (const auto* list : {&shared->notes, &shared->trashed}) {
             for (const auto& note : *list) {
-                EXPECT_EQ(shared->index.rowid(note.id), one->index.rowid(note.id)) << note.title;
-                EXPECT_EQ(shared->index.is_live(note.id), one->index.is_live(note.id)) << note.title;
-                EXPECT_EQ(shared->index.task_count(note.id), one->index.task_count(note.id)) << note.title;
-                const auto* tags = shared->index.tags(note.id);
-                const auto* one_tags = one->index.tags(note.id);
-                ASSERT_EQ(tags == nullptr, one_tags == nullptr) << note.title;
-                if (tags) {
-                    EXPECT_EQ(*tags, *one_tags) << note.title;
-                }
+                const records::Note stored = other().get_note(note.id).value().value();
+                EXPECT_EQ(note, listed_note_of(stored, note.rowid)) << note.title;
+                EXPECT_EQ(note.rowid, sql_rowid(other(), note.id)) << note.title;
             }
         }
     }
@@ -644,10 +656,11 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
         ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
         EXPECT_EQ(view.list_views.note_list_state.item_count, expected.size());
         for (int row = 0; row < model.rowCount(); ++row) {
-            const records::Note* note = model.note_at(row);
+            const records::ListedNote* note = model.note_at(row);
             ASSERT_NE(note, nullptr) << row;
             EXPECT_EQ(note->id, expected[static_cast<std::size_t>(row)]) << row;
-            const bool meta = !note->folder.empty() || !analysis::task_lines(note->body).empty();
+            const std::string body = view.stored_note(note->id).value().body;
+            const bool meta = !note->folder.empty() || !analysis::task_lines(body).empty();
             const bool last = row + 1 == model.rowCount();
             EXPECT_EQ(list.visualRect(model.index(row, 0)).height(),
                       ui::notes::NoteRowDelegate::row_height(meta, last))

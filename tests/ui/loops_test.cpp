@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QThreadPool>
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
@@ -61,7 +62,7 @@ TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
     changed.body = "écrit ailleurs";
     ASSERT_TRUE(other().save_note(changed));
     view.poll_tick();
-    EXPECT_EQ(view.notes[0].body, "écrit ailleurs"); // the lists reload
+    EXPECT_EQ(view.notes[0].body_size, changed.body.size()); // the lists reload
     EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("ma frappe"));
 
     // Trashed elsewhere while dirty: the note stays open until the edit is saved.
@@ -91,6 +92,22 @@ TEST_F(Loops, NothingChangedMeansNoReload)
     add_note("b", "");
     view.poll_tick();
     EXPECT_EQ(view.lists_generation(), generation + 1);
+}
+
+// Once the window has drawn something new (other lists, another search) and then nothing new for
+// a while, it hands its freed heap back; a frame that draws the same again does not ask for it.
+TEST_F(Loops, TheFreedHeapGoesBackOnceTheWindowIsQuiet)
+{
+    add_note("a", "");
+    Tesmora& view = open_view();
+    view.render();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.heap_hand_backs() >= 1; }, 20000));
+    QThreadPool::globalInstance()->waitForDone();
+    const uint64_t quiet = view.heap_hand_backs();
+    add_note("b", "");
+    view.poll_tick();
+    view.render();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.heap_hand_backs() > quiet; }, 20000));
 }
 
 TEST_F(Loops, TheToastGoesAtTheFirstTickPastFourSeconds)
@@ -234,9 +251,14 @@ TEST_F(Loops, ReloadReadsThePointsOfTheNotesThatHaveSome)
     const std::vector<records::Point> points = {{"Appeler Paul", "2026-12-16", "a_faire"}};
     ASSERT_TRUE(other().save_ai_points(with.id, "empreinte", points));
     Tesmora& view = open_view();
-    ASSERT_EQ(view.ai_points_by_note.size(), 2u);
+    // A note without points takes no room in the map: a hundred thousand of them would.
+    ASSERT_EQ(view.ai_points_by_note.size(), 1u);
     EXPECT_EQ(view.ai_points_by_note.at(with.id), points);
-    EXPECT_TRUE(view.ai_points_by_note.at(without.id).empty());
+    EXPECT_FALSE(view.ai_points_by_note.contains(without.id));
+    // Their points gone, the note leaves the map at the next reload.
+    ASSERT_TRUE(other().save_ai_points(with.id, "empreinte", {}));
+    view.poll_tick();
+    EXPECT_FALSE(view.ai_points_by_note.contains(with.id));
 }
 
 namespace {
@@ -244,7 +266,7 @@ namespace {
 // What the lists hold, as comparable values.
 struct Lists
 {
-    std::vector<std::pair<std::string, std::string>> notes; // id and body, in list order
+    std::vector<records::ListedNote> notes; // in list order
     std::vector<records::TagCount> tags;
     std::vector<FolderCount> folders;
     std::vector<std::string> with_points;
@@ -257,8 +279,7 @@ struct Lists
 Lists lists_of(const Tesmora& view)
 {
     Lists out;
-    for (const auto& note : view.notes)
-        out.notes.emplace_back(note.id, note.body);
+    out.notes = view.notes;
     out.tags = *view.known_tags;
     out.folders = view.folder_counts;
     for (const auto& [id, points] : view.ai_points_by_note)
@@ -308,7 +329,7 @@ TEST_F(Loops, AOneNoteRefreshStillSeesWhatAnotherConnectionWrote)
     const records::Note elsewhere = add_note("Ailleurs", "écrit par un autre processus");
     view.toggle_task(courses.id, 0);
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
-                            [&](const records::Note& n) { return n.id == elsewhere.id; }));
+                            [&](const records::ListedNote& n) { return n.id == elsewhere.id; }));
 }
 
 TEST_F(Loops, SavingTheOpenNoteDoesNotHideAWriteFromAnotherConnection)
@@ -321,5 +342,5 @@ TEST_F(Loops, SavingTheOpenNoteDoesNotHideAWriteFromAnotherConnection)
     ASSERT_TRUE(view.save_open_note());
     view.poll_tick();
     EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
-                            [&](const records::Note& n) { return n.id == elsewhere.id; }));
+                            [&](const records::ListedNote& n) { return n.id == elsewhere.id; }));
 }

@@ -17,7 +17,7 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
 {
     Tesmora& view = open_view();
     ASSERT_EQ(view.notes.size(), 1u);
-    const records::Note& welcome = view.notes[0];
+    const records::Note welcome = view.stored_note(view.notes[0].id).value();
     EXPECT_EQ(welcome.title, "Tesmora");
     EXPECT_EQ(welcome.folder, "");
     EXPECT_EQ(welcome.body.size(), 387u);
@@ -52,8 +52,10 @@ TEST_F(RootView, EnglishSettingGivesEnglishTextsAndPlaceholders)
     ASSERT_TRUE(other().meta_set("lang", "en"));
     Tesmora& view = open_view();
     EXPECT_EQ(view.lang, "en");
-    EXPECT_TRUE(view.notes[0].body.starts_with("Welcome to Tesmora! #welcome\n"));
-    EXPECT_EQ(view.notes[0].body.size(), 334u);
+    const std::string body = view.stored_note(view.notes[0].id).value().body;
+    EXPECT_TRUE(body.starts_with("Welcome to Tesmora! #welcome\n"));
+    EXPECT_EQ(body.size(), 334u);
+    EXPECT_EQ(view.notes[0].body_size, 334u);
     EXPECT_EQ(view.inputs.title_input->placeholderText(), QStringLiteral("Title"));
     EXPECT_EQ(view.inputs.search_input->placeholderText(), QStringLiteral("Search"));
     EXPECT_EQ(view.inputs.new_task_input->placeholderText(), QStringLiteral("New task…"));
@@ -114,7 +116,7 @@ TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
         EXPECT_EQ(view.editing.editor_shown, c.expected_title.has_value());
         if (c.expected_title) {
             ASSERT_TRUE(view.editing.open_note_id);
-            auto note = std::find_if(view.notes.begin(), view.notes.end(), [&](const records::Note& n) {
+            auto note = std::find_if(view.notes.begin(), view.notes.end(), [&](const records::ListedNote& n) {
                 return n.id == *view.editing.open_note_id;
             });
             ASSERT_NE(note, view.notes.end());

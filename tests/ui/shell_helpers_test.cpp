@@ -1,7 +1,9 @@
 #include "secrets/digest.h"
 #include "store/store.h"
 #include "ui/lists/counts.h"
+#include "ui/lists/note_listing.h"
 #include "ui/lists/orderings.h"
+#include "ui/notes/note_filter.h"
 #include "ui/process/key_bindings.h"
 #include "ui/shell/status_bar.h"
 #include "ui/shell/window_size.h"
@@ -151,7 +153,15 @@ records::Note note(std::string id, int64_t modified, bool pinned = false)
     return n;
 }
 
-std::vector<std::string> ids(const std::vector<records::Note>& notes)
+std::vector<records::ListedNote> listed(const std::vector<records::Note>& notes)
+{
+    std::vector<records::ListedNote> out;
+    for (const auto& n : notes)
+        out.push_back(listed_note_of(n, 0));
+    return out;
+}
+
+std::vector<std::string> ids(const std::vector<records::ListedNote>& notes)
 {
     std::vector<std::string> out;
     for (const auto& n : notes)
@@ -163,8 +173,8 @@ std::vector<std::string> ids(const std::vector<records::Note>& notes)
 
 TEST(Orderings, NotesPinnedFirstThenNewestAndStable)
 {
-    std::vector<records::Note> notes = {note("a", 5), note("old-pin", 1, true), note("b", 9), note("c", 5),
-                                        note("new-pin", 7, true)};
+    std::vector<records::ListedNote> notes = listed(
+        {note("a", 5), note("old-pin", 1, true), note("b", 9), note("c", 5), note("new-pin", 7, true)});
     sort_notes(notes);
     EXPECT_EQ(ids(notes), (std::vector<std::string>{"new-pin", "old-pin", "b", "a", "c"}));
 
@@ -185,7 +195,7 @@ TEST(Orderings, FolderCountsIncludeEveryAncestorInPathOrder)
     notes[2].folder = "a/b";
     notes[3].folder = "";
     notes[4].folder = "x//y";
-    EXPECT_EQ(count_folders(notes),
+    EXPECT_EQ(count_folders(listed(notes)),
               (std::vector<FolderCount>{{"", 1}, {"a", 3}, {"a/b", 2}, {"x", 1}, {"x/", 1}, {"x//y", 1}}));
 }
 
@@ -217,8 +227,23 @@ TEST(Orderings, PhotoItemsOfLiveNotesMatchingWordsTitleOrBody)
     images["n2"] = {image("i3", "n2", 20, {"chaton"})};
     images["trashed"] = {image("i4", "trashed", 40, {"plage"})};
 
+    // The store's word on the notes' texts, as the window asks it.
+    const NotesHolding holding = [&notes](std::string_view query,
+                                          std::span<const records::ListedNote* const> asked) {
+        std::vector<bool> out;
+        for (const records::ListedNote* listed : asked) {
+            const auto full = std::find_if(notes.begin(), notes.end(),
+                                           [&](const records::Note& n) { return n.id == listed->id; });
+            out.push_back(full != notes.end() &&
+                          ui::notes::text_matches_query(query, full->title, full->body));
+        }
+        return std::optional<std::vector<bool>>(std::move(out));
+    };
+    const NotesHolding unreadable = [](std::string_view, std::span<const records::ListedNote* const>) {
+        return std::optional<std::vector<bool>>();
+    };
     auto select = [&](std::string_view query) {
-        auto items = photo_items(images, notes, query);
+        auto items = photo_items(images, listed(notes), query, holding);
         sort_photo_items(items);
         std::vector<std::string> out;
         for (const auto& item : items)
@@ -230,14 +255,17 @@ TEST(Orderings, PhotoItemsOfLiveNotesMatchingWordsTitleOrBody)
     EXPECT_EQ(select("chat"), (std::vector<std::string>{"i3"}));
     EXPECT_EQ(select("sol"), (std::vector<std::string>{"i1"}));
     EXPECT_EQ(select("nothing"), std::vector<std::string>{});
-    EXPECT_EQ(photo_items(images, notes, "chat")[0].title, "Chat");
+    EXPECT_EQ(photo_items(images, listed(notes), "chat", holding)[0].title, "Chat");
+    // A store that cannot tell about the texts: only the words find photos.
+    EXPECT_EQ(photo_items(images, listed(notes), "plage", unreadable).size(), 0u);
+    EXPECT_EQ(photo_items(images, listed(notes), "sol", unreadable).size(), 1u);
     EXPECT_EQ(photo_word_labels({"chat", "plage"}), (std::vector<std::string>{"#chat", "#plage"}));
 
     // An untitled note whose first line holds a confirmed password names its photos masked.
     notes[1].title = "";
     notes[1].body = "wifi: Zk8#qLm2vP";
     notes[1].secrets.yes = {secrets::short_digest("Zk8#qLm2vP")};
-    EXPECT_EQ(photo_items(images, notes, "chaton")[0].title, "wifi: ••••••••");
+    EXPECT_EQ(photo_items(images, listed(notes), "chaton", holding)[0].title, "wifi: ••••••••");
 }
 
 TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
@@ -246,13 +274,13 @@ TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
         records::Note n;
         n.title = std::move(title);
         n.body = std::move(body);
-        return n;
+        return listed_note_of(n, 0);
     };
     const std::vector<records::TagCount> start = {{"projet", 2}, {"maison", 1}, {"zen", 1}};
     struct Case
     {
         const char* name;
-        std::optional<records::Note> before, after;
+        std::optional<records::ListedNote> before, after;
         std::vector<records::TagCount> expected;
     };
     const std::vector<Case> cases = {
@@ -283,8 +311,8 @@ TEST(Orderings, FolderTagEntriesSkipTheOpenNote)
     notes[0].body = "#a";
     notes[1].folder = "travail";
     notes[1].body = "#Projet #idee #projet";
-    EXPECT_TRUE(folder_tag_entries({notes[0]}, "open").empty());
-    const auto entries = folder_tag_entries(notes, "open");
+    EXPECT_TRUE(folder_tag_entries(listed({notes[0]}), "open").empty());
+    const auto entries = folder_tag_entries(listed(notes), "open");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].folder, "travail");
     EXPECT_EQ(entries[0].tags, (std::vector<std::string>{"idee", "projet"}));

@@ -85,9 +85,10 @@ TEST_F(SecretOverlays, ConfirmingHidesThePasswordInTheEditorInMcpAndForTheModel)
     // The notes list draws the row from the note as the view now holds it: masked.
     const QModelIndex row = row_index("note-0");
     ASSERT_TRUE(row.isValid());
-    const records::Note* listed = column().model()->note_at(row.row());
+    const records::ListedNote* listed = column().model()->note_at(row.row());
     ASSERT_TRUE(listed);
-    const std::string preview = notes::note_row_values(*listed, false, records::now_millis()).preview;
+    const std::string preview =
+        notes::note_row_values(*listed, view_->preview_of(*listed), false, records::now_millis()).preview;
     EXPECT_EQ(preview.find(PASSWORD), std::string::npos) << preview;
     EXPECT_NE(preview.find(MASK), std::string::npos) << preview;
 
@@ -174,10 +175,9 @@ TEST_F(SecretOverlays, AFailedWriteShowsTheErrorAndHidesNothing)
     refuse_note_updates();
     click("b-mdp-oui");
     EXPECT_NE(toast_text().find("disque plein"), std::string::npos) << toast_text();
-    auto listed = std::find_if(view.notes.begin(), view.notes.end(),
-                               [&](const records::Note& n) { return n.id == id; });
-    ASSERT_NE(listed, view.notes.end());
-    EXPECT_TRUE(listed->secrets.yes.empty());
+    ASSERT_TRUE(view.listed(id));
+    ASSERT_TRUE(view.open_stored_note());
+    EXPECT_TRUE(view.open_stored_note()->secrets.yes.empty());
     EXPECT_TRUE(stored_marks(id).yes.empty());
     view.render();
     settle();

@@ -3,6 +3,7 @@
 #include "notes_fixture.h"
 
 #include "ui/body/body_highlighter.h"
+#include "ui/lists/note_listing.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 
@@ -40,7 +41,8 @@ TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
     EXPECT_EQ(sql_row(first.id)->body, "un et trois #idée");
     // The saved note is replaced in place: the list keeps its order until the next reload.
     EXPECT_EQ(view.notes[1].id, first.id);
-    EXPECT_EQ(view.notes[1].body, "un et trois #idée");
+    EXPECT_EQ(view.notes[1],
+              app::listed_note_of(other().get_note(first.id).value().value(), view.notes[1].rowid));
     ASSERT_FALSE(view.known_tags->empty());
     EXPECT_EQ(view.known_tags->front().tag, "idée");
 
@@ -171,7 +173,8 @@ TEST_F(EditorCycle, TheTickThatSeesOnlyTheAutosaveChangesNoList)
     EXPECT_EQ(view.lists_generation(), generation);
     ASSERT_EQ(view.notes.size(), 2u);
     EXPECT_EQ(view.notes[1].id, first.id);
-    EXPECT_EQ(view.notes[1].body, "un encore");
+    EXPECT_EQ(view.notes[1],
+              app::listed_note_of(other().get_note(first.id).value().value(), view.notes[1].rowid));
 
     // Another process's write: the saved note now comes first, as in a fresh reading.
     records::Note changed = second;

@@ -12,9 +12,9 @@ using namespace tesmora::ui::notes;
 // the caller then looks at every note, so a wrong answer here would show another note's row.
 TEST(NotePositionNear, FindsTheNoteWithinTheReachOnly)
 {
-    std::vector<records::Note> notes;
+    std::vector<records::ListedNote> notes;
     for (int i = 0; i < 20; ++i)
-        notes.push_back(records::Note{.id = "n" + std::to_string(i)});
+        notes.push_back(records::ListedNote{.id = "n" + std::to_string(i)});
     struct Case
     {
         const char* id;

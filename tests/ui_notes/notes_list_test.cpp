@@ -225,7 +225,8 @@ TEST_F(NotesList, RowsAndTheirSizes)
     EXPECT_GT(notes::NoteRowDelegate::row_height(true, false),
               notes::NoteRowDelegate::row_height(false, false));
     // The row draws the masked title.
-    const auto values = notes::note_row_values(view.notes[0], false, view.notes[0].modified);
+    const auto values =
+        notes::note_row_values(view.notes[0], view.preview_of(view.notes[0]), false, view.notes[0].modified);
     EXPECT_EQ(values.title, "mot de passe : ••••••••");
 
     // In the narrow layout the column takes the whole width.

@@ -1,6 +1,7 @@
 #include "language_guard.h"
 
 #include "ui/editor/editor_labels.h"
+#include "ui/lists/note_listing.h"
 #include "ui/notes/row_texts.h"
 #include "ui/trash/trash_texts.h"
 
@@ -72,7 +73,7 @@ TEST(RowTexts, RowValues)
     TimeZoneGuard zone("UTC");
     LanguageGuard french("fr");
     records::Note blank = records::Note::create("", "   ", "");
-    const auto empty = notes::note_row_values(blank, false, blank.modified);
+    const auto empty = notes::note_row_values(app::listed_note_of(blank, 0), {}, false, blank.modified);
     EXPECT_EQ(empty.title, "Nouvelle note");
     EXPECT_EQ(empty.preview, "");
     EXPECT_FALSE(empty.has_meta());
@@ -80,7 +81,13 @@ TEST(RowTexts, RowValues)
     records::Note tasks =
         records::Note::create("T", "- [x] un\n* [X] deux\n+ [ ] trois\n- [ ] quatre\n- rien", "b/a");
     tasks.pinned = true;
-    const auto row = notes::note_row_values(tasks, true, tasks.modified);
+    app::NotePreview preview;
+    preview.words =
+        "un deux trois quatre cinq six sept huit neuf dix onze douze treize quatorze quinze seize "
+        "dix-sept dix-huit dix-neuf vingt";
+    const auto row = notes::note_row_values(app::listed_note_of(tasks, 0), preview, true, tasks.modified);
+    // The row previews the first 90 characters of the words the previews keep.
+    EXPECT_EQ(row.preview, preview.words.substr(0, 90));
     EXPECT_EQ(row.tasks_done, 2u);
     EXPECT_EQ(row.tasks_total, 4u);
     EXPECT_EQ(row.folder, "b/a");

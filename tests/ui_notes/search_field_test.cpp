@@ -55,13 +55,14 @@ protected:
         return visible_ids();
     }
 
-    // What the plain rule finds, reading every live note the window holds.
+    // What the plain rule finds, reading every live note the window lists from the store.
     std::vector<std::string> plain(const std::string& typed)
     {
         std::vector<std::string> out;
         const std::string query = notes::search_query(typed);
-        for (const records::Note& note : view_->notes) {
-            if (notes::note_matches_query(query, note)) out.push_back(note.id);
+        for (const records::ListedNote& listed : view_->notes) {
+            const records::Note note = view_->stored_note(listed.id).value();
+            if (notes::text_matches_query(query, note.title, note.body)) out.push_back(note.id);
         }
         return out;
     }
@@ -72,8 +73,8 @@ TEST_F(SearchField, FindsWhatThePlainRuleFinds)
     app::Tesmora& view = open_seeded();
     // The window holds the live notes only: the trashed ones are never found.
     ASSERT_EQ(view.notes.size(), other().live_notes().value().size());
-    for (const records::Note& note : view.notes)
-        ASSERT_FALSE(note.deleted);
+    for (const records::ListedNote& listed : view.notes)
+        ASSERT_FALSE(view.stored_note(listed.id).value().deleted);
 
     const std::vector<std::string> queries = {
         "r",
@@ -168,6 +169,50 @@ TEST_F(SearchField, AReloadFiltersInOnePieceAndTheListKeepsItsPlace)
     EXPECT_FALSE(column().filtering());
     EXPECT_EQ(visible_ids(), rows);
     EXPECT_EQ(bar->value(), scrolled);
+}
+
+// The lists keep no bodies and ask the store, which may already hold what another process wrote
+// since they read: while the search goes on, notes gain and lose the text behind the lists' back.
+// Once the tick reads those writes, the rows are the plain rule's over the notes as stored.
+TEST_F(SearchField, WritesTheListsHaveNotReadYetAreFoundOnceTheyAre)
+{
+    app::Tesmora& view = open_seeded();
+    view.inputs.search_input->setText(QStringLiteral("zanzibarite"));
+    view.render();
+    const std::vector<std::string> before = rows_when_done();
+    ASSERT_FALSE(before.empty());
+    view.inputs.search_input->setText(QStringLiteral("réunion"));
+    view.render();
+    ASSERT_TRUE(column().filtering());
+    // One note found loses the text, one that was not gains it, one is trashed, and one is new.
+    const std::vector<std::string> found = plain("réunion");
+    ASSERT_GE(found.size(), 3u);
+    records::Note losing = other().get_note(found[found.size() / 2]).value().value();
+    losing.title = "plus rien";
+    losing.body = "rien";
+    losing.modified += 1;
+    ASSERT_TRUE(other().put_note(losing));
+    records::Note gaining;
+    for (const records::ListedNote& listed : view.notes) {
+        if (std::find(found.begin(), found.end(), listed.id) == found.end()) {
+            gaining = other().get_note(listed.id).value().value();
+            break;
+        }
+    }
+    ASSERT_FALSE(gaining.id.empty());
+    gaining.body += "\nune réunion de plus";
+    gaining.modified += 1;
+    ASSERT_TRUE(other().put_note(gaining));
+    ASSERT_TRUE(other().trash_note(found.back()));
+    const records::Note written = add_note("Réunion écrite ailleurs", "");
+    rows_when_done();
+    view.poll_tick();
+    const std::vector<std::string> rows = rows_when_done();
+    EXPECT_EQ(rows, plain("réunion"));
+    EXPECT_NE(std::find(rows.begin(), rows.end(), written.id), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), gaining.id), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), losing.id), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), found.back()), rows.end());
 }
 
 } // namespace

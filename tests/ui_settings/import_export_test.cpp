@@ -45,9 +45,10 @@ TEST_F(ImportExportTest, ImportingAFolderAndAMissingPathReportsBothAndReloads)
     EXPECT_TRUE(shown.starts_with("Markdown : 2 créées, 0 mises à jour · ")) << shown;
     EXPECT_GT(shown.size(), std::string("Markdown : 2 créées, 0 mises à jour · ").size());
     std::size_t found = 0;
-    for (const auto& note : v.notes)
-        found +=
-            note.body.find("pain") != std::string::npos || note.body.find("un jardin") != std::string::npos;
+    for (const auto& listed : v.notes) {
+        const std::string body = v.stored_note(listed.id).value().body;
+        found += body.find("pain") != std::string::npos || body.find("un jardin") != std::string::npos;
+    }
     EXPECT_EQ(found, 2u);
 
     // Again: the same notes, nothing duplicated.

@@ -74,7 +74,7 @@ protected:
         settle();
     }
 
-    std::string row(const records::Note& note, std::size_t line)
+    template <typename Note> std::string row(const Note& note, std::size_t line)
     {
         return fmt::format("t-{}-{}", note.id, line);
     }
@@ -107,7 +107,9 @@ protected:
         for (std::size_t i = 0; i < v.notes.size(); ++i) {
             const QString id = QString::fromStdString(fmt::format("groupe-{}", i));
             const auto headers = view_->findChildren<QWidget*>(id);
-            if (tasks::filter_tasks(analysis::task_lines(v.notes[i].body), v.shown.tasks_filter).empty()) {
+            if (tasks::filter_tasks(analysis::task_lines(v.stored_note(v.notes[i].id).value().body),
+                                    v.shown.tasks_filter)
+                    .empty()) {
                 EXPECT_TRUE(headers.isEmpty()) << id.toStdString();
                 continue;
             }
@@ -305,7 +307,7 @@ TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
     settle();
     expect_group_ids_follow_the_notes(v);
     // The headers of the notes above the one ticked, by note.
-    const records::Note last = v.notes.back();
+    const records::ListedNote last = v.notes.back();
     ASSERT_NE(last.id, without_tasks.id);
     std::vector<std::pair<std::string, QPointer<QWidget>>> headers;
     for (std::size_t i = 0; i + 1 < v.notes.size(); ++i) {
@@ -319,8 +321,8 @@ TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
     expect_group_ids_follow_the_notes(v);
     // Those that moved down by one are the same widgets under their new ids.
     for (const auto& [id, header] : headers) {
-        const auto at =
-            std::find_if(v.notes.begin(), v.notes.end(), [&](const records::Note& n) { return n.id == id; });
+        const auto at = std::find_if(v.notes.begin(), v.notes.end(),
+                                     [&](const records::ListedNote& n) { return n.id == id; });
         ASSERT_FALSE(header.isNull());
         EXPECT_EQ(element(fmt::format("groupe-{}", at - v.notes.begin()).c_str()), header.data());
     }
@@ -350,7 +352,7 @@ TEST_F(TasksViewTest, RowsMadeOnScrollAndTheScrollPositionStayAfterATick)
     settle();
     const int position = bar->value();
     ASSERT_GT(position, 0);
-    const records::Note ticked = v.notes[first_batch / 2];
+    const records::ListedNote ticked = v.notes[first_batch / 2];
     click(row(ticked, 0).c_str());
     EXPECT_EQ(v.notes.front().id, ticked.id);
     EXPECT_EQ(bar->value(), position);
@@ -369,7 +371,7 @@ TEST_F(TasksViewTest, AScrollBetweenAReloadAndItsFrameMakesNoRowFromTheNewLists)
     ASSERT_LT(built, 150u);
     // Another process removes the notes at the top of the list; the frame for the shorter lists
     // has not run when the list is scrolled to its end.
-    const std::vector<records::Note> removed(v.notes.begin(), v.notes.begin() + 40);
+    const std::vector<records::ListedNote> removed(v.notes.begin(), v.notes.begin() + 40);
     for (const auto& note : removed)
         ASSERT_TRUE(other().purge_note(note.id));
     v.reload();

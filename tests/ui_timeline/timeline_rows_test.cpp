@@ -1,6 +1,7 @@
 #include "../ui_notes/language_guard.h"
 
 #include "secrets/digest.h"
+#include "ui/lists/note_listing.h"
 #include "ui/photos/photo_cell.h"
 #include "ui/timeline/card_values.h"
 #include "ui/timeline/month_column.h"
@@ -31,12 +32,12 @@ int64_t local_millis(int year, int month, int day, int hour, int minute)
     return static_cast<int64_t>(std::mktime(&tm)) * 1000;
 }
 
-records::Note note_at(const std::string& id, int64_t modified)
+records::ListedNote note_at(const std::string& id, int64_t modified)
 {
     records::Note note = records::Note::create("t", "", "");
     note.id = id;
     note.modified = modified;
-    return note;
+    return app::listed_note_of(note, 0);
 }
 
 std::vector<std::size_t> identity(std::size_t n)
@@ -61,7 +62,7 @@ TEST(TimelineRows, MonthHeadingsAndTheFirstNoteOfEachDayCarryingIt)
     TimeZoneGuard zone("Europe/Paris");
     // Newest first: three on 12 March, one just after midnight on 1 March, one before midnight on
     // 28 February, one on 12 February.
-    const std::vector<records::Note> notes = {
+    const std::vector<records::ListedNote> notes = {
         note_at("a", local_millis(2025, 3, 12, 18, 0)),  note_at("b", local_millis(2025, 3, 12, 9, 0)),
         note_at("c", local_millis(2025, 3, 12, 0, 1)),   note_at("d", local_millis(2025, 3, 1, 0, 10)),
         note_at("e", local_millis(2025, 2, 28, 23, 50)), note_at("f", local_millis(2025, 2, 12, 8, 0))};
@@ -80,7 +81,7 @@ TEST(TimelineRows, MonthHeadingsAndTheFirstNoteOfEachDayCarryingIt)
 TEST(TimelineRows, TimesOutsideTheCalendarCountAsTheEpoch)
 {
     TimeZoneGuard zone("UTC");
-    const std::vector<records::Note> notes = {note_at("x", INT64_MAX), note_at("y", INT64_MIN)};
+    const std::vector<records::ListedNote> notes = {note_at("x", INT64_MAX), note_at("y", INT64_MIN)};
     const auto rows = build_timeline_rows(notes, identity(2));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], month(1970, 1));
@@ -90,7 +91,7 @@ TEST(TimelineRows, TimesOutsideTheCalendarCountAsTheEpoch)
 
 TEST(TimelineRows, TheHashFollowsIdsOrderAndModifiedTimes)
 {
-    std::vector<records::Note> notes = {note_at("a", 10), note_at("b", 5)};
+    std::vector<records::ListedNote> notes = {note_at("a", 10), note_at("b", 5)};
     const uint64_t base = timeline_hash(notes, {0, 1});
     EXPECT_EQ(base, timeline_hash(notes, {0, 1}));
     EXPECT_NE(base, timeline_hash(notes, {1, 0}));
@@ -144,7 +145,7 @@ TEST(CardValues, PreviewLinesSkipHeadingsImagesAndBlankLines)
     const std::string long_line(300, 'x');
     const std::string body = "# Titre\r\n![capture](tesmora:abc)\n\n   \n## deux dièses\n  première  \n" +
                              long_line + "\nquatrième\n";
-    const auto lines = card_preview_lines(body, 3);
+    const auto lines = app::card_preview_lines(body, 3);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "## deux dièses");
     EXPECT_EQ(lines[1], "première");
@@ -153,8 +154,13 @@ TEST(CardValues, PreviewLinesSkipHeadingsImagesAndBlankLines)
     std::string accents;
     for (int i = 0; i < 150; ++i)
         accents += "é";
-    EXPECT_EQ(card_preview_lines(accents, 3).at(0).size(), 280u);
-    EXPECT_TRUE(card_preview_lines("# a\n\n![x](y)", 3).empty());
+    EXPECT_EQ(app::card_preview_lines(accents, 3).at(0).size(), 280u);
+    EXPECT_TRUE(app::card_preview_lines("# a\n\n![x](y)", 3).empty());
+    // What the lists keep for the card's height: the number of those lines.
+    records::Note note = records::Note::create("t", body, "");
+    EXPECT_EQ(app::listed_note_of(note, 0).preview_lines, 3u);
+    note.body = "# a\n\n![x](y)\nune";
+    EXPECT_EQ(app::listed_note_of(note, 0).preview_lines, 1u);
 }
 
 TEST(CardValues, ConfirmedPasswordsNeverShow)
@@ -162,12 +168,10 @@ TEST(CardValues, ConfirmedPasswordsNeverShow)
     LanguageGuard fr("fr");
     records::Note note = records::Note::create("", "mot de passe : Zk8#qLm2vP\nautre ligne", "");
     note.secrets.yes.push_back(secrets::short_digest("Zk8#qLm2vP"));
-    const CardValues values = card_values(note);
+    const CardValues values = card_values(app::listed_note_of(note, 0));
     EXPECT_EQ(values.title.find("Zk8#qLm2vP"), std::string::npos) << values.title;
-    ASSERT_FALSE(values.preview.empty());
-    for (const auto& line : values.preview)
-        EXPECT_EQ(line.find("Zk8#qLm2vP"), std::string::npos) << line;
-    EXPECT_NE(values.preview[0].find("••••••••"), std::string::npos) << values.preview[0];
+    EXPECT_NE(values.title.find("••••••••"), std::string::npos) << values.title;
+    EXPECT_EQ(values.preview_lines, 2u);
 }
 
 TEST(CardValues, MetaLineAndTitleInBothLanguages)
@@ -177,7 +181,7 @@ TEST(CardValues, MetaLineAndTitleInBothLanguages)
     note.title = "  ";
     {
         LanguageGuard fr("fr");
-        const CardValues values = card_values(note);
+        const CardValues values = card_values(app::listed_note_of(note, 0));
         EXPECT_EQ(values.hashtags, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
         EXPECT_EQ(values.folder, "travail/clients");
         EXPECT_EQ(card_tasks_text(values), "✓ 1/3");
@@ -185,7 +189,7 @@ TEST(CardValues, MetaLineAndTitleInBothLanguages)
     }
     LanguageGuard en("en");
     records::Note empty = records::Note::create("", "", "");
-    const CardValues values = card_values(empty);
+    const CardValues values = card_values(app::listed_note_of(empty, 0));
     EXPECT_EQ(values.title, "New note");
     EXPECT_EQ(values.words, 0u);
     EXPECT_EQ(card_words_text(values), "0 words");

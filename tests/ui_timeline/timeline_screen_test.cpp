@@ -135,7 +135,7 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     EXPECT_EQ(list()->verticalScrollBar()->value(), 300);
 
     // Another process edits a note: the tick reloads, the timeline builds new rows from the top.
-    records::Note note = v.notes.back();
+    records::Note note = v.stored_note(v.notes.back().id).value();
     note.body = "changé";
     ASSERT_TRUE(other().save_note(note));
     v.reload();
@@ -178,9 +178,9 @@ TEST_F(TimelineTest, AfterARebuildEveryRowIsMeasuredAgain)
 
     // Every note changes its height, elsewhere; back on the timeline the rows are new and the
     // list lays each out at its new height.
-    for (const records::Note& note : std::vector<records::Note>(v.notes)) {
-        records::Note changed = note;
-        changed.body = note.body.empty() ? tall : "";
+    for (const records::ListedNote& listed : std::vector<records::ListedNote>(v.notes)) {
+        records::Note changed = v.stored_note(listed.id).value();
+        changed.body = changed.body.empty() ? tall : "";
         ASSERT_TRUE(other().save_note(changed));
     }
     v.reload();

@@ -142,11 +142,9 @@ void Tesmora::on_split_topics()
         notify();
         return;
     }
-    auto open = std::find_if(notes.begin(), notes.end(),
-                             [&](const records::Note& n) { return n.id == *editing.open_note_id; });
-    if (open == notes.end() || segments.empty()) return;
-    // A copy: the writes and the reload below replace the list it comes from.
-    const records::Note source = *open; // NOLINT(performance-unnecessary-copy-initialization)
+    if (!listed(*editing.open_note_id) || !open_stored_note() || segments.empty()) return;
+    // A copy: the writes and the reload below read the stored note again.
+    const records::Note source = *open_stored_note();
     const std::string body = editor_body();
     const auto votes = folder_tag_entries(notes, source.id);
 

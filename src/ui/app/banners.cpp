@@ -19,7 +19,7 @@ using theme::tr_owned;
 
 namespace {
 
-bool listed(const std::vector<std::string>& list, const std::string& digest)
+bool digest_listed(const std::vector<std::string>& list, const std::string& digest)
 {
     return std::find(list.begin(), list.end(), digest) != list.end();
 }
@@ -37,9 +37,10 @@ std::string joined(const std::vector<std::string>& labels)
 std::vector<Banner> Tesmora::render_banners() const
 {
     if (!editing.open_note_id) return {};
-    auto note = std::find_if(notes.begin(), notes.end(),
-                             [&](const records::Note& n) { return n.id == *editing.open_note_id; });
-    if (note == notes.end()) return {};
+    if (!listed(*editing.open_note_id)) return {};
+    // The marks of the note as stored: the lists keep none.
+    const records::Note* note = open_stored_note();
+    if (!note) return {};
     std::vector<Banner> banners;
 
     if (shown.pasted_image_id) {
@@ -56,7 +57,7 @@ std::vector<Banner> Tesmora::render_banners() const
     for (const secrets::SecretHit& hit : editing.editor_analysis.secret_hits) {
         if (hit.kind != secrets::SecretKind::Password) continue;
         const std::string digest = secrets::short_digest(hit.value);
-        if (listed(note->secrets.yes, digest) || listed(note->secrets.no, digest)) continue;
+        if (digest_listed(note->secrets.yes, digest) || digest_listed(note->secrets.no, digest)) continue;
         const std::string masked = editor::masked_value(hit.value);
         banners.push_back(Banner{
             "b-mdp", "key-round", 19,

@@ -82,6 +82,8 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     message.toast_at = editing.opened_at;
     health.data_folder_opened = data_folder_identity(store.dir());
 
+    // Only a bound on memory: a connection whose cache it could not bound works as well.
+    (void)store.limit_page_cache(store::Store::window_page_cache_kib);
     lang = store.meta_get("lang").value_or("auto");
     theme::set_language(lang);
 
@@ -207,7 +209,7 @@ void Tesmora::apply_startup_variables()
 {
     if (auto wanted = utf8_env("TESMORA_OPEN")) {
         for (const auto& note : notes) {
-            if (note.title.starts_with(*wanted)) {
+            if (note.titled && note.title.starts_with(*wanted)) {
                 const std::string id = note.id; // open_note may replace the list's elements
                 open_note(id);
                 break;

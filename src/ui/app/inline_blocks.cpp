@@ -49,9 +49,8 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
 {
     using namespace inline_blocks;
     if (!editing.open_note_id) return {};
-    auto note = std::find_if(notes.begin(), notes.end(),
-                             [&](const records::Note& n) { return n.id == *editing.open_note_id; });
-    if (note == notes.end()) return {};
+    const records::ListedNote* note = listed(*editing.open_note_id);
+    if (!note) return {};
     const body::BodyEditor& body = body::as_body(inputs.body_editor);
     const QWidget* box = body.parentWidget();
     if (!box || !body.isVisible()) return {};
@@ -89,7 +88,11 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
         secrets_hits_ = secrets::detect_secrets(text);
         secrets_text_ = text;
     }
-    append_secret_blocks(blocks, editor_text, *geometry, secrets_hits_, note->secrets, shown.revealed_secret);
+    // The marks of the note as stored: the lists keep none.
+    static const records::SecretMarks no_marks;
+    const records::Note* stored = open_stored_note();
+    append_secret_blocks(blocks, editor_text, *geometry, secrets_hits_, stored ? stored->secrets : no_marks,
+                         shown.revealed_secret);
 
     if (split_offer_due(editing.opened_at, std::chrono::steady_clock::now()) &&
         !dismissals.dismissed_splits.contains(note->id) && editing.editor_analysis.topics) {

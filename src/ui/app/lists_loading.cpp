@@ -42,6 +42,7 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
 {
     auto store = store::Store::open(dir);
     if (!store) return nullptr;
+    (void)store->limit_page_cache(store::Store::single_pass_page_cache_kib);
     const remember::PointMarks marks = remember::read_point_marks(*store);
     auto loaded = std::make_shared<LoadedLists>();
     loaded->deadlines = std::make_unique<remember::DeadlineIndex>();

@@ -28,15 +28,17 @@ void Tesmora::poll_tick()
         // The autosave writes on a connection of its own, which moves the data version too.
         reload_lists(true);
         if (!editing.dirty && editing.open_note_id) {
-            auto found = std::find_if(notes.begin(), notes.end(),
-                                      [&](const records::Note& n) { return n.id == *editing.open_note_id; });
-            if (found == notes.end()) {
+            if (!listed(*editing.open_note_id)) {
                 // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
                 // that could not be read tell nothing.
-                if (!health.lists_read_failure) editing.open_note_id.reset();
-            } else if (editor_body() != found->body ||
-                       inputs.title_input->text().toStdString() != found->title) {
-                show_note_in_editor(found->title, found->body);
+                if (!health.lists_read_failure) {
+                    editing.open_note_id.reset();
+                    open_record_.reset();
+                }
+            } else if (open_record_ && (editor_body() != open_record_->body ||
+                                        inputs.title_input->text().toStdString() != open_record_->title)) {
+                // The reload read the open note as it is stored now.
+                show_note_in_editor(open_record_->title, open_record_->body);
             }
         }
     }

@@ -9,11 +9,13 @@
 #include "ui/body/body_editor.h"
 #include "ui/body/image_lines.h"
 #include "ui/jobs/note_writer.h"
+#include "ui/lists/note_listing.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <QFutureWatcher>
@@ -61,28 +63,32 @@ void Tesmora::open_note(const std::string& id)
         notify();
         return;
     }
-    const auto listed = [&] {
-        return std::find_if(notes.begin(), notes.end(), [&](const records::Note& n) { return n.id == id; });
-    };
-    auto found = listed();
-    if (found == notes.end()) {
+    if (!listed(id)) {
         // Written since the last reload, or beyond the head of the lists while the first reading
         // runs: the reload lists it, the head keeping the open note.
         const std::optional<std::string> was_open = std::exchange(editing.open_note_id, id);
         reload();
-        found = listed();
-        if (found == notes.end()) {
+        if (!listed(id)) {
             editing.open_note_id = was_open;
+            read_open_record();
             return;
         }
     }
+    // The editor shows the note as it is stored now, which the lists may not have caught up with.
+    auto stored = store.get_note(id);
+    if (!stored || !*stored || (*stored)->deleted || (*stored)->purged) {
+        if (!stored) show_toast(stored.error().message());
+        notify();
+        return;
+    }
     editing.open_note_id = id;
+    open_record_ = std::move(**stored);
     editing.opened_at = std::chrono::steady_clock::now();
     shown.pasted_image_id.reset();
     ai.ai_panel_open = false;
     editing.editor_shown = true;
     editing.note_tasks_shown = false;
-    show_note_in_editor(found->title, found->body);
+    show_note_in_editor(open_record_->title, open_record_->body);
     shown.view = View::Notes;
     request_note_analysis();
     notify();
@@ -223,26 +229,27 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     if (!typed_since) editing.dirty = false;
     take_written_text(*this, *written);
     const records::Note& note = written->note;
+    if (editing.open_note_id == note.id) open_record_ = note;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
     // text at once.
     auto listed = listed_note(note.id, written->was_pinned, written->was_modified);
     if (listed != notes.end()) {
-        const std::vector<std::string>* tags = list_index_.tags(note.id);
-        const std::vector<std::string> tags_before = tags ? *tags : std::vector<std::string>{};
         // Moved by another connection since the lists last read it: the next reload must place it.
         const bool moved_elsewhere =
             listed->pinned != written->was_pinned || listed->modified != written->was_modified;
-        list_index_.replace_live(*listed, note);
+        records::ListedNote now = listed_note_of(note, listed->rowid);
+        const bool tags_changed = now.tags != listed->tags;
+        list_index_.remove_live(*listed);
+        list_index_.add_live(now);
         list_index_.record(note.id);
-        *listed = note;
+        *listed = std::move(now);
         if (moved_elsewhere)
             folded_writes_.erase(note.id);
         else
             folded_writes_.insert_or_assign(note.id, written->rev);
         // While the store is read away from the UI thread, the counts wait for the whole reading.
         // Sorting every hashtag again is worth it only when this note's hashtags changed.
-        tags = list_index_.tags(note.id);
-        if (!lists_loading_ && (!tags || *tags != tags_before)) *known_tags = list_index_.tag_counts();
+        if (!lists_loading_ && tags_changed) *known_tags = list_index_.tag_counts();
     } else if (!lists_loading_) {
         auto tags = store.hashtag_counts();
         *known_tags = tags ? std::move(*tags) : std::vector<records::TagCount>{};
@@ -265,23 +272,23 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
 
 std::size_t Tesmora::listed_place(const std::string& id, bool pinned, int64_t modified) const
 {
-    records::Note probe;
-    probe.id = id;
+    // Among notes of the same pinning and time the newer row comes first: the search finds the
+    // first of them, and the note is looked for from there.
+    records::ListedNote probe;
     probe.pinned = pinned;
     probe.modified = modified;
-    std::size_t low = 0, high = notes.size();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (list_index_.comes_before(notes[middle], probe))
-            low = middle + 1;
-        else
-            high = middle;
+    probe.rowid = std::numeric_limits<int64_t>::max();
+    std::size_t at = static_cast<std::size_t>(
+        std::lower_bound(notes.begin(), notes.end(), probe, ListIndex::comes_before) - notes.begin());
+    for (std::size_t k = at; k < notes.size() && notes[k].pinned == pinned && notes[k].modified == modified;
+         ++k) {
+        if (notes[k].id == id) return k;
     }
-    return low;
+    return at;
 }
 
-std::vector<records::Note>::iterator Tesmora::listed_note(const std::string& id, bool pinned,
-                                                          int64_t modified)
+std::vector<records::ListedNote>::iterator Tesmora::listed_note(const std::string& id, bool pinned,
+                                                                int64_t modified)
 {
     // Comparing the ids of a hundred thousand notes costs a long note's autosave more than its
     // write: the note is looked for where it was found last, then by halving the list, which is in
@@ -290,7 +297,8 @@ std::vector<records::Note>::iterator Tesmora::listed_note(const std::string& id,
         return notes.begin() + long(listed_hint_);
     auto at = notes.begin() + long(listed_place(id, pinned, modified));
     if (at == notes.end() || at->id != id)
-        at = std::find_if(notes.begin(), notes.end(), [&](const records::Note& n) { return n.id == id; });
+        at = std::find_if(notes.begin(), notes.end(),
+                          [&](const records::ListedNote& n) { return n.id == id; });
     if (at != notes.end()) listed_hint_ = std::size_t(at - notes.begin());
     return at;
 }

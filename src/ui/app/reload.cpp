@@ -7,6 +7,7 @@
 #include "ui/app/tesmora.h"
 
 #include "ui/lists/lists_reading.h"
+#include "ui/lists/note_listing.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>
@@ -31,7 +32,8 @@ constexpr std::size_t head_size = 200;
 constexpr std::size_t placed_one_by_one = 32;
 
 template <typename Before>
-void place(std::vector<records::Note>& list, std::vector<records::Note> come, const Before& before)
+void place(std::vector<records::ListedNote>& list, std::vector<records::ListedNote> come,
+           const Before& before)
 {
     if (come.size() <= placed_one_by_one) {
         for (auto& note : come)
@@ -39,7 +41,7 @@ void place(std::vector<records::Note>& list, std::vector<records::Note> come, co
         return;
     }
     std::sort(come.begin(), come.end(), before);
-    std::vector<records::Note> merged;
+    std::vector<records::ListedNote> merged;
     merged.reserve(list.size() + come.size());
     std::merge(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()),
                std::make_move_iterator(come.begin()), std::make_move_iterator(come.end()),
@@ -51,8 +53,9 @@ void place(std::vector<records::Note>& list, std::vector<records::Note> come, co
 // more are looked up in a set by every note of the list.
 constexpr std::size_t found_one_by_one = 16;
 
-// Takes the notes named in `ids` out of the list, each also out of the index.
-void take_out(std::vector<records::Note>& list, const std::unordered_set<std::string>& ids, ListIndex& index)
+// Takes the notes named in `ids` out of the list, each also counted out of the index when given.
+void take_out(std::vector<records::ListedNote>& list, const std::unordered_set<std::string>& ids,
+              ListIndex* index)
 {
     if (ids.empty()) return;
     if (ids.size() <= found_one_by_one) {
@@ -64,14 +67,14 @@ void take_out(std::vector<records::Note>& list, const std::unordered_set<std::st
                 found.push_back(at);
         }
         for (auto at = found.rbegin(); at != found.rend(); ++at) {
-            index.remove(list[*at]);
+            if (index) index->remove_live(list[*at]);
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
         }
         return;
     }
-    std::erase_if(list, [&](const records::Note& note) {
+    std::erase_if(list, [&](const records::ListedNote& note) {
         if (!ids.contains(note.id)) return false;
-        index.remove(note);
+        if (index) index->remove_live(note);
         return true;
     });
 }
@@ -100,6 +103,7 @@ void Tesmora::reload_lists(bool own_writes_stay)
         reload_everything();
     }
     data_version = store.data_version();
+    read_open_record();
     if (health.lists_read_failure) {
         // The lists stay as the last reading left them; the tick reads again.
         const std::string& why = *health.lists_read_failure;
@@ -177,13 +181,15 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
     notes.clear();
     trashed_notes.clear();
     ai_points_by_note.clear();
-    std::vector<records::Note> owners;
-    const auto add_live = [&](store::ListedNote& row, std::vector<records::Note>& into) {
-        if (list_index_.is_live(row.note.id)) return;
-        list_index_.add_live(row.note, row.rowid);
-        ai_points_by_note.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
-                                                                   : std::vector<records::Point>{});
-        into.push_back(std::move(row.note));
+    std::vector<records::ListedNote> owners;
+    std::unordered_set<std::string> listed_ids;
+    const auto add_live = [&](store::ListedRow& row, std::vector<records::ListedNote>& into) {
+        if (!listed_ids.insert(row.note.id).second) return;
+        records::ListedNote listed = listed_note_of(row.note, row.rowid);
+        list_index_.add_live(listed);
+        if (row.points && !row.points->empty())
+            ai_points_by_note.insert_or_assign(row.note.id, std::move(*row.points));
+        into.push_back(std::move(listed));
     };
     for (auto& row : *head)
         add_live(row, notes);
@@ -192,15 +198,12 @@ void Tesmora::reload_head(const store::ListedCounts* counted)
         add_live(row, owners);
     if (open) {
         // Its row number only orders it among notes of the same modified time.
-        store::ListedNote row{0, 0, std::move(*open), std::nullopt};
+        store::ListedRow row{0, 0, std::move(*open), std::nullopt};
         add_live(row, owners);
     }
-    place(notes, std::move(owners),
-          [this](const records::Note& a, const records::Note& b) { return list_index_.comes_before(a, b); });
-    for (auto& row : *trash) {
-        list_index_.add_trashed(row.note, row.rowid);
-        trashed_notes.push_back(std::move(row.note));
-    }
+    place(notes, std::move(owners), ListIndex::comes_before);
+    for (auto& row : *trash)
+        trashed_notes.push_back(listed_note_of(row.note, row.rowid));
     images_by_note.clear();
     for (auto& image : *images)
         images_by_note[image.note_id].push_back(std::move(image));
@@ -244,7 +247,7 @@ bool Tesmora::reload_changes(bool own_writes_stay)
     // and are placed where they now belong at the next change of anyone else or reload of this
     // view's own.
     const bool only_own =
-        own_writes_stay && std::all_of(changed->begin(), changed->end(), [&](const store::ListedNote& row) {
+        own_writes_stay && std::all_of(changed->begin(), changed->end(), [&](const store::ListedRow& row) {
             auto folded = folded_writes_.find(row.note.id);
             return folded != folded_writes_.end() && folded->second == row.rev;
         });
@@ -258,9 +261,9 @@ bool Tesmora::reload_changes(bool own_writes_stay)
         ids.insert(row.note.id);
         note_rev_seen_ = std::max(note_rev_seen_, row.rev);
     }
-    take_out(notes, ids, list_index_);
-    take_out(trashed_notes, ids, list_index_);
-    std::vector<records::Note> live, trashed;
+    take_out(notes, ids, &list_index_);
+    take_out(trashed_notes, ids, nullptr);
+    std::vector<records::ListedNote> live, trashed;
     for (auto& row : *changed) {
         list_index_.record(row.note.id);
         lists_changed = true;
@@ -268,26 +271,33 @@ bool Tesmora::reload_changes(bool own_writes_stay)
             ai_points_by_note.erase(row.note.id);
         } else if (row.note.deleted) {
             ai_points_by_note.erase(row.note.id);
-            list_index_.add_trashed(row.note, row.rowid);
-            trashed.push_back(std::move(row.note));
+            trashed.push_back(listed_note_of(row.note, row.rowid));
         } else {
-            list_index_.add_live(row.note, row.rowid);
-            ai_points_by_note.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
-                                                                       : std::vector<records::Point>{});
-            live.push_back(std::move(row.note));
+            records::ListedNote listed = listed_note_of(row.note, row.rowid);
+            list_index_.add_live(listed);
+            if (row.points && !row.points->empty())
+                ai_points_by_note.insert_or_assign(row.note.id, std::move(*row.points));
+            else
+                ai_points_by_note.erase(row.note.id);
+            live.push_back(std::move(listed));
         }
     }
-    place(notes, std::move(live),
-          [this](const records::Note& a, const records::Note& b) { return list_index_.comes_before(a, b); });
-    place(trashed_notes, std::move(trashed), [this](const records::Note& a, const records::Note& b) {
-        return list_index_.trashed_before(a, b);
-    });
+    place(notes, std::move(live), ListIndex::comes_before);
+    place(trashed_notes, std::move(trashed), ListIndex::trashed_before);
 
-    // Points written without their note (an analysis): read again for the live notes.
+    // Points written without their note (an analysis): read again for the live notes. The notes
+    // in the trash keep none; the others are looked up in the store, which knows every note.
+    std::unordered_set<std::string_view> in_trash;
+    bool trash_known = false;
     for (auto& [id, at] : *written) {
         auto known = points_written_.find(id);
         if (known != points_written_.end() && known->second == at) continue;
-        if (ids.contains(id) || !ai_points_by_note.contains(id)) {
+        if (!trash_known) {
+            for (const auto& note : trashed_notes)
+                in_trash.insert(note.id);
+            trash_known = true;
+        }
+        if (ids.contains(id) || in_trash.contains(id)) {
             points_written_.insert_or_assign(id, at);
             continue;
         }
@@ -298,7 +308,10 @@ bool Tesmora::reload_changes(bool own_writes_stay)
             continue;
         }
         points_written_.insert_or_assign(id, at);
-        ai_points_by_note.insert_or_assign(id, std::move(*points));
+        if (points->empty())
+            ai_points_by_note.erase(id);
+        else
+            ai_points_by_note.insert_or_assign(id, std::move(*points));
         list_index_.record(id);
         lists_changed = true;
     }
@@ -340,10 +353,15 @@ void Tesmora::compute_rail_counts()
 {
     rail_counts_.notes = notes.size();
     rail_counts_.trash = trashed_notes.size();
-    // Pictures of notes in the trash are not counted.
+    // Pictures of notes in the trash are not counted. Every other note a photo names is live: a
+    // purged note's photos go with it.
     rail_counts_.photos = 0;
-    for (const auto& [note_id, images] : images_by_note) {
-        if (list_index_.is_live(note_id)) rail_counts_.photos += images.size();
+    for (const auto& [note_id, images] : images_by_note)
+        rail_counts_.photos += images.size();
+    if (images_by_note.empty()) return;
+    for (const auto& note : trashed_notes) {
+        if (auto found = images_by_note.find(note.id); found != images_by_note.end())
+            rail_counts_.photos -= found->second.size();
     }
 }
 

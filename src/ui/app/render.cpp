@@ -69,6 +69,7 @@ void Tesmora::render()
     if (!shown.narrow || shown.drawer_open) rail_->refresh();
     if (shown.narrow) header_->refresh();
     if (drawer_->isVisible()) drawer_->update();
+    hand_back_heap_when_quiet();
 
     if (tracing()) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

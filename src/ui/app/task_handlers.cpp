@@ -108,14 +108,11 @@ bool Tesmora::add_task(const std::string& text)
 
 void Tesmora::on_toggle_task(const std::string& note_id, std::size_t line)
 {
-    // The line was read from the listed body. The open note's editor may hold typing that moved its
-    // lines since: the task is found again there by its text, or nothing is ticked.
+    // The line was read from the listed task lines. The open note's editor may hold typing that
+    // moved its lines since: the task is found again there by its text, or nothing is ticked.
     if (editing.open_note_id && *editing.open_note_id == note_id) {
-        auto listed =
-            std::find_if(notes.begin(), notes.end(), [&](const records::Note& n) { return n.id == note_id; });
-        const std::string current = editor_body();
-        if (listed != notes.end() && listed->body != current) {
-            const auto found = tasks::find_task_line_again(listed->body, line, current);
+        if (const records::ListedNote* note = listed(note_id)) {
+            const auto found = tasks::find_task_line_again(note->tasks, line, editor_body());
             if (!found) {
                 notify();
                 return;

@@ -5,6 +5,7 @@
 #include "analysis/lines.h"
 #include "analysis/topics.h"
 #include "error/result.h"
+#include "records/listed_note.h"
 #include "records/records.h"
 #include "secrets/detect.h"
 #include "store/store.h"
@@ -18,11 +19,13 @@
 #include "ui/app/status_counters.h"
 #include "ui/app/store_health.h"
 #include "ui/lists/list_index.h"
+#include "ui/lists/note_previews.h"
 #include "ui/lists/orderings.h"
 #include "ui/lists/view_state.h"
 
 #include <QPointer>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -33,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -116,6 +120,9 @@ public:
     void notify();
     // Brings every shown part of the window up to date with the state, at once.
     void render();
+    // How many times the window has handed its freed heap back to the system: each time it went
+    // quiet after drawing another screen, other lists or another search.
+    uint64_t heap_hand_backs() const;
     // Sets the one transient message; the caller asks for the frame.
     void show_toast(std::string text);
     // Whether a write went through; when it did not, its error is the toast, as every handler that
@@ -303,15 +310,16 @@ public:
     void finish_export(const std::filesystem::path& path);
     void finish_import(const std::vector<std::filesystem::path>& paths);
 
-    // Store and data lists
+    // Store and data lists. The lists keep what the screens show and count of each note, not its
+    // body: a screen that shows a body reads it from the store (stored_note).
     store::Store store;
-    std::vector<records::Note> notes;
+    std::vector<records::ListedNote> notes;
     std::vector<FolderCount> folder_counts;
     std::shared_ptr<std::vector<records::TagCount>> known_tags;
     ImagesByNote images_by_note;
     PointsByNote ai_points_by_note;
     // Notes in the trash as of the last reload: the rail counts them without asking the store.
-    std::vector<records::Note> trashed_notes;
+    std::vector<records::ListedNote> trashed_notes;
     int64_t data_version = 0;
     uint64_t sync_state = 0;
     // The running sync service; empty until construction starts it.
@@ -373,16 +381,21 @@ public:
     {
         return list_index_.changed_since(generation);
     }
-    // The hashtags of a live note's title and body, as worked out when it was listed.
-    const std::vector<std::string>* listed_hashtags(const std::string& id) const
-    {
-        return list_index_.tags(id);
-    }
-    // The number of task lines of a live note, as counted when it was listed.
-    std::optional<uint64_t> listed_task_count(const std::string& id) const
-    {
-        return list_index_.task_count(id);
-    }
+    // The live note of this id among the lists, null when it is not listed.
+    const records::ListedNote* listed(std::string_view id) const;
+    // The stored note of this id, trashed or not, as the store holds it now: what a screen reads
+    // to show a body. None when there is no such note or it cannot be read (the reason is not
+    // told: the screen shows nothing of the body).
+    std::optional<records::Note> stored_note(std::string_view id) const;
+    // For each of the listed notes, whether its stored title or body holds `query` (lower-cased);
+    // none when the store could not be read.
+    std::optional<std::vector<bool>> notes_holding(std::string_view query,
+                                                   std::span<const records::ListedNote* const> asked) const;
+    // What the rows and cards preview of a listed note's body (see NotePreviews::of).
+    const NotePreview& preview_of(const records::ListedNote& note) const { return previews_.of(store, note); }
+    // The open note as the store last gave it, or as this view last wrote it; null when no note
+    // is open. Its secrets' marks are what the banners and overlays read.
+    const records::Note* open_stored_note() const { return open_record_ ? &*open_record_ : nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -413,7 +426,8 @@ private:
     bool take_note_written(Result<NoteWritten> written, uint64_t generation);
     // The open note's entry in `notes`, given where the store held it before this view's write;
     // end() when it is not listed.
-    std::vector<records::Note>::iterator listed_note(const std::string& id, bool pinned, int64_t modified);
+    std::vector<records::ListedNote>::iterator listed_note(const std::string& id, bool pinned,
+                                                           int64_t modified);
     // Where a note of this pinned state and modified time belongs in the list, by its order.
     std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
     void on_editor_changed();
@@ -488,6 +502,11 @@ private:
     std::unordered_map<std::string, int64_t> folded_writes_;
     // Where the open note was last found in `notes`, where listed_note looks first.
     std::size_t listed_hint_ = 0;
+    // The open note as stored (see open_stored_note), and reading it again after a reload that
+    // may have changed it.
+    std::optional<records::Note> open_record_;
+    void read_open_record();
+    mutable NotePreviews previews_;
 
     // scribble_handlers.cpp
     void close_scribble();
@@ -572,6 +591,21 @@ private:
     QTimer* poll_timer_ = nullptr;
     QTimer* easing_timer_ = nullptr;
     QTimer* typing_pause_ = nullptr;
+    // What the last render drew: another screen, other lists or another search leave freed
+    // temporaries (rows, pages, lists searched) that the heap would keep resident.
+    struct Drawn
+    {
+        int view = -1;
+        bool due_tab = false;
+        int64_t data_version = -1;
+        QString search;
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn drawn_;
+    QTimer* quiet_timer_ = nullptr;
+    std::shared_ptr<std::atomic<uint64_t>> heap_hand_backs_ = std::make_shared<std::atomic<uint64_t>>(0);
+    // Hands the freed heap back once the window has drawn nothing new for a while.
+    void hand_back_heap_when_quiet();
     bool typing_ = false;
     QAction* new_note_action_ = nullptr;
     QAction* focus_search_action_ = nullptr;

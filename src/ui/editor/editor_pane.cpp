@@ -230,15 +230,7 @@ void EditorPane::measure_editor_box()
 void EditorPane::refresh()
 {
     Tesmora& v = view();
-    const records::Note* note = nullptr;
-    if (v.editing.open_note_id) {
-        for (const auto& candidate : v.notes) {
-            if (candidate.id == *v.editing.open_note_id) {
-                note = &candidate;
-                break;
-            }
-        }
-    }
+    const records::ListedNote* note = v.editing.open_note_id ? v.listed(*v.editing.open_note_id) : nullptr;
     if (!note) {
         empty_text_->setText(
             qtr("Choisis une note ou crée-en une (Ctrl+N)", "Pick a note or create one (Ctrl+N)"));

@@ -85,6 +85,7 @@ NoteWriter::Write NoteWriter::write(NoteText text)
                 return;
             }
             store_ = std::make_unique<store::Store>(std::move(*opened));
+            (void)store_->limit_page_cache(store::Store::window_page_cache_kib);
         }
         *outcome = write_note_text(*store_, text);
     });

@@ -5,7 +5,6 @@
 #include "remember/analysis_schedule.h"
 #include "remember/api_failure.h"
 #include "remember/photo_words_request.h"
-#include "secrets/redact.h"
 #include "store/store_files.h"
 #include "ui/theme/language.h"
 
@@ -76,9 +75,7 @@ void Tesmora::ask_photo_words(const std::string& image_id)
     input.picture = std::move(*picture);
     // A note in the trash, or a record that cannot be read, sends the picture without a title.
     if (auto info = store.get_image(image_id); info && *info) {
-        const auto note = std::find_if(notes.begin(), notes.end(),
-                                       [&](const records::Note& n) { return n.id == (*info)->note_id; });
-        if (note != notes.end()) input.note_title = secrets::redacted_display_title(*note);
+        if (const records::ListedNote* note = listed((*info)->note_id)) input.note_title = note->title;
     }
     input.language = theme::is_english() ? "en" : "fr";
     input.endpoint = ai.messages_endpoint;

@@ -28,8 +28,8 @@ void adopt_input(QLineEdit* input, QWidget* parent)
     input->setFrame(false);
     QPalette palette = input->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, PALETTE.text());
-    palette.setColor(QPalette::PlaceholderText, PALETTE.muted_text());
+    palette.setColor(QPalette::Text, theme::PALETTE.text());
+    palette.setColor(QPalette::PlaceholderText, theme::PALETTE.muted_text());
     input->setPalette(palette);
     input->show();
 }

@@ -1,6 +1,7 @@
 #include "ui/lists/lists_reading.h"
 
 #include "store/store.h"
+#include "ui/lists/note_listing.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,14 +18,17 @@ constexpr std::size_t page_size = 2048;
 // is left to the window, which draws its frames meanwhile.
 constexpr std::size_t most_readers = 8;
 
-// What one connection read of its range of rows: the rows by row.
+// What one connection read of its range of rows: the notes as the lists keep them, by row, and
+// the counts of the live ones among them.
 struct Range
 {
     int64_t after = 0;
     int64_t last = 0;
-    std::vector<store::ListedNote> rows;
+    std::vector<records::ListedNote> rows;
+    std::vector<bool> trashed;
     // The live notes' points, taken out of their rows.
     PointsByNote points;
+    ListIndex counted;
     bool read = false;
 };
 
@@ -36,21 +40,24 @@ void read_range(const store::Store& store, Range& range, int64_t highest_rowid, 
     const auto expected =
         static_cast<std::size_t>(std::max<int64_t>(0, std::min(range.last, highest_rowid) - range.after));
     range.rows.reserve(expected);
-    range.points.reserve(expected);
+    range.trashed.reserve(expected);
+    // Each row is made into what the lists keep as it is read, on this thread, from the texts as
+    // the connection holds them: the reading allocates only what the lists keep.
     for (int64_t after = range.after;;) {
         if (stopped()) return;
-        auto page = store.listed_page(after, page_size, range.last);
-        if (!page) return;
-        const std::size_t got = page->size();
-        if (got > 0) after = page->back().rowid;
-        for (auto& row : *page) {
-            if (!row.note.deleted) {
-                range.points.insert_or_assign(row.note.id, row.points ? std::move(*row.points)
-                                                                      : std::vector<records::Point>{});
+        auto got = store.visit_listed_page(after, page_size, range.last, [&](store::ListedRowView& row) {
+            after = row.rowid;
+            records::ListedNote listed = listed_note_of(row);
+            if (!row.deleted) {
+                if (row.points && !row.points->empty())
+                    range.points.insert_or_assign(listed.id, std::move(*row.points));
+                range.counted.add_live(listed);
             }
-            range.rows.push_back(std::move(row));
-        }
-        if (got < page_size) break;
+            range.trashed.push_back(row.deleted);
+            range.rows.push_back(std::move(listed));
+        });
+        if (!got) return;
+        if (*got < page_size) break;
     }
     range.read = true;
 }
@@ -86,6 +93,7 @@ void read_ranges(const store::Store& store, std::vector<Range>& ranges, int64_t 
             readers.emplace_back([&, k] {
                 auto own = store::Store::open_read_only(store.dir());
                 if (!own) return;
+                (void)own->limit_page_cache(store::Store::single_pass_page_cache_kib);
                 opened[k] = 1;
                 read_range(*own, ranges[k], highest_rowid, stopped);
             });
@@ -116,8 +124,8 @@ struct Key
 // Each key's note moved out of its range to the key's place in `into`, by up to `threads` threads
 // at once: at this size, a move mostly waits for the note that another thread read to be brought
 // in, and for the page it goes to.
-void move_notes(const std::vector<Key>& keys, std::vector<Range>& ranges, std::vector<records::Note>& into,
-                std::size_t threads)
+void move_notes(const std::vector<Key>& keys, std::vector<Range>& ranges,
+                std::vector<records::ListedNote>& into, std::size_t threads)
 {
     into.resize(keys.size());
     constexpr std::size_t notes_per_thread = 8192;
@@ -127,7 +135,7 @@ void move_notes(const std::vector<Key>& keys, std::vector<Range>& ranges, std::v
     const auto move_part = [&](std::size_t part) {
         const std::size_t end = std::min(keys.size(), (part + 1) * per_part);
         for (std::size_t i = part * per_part; i < end; ++i)
-            into[i] = std::move(ranges[keys[i].at.range].rows[keys[i].at.row].note);
+            into[i] = std::move(ranges[keys[i].at.range].rows[keys[i].at.row]);
     };
     std::vector<std::jthread> helpers;
     for (std::size_t part = 1; part < parts; ++part)
@@ -163,9 +171,9 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
     std::vector<Key> live, trashed;
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         for (std::size_t i = 0; i < ranges[k].rows.size(); ++i) {
-            const store::ListedNote& row = ranges[k].rows[i];
-            (row.note.deleted ? trashed : live)
-                .push_back(Key{row.note.modified, row.rowid, row.note.pinned,
+            const records::ListedNote& row = ranges[k].rows[i];
+            (ranges[k].trashed[i] ? trashed : live)
+                .push_back(Key{row.modified, row.rowid, row.pinned,
                                At{static_cast<uint32_t>(k), static_cast<uint32_t>(i)}});
         }
     }
@@ -179,13 +187,10 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
         if (a.modified != b.modified) return a.modified > b.modified;
         return a.rowid > b.rowid;
     });
-    lists.points.reserve(live.size());
-    for (Range& range : ranges)
+    for (Range& range : ranges) {
         lists.points.merge(range.points);
-    std::vector<int64_t> rowids;
-    rowids.reserve(live.size());
-    for (const Key& key : live)
-        rowids.push_back(key.rowid);
+        lists.index.join(range.counted);
+    }
     move_notes(live, ranges, lists.notes, ranges.size());
     move_notes(trashed, ranges, lists.trashed, ranges.size());
     ranges = {};
@@ -200,10 +205,6 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
         }
     } besides;
     if (beside) besides.work = beside(lists);
-    if (!lists.index.add_all_live(lists.notes, rowids, stop)) return std::nullopt;
-    for (std::size_t i = 0; i < lists.trashed.size(); ++i)
-        lists.index.add_trashed(lists.trashed[i], trashed[i].rowid);
-    if (stopped()) return std::nullopt;
 
     if (auto images = store.live_images()) {
         for (auto& image : *images)

@@ -3,6 +3,7 @@
 // of a large store runs it on the thread pool with a connection of its own and hands the lists to
 // the UI thread, which shows the head of the lists meanwhile.
 
+#include "records/listed_note.h"
 #include "ui/lists/list_index.h"
 #include "ui/lists/orderings.h"
 
@@ -23,9 +24,10 @@ namespace tesmora::ui::app {
 
 struct ReadLists
 {
-    std::vector<records::Note> notes;   // the notes list's order: pinned first, newest modified, newer row
-    std::vector<records::Note> trashed; // the trash's order: newest modified, newer row
-    PointsByNote points;                // every live note's points, empty for none
+    std::vector<records::ListedNote>
+        notes; // the notes list's order: pinned first, newest modified, newer row
+    std::vector<records::ListedNote> trashed; // the trash's order: newest modified, newer row
+    PointsByNote points;                      // the live notes' points, for those that have some
     ImagesByNote images;
     ListIndex index;
     // The highest revisions of notes and photos read (-1: the notes could not be read, and the lists

@@ -1,8 +1,6 @@
 #include "ui/lists/orderings.h"
 
-#include "analysis/hashtags.h"
 #include "analysis/unicode.h"
-#include "secrets/redact.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -13,18 +11,18 @@
 
 namespace tesmora::ui::app {
 
-bool note_comes_before(const records::Note& a, const records::Note& b)
+bool note_comes_before(const records::ListedNote& a, const records::ListedNote& b)
 {
     if (a.pinned != b.pinned) return a.pinned;
     return a.modified > b.modified;
 }
 
-void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::Note* before,
-                       const records::Note* after)
+void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::ListedNote* before,
+                       const records::ListedNote* after)
 {
     std::vector<std::string> gone, come;
-    if (before) gone = analysis::title_and_body_hashtags(before->title, before->body);
-    if (after) come = analysis::title_and_body_hashtags(after->title, after->body);
+    if (before) gone = before->tags.all();
+    if (after) come = after->tags.all();
     if (gone == come) return;
     std::unordered_map<std::string, std::size_t> by_tag;
     by_tag.reserve(counts.size() + come.size());
@@ -42,7 +40,7 @@ void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::No
     store::sort_tag_counts(counts);
 }
 
-void sort_notes(std::vector<records::Note>& notes)
+void sort_notes(std::vector<records::ListedNote>& notes)
 {
     // Sorting positions and moving each note once is much cheaper than moving whole notes around.
     std::vector<std::size_t> order(notes.size());
@@ -50,14 +48,14 @@ void sort_notes(std::vector<records::Note>& notes)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return note_comes_before(notes[a], notes[b]); });
-    std::vector<records::Note> sorted;
+    std::vector<records::ListedNote> sorted;
     sorted.reserve(notes.size());
     for (std::size_t i : order)
         sorted.push_back(std::move(notes[i]));
     notes = std::move(sorted);
 }
 
-std::vector<FolderCount> count_folders(const std::vector<records::Note>& notes)
+std::vector<FolderCount> count_folders(const std::vector<records::ListedNote>& notes)
 {
     std::map<std::string, std::size_t> counts;
     for (const auto& note : notes) {
@@ -77,7 +75,7 @@ std::vector<FolderCount> count_folders(const std::vector<records::Note>& notes)
     return out;
 }
 
-void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<records::Note>& notes)
+void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<records::ListedNote>& notes)
 {
     std::stable_sort(positions.begin(), positions.end(),
                      [&](std::size_t a, std::size_t b) { return notes[a].modified > notes[b].modified; });
@@ -92,36 +90,47 @@ std::string photo_query(std::string_view text)
 }
 
 std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note,
-                                   const std::vector<records::Note>& notes, std::string_view query)
+                                   const std::vector<records::ListedNote>& notes, std::string_view query,
+                                   const NotesHolding& holding)
 {
     // The first note of the list with each id, as a lookup by id would find it.
-    std::unordered_map<std::string_view, const records::Note*> by_id;
+    std::unordered_map<std::string_view, const records::ListedNote*> by_id;
     by_id.reserve(notes.size());
     for (const auto& note : notes)
         by_id.emplace(note.id, &note);
 
-    std::vector<PhotoItem> out;
+    // Each image's note, and those notes whose texts are asked about: the notes of the images
+    // that their words do not find.
+    std::vector<std::pair<const records::ImageInfo*, const records::ListedNote*>> shown;
+    std::vector<const records::ListedNote*> asked;
+    std::unordered_map<std::string_view, std::size_t> asked_at;
     for (const auto& [note_id, images] : images_by_note) {
         auto found = by_id.find(note_id);
         if (found == by_id.end()) continue;
-        const records::Note& note = *found->second;
-        std::optional<bool> note_matches; // computed once per note, only when a word did not match
+        const records::ListedNote& note = *found->second;
         for (const auto& image : images) {
             if (image.note_id != note.id) continue;
-            bool keep = query.empty();
-            if (!keep) {
-                keep = std::any_of(image.words.begin(), image.words.end(),
-                                   [&](const std::string& w) { return w.find(query) != std::string::npos; });
-            }
-            if (!keep) {
-                if (!note_matches) {
-                    note_matches = analysis::lowered_contains(note.title, query) ||
-                                   analysis::lowered_contains(note.body, query);
-                }
-                keep = *note_matches;
-            }
-            if (keep) out.push_back(PhotoItem{image, secrets::redacted_display_title(note)});
+            shown.emplace_back(&image, &note);
+            const bool by_words = query.empty() || std::any_of(image.words.begin(), image.words.end(),
+                                                               [&](const std::string& w) {
+                                                                   return w.find(query) != std::string::npos;
+                                                               });
+            if (!by_words && asked_at.emplace(note.id, asked.size()).second) asked.push_back(&note);
         }
+    }
+    std::optional<std::vector<bool>> holds;
+    if (!asked.empty() && holding) holds = holding(query, asked);
+
+    std::vector<PhotoItem> out;
+    for (const auto& [image, note] : shown) {
+        bool keep = query.empty() ||
+                    std::any_of(image->words.begin(), image->words.end(),
+                                [&](const std::string& w) { return w.find(query) != std::string::npos; });
+        if (!keep && holds) {
+            const auto at = asked_at.find(note->id);
+            keep = at != asked_at.end() && at->second < holds->size() && (*holds)[at->second];
+        }
+        if (keep) out.push_back(PhotoItem{*image, note->title});
     }
     return out;
 }
@@ -142,13 +151,13 @@ std::vector<std::string> photo_word_labels(const std::vector<std::string>& words
     return out;
 }
 
-std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<records::Note>& notes,
+std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<records::ListedNote>& notes,
                                                       std::string_view open_note_id)
 {
     std::vector<analysis::FolderEntry> out;
     for (const auto& note : notes) {
         if (note.id == open_note_id) continue;
-        out.push_back(analysis::FolderEntry{note.folder, analysis::note_hashtags(note.body)});
+        out.push_back(analysis::FolderEntry{note.folder, note.tags.body()});
     }
     return out;
 }

@@ -2,11 +2,15 @@
 // The orders and selections by which the root view's in-memory lists become what a screen shows.
 
 #include "analysis/folders.h"
+#include "records/listed_note.h"
 #include "records/records.h"
 #include "remember/analysis_schedule.h"
 #include "ui/lists/view_state.h"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,32 +34,38 @@ struct PhotoItem
 };
 
 // Pinned notes first, then newest modified first; equal notes keep their order.
-void sort_notes(std::vector<records::Note>& notes);
+void sort_notes(std::vector<records::ListedNote>& notes);
 // The order of sort_notes: a pinned note before any other, then the more recently modified.
-bool note_comes_before(const records::Note& a, const records::Note& b);
+bool note_comes_before(const records::ListedNote& a, const records::ListedNote& b);
 // Hashtag counts (in Store::hashtag_counts's order) after one note changed from `before` to
 // `after`; either may be null (a note that came or went).
-void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::Note* before,
-                       const records::Note* after);
+void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::ListedNote* before,
+                       const records::ListedNote* after);
 // Every folder path with the number of notes in it or below it, ancestors included, in path order;
 // notes without a folder count for the empty path.
-std::vector<FolderCount> count_folders(const std::vector<records::Note>& notes);
+std::vector<FolderCount> count_folders(const std::vector<records::ListedNote>& notes);
 // Positions into `notes`, newest modified first whatever the pinning; ties keep their order.
-void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<records::Note>& notes);
+void sort_timeline_indices(std::vector<std::size_t>& positions,
+                           const std::vector<records::ListedNote>& notes);
 
 // The photo search text trimmed, stripped of its leading "#" characters and lower-cased.
 std::string photo_query(std::string_view text);
 // The images of live notes whose words, note title or note body (both lower-cased) contain the
-// query; every image of a live note when the query is empty. Unordered.
+// query; every image of a live note when the query is empty. Unordered. Whether a note's title
+// or body holds the query is asked of `holding` (for each of the notes, as Tesmora::notes_holding
+// tells; none: the store could not tell, and the photos of those notes are not shown).
+using NotesHolding = std::function<std::optional<std::vector<bool>>(
+    std::string_view query, std::span<const records::ListedNote* const> notes)>;
 std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note,
-                                   const std::vector<records::Note>& notes, std::string_view query);
+                                   const std::vector<records::ListedNote>& notes, std::string_view query,
+                                   const NotesHolding& holding);
 // Newest created first, stable.
 void sort_photo_items(std::vector<PhotoItem>& items);
 // "#word" for every word, in order.
 std::vector<std::string> photo_word_labels(const std::vector<std::string>& words);
 
 // (folder, body hashtags) of every note but the open one, in list order, for the folder suggestion.
-std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<records::Note>& notes,
+std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<records::ListedNote>& notes,
                                                       std::string_view open_note_id);
 
 } // namespace tesmora::ui::app

@@ -82,7 +82,7 @@ struct TimelineRow
     struct NoteRow
     {
         std::string note_id;
-        std::optional<int64_t> day; // local calendar date as days since 1970-01-01
+        std::optional<int32_t> day; // local calendar date as days since 1970-01-01
         bool operator==(const NoteRow&) const = default;
     };
     std::variant<Month, NoteRow> value;

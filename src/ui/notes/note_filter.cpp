@@ -1,6 +1,5 @@
 #include "ui/notes/note_filter.h"
 
-#include "analysis/hashtags.h"
 #include "analysis/unicode.h"
 
 #include <algorithm>
@@ -12,10 +11,10 @@ std::string search_query(std::string_view input)
     return analysis::to_lower(analysis::trim(input));
 }
 
-bool note_matches_query(std::string_view query, const records::Note& note)
+bool text_matches_query(std::string_view query, std::string_view title, std::string_view body)
 {
-    return query.empty() || analysis::lowered_contains(note.title, query) ||
-           analysis::lowered_contains(note.body, query);
+    return query.empty() || analysis::lowered_contains(title, query) ||
+           analysis::lowered_contains(body, query);
 }
 
 namespace {
@@ -26,57 +25,28 @@ bool folder_passes(const std::string& path, const std::string& folder)
            (folder.size() > path.size() && folder.starts_with(path) && folder[path.size()] == '/');
 }
 
-bool has_tag(const std::vector<std::string>& tags, const std::string& tag)
-{
-    return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
+// The notes whose texts the store is asked about at once: one read of the store for many notes,
+// and few enough that a turn of the filtering stays short.
+constexpr std::size_t asked_together = 128;
 
 } // namespace
 
-bool note_passes_filter(const app::ListFilter& filter, const records::Note& note)
+bool note_passes_filter(const app::ListFilter& filter, const records::ListedNote& note)
 {
-    if (const std::string* tag = filter.hashtag())
-        return has_tag(analysis::title_and_body_hashtags(note.title, note.body), *tag);
+    if (const std::string* tag = filter.hashtag()) return note.tags.contains(*tag);
     if (const std::string* path = filter.folder()) return folder_passes(*path, note.folder);
     return true;
 }
 
-namespace {
-
-// Whether the note at `i` passes, `candidates` standing in for the help's when given.
-bool passes(const std::vector<records::Note>& notes, std::size_t i, const app::ListFilter& filter,
-            std::string_view query, const NoteListHelp& help,
-            const std::unordered_set<std::string>* candidates)
+std::optional<std::vector<std::size_t>> filter_note_list(const std::vector<records::ListedNote>& notes,
+                                                         const app::ListFilter& filter,
+                                                         std::string_view query, const NoteListHelp& help)
 {
-    const records::Note& note = notes[i];
-    if (candidates && !candidates->contains(note.id)) return false;
-    if (const std::string* tag = filter.hashtag()) {
-        const std::vector<std::string>* known = help.tags ? help.tags(note) : nullptr;
-        if (!(known ? has_tag(*known, *tag) : note_passes_filter(filter, note))) return false;
-    }
-    if (const std::string* path = filter.folder(); path && !folder_passes(*path, note.folder)) return false;
-    return note_matches_query(query, note);
-}
-
-} // namespace
-
-std::vector<std::size_t> filter_note_list(const std::vector<records::Note>& notes,
-                                          const app::ListFilter& filter, std::string_view query,
-                                          const NoteListHelp& help)
-{
-    std::vector<std::size_t> visible;
-    auto consider = [&](std::size_t i) {
-        if (passes(notes, i, filter, query, help, help.candidates)) visible.push_back(i);
-    };
-    if (help.within) {
-        for (std::size_t i : *help.within) {
-            if (i < notes.size()) consider(i);
-        }
-    } else {
-        for (std::size_t i = 0; i < notes.size(); ++i)
-            consider(i);
-    }
-    return visible;
+    ListFiltering filtering(filter, std::string(query), help.within ? std::size_t{0} : notes.size(),
+                            help.within ? std::optional<std::vector<std::size_t>>(*help.within)
+                                        : std::nullopt);
+    if (!filtering.run(notes, help, notes.size() + 1) || !filtering.done()) return std::nullopt;
+    return filtering.passed();
 }
 
 ListFiltering::ListFiltering(app::ListFilter filter, std::string query, std::size_t count,
@@ -87,19 +57,71 @@ ListFiltering::ListFiltering(app::ListFilter filter, std::string query, std::siz
 {
 }
 
-void ListFiltering::run(const std::vector<records::Note>& notes, const NoteListHelp& help, std::size_t enough,
-                        std::chrono::steady_clock::time_point until)
+bool ListFiltering::run(const std::vector<records::ListedNote>& notes, const NoteListHelp& help,
+                        std::size_t enough, std::chrono::steady_clock::time_point until)
 {
     const std::size_t target = passed_.size() + std::min(enough, notes.size() + 1);
     const std::unordered_set<std::string>* candidates = candidates_ ? &*candidates_ : help.candidates;
-    // The clock is read every few notes only: most notes cost far less than reading it.
-    constexpr std::size_t clock_every = 64;
+    // The notes of one batch that passed the filter and wait for the store's word on the query.
+    // When the store cannot tell, the batch is left as if it had not been looked at.
+    std::vector<std::size_t> asking;
+    std::vector<const records::ListedNote*> asked;
+    std::size_t batch_from = next_;
+    std::size_t passed_at_batch = passed_.size();
+    const auto settle = [&]() -> bool {
+        if (!asking.empty()) {
+            const auto holds = help.holding ? help.holding(query_, asked) : std::nullopt;
+            if (!holds || holds->size() != asking.size()) {
+                next_ = batch_from;
+                passed_.resize(passed_at_batch);
+                asking.clear();
+                asked.clear();
+                return false;
+            }
+            // The notes known before and those asked about are both in list order: merged, so are
+            // the ones that pass.
+            std::vector<std::size_t> holding;
+            for (std::size_t k = 0; k < asking.size(); ++k) {
+                if ((*holds)[k]) holding.push_back(asking[k]);
+            }
+            std::vector<std::size_t> merged;
+            merged.reserve(passed_.size() + holding.size());
+            std::merge(passed_.begin() + static_cast<std::ptrdiff_t>(passed_at_batch), passed_.end(),
+                       holding.begin(), holding.end(), std::back_inserter(merged));
+            passed_.resize(passed_at_batch);
+            passed_.insert(passed_.end(), merged.begin(), merged.end());
+            asking.clear();
+            asked.clear();
+        }
+        batch_from = next_;
+        passed_at_batch = passed_.size();
+        return true;
+    };
     for (std::size_t looked = 0; next_ < order_size(); ++looked) {
-        if (passed_.size() >= target) return;
-        if (looked % clock_every == clock_every - 1 && std::chrono::steady_clock::now() >= until) return;
+        if (passed_.size() + asking.size() >= target) {
+            if (!settle()) return false;
+            if (passed_.size() >= target) return true;
+        }
+        // The clock is read every few notes only: most notes cost far less than reading it.
+        if (looked % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
         const std::size_t i = position(next_++);
-        if (i < notes.size() && passes(notes, i, filter_, query_, help, candidates)) passed_.push_back(i);
+        if (i >= notes.size()) continue;
+        const records::ListedNote& note = notes[i];
+        if (candidates && !candidates->contains(note.id)) continue;
+        if (!note_passes_filter(filter_, note)) continue;
+        if (query_.empty()) {
+            passed_.push_back(i);
+            continue;
+        }
+        if (const auto before = help.known ? help.known(note) : std::nullopt) {
+            if (*before) passed_.push_back(i);
+            continue;
+        }
+        asking.push_back(i);
+        asked.push_back(&note);
+        if (asking.size() == asked_together && !settle()) return false;
     }
+    return settle();
 }
 
 std::vector<std::size_t> ListFiltering::may_pass() const

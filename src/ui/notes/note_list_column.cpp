@@ -238,6 +238,16 @@ void NoteListColumn::refresh_list()
             if (auto ids = v.notes_changed_since(list_inputs_->generation))
                 changed.emplace(std::make_move_iterator(ids->begin()), std::make_move_iterator(ids->end()));
         }
+        // The same query over lists that changed by a few notes: what the last filtering found of
+        // the others holds still, and only the changed ones are asked about.
+        known_.reset();
+        if (lists_only && changed && filtering_ && filtering_->done() && !query.empty())
+            known_.emplace(Known{model_->rows(), {}, std::move(*changed)});
+        if (known_) {
+            known_->passed.reserve(known_->rows->size());
+            for (const std::string& id : *known_->rows)
+                known_->passed.insert(id);
+        }
         list_inputs_ = std::move(inputs);
         std::optional<std::vector<std::size_t>> within;
         const bool left = narrowing && !filtering_->done();
@@ -259,7 +269,7 @@ void NoteListColumn::refresh_list()
         ++filtering_turn_;
         if (lists_only)
             filter_more(std::numeric_limits<std::size_t>::max(), std::chrono::steady_clock::time_point::max(),
-                        changed ? &*changed : nullptr);
+                        known_ ? &known_->changed : (changed ? &*changed : nullptr));
         else
             filter_more(first_rows, std::chrono::steady_clock::now() + first_rows_time);
     } else {
@@ -273,22 +283,33 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
 {
     Tesmora& v = view();
     NoteListHelp help;
-    help.tags = [&v](const records::Note& note) { return v.listed_hashtags(note.id); };
+    help.holding = [&v](std::string_view query, std::span<const records::ListedNote* const> asked) {
+        return v.notes_holding(query, asked);
+    };
+    if (known_) {
+        help.known = [this](const records::ListedNote& note) -> std::optional<bool> {
+            if (known_->changed.contains(note.id)) return std::nullopt;
+            return known_->passed.contains(note.id);
+        };
+    }
     const std::size_t shown = filtering_->passed().size();
-    filtering_->run(v.notes, help, enough, until);
+    const bool read = filtering_->run(v.notes, help, enough, until);
     if (filtering_->done()) {
         show_rows(filtering_->passed(), changed);
+        known_.reset();
         return;
     }
     // The rows found so far show while the rest is looked for; none found yet: the rows shown
     // stay until some are (an empty list would say that none will be).
     if (shown == 0 && !filtering_->passed().empty()) show_rows(filtering_->passed(), nullptr);
-    QTimer::singleShot(0, this, [this, turn = filtering_turn_] {
+    // A store that could not be read is asked again a moment later, not at every turn.
+    QTimer::singleShot(read ? 0 : 1000, this, [this, turn = filtering_turn_] {
         if (turn != filtering_turn_ || !filtering_) return;
         // The lists changed meanwhile: the positions looked at are no longer theirs.
         if (!list_inputs_ || list_inputs_->generation != view().lists_generation()) {
             list_inputs_.reset();
             filtering_.reset();
+            known_.reset();
             view().notify();
             return;
         }

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -88,6 +90,15 @@ private:
     // The filtering of those inputs, done or under way: a query typed further only finds notes
     // among those it found or has not looked at yet.
     std::optional<ListFiltering> filtering_;
+    // While the same query filters lists that changed by a few notes: the rows the last filtering
+    // found (kept alive for the views into them), and the notes changed since.
+    struct Known
+    {
+        std::shared_ptr<std::vector<std::string>> rows;
+        std::unordered_set<std::string_view> passed;
+        std::unordered_set<std::string> changed;
+    };
+    std::optional<Known> known_;
     // Counts the filterings begun, so that the later parts of a replaced one stop.
     uint64_t filtering_turn_ = 0;
     std::optional<bool> narrow_;

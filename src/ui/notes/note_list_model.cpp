@@ -1,7 +1,5 @@
 #include "ui/notes/note_list_model.h"
 
-#include "analysis/tasks.h"
-#include "secrets/redact.h"
 #include "ui/app/tesmora.h"
 #include "ui/kit/buttons.h"
 #include "ui/notes/note_near.h"
@@ -30,12 +28,13 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const
     case ElementIdRole:
         return kit::indexed_id("note", static_cast<uint64_t>(index.row()));
     case Qt::DisplayRole:
-        if (const records::Note* note = note_at(index.row())) return QString::fromStdString(note->title);
+        if (const records::ListedNote* note = note_at(index.row()))
+            return QString::fromStdString(note->title);
         return {};
     case Qt::AccessibleTextRole:
         // What a screen reader says for the row: the title the row shows.
-        if (const records::Note* note = note_at(index.row()))
-            return QString::fromStdString(secrets::redacted_display_title(*note));
+        if (const records::ListedNote* note = note_at(index.row()))
+            return QString::fromStdString(note->title);
         return {};
     default:
         return {};
@@ -157,11 +156,11 @@ void NoteListModel::reset_rows(std::vector<std::size_t> positions)
 
 bool NoteListModel::note_has_meta(std::size_t row) const
 {
-    const records::Note* note = note_at(static_cast<int>(row));
+    const records::ListedNote* note = note_at(static_cast<int>(row));
     return note && has_meta(*note);
 }
 
-const records::Note* NoteListModel::note_at(int row) const
+const records::ListedNote* NoteListModel::note_at(int row) const
 {
     if (row < 0 || static_cast<std::size_t>(row) >= ids_->size()) return nullptr;
     const auto at = static_cast<std::size_t>(row);
@@ -194,19 +193,9 @@ bool NoteListModel::is_last(int row) const
     return static_cast<std::size_t>(row) + 1 == ids_->size();
 }
 
-bool NoteListModel::has_meta(const records::Note& note) const
+bool NoteListModel::has_meta(const records::ListedNote& note) const
 {
-    if (!note.folder.empty()) return true;
-    // The lists counted the note's task lines when they took it in; a note they do not hold is read.
-    if (auto tasks = view_.listed_task_count(note.id)) return *tasks > 0;
-    MetaEntry& entry = tasks_cache_[note.id];
-    if (entry.modified != note.modified || entry.body_size != note.body.size() || entry.modified == 0) {
-        entry.modified = note.modified;
-        entry.body_size = note.body.size();
-        // Every task line holds "[": most bodies are passed over without parsing their lines.
-        entry.tasks = note.body.find('[') != std::string::npos && !analysis::task_lines(note.body).empty();
-    }
-    return entry.tasks;
+    return !note.folder.empty() || !note.tasks.empty();
 }
 
 } // namespace tesmora::ui::notes

@@ -5,7 +5,7 @@
 // so that the list keeps every other row as it was (its height included) rather than starting
 // again.
 
-#include "records/records.h"
+#include "records/listed_note.h"
 
 #include "ui/kit/scrolling.h"
 
@@ -51,12 +51,12 @@ public:
     const std::shared_ptr<std::vector<std::string>>& rows() const { return ids_; }
 
     // The note of a row, found by its id; null when the row or the note is gone.
-    const records::Note* note_at(int row) const;
+    const records::ListedNote* note_at(int row) const;
     bool is_last(int row) const;
     // Whether the row shows its meta line, as of the last update of the rows.
     bool row_has_meta(int row) const;
     // Whether the note's row shows its meta line (a folder, or task lines).
-    bool has_meta(const records::Note& note) const;
+    bool has_meta(const records::ListedNote& note) const;
 
 private:
     void reset_rows(std::vector<std::size_t> positions);
@@ -67,14 +67,6 @@ private:
     // Where each row's note stood in the view's notes when the rows were last brought up to date.
     mutable std::vector<std::size_t> positions_;
     std::vector<bool> meta_;
-    // Task lines found per note version, so that a layout of every row does not parse every body.
-    struct MetaEntry
-    {
-        int64_t modified = 0;
-        std::size_t body_size = 0;
-        bool tasks = false;
-    };
-    mutable std::unordered_map<std::string, MetaEntry> tasks_cache_;
 };
 
 } // namespace tesmora::ui::notes

@@ -2,8 +2,8 @@
 
 namespace tesmora::ui::notes {
 
-std::optional<std::size_t> note_position_near(const std::vector<records::Note>& notes, std::string_view id,
-                                              std::size_t hint, std::size_t reach)
+std::optional<std::size_t> note_position_near(const std::vector<records::ListedNote>& notes,
+                                              std::string_view id, std::size_t hint, std::size_t reach)
 {
     const std::size_t size = notes.size();
     for (std::size_t step = 0; step <= reach; ++step) {

@@ -93,10 +93,11 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const
 {
-    const records::Note* note = model_.note_at(index.row());
+    const records::ListedNote* note = model_.note_at(index.row());
     if (!note) return;
     const bool selected = view_.editing.open_note_id && *view_.editing.open_note_id == note->id;
-    const NoteRowValues row = note_row_values(*note, selected, records::now_millis());
+    const NoteRowValues row =
+        note_row_values(*note, view_.preview_of(*note), selected, records::now_millis());
 
     QRect rect = option.rect;
     if (model_.is_last(index.row())) rect.setBottom(rect.bottom() - LAST_PADDING);

@@ -1,10 +1,7 @@
 #include "ui/notes/row_texts.h"
 
-#include "analysis/tasks.h"
-#include "analysis/titles.h"
 #include "analysis/unicode.h"
-#include "secrets/redact.h"
-#include "store/store.h"
+#include "records/clock.h"
 #include "ui/notes/local_time.h"
 #include "ui/theme/language.h"
 
@@ -32,20 +29,19 @@ std::string short_time_label(int64_t millis)
     return short_time_label(millis, records::now_millis());
 }
 
-NoteRowValues note_row_values(const records::Note& note, bool selected, int64_t now_millis)
+NoteRowValues note_row_values(const records::ListedNote& note, const app::NotePreview& preview, bool selected,
+                              int64_t now_millis)
 {
     NoteRowValues row;
     row.selected = selected;
     row.pinned = note.pinned;
-    row.title = secrets::redacted_display_title(note);
+    row.title = note.title;
     if (row.title.empty()) row.title = theme::tr_owned("Nouvelle note", "New note");
     row.time = short_time_label(note.modified, now_millis);
-    row.preview = secrets::redacted_preview(note, ROW_PREVIEW_CHARS);
+    row.preview = analysis::first_chars(preview.words, ROW_PREVIEW_CHARS);
     row.folder = note.folder;
-    for (const auto& task : analysis::task_lines(note.body)) {
-        ++row.tasks_total;
-        if (task.done) ++row.tasks_done;
-    }
+    row.tasks_total = note.tasks.size();
+    row.tasks_done = note.tasks.done();
     return row;
 }
 

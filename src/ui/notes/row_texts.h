@@ -2,7 +2,8 @@
 // The texts of a note-list row: its title, its short time, its one-line preview, its task counter.
 // Every text taken from the body comes from the body with its confirmed passwords masked.
 
-#include "records/records.h"
+#include "records/listed_note.h"
+#include "ui/lists/note_previews.h"
 
 #include <array>
 #include <cstddef>
@@ -39,6 +40,9 @@ struct NoteRowValues
 
 inline constexpr std::size_t ROW_PREVIEW_CHARS = 90;
 
-NoteRowValues note_row_values(const records::Note& note, bool selected, int64_t now_millis);
+static_assert(ROW_PREVIEW_CHARS <= app::NotePreview::words_chars);
+
+NoteRowValues note_row_values(const records::ListedNote& note, const app::NotePreview& preview, bool selected,
+                              int64_t now_millis);
 
 } // namespace tesmora::ui::notes

@@ -1,7 +1,6 @@
 #include "ui/photos/photo_viewer.h"
 
 #include "records/records.h"
-#include "secrets/redact.h"
 #include "store/store.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
@@ -233,9 +232,7 @@ void PhotoViewer::refresh()
         header_size_ = size;
     }
 
-    const auto note = std::find_if(v.notes.begin(), v.notes.end(),
-                                   [&](const records::Note& n) { return n.id == image.note_id; });
-    const records::Note* found = note == v.notes.end() ? nullptr : &*note;
+    const records::ListedNote* found = v.listed(image.note_id);
     const bool in_flight = v.ai.ai_in_flight.contains(fmt::format("photo:{}", image.id));
 
     notes::SipHasher13 hasher;
@@ -249,7 +246,7 @@ void PhotoViewer::refresh()
     }
     if (found) {
         hasher.write(found->id);
-        hasher.write(secrets::redacted_display_title(*found));
+        hasher.write(found->title);
     }
     hasher.write_u8(found ? 1 : 0);
     hasher.write_u8(in_flight ? 1 : 0);
@@ -267,7 +264,7 @@ void PhotoViewer::refresh()
     overlay_->show();
 }
 
-void PhotoViewer::rebuild(const records::ImageInfo& image, const records::Note* note, bool in_flight)
+void PhotoViewer::rebuild(const records::ImageInfo& image, const records::ListedNote* note, bool in_flight)
 {
     Tesmora& v = view();
     if (details_) {
@@ -304,8 +301,8 @@ void PhotoViewer::rebuild(const records::ImageInfo& image, const records::Note* 
         kit::Box* link = side_button("photo-note", details_);
         auto* row = static_cast<QHBoxLayout*>(link->layout());
         row->addWidget(theme::icon("notebook", 15, PALETTE.accent(), link), 0, Qt::AlignVCenter);
-        auto* title = new kit::ElidedLabel(QString::fromStdString(secrets::redacted_display_title(*note)), 14,
-                                           PALETTE.text(), 400, link);
+        auto* title =
+            new kit::ElidedLabel(QString::fromStdString(note->title), 14, PALETTE.text(), 400, link);
         row->addWidget(title, 1, Qt::AlignVCenter);
         row->addWidget(theme::icon("arrow-right", 14, PALETTE.muted_text(), link), 0, Qt::AlignVCenter);
         app::on_click(link, v, [id = note->id](Tesmora& t) { t.on_open_photo_note(id); });

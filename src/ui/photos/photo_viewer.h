@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace tesmora::records {
 struct ImageInfo;
-struct Note;
+struct ListedNote;
 } // namespace tesmora::records
 
 namespace tesmora::ui::photos {
@@ -67,7 +67,7 @@ public:
 
 private:
     void show_nothing();
-    void rebuild(const records::ImageInfo& image, const records::Note* note, bool in_flight);
+    void rebuild(const records::ImageInfo& image, const records::ListedNote* note, bool in_flight);
 
     QWidget* overlay_ = nullptr;
     PhotoPicture* picture_ = nullptr;

@@ -105,7 +105,11 @@ void PhotosScreen::refresh()
                                         timeline::local_day(records::now_millis()));
     if (built_ && inputs == shown_inputs_) return;
     shown_inputs_ = inputs;
-    std::vector<app::PhotoItem> items = app::photo_items(v.images_by_note, v.notes, query);
+    std::vector<app::PhotoItem> items = app::photo_items(
+        v.images_by_note, v.notes, query,
+        [&v](std::string_view asked_query, std::span<const records::ListedNote* const> asked) {
+            return v.notes_holding(asked_query, asked);
+        });
     app::sort_photo_items(items);
 
     count_->setText(QString::fromStdString(fmt::format("{} photo(s)", items.size())));

@@ -22,13 +22,14 @@ std::string check_all_tasks(std::string_view body)
     return text;
 }
 
-std::optional<std::size_t> find_task_line_again(std::string_view seen, std::size_t line,
+std::optional<std::size_t> find_task_line_again(const records::ListedTasks& seen, std::size_t line,
                                                 std::string_view current)
 {
-    const auto seen_lines = analysis::task_lines(seen);
-    const auto wanted = std::find_if(seen_lines.begin(), seen_lines.end(),
-                                     [line](const analysis::TaskLine& task) { return task.line == line; });
-    if (wanted == seen_lines.end()) return std::nullopt;
+    std::optional<records::ListedTask> wanted;
+    seen.for_each([&](const records::ListedTask& task) {
+        if (task.line == line) wanted = task;
+    });
+    if (!wanted) return std::nullopt;
     std::optional<std::size_t> best;
     std::size_t best_distance = 0;
     for (const auto& task : analysis::task_lines(current)) {

@@ -3,6 +3,7 @@
 // task done, and where a task seen in one version of a body stands in another.
 
 #include "analysis/tasks.h"
+#include "records/listed_note.h"
 #include "ui/lists/view_state.h"
 
 #include <cstddef>
@@ -19,10 +20,11 @@ std::vector<analysis::TaskLine> filter_tasks(std::vector<analysis::TaskLine> lin
 // The body with every open task line set done; the other lines, done ones included, unchanged.
 std::string check_all_tasks(std::string_view body);
 
-// The line of `current` that holds the task found on `line` of `seen`: that same line when it holds
-// the same task, else the line of `current` with the same task text and state nearest to it. None
-// when `seen` has no task on that line or `current` no longer holds it.
-std::optional<std::size_t> find_task_line_again(std::string_view seen, std::size_t line,
+// The line of `current` that holds the task that the task lines `seen` (of another version of the
+// body) hold on `line`: that same line when it holds the same task, else the line of `current` with
+// the same task text and state nearest to it. None when `seen` has no task on that line or
+// `current` no longer holds it.
+std::optional<std::size_t> find_task_line_again(const records::ListedTasks& seen, std::size_t line,
                                                 std::string_view current);
 
 } // namespace tesmora::ui::tasks

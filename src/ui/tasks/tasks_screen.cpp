@@ -203,8 +203,13 @@ std::optional<TasksScreen::Group> TasksScreen::next_group()
     const auto& notes = view().notes;
     while (scanned_ < notes.size()) {
         const std::size_t index = scanned_++;
-        auto lines = analysis::task_lines(notes[index].body);
-        if (lines.empty()) continue;
+        const records::ListedTasks& tasks = notes[index].tasks;
+        if (tasks.empty()) continue;
+        std::vector<analysis::TaskLine> lines;
+        lines.reserve(tasks.size());
+        tasks.for_each([&](const records::ListedTask& task) {
+            lines.push_back(analysis::TaskLine{std::string(task.text), task.line, task.done});
+        });
         const auto open = static_cast<std::size_t>(
             std::count_if(lines.begin(), lines.end(), [](const analysis::TaskLine& t) { return !t.done; }));
         auto passing = filter_tasks(std::move(lines), filter_);
@@ -242,8 +247,7 @@ void TasksScreen::build_more(std::size_t rows)
 
 TasksScreen::Shown TasksScreen::shown_of(const Group& group) const
 {
-    Shown shown{group.index,
-                {secrets::redacted_display_title(view().notes[group.index]), group.open >= 2, {}}};
+    Shown shown{group.index, {view().notes[group.index].title, group.open >= 2, {}}};
     shown.contents.rows.reserve(group.lines.size());
     for (const auto& task : group.lines)
         shown.contents.rows.push_back({task, due_state(task, today_, now_)});

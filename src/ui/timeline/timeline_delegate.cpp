@@ -2,8 +2,10 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/lists/counts.h"
+#include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
+#include "ui/timeline/card_values.h"
 #include "ui/timeline/timeline_model.h"
 #include "ui/timeline/timeline_rows.h"
 
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 namespace tesmora::ui::timeline {
 
@@ -198,9 +202,28 @@ TimelineDelegate::CardGeometry TimelineDelegate::card_geometry(const CardValues&
     return g;
 }
 
+int TimelineDelegate::card_height(const records::ListedNote& note, int card_width, int photos) const
+{
+    const auto id_hash = static_cast<uint32_t>(std::hash<std::string_view>{}(note.id));
+    const auto width = static_cast<uint16_t>(std::clamp(card_width, 0, 0xFFFF));
+    const bool english = theme::is_english();
+    KeptHeight& kept = heights_[note.rowid];
+    if (kept.id_hash != id_hash || kept.modified != note.modified || kept.body_size != note.body_size ||
+        kept.card_width != width || kept.photos != photos || kept.english != english || kept.height == 0) {
+        kept = KeptHeight{note.modified,  id_hash,
+                          note.body_size, card_geometry(card_values(note), card_width, photos).height,
+                          width,          static_cast<uint8_t>(photos),
+                          english};
+    }
+    const int height = kept.height;
+    // The heights of notes gone since stay until there are more of them than notes.
+    if (heights_.size() > 2 * view_.notes.size() + 1024) heights_.clear();
+    return height;
+}
+
 QRect TimelineDelegate::card_rect(const QRect& row_rect, const QModelIndex& index) const
 {
-    const records::Note* note = model_.note_at(index.row());
+    const records::ListedNote* note = model_.note_at(index.row());
     if (!note) return {};
     const auto& row = std::get<TimelineRow::NoteRow>(model_.row_at(index.row())->value);
     const int top = row_rect.top() + top_padding(index.row(), narrow_);
@@ -223,7 +246,7 @@ QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     if (std::holds_alternative<TimelineRow::Month>(row->value)) {
         return {width, top + (index.row() == 0 ? 0 : MONTH_TOP) + line_height(fonts().month) + MONTH_BOTTOM};
     }
-    const records::Note* note = model_.note_at(index.row());
+    const records::ListedNote* note = model_.note_at(index.row());
     if (!note) return {width, 0};
     const auto& note_row = std::get<TimelineRow::NoteRow>(row->value);
     const auto images = view_.images_by_note.find(note->id);
@@ -231,7 +254,7 @@ QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
         images == view_.images_by_note.end() ? 0 : int(std::min(images->second.size(), CARD_PHOTOS));
     int card_width = width - 2 * side_padding_;
     if (!narrow_) card_width -= DAY_COLUMN + DAY_GAP + RULE + CARD_COLUMN_PAD;
-    const int card_h = card_geometry(model_.values_of(*note), card_width, photos).height;
+    const int card_h = card_height(*note, card_width, photos);
     int height = top + card_h + ROW_BOTTOM;
     if (narrow_ && note_row.day) height += line_height(fonts().day) + NARROW_DAY_GAP;
     if (!narrow_ && note_row.day) {
@@ -266,7 +289,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     }
 
-    const records::Note* note = model_.note_at(index.row());
+    const records::ListedNote* note = model_.note_at(index.row());
     if (!note) {
         painter->restore();
         return;
@@ -306,7 +329,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         }
     }
 
-    const CardValues& values = model_.values_of(*note);
+    const CardValues values = card_values(*note);
     const CardGeometry g = card_geometry(values, card.width(), int(pictures.size()));
     bool hovered = false;
     if (const auto* list = qobject_cast<const QAbstractItemView*>(option.widget)) {
@@ -336,7 +359,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(f.preview);
     painter->setPen(PALETTE.dim_label());
     const QFontMetrics preview_metrics(f.preview);
-    const std::vector<std::string> preview = card_preview(*note);
+    const std::vector<std::string>& preview = view_.preview_of(*note).card_lines;
     for (std::size_t i = 0; i < g.preview.size() && i < preview.size(); ++i) {
         const QRect box = g.preview[i].translated(origin);
         painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,

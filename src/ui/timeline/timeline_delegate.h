@@ -6,6 +6,13 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
+#include <unordered_map>
+
+namespace tesmora::records {
+struct ListedNote;
+}
+
 namespace tesmora::ui::app {
 class Tesmora;
 }
@@ -40,12 +47,29 @@ Q_SIGNALS:
 private:
     struct CardGeometry;
     CardGeometry card_geometry(const CardValues& values, int card_width, int photos) const;
+    // The height of the note's card, measured again only when the note, its photos, the width or
+    // the language changed: the list asks for the height of every card it lays out.
+    int card_height(const records::ListedNote& note, int card_width, int photos) const;
     int row_width(const QStyleOptionViewItem& option) const;
+
+    // A card's height, by the note's row in the store, and what it was measured for.
+    struct KeptHeight
+    {
+        int64_t modified = 0;
+        uint32_t id_hash = 0;
+        uint32_t body_size = 0;
+        int32_t height = 0;
+        uint16_t card_width = 0;
+        uint8_t photos = 0;
+        bool english = false;
+    };
+    static_assert(sizeof(KeptHeight) == 24);
 
     app::Tesmora& view_;
     const TimelineModel& model_;
     int side_padding_ = 36;
     bool narrow_ = false;
+    mutable std::unordered_map<int64_t, KeptHeight> heights_;
 };
 
 } // namespace tesmora::ui::timeline

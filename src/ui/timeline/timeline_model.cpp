@@ -4,6 +4,10 @@
 #include "ui/kit/buttons.h"
 #include "ui/notes/note_near.h"
 #include "ui/theme/language.h"
+#include "ui/timeline/card_values.h"
+
+#include <string_view>
+#include <unordered_map>
 
 namespace tesmora::ui::timeline {
 
@@ -31,8 +35,8 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
         return note_row ? kit::indexed_id("carte", uint64_t(index.row())) : QString();
     case Qt::AccessibleTextRole:
         // What a screen reader says for the card: its title.
-        if (const records::Note* note = note_row ? note_at(index.row()) : nullptr)
-            return QString::fromStdString(values_of(*note).title);
+        if (const records::ListedNote* note = note_row ? note_at(index.row()) : nullptr)
+            return QString::fromStdString(card_title(*note));
         return {};
     default:
         return {};
@@ -43,6 +47,7 @@ void TimelineModel::reset_rows(std::shared_ptr<const std::vector<TimelineRow>> r
 {
     beginResetModel();
     rows_ = std::move(rows);
+    hints_.clear();
     endResetModel();
 }
 
@@ -52,44 +57,44 @@ const TimelineRow* TimelineModel::row_at(int row) const
     return &(*rows_)[static_cast<std::size_t>(row)];
 }
 
-const records::Note* TimelineModel::note_at(int row) const
+const records::ListedNote* TimelineModel::note_at(int row) const
 {
     const TimelineRow* found = row_at(row);
     if (!found) return nullptr;
     const auto* note_row = std::get_if<TimelineRow::NoteRow>(&found->value);
     if (!note_row) return nullptr;
     const auto& notes = view_.notes;
-    // The lookup by id is kept between rows; a reload may move or replace the notes, which the id
-    // check below notices. A reload that moved a few notes shifted this one by a few places: it is
-    // found close by, and every note is looked at again only when it is not.
-    auto at = positions_.find(note_row->note_id);
-    if (at != positions_.end()) {
-        if (auto near = notes::note_position_near(notes, note_row->note_id, at->second)) {
-            at->second = *near;
-            return &notes[*near];
-        }
+    // A reload may move or replace the notes, which the id check notices; every row's note is
+    // looked for again only when this one is not close to where it stood.
+    const std::size_t at = static_cast<std::size_t>(row);
+    const bool found_afresh = hints_.size() != rows_->size();
+    if (found_afresh) find_every_note();
+    if (hints_[at] == not_listed) return nullptr;
+    if (auto near = notes::note_position_near(notes, note_row->note_id, hints_[at])) {
+        hints_[at] = static_cast<uint32_t>(*near);
+        return &notes[*near];
     }
-    positions_.clear();
-    positions_.reserve(notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        positions_.emplace(notes[i].id, i);
-    at = positions_.find(note_row->note_id);
-    if (at == positions_.end()) return nullptr;
-    return &notes[at->second];
+    if (found_afresh) return nullptr;
+    find_every_note();
+    if (hints_[at] == not_listed) return nullptr;
+    return &notes[hints_[at]];
 }
 
-const CardValues& TimelineModel::values_of(const records::Note& note) const
+void TimelineModel::find_every_note() const
 {
-    const bool english = theme::is_english();
-    auto& cached = values_[note.id];
-    if (cached.values.time.empty() || cached.modified != note.modified ||
-        cached.body_size != note.body.size() || cached.english != english) {
-        cached.values = card_values(note, false);
-        cached.modified = note.modified;
-        cached.body_size = note.body.size();
-        cached.english = english;
+    // The ids are looked up through views of the notes' own: nothing of this outlives the call.
+    const auto& notes = view_.notes;
+    std::unordered_map<std::string_view, uint32_t> positions;
+    positions.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        positions.emplace(notes[i].id, static_cast<uint32_t>(i));
+    hints_.assign(rows_->size(), not_listed);
+    for (std::size_t row = 0; row < rows_->size(); ++row) {
+        if (const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*rows_)[row].value)) {
+            if (auto found = positions.find(note_row->note_id); found != positions.end())
+                hints_[row] = found->second;
+        }
     }
-    return cached.values;
 }
 
 } // namespace tesmora::ui::timeline

@@ -1,17 +1,15 @@
 #pragma once
 // The rows of the timeline list: the shared row list of the root view and, for the note rows, the
-// note found by id and what its card shows, worked out once per note version.
+// note found by id, looked for first where the row's note last stood.
 
+#include "records/listed_note.h"
 #include "ui/kit/scrolling.h"
 #include "ui/lists/view_state.h"
-#include "ui/timeline/card_values.h"
 
 #include <QAbstractListModel>
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace tesmora::ui::app {
@@ -34,25 +32,19 @@ public:
     void reset_rows(std::shared_ptr<const std::vector<app::TimelineRow>> rows);
     const app::TimelineRow* row_at(int row) const;
     // The note of a Note row, null when the row is a month or its note is gone.
-    const records::Note* note_at(int row) const;
-    // The card values of the note, computed again only when the note or the language changed. They
-    // are kept for every note the list laid out, without the preview's lines: those of the cards
-    // drawn are worked out as they are drawn.
-    const CardValues& values_of(const records::Note& note) const;
+    const records::ListedNote* note_at(int row) const;
 
 private:
-    struct CachedValues
-    {
-        int64_t modified = 0;
-        std::size_t body_size = 0;
-        bool english = false;
-        CardValues values;
-    };
+    // Where every row's note stands among the listed notes, looked for once.
+    void find_every_note() const;
 
     app::Tesmora& view_;
     std::shared_ptr<const std::vector<app::TimelineRow>> rows_;
-    mutable std::unordered_map<std::string, std::size_t> positions_;
-    mutable std::unordered_map<std::string, CachedValues> values_;
+    // For each row, where its note stood when last found (not_listed: not among the notes when
+    // they were looked for): a reload that moved a few notes shifted it by a few places, and it is
+    // found close by. Until the rows are reset, a note not listed is not looked for again.
+    static constexpr uint32_t not_listed = UINT32_MAX;
+    mutable std::vector<uint32_t> hints_;
 };
 
 } // namespace tesmora::ui::timeline

@@ -15,7 +15,7 @@ namespace tesmora::ui::timeline {
 
 using app::TimelineRow;
 
-uint64_t timeline_hash(const std::vector<records::Note>& notes, const std::vector<std::size_t>& order)
+uint64_t timeline_hash(const std::vector<records::ListedNote>& notes, const std::vector<std::size_t>& order)
 {
     ui::notes::SipHasher13 hasher;
     for (std::size_t at : order) {
@@ -26,7 +26,7 @@ uint64_t timeline_hash(const std::vector<records::Note>& notes, const std::vecto
     return hasher.finish();
 }
 
-TimelineOrder timeline_order(const std::vector<records::Note>& notes)
+TimelineOrder timeline_order(const std::vector<records::ListedNote>& notes)
 {
     TimelineOrder order;
     order.positions.resize(notes.size());
@@ -50,16 +50,17 @@ std::chrono::year_month_day day_date(int64_t day)
     return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(day)));
 }
 
-std::vector<TimelineRow> build_timeline_rows(const std::vector<records::Note>& notes,
+std::vector<TimelineRow> build_timeline_rows(const std::vector<records::ListedNote>& notes,
                                              const std::vector<std::size_t>& order)
 {
     std::vector<TimelineRow> rows;
     rows.reserve(order.size() + order.size() / 8 + 1);
     std::optional<std::pair<int32_t, uint32_t>> previous_month;
-    int64_t previous_day = 0;
+    int32_t previous_day = 0;
     for (std::size_t at : order) {
-        const records::Note& note = notes[at];
-        const int64_t day = local_day(note.modified);
+        const records::ListedNote& note = notes[at];
+        // A date of the calendar's years is a few million days from 1970 at most.
+        const auto day = static_cast<int32_t>(local_day(note.modified));
         const auto date = day_date(day);
         const std::pair<int32_t, uint32_t> month{int32_t(date.year()), unsigned(date.month())};
         TimelineRow::NoteRow row{note.id, std::nullopt};

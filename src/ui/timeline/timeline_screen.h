@@ -5,8 +5,10 @@
 // lists changed); otherwise the list keeps its rows, their measurements and its scroll position.
 
 #include "ui/app/screen.h"
+#include "ui/lists/view_state.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 

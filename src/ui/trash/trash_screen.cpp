@@ -1,6 +1,6 @@
 #include "ui/trash/trash_screen.h"
 
-#include "secrets/redact.h"
+#include "analysis/unicode.h"
 #include "store/store.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
@@ -72,7 +72,7 @@ void TrashScreen::refresh()
     Tesmora& v = view();
     // The trash as of the last reload, which every change of it is followed by. Rebuilding on
     // every refresh would drop the pointer's hover and a pressed button each second.
-    const std::vector<records::Note>& notes = v.trashed_notes;
+    const std::vector<records::ListedNote>& notes = v.trashed_notes;
     std::string shown = fmt::format("{}|{}|{}|{}", v.lists_generation(), theme::is_english(),
                                     v.shown.confirm_empty_trash, v.shown.pending_purge_id.value_or(""));
     if (shown == shown_) return;
@@ -112,7 +112,7 @@ void TrashScreen::rebuild_header(std::size_t count)
     header_->addWidget(no);
 }
 
-void TrashScreen::rebuild_rows(const std::vector<records::Note>& notes)
+void TrashScreen::rebuild_rows(const std::vector<records::ListedNote>& notes)
 {
     kit::clear_layout(list_layout_);
     if (notes.empty()) {
@@ -137,7 +137,7 @@ QWidget* TrashScreen::build_empty_state()
     return empty;
 }
 
-QWidget* TrashScreen::build_row(const records::Note& note, std::size_t index)
+QWidget* TrashScreen::build_row(const records::ListedNote& note, std::size_t index)
 {
     Tesmora& v = view();
     auto* row = new kit::Box(list_);
@@ -154,10 +154,11 @@ QWidget* TrashScreen::build_row(const records::Note& note, std::size_t index)
     auto* texts_layout = new QVBoxLayout(texts);
     texts_layout->setContentsMargins(0, 0, 0, 0);
     texts_layout->setSpacing(4);
-    texts_layout->addWidget(
-        new kit::ElidedLabel(qs(secrets::redacted_display_title(note)), 15, PALETTE.text(), 600, texts));
-    texts_layout->addWidget(new kit::ElidedLabel(qs(secrets::redacted_preview(note, TRASH_PREVIEW_CHARS)), 13,
-                                                 PALETTE.muted_text(), 400, texts));
+    texts_layout->addWidget(new kit::ElidedLabel(qs(note.title), 15, PALETTE.text(), 600, texts));
+    static_assert(TRASH_PREVIEW_CHARS <= app::NotePreview::words_chars);
+    texts_layout->addWidget(new kit::ElidedLabel(
+        qs(std::string(analysis::first_chars(v.preview_of(note).words, TRASH_PREVIEW_CHARS))), 13,
+        PALETTE.muted_text(), 400, texts));
     texts_layout->addWidget(
         kit::text_label(qs(deleted_label(note.modified)), 11, PALETTE.muted_text(), 400, texts));
     layout->addWidget(texts, 1);

@@ -4,7 +4,7 @@
 // behind its own confirmation. The list is read from the store at every refresh; its rows are
 // rebuilt only when what they show changed.
 
-#include "records/records.h"
+#include "records/listed_note.h"
 #include "ui/app/screen.h"
 
 #include <string>
@@ -27,8 +27,8 @@ public:
 
 private:
     void rebuild_header(std::size_t count);
-    void rebuild_rows(const std::vector<records::Note>& notes);
-    QWidget* build_row(const records::Note& note, std::size_t index);
+    void rebuild_rows(const std::vector<records::ListedNote>& notes);
+    QWidget* build_row(const records::ListedNote& note, std::size_t index);
     QWidget* build_empty_state();
 
     QHBoxLayout* header_ = nullptr;
