@@ -393,6 +393,11 @@ public:
                                                    std::span<const records::ListedNote* const> asked) const;
     // What the rows and cards preview of a listed note's body (see NotePreviews::of).
     const NotePreview& preview_of(const records::ListedNote& note) const { return previews_.of(store, note); }
+    // Reads the previews of many notes about to be shown at once, together.
+    void read_previews(std::span<const records::ListedNote> listed) const
+    {
+        previews_.read_ahead(store, listed);
+    }
     // The open note as the store last gave it, or as this view last wrote it; null when no note
     // is open. Its secrets' marks are what the banners and overlays read.
     const records::Note* open_stored_note() const { return open_record_ ? &*open_record_ : nullptr; }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,10 +38,14 @@ public:
     // A note that cannot be read previews nothing, and is read again next time. The reference
     // holds until the next call.
     const NotePreview& of(const store::Store& store, const records::ListedNote& note);
+    // Reads the previews of those of the notes that are not kept, in one read of the store (the
+    // first `capacity` of them): a screen that makes many rows at once reads them together.
+    void read_ahead(const store::Store& store, std::span<const records::ListedNote> notes);
     void clear() { kept_.clear(); }
 
-    // The previews kept at most; past them, the least lately drawn go.
-    static constexpr std::size_t capacity = 600;
+    // The previews kept at least: past twice as many, the least lately drawn go. As many as the
+    // rows of a full trash and the cards of a screen, a few hundred bytes each.
+    static constexpr std::size_t capacity = 1024;
 
 private:
     struct Kept
@@ -50,6 +55,9 @@ private:
         uint64_t used = 0;
         NotePreview preview;
     };
+    // The preview kept for this version of the note, or null.
+    const NotePreview* kept(const records::ListedNote& note);
+    const NotePreview& keep(const records::ListedNote& note, NotePreview preview);
     void forget_oldest();
 
     std::unordered_map<std::string, Kept> kept_;

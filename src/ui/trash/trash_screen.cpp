@@ -118,6 +118,7 @@ void TrashScreen::rebuild_rows(const std::vector<records::ListedNote>& notes)
     if (notes.empty()) {
         list_layout_->addWidget(build_empty_state());
     } else {
+        view().read_previews(notes);
         for (std::size_t i = 0; i < notes.size(); ++i)
             list_layout_->addWidget(build_row(notes[i], i));
     }
