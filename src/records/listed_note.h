@@ -52,7 +52,7 @@ private:
 struct ListedTask
 {
     uint32_t line = 0;    // its line number in the body
-    uint32_t text_at = 0; // where its text stands in ListedTasks::packed()
+    uint32_t text_at = 0; // where its text stands in the ListedTasks' packed text
     uint32_t text_size = 0;
     bool done = false;
     std::string_view text; // a view into the ListedTasks it was read from

@@ -19,10 +19,6 @@ uint32_t saturated(std::size_t n)
     return static_cast<uint32_t>(std::min<std::size_t>(n, std::numeric_limits<uint32_t>::max()));
 }
 
-} // namespace
-
-namespace {
-
 // The next preview line from `at` on, as a view of the text; none when the text is exhausted.
 std::optional<std::string_view> next_preview_view(std::string_view text, std::size_t& at)
 {

@@ -41,7 +41,6 @@ public:
     // Reads the previews of those of the notes that are not kept, in one read of the store (the
     // first `capacity` of them): a screen that makes many rows at once reads them together.
     void read_ahead(const store::Store& store, std::span<const records::ListedNote> notes);
-    void clear() { kept_.clear(); }
 
     // The previews kept at least: past twice as many, the least lately drawn go. As many as the
     // rows of a full trash and the cards of a screen, a few hundred bytes each.

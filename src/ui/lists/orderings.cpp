@@ -99,9 +99,15 @@ std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note,
     for (const auto& note : notes)
         by_id.emplace(note.id, &note);
 
-    // Each image's note, and those notes whose texts are asked about: the notes of the images
-    // that their words do not find.
-    std::vector<std::pair<const records::ImageInfo*, const records::ListedNote*>> shown;
+    // Each image, its note and whether its words find the query; and those notes whose texts are
+    // asked about: the notes of the images that their words do not find.
+    struct Shown
+    {
+        const records::ImageInfo* image;
+        const records::ListedNote* note;
+        bool by_words;
+    };
+    std::vector<Shown> shown;
     std::vector<const records::ListedNote*> asked;
     std::unordered_map<std::string_view, std::size_t> asked_at;
     for (const auto& [note_id, images] : images_by_note) {
@@ -110,11 +116,11 @@ std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note,
         const records::ListedNote& note = *found->second;
         for (const auto& image : images) {
             if (image.note_id != note.id) continue;
-            shown.emplace_back(&image, &note);
             const bool by_words = query.empty() || std::any_of(image.words.begin(), image.words.end(),
                                                                [&](const std::string& w) {
                                                                    return w.find(query) != std::string::npos;
                                                                });
+            shown.push_back(Shown{&image, &note, by_words});
             if (!by_words && asked_at.emplace(note.id, asked.size()).second) asked.push_back(&note);
         }
     }
@@ -122,10 +128,8 @@ std::vector<PhotoItem> photo_items(const ImagesByNote& images_by_note,
     if (!asked.empty() && holding) holds = holding(query, asked);
 
     std::vector<PhotoItem> out;
-    for (const auto& [image, note] : shown) {
-        bool keep = query.empty() ||
-                    std::any_of(image->words.begin(), image->words.end(),
-                                [&](const std::string& w) { return w.find(query) != std::string::npos; });
+    for (const auto& [image, note, by_words] : shown) {
+        bool keep = by_words;
         if (!keep && holds) {
             const auto at = asked_at.find(note->id);
             keep = at != asked_at.end() && at->second < holds->size() && (*holds)[at->second];

@@ -75,7 +75,6 @@ public:
     // Every position that a query holding this one may pass, in list order: those that passed and
     // those not looked at yet.
     std::vector<std::size_t> may_pass() const;
-    const std::string& query() const { return query_; }
 
 private:
     std::size_t order_size() const { return within_ ? within_->size() : count_; }
