@@ -244,8 +244,9 @@ TEST_F(MarkdownFolders, NotesOfWholePathKeysAreTakenOver)
     }
     const auto before = ids();
 
-    // From the same place, one file edited: the edit applies to its note whatever it was.
-    testing::write_file(old_place / "c.md", "gamma, edited");
+    // From the same place, one file added to: what it adds joins its note (what the earlier import
+    // gave is not known, but the file holds all the note holds).
+    testing::write_file(old_place / "c.md", "gamma\nedited");
     EXPECT_EQ(run_import(old_place), (Counts{0, 1, 2}));
     EXPECT_EQ(ids(), before);
     expect_keys_without_paths();
@@ -261,7 +262,7 @@ TEST_F(MarkdownFolders, NotesOfWholePathKeysAreTakenOver)
         ASSERT_TRUE(other.put_note(earlier));
     }
     fs::rename(old_place, input / "new");
-    testing::write_file(input / "new/a.md", "alpha, edited");
+    testing::write_file(input / "new/a.md", "alpha\nedited");
     const auto report = import_path(other, input / "new");
     ASSERT_TRUE(report) << report.error().full();
     EXPECT_EQ(report->created, 0u);
