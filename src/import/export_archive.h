@@ -25,7 +25,9 @@ Result<std::size_t> write_export(store::Store& store, const std::filesystem::pat
 struct ExportCounts
 {
     uint64_t applied = 0;     // notes written
-    uint64_t not_applied = 0; // notes the store already had in the same or a newer version
+    uint64_t not_applied = 0; // notes the store already had in the same or a newer version, or whose
+                              // copy has not changed since the last import of one
+    uint64_t copies = 0;      // conflict copies added beside notes changed both here and in the copy
 
     bool operator==(const ExportCounts&) const = default;
 };
@@ -33,7 +35,9 @@ struct ExportCounts
 // The picture bytes found for an image id, if any.
 using ImageLookup = std::function<std::optional<std::string>(std::string_view id)>;
 
-// Applies an export document: notes and images newer than the stored ones (or absent) are written.
+// Applies an export document: notes and images newer than the stored ones (or absent) are written;
+// a note changed here since the last import of a copy of it is merged with the copy, as every
+// import does (import/import_merge.h).
 // The whole document is checked first (check_export) and applied in one transaction: an error
 // leaves the store as it was, and says that no note was applied.
 Result<ExportCounts> read_export(store::Store& store, std::string_view document, const ImageLookup& images);

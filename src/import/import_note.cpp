@@ -1,6 +1,7 @@
 #include "import/import_note.h"
 
 #include "analysis/unicode.h"
+#include "import/import_merge.h"
 #include "import/import_report.h"
 #include "records/note_limits.h"
 #include "store/store.h"
@@ -17,8 +18,8 @@ namespace tesmora::import {
 namespace {
 
 // The new notes of a batch, held back and written together at the end of the batch's transaction
-// (see Store::put_new_notes). A note whose key one of them holds would not find it in the store:
-// they are written before that note is looked up.
+// (see Store::put_new_notes), with their bases. A note whose key one of them holds would not find
+// it in the store: they are written before that note is looked up.
 class NewNotes
 {
 public:
@@ -27,22 +28,39 @@ public:
     void add(records::Note note)
     {
         if (!note.source.empty()) sources_.insert(note.source);
+        bases_.push_back(base_of_import(note, note, store::ImportOrigin::source));
         notes_.push_back(std::move(note));
     }
 
     Result<void> write(store::Store& store, ImportReport& report)
     {
+        // The bases first: the notes' own arrival then finds theirs and keeps it.
+        if (auto put = store.put_import_bases(bases_); !put) return put;
         if (auto put = store.put_new_notes(notes_); !put) return put;
         report.created += notes_.size();
         notes_.clear();
+        bases_.clear();
         sources_.clear();
         return {};
     }
 
 private:
     std::vector<records::Note> notes_;
+    std::vector<store::ImportBaseWrite> bases_;
     std::unordered_set<std::string> sources_;
 };
+
+// A conflict copy made already (by an earlier import, or by sync for the same version) stays as
+// the user left it.
+Result<void> add_conflict_copy(store::Store& store, const records::Note& copy, ImportReport& report)
+{
+    auto kept = store.get_note(copy.id);
+    if (!kept) return fail(kept.error());
+    if (*kept) return {};
+    if (auto put = store.put_note(copy); !put) return put;
+    ++report.created;
+    return {};
+}
 
 // `held` takes the note when it is new instead of writing it now.
 Result<void> import_by_source(store::Store& store, records::Note note, ImportReport& report,
@@ -52,7 +70,7 @@ Result<void> import_by_source(store::Store& store, records::Note note, ImportRep
         ++report.skipped;
         return {};
     }
-    auto stored = store.note_by_source(note.source);
+    auto stored = store.imported_note_by_source(note.source);
     if (!stored) return fail(std::move(stored.error()));
 
     if (!stored->has_value()) {
@@ -60,34 +78,25 @@ Result<void> import_by_source(store::Store& store, records::Note note, ImportRep
             held->add(std::move(note));
             return {};
         }
-        if (auto put = store.put_note(note); !put) return put;
-        ++report.created;
-        return {};
+        NewNotes alone;
+        alone.add(std::move(note));
+        return alone.write(store, report);
     }
 
-    const records::Note& old = **stored;
-    if (old.title != note.title || old.body != note.body || old.folder != note.folder) {
-        note.id = old.id;
-        note.secrets = old.secrets;
-        // The rewrite must be newer than what the store (and any peer) holds, whatever the file says.
-        note.modified = std::max(note.modified, old.modified + 1);
-        if (auto put = store.put_note(note); !put) return put;
+    const Reimport outcome = reimport_from_source(note, **stored);
+    if (outcome.write) {
+        if (auto put = store.put_note(*outcome.write); !put) return put;
         ++report.updated;
-        return {};
+    } else {
+        ++report.skipped;
     }
-
-    // Standard Notes backups may carry corrected dates for unchanged text: only the dates move.
-    if (note.source.starts_with("sn:") && (note.created != old.created || note.modified != old.modified)) {
-        records::Note copy = old;
-        copy.created = note.created;
-        copy.modified = note.modified;
-        if (auto put = store.put_note(copy); !put) return put;
-        ++report.updated;
-        return {};
+    if (outcome.conflict) {
+        if (auto added = add_conflict_copy(store, *outcome.conflict, report); !added) return added;
     }
-
-    ++report.skipped;
-    return {};
+    if (!outcome.keep_base) return {};
+    const store::ImportBaseWrite base =
+        base_of_import(note, outcome.write ? *outcome.write : (*stored)->note, store::ImportOrigin::source);
+    return store.put_import_bases(std::span(&base, 1));
 }
 
 } // namespace

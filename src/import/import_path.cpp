@@ -9,6 +9,7 @@
 #include "import/json_fields.h"
 #include "import/markdown_file.h"
 #include "import/markdown_key.h"
+#include "import/markdown_renames.h"
 #include "import/utf8_bytes.h"
 #include "import/zip_archive.h"
 #include "records/records.h"
@@ -46,6 +47,7 @@ Result<ImportReport> own_export_report(Result<ExportCounts> counts)
     report.add_source("Tesmora");
     report.updated = counts->applied;
     report.skipped = counts->not_applied;
+    report.created = counts->copies;
     return report;
 }
 
@@ -156,8 +158,8 @@ std::string occurrence_key(std::string source, unsigned occurrence)
 }
 
 Result<void> import_one_file(store::Store& store, const ImportFile& file,
-                             const std::vector<ImportFile>& files, ReadBudget& budget, ImportReport& report,
-                             const NoteSink& sink)
+                             const std::vector<ImportFile>& files, RenamedFiles& renames, ReadBudget& budget,
+                             ImportReport& report, const NoteSink& sink)
 {
     // Keys made from the file's name or place (Markdown, Evernote, Google Keep) tell entries of one
     // name apart; keys that the exported document itself holds (Standard Notes, Simplenote) do not.
@@ -168,6 +170,7 @@ Result<void> import_one_file(store::Store& store, const ImportFile& file,
     const NoteSink markdown_sink = [&](records::Note note) -> Result<void> {
         if (auto keyed = key_markdown_note(store, file, files, note); !keyed) return keyed;
         note.source = occurrence_key(std::move(note.source), file.occurrence);
+        if (auto followed = renames.follow(store, note); !followed) return followed;
         return sink(std::move(note));
     };
     const auto json_sink = [&](const nlohmann::json& document) -> const NoteSink& {
@@ -227,6 +230,7 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
     ImportReport report;
     report.errors = std::move(collected->errors);
     ImportBatches batches(store, report);
+    RenamedFiles renames(files);
     for (const auto& file : files) {
         std::optional<Error> store_error;
         const NoteSink to_batch = batches.sink(file.name);
@@ -235,7 +239,7 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
             if (!added) store_error = added.error();
             return added;
         };
-        auto done = import_one_file(store, file, files, budget, report, sink);
+        auto done = import_one_file(store, file, files, renames, budget, report, sink);
         // A batch that cannot be written is the store's failure, not the file's: the import stops
         // there, every batch before it stored.
         if (store_error) return fail(std::move(*store_error));

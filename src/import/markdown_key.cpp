@@ -2,17 +2,21 @@
 
 #include "import/collect.h"
 #include "import/import_file.h"
+#include "import/import_merge.h"
 #include "import/markdown_file.h"
 #include "records/records.h"
 #include "records/uuid.h"
 #include "store/store.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 namespace tesmora::import {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::string_view key_prefix = "md:";
 // "md:~" and the folder's id: a file name is never taken for one, as names are what follows it.
@@ -35,11 +39,7 @@ std::string new_folder_id()
     return id.substr(0, 12) + id.substr(13, folder_id_length - 12);
 }
 
-struct FolderKey
-{
-    std::string_view folder_id;
-    std::string_view name;
-};
+} // namespace
 
 std::optional<FolderKey> split_folder_key(std::string_view source)
 {
@@ -50,6 +50,8 @@ std::optional<FolderKey> split_folder_key(std::string_view source)
     if (!is_folder_id(id)) return std::nullopt;
     return FolderKey{id, rest.substr(folder_id_length + 1)};
 }
+
+namespace {
 
 bool same_text(const records::Note& a, const records::Note& b)
 {
@@ -76,13 +78,51 @@ PlaceNotes notes_of_place(std::string_view place, const std::vector<ImportFile>&
     return notes;
 }
 
-// How many of the place's files a stored folder holds under their names, and how many of those
-// notes are still exactly what the file gives.
+// How many of the place's files a stored folder holds under their names (and which), and how many
+// of those notes are still what the file gives, or were what it gives when last imported.
 struct Tally
 {
     std::size_t shared = 0;
     std::size_t same = 0;
+    std::vector<std::string> names;
 };
+
+// Whether the stored note is the file's as it is now: the same text, or the text its last import
+// gave (or that it had when it came here), whatever was done to the note since.
+Result<bool> is_note_of(const store::Store& store, const records::Note& stored,
+                        const records::Note& file_note)
+{
+    if (same_text(stored, file_note)) return true;
+    auto base = store.import_base(stored, store::ImportOrigin::source);
+    if (!base) return fail(base.error());
+    return *base && gave(**base, store::text_of(file_note));
+}
+
+// Whether another place of a stored folder still holds one of these files: the folder is then
+// there still, and the place imported now is a copy of it. A place that is a file is an archive.
+bool still_holds(const std::string& place, const std::vector<std::string>& names)
+{
+    std::error_code ec;
+    const fs::path path(place);
+    if (fs::is_regular_file(path, ec)) return true;
+    if (!fs::is_directory(path, ec)) return false;
+    return std::ranges::any_of(names, [&](const std::string& name) {
+        std::error_code file_ec;
+        return fs::is_regular_file(path / name, file_ec);
+    });
+}
+
+// The places this store took each folder id for.
+Result<std::map<std::string, std::vector<std::string>, std::less<>>>
+places_of_folders(const store::Store& store)
+{
+    auto settings = store.meta_with_prefix(place_setting_prefix);
+    if (!settings) return fail(settings.error());
+    std::map<std::string, std::vector<std::string>, std::less<>> places;
+    for (auto& [key, id] : *settings)
+        places[id].push_back(key.substr(place_setting_prefix.size()));
+    return places;
+}
 
 // A folder the place's files are, if any: a folder of the current keys (its id) or of whole-path
 // keys (its path). Most of the files it shares with the place must be unchanged: one file that two
@@ -93,19 +133,25 @@ struct FolderChoice
     std::optional<std::string> earlier_path;
 };
 
-Result<FolderChoice> choose_folder(const store::Store& store, const PlaceNotes& given)
+Result<FolderChoice> choose_folder(const store::Store& store, const std::string& place,
+                                   const PlaceNotes& given)
 {
     std::map<std::string, Tally, std::less<>> by_id;
     std::map<std::string, Tally, std::less<>> by_path;
-    const auto count = [](Tally& tally, const records::Note& stored, const records::Note& file_note) {
+    const auto count = [&](Tally& tally, const records::Note& stored, const std::string& name,
+                           const records::Note& file_note) -> Result<void> {
         ++tally.shared;
-        if (same_text(stored, file_note)) ++tally.same;
+        tally.names.push_back(name);
+        auto same = is_note_of(store, stored, file_note);
+        if (!same) return fail(same.error());
+        if (*same) ++tally.same;
+        return {};
     };
     const auto visit = [&](const records::Note& stored) -> Result<void> {
         const std::string_view source = stored.source;
         if (const auto key = split_folder_key(source)) {
             if (const auto it = given.find(key->name); it != given.end())
-                count(by_id[std::string(key->folder_id)], stored, it->second);
+                return count(by_id[std::string(key->folder_id)], stored, it->first, it->second);
             return {};
         }
         if (!source.starts_with("md:/")) return {};
@@ -113,8 +159,12 @@ Result<FolderChoice> choose_folder(const store::Store& store, const PlaceNotes& 
         const std::string_view path = source.substr(key_prefix.size());
         for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
              slash = path.find('/', slash + 1)) {
-            if (const auto it = given.find(path.substr(slash + 1)); it != given.end())
-                count(by_path[std::string(path.substr(0, slash))], stored, it->second);
+            if (const auto it = given.find(path.substr(slash + 1)); it != given.end()) {
+                if (auto counted =
+                        count(by_path[std::string(path.substr(0, slash))], stored, it->first, it->second);
+                    !counted)
+                    return counted;
+            }
         }
         return {};
     };
@@ -123,17 +173,27 @@ Result<FolderChoice> choose_folder(const store::Store& store, const PlaceNotes& 
         return store.visit_notes(true, visit);
     });
     if (!read) return fail(read.error());
+    auto places = places_of_folders(store);
+    if (!places) return fail(places.error());
+    // A folder whose own place still holds its files is not this one, however alike: a copy.
+    const auto elsewhere = [&](const std::vector<std::string>& others, const Tally& tally) {
+        return std::ranges::any_of(others, [&](const std::string& other) {
+            return other != place && still_holds(other, tally.names);
+        });
+    };
 
     FolderChoice choice;
     std::size_t best = 0;
     // Ties go to a folder of the current keys, then to the first in byte order.
     for (const auto& [id, tally] : by_id) {
+        if (const auto it = places->find(id); it != places->end() && elsewhere(it->second, tally)) continue;
         if (2 * tally.same > tally.shared && tally.same > best) {
             best = tally.same;
             choice.folder_id = id;
         }
     }
     for (const auto& [path, tally] : by_path) {
+        if (elsewhere({path}, tally)) continue;
         if (2 * tally.same > tally.shared && tally.same > best) {
             best = tally.same;
             choice.folder_id.reset();
@@ -165,7 +225,7 @@ Result<std::string> folder_id_of_place(store::Store& store, const std::string& p
 {
     if (auto known = markdown_folder_of_place(store, place)) return *known;
     const PlaceNotes given = notes_of_place(place, files);
-    auto choice = choose_folder(store, given);
+    auto choice = choose_folder(store, place, given);
     if (!choice) return fail(choice.error());
     std::string id;
     auto chosen = store.write_transaction([&]() -> Result<void> {
@@ -238,6 +298,15 @@ std::optional<std::string> markdown_place(const ImportFile& file)
         place = place.substr(0, slash);
     }
     return std::string(place);
+}
+
+Result<std::vector<std::string>> markdown_places(const store::Store& store, std::string_view folder_id)
+{
+    auto places = places_of_folders(store);
+    if (!places) return fail(places.error());
+    const auto it = places->find(folder_id);
+    if (it == places->end()) return std::vector<std::string>();
+    return it->second;
 }
 
 std::optional<std::string> markdown_folder_of_place(const store::Store& store, std::string_view place)

@@ -9,8 +9,10 @@
 //   the same folder, as with the whole path; a file or a folder imported from inside an imported
 //   folder, or a folder around one, is keyed as a file of that folder);
 // - else, at the first import from the place the import found it in: the id of a folder the store
-//   holds whose notes most of the place's files still are, file for file (same name, same title,
-//   body and folder): the same folder moved or renamed;
+//   holds whose notes most of the place's files are, file for file (same name, and the same title,
+//   body and folder as the note, or as its last import gave, whatever was done to the note since):
+//   the same folder moved or renamed, or imported on another device. Not when another place of
+//   that folder still holds those files: the place is then a copy, another folder;
 // - else a new random id: another folder, even one holding the same names.
 // The ids this store took for places are its own settings, never exported nor sent.
 // Notes of earlier keys are taken over: "md:{path of the file}" (the whole place in the key) when
@@ -38,6 +40,17 @@ struct ImportFile;
 
 // The key of a file of the folder of that id.
 std::string markdown_key(std::string_view folder_id, std::string_view name);
+
+// A key of that form read back: the folder's id and the file's name in it.
+struct FolderKey
+{
+    std::string_view folder_id;
+    std::string_view name;
+};
+std::optional<FolderKey> split_folder_key(std::string_view source);
+
+// The places this store took the folder id for.
+Result<std::vector<std::string>> markdown_places(const store::Store& store, std::string_view folder_id);
 
 // The place a file was found in: its location less the components of its name; none for a file
 // with no place.

@@ -14,6 +14,10 @@ class Statement;
 // id, title, body, folder, created, modified, deleted, pinned, source, secrets.
 #define NOTE_COLUMNS "id,title,body,folder,created,modified,deleted,pinned,source,secrets"
 inline constexpr int note_column_count = 10;
+// The same columns of the table named `t` (a string literal), for queries that join other tables.
+#define NOTE_COLUMNS_OF(t)                                                                                   \
+    t ".id," t ".title," t ".body," t ".folder," t ".created," t ".modified," t ".deleted," t ".pinned," t   \
+      ".source," t ".secrets"
 
 // The note of the ten columns that begin at `first`; a column of another type is an error.
 Result<records::Note> note_from_row(const Statement& row, int first);

@@ -80,7 +80,12 @@ constexpr const char* schema_objects[] = {"notes",
                                           "note_counts_insert",
                                           "note_counts_text",
                                           "note_counts_trash",
-                                          "note_counts_delete"};
+                                          "note_counts_delete",
+                                          "import_bases",
+                                          "import_bases_arrived",
+                                          "import_bases_edited",
+                                          "import_bases_purged",
+                                          "import_bases_removed"};
 // What an older schema made and this one replaces.
 constexpr const char* retired_objects[] = {"note_counts_update"};
 
@@ -247,6 +252,55 @@ CREATE TRIGGER IF NOT EXISTS note_counts_delete AFTER DELETE ON notes BEGIN
 END;
 )";
 
+// What the imports gave (store/import_base.h). A row of `held` 1 keeps no text: the note holds it,
+// and the first change of the note's text by any writer copies the old text in. A purge drops the
+// text (only the import's digest stays: the user asked for the text to go). A note that arrives
+// with a source from anywhere but an import (a peer, an export) gets a row that is not trusted.
+constexpr const char* import_bases_batch = R"(
+CREATE TABLE IF NOT EXISTS import_bases(
+  note_id TEXT NOT NULL,
+  origin INTEGER NOT NULL,
+  trusted INTEGER NOT NULL,
+  held INTEGER NOT NULL,
+  digest TEXT,
+  modified INTEGER,
+  title TEXT,
+  body TEXT,
+  folder TEXT,
+  PRIMARY KEY(note_id, origin)
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS import_bases_arrived AFTER INSERT ON notes
+WHEN new.source<>'' AND new.deleted<>2 BEGIN
+  INSERT OR IGNORE INTO import_bases(note_id,origin,trusted,held) VALUES(new.id,0,0,1);
+END;
+CREATE TRIGGER IF NOT EXISTS import_bases_edited AFTER UPDATE OF title, body, folder ON notes
+WHEN old.title IS NOT new.title OR old.body IS NOT new.body OR old.folder IS NOT new.folder BEGIN
+  UPDATE import_bases SET held=0, title=old.title, body=old.body, folder=old.folder
+  WHERE note_id=old.id AND held=1;
+END;
+CREATE TRIGGER IF NOT EXISTS import_bases_purged AFTER UPDATE OF deleted ON notes
+WHEN new.deleted=2 AND old.deleted<>2 BEGIN
+  UPDATE import_bases SET held=0, title=NULL, body=NULL, folder=NULL WHERE note_id=new.id;
+END;
+CREATE TRIGGER IF NOT EXISTS import_bases_removed AFTER DELETE ON notes BEGIN
+  DELETE FROM import_bases WHERE note_id=old.id;
+END;
+)";
+
+// The notes imported before the store kept bases: what their imports gave is not known, so each
+// is taken as it stands, untrusted, as a note that arrives from elsewhere is.
+constexpr const char* import_bases_of_earlier_notes =
+    "INSERT OR IGNORE INTO import_bases(note_id,origin,trusted,held) "
+    "SELECT id,0,0,1 FROM notes WHERE source<>'' AND deleted<>2";
+
+Result<bool> has_table(Connection& conn, const char* name)
+{
+    auto stmt = conn.prepare_uncached("SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?1");
+    if (!stmt) return fail(stmt.error());
+    if (auto bound = stmt->bind(1, name); !bound) return fail(bound.error());
+    return stmt->step();
+}
+
 // Made once, by the first connection that opens the store with write access after an update,
 // inside the schema's write transaction; a store opened for reading only searches with the index
 // it has, whatever its options. A store whose SQLite has no FTS5 opens without it (or keeps the
@@ -291,6 +345,12 @@ Result<void> apply_schema(Connection& conn)
     if (auto done = conn.exec(revision_indexes); !done) return done;
     if (auto done = conn.exec(list_order_index); !done) return done;
     if (auto done = conn.exec(note_counts_batch); !done) return done;
+    auto had_bases = has_table(conn, "import_bases");
+    if (!had_bases) return fail(had_bases.error());
+    if (auto done = conn.exec(import_bases_batch); !done) return done;
+    if (!*had_bases) {
+        if (auto done = conn.exec(import_bases_of_earlier_notes); !done) return done;
+    }
     add_search_index(conn);
     return tx->commit();
 }

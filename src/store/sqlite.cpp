@@ -91,6 +91,12 @@ Result<void> Statement::bind(int index, int64_t value)
     return {};
 }
 
+Result<void> Statement::bind_null(int index)
+{
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) return fail(last_error());
+    return {};
+}
+
 Result<bool> Statement::step()
 {
     int rc = sqlite3_step(stmt_);

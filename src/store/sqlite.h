@@ -32,6 +32,7 @@ public:
 
     Result<void> bind(int index, std::string_view text);
     Result<void> bind(int index, int64_t value);
+    Result<void> bind_null(int index);
 
     // True when a row is ready, false when the statement has finished.
     Result<bool> step();

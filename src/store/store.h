@@ -6,6 +6,7 @@
 #include "records/clock.h"
 #include "records/records.h"
 #include "records/uuid.h"
+#include "store/import_base.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -131,6 +132,8 @@ public:
     // Settings (meta table). meta_get never fails: an error reads as a missing key.
     std::optional<std::string> meta_get(std::string_view key) const;
     Result<void> meta_set(std::string_view key, std::string_view value);
+    // Every (key, value) whose key begins with `prefix`, in key order.
+    Result<std::vector<std::pair<std::string, std::string>>> meta_with_prefix(std::string_view prefix) const;
     // PRAGMA data_version of this connection; 0 when the pragma fails.
     int64_t data_version() const;
 
@@ -170,6 +173,20 @@ public:
     Result<void> save_note(records::Note& note);
     Result<std::optional<records::Note>> get_note(std::string_view id) const;
     Result<std::optional<records::Note>> note_by_source(std::string_view source) const;
+
+    // What the imports gave (store/import_base.h). The note of that source with its base of the
+    // source's origin, read in one statement.
+    Result<std::optional<ImportedNote>> imported_note_by_source(std::string_view source) const;
+    // The note of that id with its base of that origin.
+    Result<std::optional<ImportedNote>> imported_note(std::string_view id, ImportOrigin origin) const;
+    // The base of that origin of a stored note (whose own text a held base is).
+    Result<std::optional<ImportBase>> import_base(const records::Note& note, ImportOrigin origin) const;
+    // The notes whose source begins with `prefix`, with their bases of the source's origin, in
+    // source order.
+    Result<std::vector<ImportedNote>> imported_notes_with_prefix(std::string_view prefix) const;
+    // Keeps each as the trusted base of its note and origin, replacing the one kept, in one write
+    // transaction (or the one open) with one statement for many rows.
+    Result<void> put_import_bases(std::span<const ImportBaseWrite> bases);
     Result<std::vector<records::Note>> live_notes() const;
     Result<std::vector<records::Note>> trashed_notes() const;
     // Calls `visit` with each note of live_notes, or with `trashed` of trashed_notes, in their

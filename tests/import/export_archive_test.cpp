@@ -4,6 +4,7 @@
 #include "records/records_json.h"
 #include "records/uuid.h"
 #include "store/store.h"
+#include "sync/note_merge.h"
 
 #include "import_test_support.h"
 
@@ -340,6 +341,58 @@ TEST_F(ExportArchive, NewerCopyWinsForNotesAndImages)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->updated, 1u);
     EXPECT_EQ(**b.get_note(older.id), older);
+}
+
+TEST_F(ExportArchive, AnExportImportedAgainChangesOnlyWhatChangedInItsCopySinceTheLastImport)
+{
+    using json = nlohmann::ordered_json;
+    const auto document = [](const Note& n) {
+        return json{{"tesmora_export", 1}, {"notes", {json(n)}}, {"images", json::array()}}.dump();
+    };
+    const auto version = [](Note n, std::string body, int64_t modified) {
+        n.body = std::move(body);
+        n.modified = modified;
+        return n;
+    };
+    const Note first = version(note("n", 5000), "un\ndeux\ntrois", 5000);
+    auto applied = read_export(b, document(first), {});
+    ASSERT_TRUE(applied) << applied.error().full();
+    EXPECT_EQ(*applied, (ExportCounts{.applied = 1, .not_applied = 0, .copies = 0}));
+
+    // Edited here, and on the device of the export, on other lines: both edits are kept.
+    Note here = **b.get_note(first.id);
+    here.body = "un, ici\ndeux\ntrois";
+    here.modified = 6000;
+    ASSERT_TRUE(b.put_note(here));
+    const Note second = version(first, "un\ndeux\ntrois\nquatre", 7000);
+    applied = read_export(b, document(second), {});
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(*applied, (ExportCounts{.applied = 1, .not_applied = 0, .copies = 0}));
+    Note merged = **b.get_note(first.id);
+    EXPECT_EQ(merged.body, "un, ici\ndeux\ntrois\nquatre");
+    EXPECT_GT(merged.modified, 7000);
+    // The same copy again, or an older one, changes nothing, though the note is older than it.
+    for (const Note& copy : {second, first}) {
+        applied = read_export(b, document(copy), {});
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(*applied, (ExportCounts{.applied = 0, .not_applied = 1, .copies = 0}));
+        EXPECT_EQ(**b.get_note(first.id), merged);
+    }
+
+    // The same line changed on both sides: the note keeps this side's, the copy's is beside it.
+    Note again = merged;
+    again.body = "un, ici\ndeux\ntrois\nquatre ici";
+    ASSERT_TRUE(b.save_note(again));
+    const Note third = version(first, "un\ndeux\ntrois\nquatre là-bas", again.modified + 10);
+    applied = read_export(b, document(third), {});
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(*applied, (ExportCounts{.applied = 0, .not_applied = 1, .copies = 1}));
+    EXPECT_EQ((*b.get_note(first.id))->body, "un, ici\ndeux\ntrois\nquatre ici");
+    const auto live = b.live_notes();
+    ASSERT_EQ(live->size(), 2u);
+    const Note& copy = live->at(0).id == first.id ? live->at(1) : live->at(0);
+    EXPECT_EQ(copy.body, third.body);
+    EXPECT_EQ(copy.id, sync::conflict_copy(third).id);
 }
 
 TEST_F(ExportArchive, DocumentVersionExtraMembersMissingMembersAndPictures)

@@ -64,7 +64,9 @@ TEST_F(ImportNote, NewNoteIsStoredUnchangedAndTheSameAgainIsSkipped)
 
 TEST_F(ImportNote, ChangedContentKeepsTheIdAndPasswordAnswersAndMovesForward)
 {
-    Note first = imported("md:a.md", "A", "body", 1000, 5000);
+    ASSERT_TRUE(import_note(*db, imported("md:a.md", "A", "body", 1000, 5000), report));
+    // The user's answers about its passwords, given since.
+    Note first = stored("md:a.md");
     first.secrets.yes = {"0123456789abcdef"};
     ASSERT_TRUE(db->put_note(first));
 
@@ -86,6 +88,7 @@ TEST_F(ImportNote, ChangedContentKeepsTheIdAndPasswordAnswersAndMovesForward)
     ASSERT_TRUE(import_note(*db, moved, report));
     EXPECT_EQ(stored("md:a.md").folder, "Elsewhere");
     EXPECT_EQ(report.updated, 3u);
+    EXPECT_EQ(report.created, 1u);
 }
 
 TEST_F(ImportNote, TrashedAndPurgedNotes)
@@ -101,12 +104,16 @@ TEST_F(ImportNote, TrashedAndPurgedNotes)
     ASSERT_TRUE(import_note(*db, imported("keep:a.json", "A", "changed"), report));
     EXPECT_FALSE(stored("keep:a.json").deleted);
 
+    // Purged by the user: the same content again leaves it so; other content brings it back.
     ASSERT_TRUE(db->purge_note(first.id));
     ASSERT_TRUE(import_note(*db, imported("keep:a.json", "A", "changed"), report));
+    EXPECT_TRUE(stored("keep:a.json").purged);
+    EXPECT_EQ(report.skipped, 2u);
+    ASSERT_TRUE(import_note(*db, imported("keep:a.json", "A", "changed again"), report));
     const Note revived = stored("keep:a.json");
     EXPECT_EQ(revived.id, first.id);
     EXPECT_FALSE(revived.deleted || revived.purged);
-    EXPECT_EQ(revived.body, "changed");
+    EXPECT_EQ(revived.body, "changed again");
     EXPECT_EQ(report.updated, 2u);
 }
 

@@ -209,6 +209,32 @@ TEST_F(MarkdownFolders, TwoFoldersWithTheSameNamesStayApart)
     expect_keys_without_paths();
 }
 
+TEST_F(MarkdownFolders, ACopyIsAnotherFolderWhileItsOriginalStillHoldsTheFiles)
+{
+    const std::vector<std::pair<std::string, std::string>> entries = {{"a.md", "alpha"},
+                                                                      {"sub/b.md", "beta"}};
+    testing::make_zip(input / "first.zip", entries);
+    EXPECT_EQ(run_import(input / "first.zip"), (Counts{2, 0, 0}));
+    fs::copy_file(input / "first.zip", input / "copy.zip");
+    EXPECT_EQ(run_import(input / "copy.zip"), (Counts{2, 0, 0}));
+    // Once the original is gone, its files found elsewhere are its own again.
+    fs::remove(input / "first.zip");
+    fs::rename(input / "copy.zip", input / "moved.zip");
+    EXPECT_EQ(run_import(input / "moved.zip"), (Counts{0, 0, 2}));
+
+    // A folder: only a place that still holds one of the files makes the other a copy.
+    write_folder(input / "notes", {{"d.md", "delta"}, {"e.md", "epsilon"}});
+    EXPECT_EQ(run_import(input / "notes"), (Counts{2, 0, 0}));
+    fs::copy(input / "notes", input / "copy", fs::copy_options::recursive);
+    EXPECT_EQ(run_import(input / "copy"), (Counts{2, 0, 0}));
+    fs::remove(input / "notes/d.md");
+    fs::remove(input / "notes/e.md");
+    fs::rename(input / "copy", input / "again");
+    EXPECT_EQ(run_import(input / "again"), (Counts{0, 0, 2}));
+    EXPECT_EQ(notes().size(), 8u);
+    expect_keys_without_paths();
+}
+
 TEST_F(MarkdownFolders, AFileNamedDirectly)
 {
     testing::write_file(input / "x/solo.md", "solo");
@@ -244,8 +270,9 @@ TEST_F(MarkdownFolders, NotesOfWholePathKeysAreTakenOver)
     }
     const auto before = ids();
 
-    // From the same place, one file edited: the edit applies to its note whatever it was.
-    testing::write_file(old_place / "c.md", "gamma, edited");
+    // From the same place, one file added to: what it adds joins its note (what the earlier import
+    // gave is not known, but the file holds all the note holds).
+    testing::write_file(old_place / "c.md", "gamma\nedited");
     EXPECT_EQ(run_import(old_place), (Counts{0, 1, 2}));
     EXPECT_EQ(ids(), before);
     expect_keys_without_paths();
@@ -261,7 +288,7 @@ TEST_F(MarkdownFolders, NotesOfWholePathKeysAreTakenOver)
         ASSERT_TRUE(other.put_note(earlier));
     }
     fs::rename(old_place, input / "new");
-    testing::write_file(input / "new/a.md", "alpha, edited");
+    testing::write_file(input / "new/a.md", "alpha\nedited");
     const auto report = import_path(other, input / "new");
     ASSERT_TRUE(report) << report.error().full();
     EXPECT_EQ(report->created, 0u);
