@@ -26,6 +26,19 @@ std::string lower_ascii(std::string_view text)
     return out;
 }
 
+// A hidden file or folder (its name begins with '.'), or anything under "__MACOSX".
+bool has_hidden_component(std::string_view name)
+{
+    std::string_view rest = name;
+    while (true) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if ((!part.empty() && part.front() == '.') || part == "__MACOSX") return true;
+        if (slash == std::string_view::npos) return false;
+        rest.remove_prefix(slash + 1);
+    }
+}
+
 std::string path_text(const fs::path& path)
 {
     return utf8_text(path.string());
@@ -42,42 +55,72 @@ std::string location_of(const fs::path& path)
     return path_text(ec ? absolute.lexically_normal() : resolved);
 }
 
-Result<void> collect_zip(const fs::path& path, ReadBudget& budget, CollectedFiles& collected)
+// Archives in archives are read like archives in folders, down to this many archives around a
+// file: far beyond any real export, and a bound on the archives held open at once.
+constexpr std::size_t max_archive_nesting = 8;
+
+// The entries of an open archive found at `location`. Entries of the archive at `path`, a file of
+// its own, are left to be read as a stream where their kind asks for it; those of an archive held
+// in memory are read whole.
+Result<void> collect_archive(const ZipArchive& archive, const std::string& location,
+                             const std::optional<fs::path>& path, std::size_t nesting, ReadBudget& budget,
+                             CollectedFiles& collected)
 {
-    auto archive = ZipArchive::open(path);
-    if (!archive) return fail(archive.error());
-    const std::string archive_location = location_of(path);
     std::map<std::string, unsigned, std::less<>> seen;
-    for (uint64_t i = 0; i < archive->size(); ++i) {
-        auto entry = archive->entry(i);
+    for (uint64_t i = 0; i < archive.size(); ++i) {
+        auto entry = archive.entry(i);
         if (!entry) {
             collected.errors.push_back(fmt::format("#{}: {}", i + 1, entry.error().message()));
             continue;
         }
         const std::string& name = entry->name;
-        if (name.ends_with('/') || name.ends_with('\\') || entry->symlink || !is_importable_name(name))
+        if (name.ends_with('/') || name.ends_with('\\') || entry->symlink) continue;
+        const bool inner_archive = is_archive_name(name);
+        if (!inner_archive && !is_importable_name(name)) continue;
+        if (inner_archive && nesting >= max_archive_nesting) {
+            collected.errors.push_back(
+                fmt::format("{}: archive trop profondément imbriquée / archive nested too deeply", name));
             continue;
-        const unsigned occurrence = ++seen[name];
+        }
         ImportFile file{.mtime = std::nullopt,
                         .name = name,
                         .bytes = {},
-                        .location = fmt::format("{}/{}", archive_location, name),
-                        .occurrence = occurrence};
-        if (is_streamed_name(name)) {
-            file.streamed = StreamedFile{.path = path, .entry = i};
+                        .location = fmt::format("{}/{}", location, name),
+                        .occurrence = inner_archive ? 1 : ++seen[name],
+                        .streamed = std::nullopt,
+                        .archive_entry = true};
+        if (!inner_archive && path && is_streamed_name(name)) {
+            file.streamed = StreamedFile{.path = *path, .entry = i};
             collected.files.push_back(std::move(file));
             continue;
         }
-        auto bytes = archive->read(i, budget);
+        auto bytes = archive.read(i, budget);
         if (!bytes) {
             if (budget.refused()) return fail(fmt::format("{}: {}", name, bytes.error().message()));
             collected.errors.push_back(fmt::format("{}: {}", name, bytes.error().message()));
+            continue;
+        }
+        if (inner_archive) {
+            auto inner = ZipArchive::open_bytes(std::move(*bytes));
+            if (!inner) {
+                collected.errors.push_back(fmt::format("{}: {}", name, inner.error().message()));
+                continue;
+            }
+            auto read = collect_archive(*inner, file.location, std::nullopt, nesting + 1, budget, collected);
+            if (!read) return fail(fmt::format("{}: {}", name, read.error().message()));
             continue;
         }
         file.bytes = std::move(*bytes);
         collected.files.push_back(std::move(file));
     }
     return {};
+}
+
+Result<void> collect_zip(const fs::path& path, ReadBudget& budget, CollectedFiles& collected)
+{
+    auto archive = ZipArchive::open(path);
+    if (!archive) return fail(archive.error());
+    return collect_archive(*archive, location_of(path), path, 1, budget, collected);
 }
 
 // A file of its own: read whole into the candidate, or, for a candidate read as a stream, only
@@ -187,6 +230,11 @@ bool has_zip_extension(const fs::path& path)
     return lower_ascii(path.extension().string()) == ".zip";
 }
 
+bool is_archive_name(std::string_view name)
+{
+    return !has_hidden_component(name) && lower_extension(name) == "zip";
+}
+
 Result<ReadSome> open_streamed(const StreamedFile& file, ReadBudget& budget)
 {
     if (file.entry) return ZipArchive::stream_entry(file.path, *file.entry, budget);
@@ -200,14 +248,7 @@ bool is_streamed_name(std::string_view name)
 
 bool is_importable_name(std::string_view name)
 {
-    std::string_view rest = name;
-    while (true) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        if ((!part.empty() && part.front() == '.') || part == "__MACOSX") return false;
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
+    if (has_hidden_component(name)) return false;
     const auto ext = lower_extension(name);
     if (!ext) return false;
     return *ext == "md" || *ext == "markdown" || *ext == "txt" || *ext == "json" || *ext == "enex";

@@ -1,7 +1,8 @@
 #pragma once
 // Gathering the candidate files of an import: a folder walked recursively (zip archives in it
-// expanded), a zip archive, or a single file. Every candidate is read whole, except Evernote exports:
-// those are checked (a regular file within the budget) and left to be read as a stream.
+// expanded, and zip archives in those), a zip archive, or a single file. Every candidate is read whole,
+// except Evernote exports: those are checked (a regular file within the budget) and left to be read as a
+// stream.
 
 #include "error/result.h"
 #include "import/import_file.h"
@@ -46,5 +47,9 @@ std::optional<std::string> lower_extension(std::string_view name);
 
 // Whether a path's extension is "zip" in any letter case.
 bool has_zip_extension(const std::filesystem::path& path);
+
+// Whether an entry of an archive is an archive to read in turn: the extension "zip" (any case),
+// no hidden component, nothing under "__MACOSX".
+bool is_archive_name(std::string_view name);
 
 } // namespace tesmora::import

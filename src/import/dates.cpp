@@ -94,6 +94,59 @@ std::optional<int64_t> parse_rfc3339_millis(std::string_view text)
     return *base + fraction_ms - offset_minutes * 60000;
 }
 
+std::optional<int64_t> parse_iso_date_millis(std::string_view text)
+{
+    std::size_t pos = 0;
+    const auto year = digits(text, pos, 4);
+    if (!year || !expect(text, pos, '-')) return std::nullopt;
+    const auto month = digits(text, pos, 2);
+    if (!month || !expect(text, pos, '-')) return std::nullopt;
+    const auto day = digits(text, pos, 2);
+    if (!day) return std::nullopt;
+    if (pos == text.size()) return utc_millis(*year, *month, *day, 0, 0, 0);
+    if (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' ') return std::nullopt;
+    ++pos;
+    const auto hour = digits(text, pos, 2);
+    if (!hour || !expect(text, pos, ':')) return std::nullopt;
+    const auto minute = digits(text, pos, 2);
+    if (!minute) return std::nullopt;
+    std::optional<int> second = 0;
+    if (pos < text.size() && text[pos] == ':') {
+        ++pos;
+        second = digits(text, pos, 2);
+        if (!second) return std::nullopt;
+    }
+    int64_t fraction_ms = 0;
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+        ++pos;
+        const std::size_t start = pos;
+        int scale = 100;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            fraction_ms += (text[pos] - '0') * scale;
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == start) return std::nullopt;
+    }
+    int64_t offset_minutes = 0;
+    if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z')) {
+        ++pos;
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        const int sign = text[pos] == '-' ? -1 : 1;
+        ++pos;
+        const auto oh = digits(text, pos, 2);
+        if (!oh) return std::nullopt;
+        if (pos < text.size() && text[pos] == ':') ++pos;
+        const auto om = digits(text, pos, 2);
+        if (!om || *oh > 23 || *om > 59) return std::nullopt;
+        offset_minutes = sign * (*oh * 60 + *om);
+    }
+    if (pos != text.size()) return std::nullopt;
+    const auto base = utc_millis(*year, *month, *day, *hour, *minute, *second);
+    if (!base) return std::nullopt;
+    return *base + fraction_ms - offset_minutes * 60000;
+}
+
 std::optional<int64_t> parse_enex_time(std::string_view text)
 {
     std::size_t pos = 0;

@@ -11,6 +11,11 @@ namespace tesmora::import {
 // date and time), the fraction truncated to milliseconds. None when the text is not one.
 std::optional<int64_t> parse_rfc3339_millis(std::string_view text);
 
+// An ISO 8601 date ("2024-03-01", midnight UTC) or date-time as front matter writes it: 'T' or a
+// space, hours and minutes, optional seconds and fraction, an optional offset ("Z", "+01:00",
+// "+0100"); a time without offset is taken as UTC. None when the text is not one.
+std::optional<int64_t> parse_iso_date_millis(std::string_view text);
+
 // Evernote's "20130730T205204Z", taken as UTC. None when the text is not one.
 std::optional<int64_t> parse_enex_time(std::string_view text);
 

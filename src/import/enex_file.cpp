@@ -5,6 +5,7 @@
 #include "import/enml.h"
 #include "import/import_file.h"
 #include "import/import_report.h"
+#include "import/note_text.h"
 #include "import/tags.h"
 #include "import/utf8_bytes.h"
 #include "records/note_limits.h"
@@ -34,9 +35,20 @@ struct EnexParse
     xmlParserCtxtPtr context = nullptr;
     std::string_view name;
     const NoteSink* sink = nullptr;
+    const SourceTakeover* takeover = nullptr;
     std::string folder;
     EnexNote collected;
+    // Where the reader stands: the number of open elements, the depth of the open `note`, and the
+    // names of the open child of the note and of the open child of that child.
+    std::size_t depth = 0;
+    std::optional<std::size_t> note_depth;
+    std::string child;
+    std::string grandchild;
+    EnexTask task; // the task block being read
+    // The created text as earlier versions collected it, from every `created` element of the note
+    // at any depth (the blocks of Evernote's tasks carry their own): their keys held it.
     std::string element;
+    std::string earlier_created;
     std::string piece; // consecutive character data and entity references form one text piece
     bool in_piece = false;
     bool in_empty_element = false;
@@ -57,16 +69,77 @@ struct EnexParse
         return text_bytes <= max_text_bytes;
     }
 
+    // Directly in the note, in one of its children, in a child of one of its tasks.
+    bool in_note() const { return note_depth && depth == *note_depth + 1; }
+    bool in_note_child() const { return note_depth && depth == *note_depth + 2; }
+    bool in_task_field() const { return note_depth && depth == *note_depth + 3 && child == "task"; }
+
+    // Whether the text that stands here goes anywhere: the attachments' data never does, and is
+    // passed over as it streams by.
+    bool collects_here() const
+    {
+        return element == "created" || (in_note_child() && enex_collects(child)) ||
+               (in_task_field() && enex_task_collects(grandchild));
+    }
+
+    void collect(std::string_view text)
+    {
+        if (element == "created") earlier_created += analysis::trim(text);
+        if (in_note_child()) {
+            enex_collect_text(child, text, collected);
+        } else if (in_task_field()) {
+            enex_collect_task_text(grandchild, text, task);
+        }
+    }
+
     void flush_piece()
     {
         if (!in_piece) return;
-        enex_collect_text(element, piece, collected);
+        collect(piece);
         piece.clear();
         in_piece = false;
     }
 
+    void start_element(std::string element_name)
+    {
+        if (!note_depth) {
+            if (element_name == "note") {
+                note_depth = depth;
+                collected = EnexNote{};
+            }
+        } else if (depth == *note_depth + 1) {
+            child = element_name;
+            if (child == "resource") ++collected.attachments;
+            if (child == "task") task = EnexTask{};
+        } else if (depth == *note_depth + 2) {
+            grandchild = element_name;
+        }
+        element = std::move(element_name);
+        ++depth;
+    }
+
+    void end_element(bool ends_note)
+    {
+        if (depth > 0) --depth;
+        if (note_depth && depth == *note_depth + 2) {
+            grandchild.clear();
+        } else if (note_depth && depth == *note_depth + 1) {
+            if (child == "task") collected.tasks.push_back(std::move(task));
+            child.clear();
+        } else if (note_depth && depth == *note_depth) {
+            note_depth.reset();
+        }
+        if (ends_note) {
+            finish_note();
+        } else {
+            element.clear();
+        }
+    }
+
     void finish_note()
     {
+        const std::string earlier = std::move(earlier_created);
+        earlier_created.clear();
         if (text_bytes > max_text_bytes) {
             report->errors.push_back(
                 note_error_line(name, collected.title, records::note_too_large_message(text_bytes)));
@@ -80,12 +153,22 @@ struct EnexParse
         note.id = records::new_uuid();
         note.created = parse_enex_time(analysis::trim(collected.created)).value_or(records::now_millis());
         note.title = std::move(collected.title);
-        note.body = append_tags(enml_to_markdown(collected.content), collected.tags);
+        note.body = append_tags(enml_to_markdown(collected.content, collected.tasks), collected.tags);
         note.modified = parse_enex_time(analysis::trim(collected.updated)).value_or(note.created);
         note.folder = folder;
         note.source = fmt::format("enex:{}:{}:{}", name, index, collected.created);
+        tidy_note_text(note);
+        report->attachments_left_out += collected.attachments;
+        const std::string earlier_source = fmt::format("enex:{}:{}:{}", name, index, earlier);
         collected = EnexNote{};
         ++index;
+        if (earlier_source != note.source && takeover != nullptr && *takeover) {
+            if (auto r = (*takeover)(earlier_source, note.source); !r) {
+                sink_error = std::move(r.error());
+                xmlStopParser(context);
+                return;
+            }
+        }
         if (auto r = (*sink)(std::move(note)); !r) {
             sink_error = std::move(r.error());
             xmlStopParser(context);
@@ -118,13 +201,16 @@ void on_start_element(void* context, const xmlChar* localname, const xmlChar* pr
     parse->flush_piece();
     // An empty-element tag is one event that leaves the current element as it was; the parser
     // still stands before its "/>" when it reports the start.
+    std::string element = prefix != nullptr ? fmt::format("{}:{}", xml_text(prefix), xml_text(localname))
+                                            : std::string(xml_text(localname));
     const xmlChar* rest = parse->context->input != nullptr ? parse->context->input->cur : nullptr;
     if (rest != nullptr && rest[0] == '/' && rest[1] == '>') {
         parse->in_empty_element = true;
+        // An attachment written as an empty element is still one left out.
+        if (parse->in_note() && element == "resource") ++parse->collected.attachments;
         return;
     }
-    parse->element = prefix != nullptr ? fmt::format("{}:{}", xml_text(prefix), xml_text(localname))
-                                       : std::string(xml_text(localname));
+    parse->start_element(std::move(element));
 }
 
 void on_end_element(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*)
@@ -136,11 +222,9 @@ void on_end_element(void* context, const xmlChar* localname, const xmlChar* pref
         parse->in_empty_element = false;
         return;
     }
-    if (prefix == nullptr && xml_text(localname) == "note") {
-        parse->finish_note();
-    } else {
-        parse->element.clear();
-    }
+    const bool note_end = prefix == nullptr && xml_text(localname) == "note" && parse->note_depth &&
+                          parse->depth == *parse->note_depth + 1;
+    parse->end_element(note_end);
 }
 
 // Text of elements that give the note nothing (the Base64 data of attachments, megabytes each)
@@ -148,7 +232,7 @@ void on_end_element(void* context, const xmlChar* localname, const xmlChar* pref
 void on_characters(void* context, const xmlChar* text, int length)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr || !enex_collects(parse->element) || !parse->keeps(static_cast<std::size_t>(length)))
+    if (parse == nullptr || !parse->collects_here() || !parse->keeps(static_cast<std::size_t>(length)))
         return;
     parse->piece += xml_text(text, length);
     parse->in_piece = true;
@@ -157,8 +241,7 @@ void on_characters(void* context, const xmlChar* text, int length)
 void on_reference(void* context, const xmlChar* name)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr || !enex_collects(parse->element) || !parse->keeps(xml_text(name).size() + 2))
-        return;
+    if (parse == nullptr || !parse->collects_here() || !parse->keeps(xml_text(name).size() + 2)) return;
     parse->piece += fmt::format("&{};", xml_text(name));
     parse->in_piece = true;
 }
@@ -166,10 +249,10 @@ void on_reference(void* context, const xmlChar* name)
 void on_cdata(void* context, const xmlChar* text, int length)
 {
     EnexParse* parse = document_parse(context);
-    if (parse == nullptr || !enex_collects(parse->element)) return;
+    if (parse == nullptr || !parse->collects_here()) return;
     parse->flush_piece();
     if (!parse->keeps(static_cast<std::size_t>(length))) return;
-    enex_collect_text(parse->element, xml_text(text, length), parse->collected);
+    parse->collect(xml_text(text, length));
 }
 
 void on_other_markup(void* context, const xmlChar*)
@@ -339,6 +422,25 @@ bool enex_collects(std::string_view element)
            element == "tag";
 }
 
+bool enex_task_collects(std::string_view element)
+{
+    return element == "title" || element == "taskStatus" || element == "taskGroupNoteLevelID" ||
+           element == "sortWeight";
+}
+
+void enex_collect_task_text(std::string_view element, std::string_view text, EnexTask& task)
+{
+    if (element == "title") {
+        task.title += text;
+    } else if (element == "taskStatus") {
+        task.done = analysis::trim(text) == "completed";
+    } else if (element == "taskGroupNoteLevelID") {
+        task.group += analysis::trim(text);
+    } else if (element == "sortWeight") {
+        task.sort_weight += text;
+    }
+}
+
 void enex_collect_text(std::string_view element, std::string_view text, EnexNote& note)
 {
     if (element == "title") {
@@ -363,7 +465,8 @@ std::string enex_folder(std::string_view name)
     return std::string(name);
 }
 
-Result<void> import_enex_file(const ImportFile& file, ImportReport& report, const NoteSink& sink)
+Result<void> import_enex_file(const ImportFile& file, ImportReport& report, const NoteSink& sink,
+                              const SourceTakeover& takeover)
 {
     std::string_view rest = file.bytes;
     const ReadSome read = [&rest](char* into, std::size_t room) -> Result<std::size_t> {
@@ -372,11 +475,11 @@ Result<void> import_enex_file(const ImportFile& file, ImportReport& report, cons
         rest.remove_prefix(n);
         return n;
     };
-    return import_enex_stream(file.name, read, report, sink);
+    return import_enex_stream(file.name, read, report, sink, takeover);
 }
 
 Result<void> import_enex_stream(std::string_view name, const ReadSome& read, ImportReport& report,
-                                const NoteSink& sink)
+                                const NoteSink& sink, const SourceTakeover& takeover)
 {
     report.add_source("Evernote");
 
@@ -406,6 +509,7 @@ Result<void> import_enex_stream(std::string_view name, const ReadSome& read, Imp
     parse.context = ctxt.get();
     parse.name = name;
     parse.sink = &sink;
+    parse.takeover = &takeover;
     parse.folder = enex_folder(name);
     parse.report = &report;
     ctxt->_private = &parse;

@@ -2,19 +2,26 @@
 // Evernote's note markup (ENML, an HTML dialect) to the plain Markdown-like text of a note body.
 // A forgiving walk over the tags, not an HTML parser: unknown tags are dropped, their text kept.
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace tesmora::import {
 
-// The body text of one note's ENML. Never fails.
-std::string enml_to_markdown(std::string_view enml);
+// One of the tasks Evernote keeps beside a note's markup; the markup holds only a placeholder
+// block for the group of tasks (`group`, its "--en-id").
+struct EnexTask
+{
+    std::string title;
+    bool done = false;
+    std::string group;
+    std::string sort_weight; // the order of the tasks within their group
+};
 
-// The leading run of letters, digits and '-' of a tag's text (after any leading '/').
-std::string_view html_tag_name(std::string_view tag_text);
-
-// Decodes the character references and the entities lt, gt, amp, quot, apos and nbsp (as a plain
-// space); anything else starting with '&' is copied as written.
-std::string decode_html_entities(std::string_view text);
+// The body text of one note's ENML. Never fails. Lists keep their shape (nested items indented by
+// two spaces, ordered ones numbered), checklists and to-do marks become task lines, links keep
+// their address as "[text](address)", and each task group's placeholder gives way to the task
+// lines of its tasks (tasks of no placeholder come last).
+std::string enml_to_markdown(std::string_view enml, std::span<const EnexTask> tasks = {});
 
 } // namespace tesmora::import

@@ -3,6 +3,7 @@
 #include "import/import_report.h"
 #include "import/json_export.h"
 #include "import/json_fields.h"
+#include "import/note_text.h"
 #include "import/tags.h"
 #include "records/records.h"
 #include "records/uuid.h"
@@ -36,15 +37,22 @@ Result<void> import_google_keep(const ImportFile& file, const nlohmann::json& do
 
     records::Note note;
     note.id = records::new_uuid();
+    // Takeouts of 2021 give no creation time: the first edit is the closest to it.
+    const auto edited_usec = json_integer(document, "userEditedTimestampUsec");
     const auto created_usec = json_integer(document, "createdTimestampUsec");
-    note.created = created_usec ? *created_usec / 1000 : records::now_millis();
+    note.created = created_usec  ? *created_usec / 1000
+                   : edited_usec ? *edited_usec / 1000
+                                 : records::now_millis();
     note.folder = json_true(document, "isArchived") ? "Archives" : labels.empty() ? "" : labels.front();
     note.title = json_text(document, "title");
     note.body = append_tags(analysis::trim(body), labels);
-    const auto edited_usec = json_integer(document, "userEditedTimestampUsec");
     note.modified = edited_usec ? *edited_usec / 1000 : note.created;
     note.pinned = json_true(document, "isPinned");
     note.source = "keep:" + file.name;
+    tidy_note_text(note);
+    // Pictures, drawings and recordings.
+    if (const auto* attachments = json_array(document, "attachments"))
+        report.attachments_left_out += attachments->size();
     return sink(std::move(note));
 }
 

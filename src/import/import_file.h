@@ -37,6 +37,9 @@ struct ImportFile
     // Set when the candidate was left unread (an Evernote export, which may be far larger than
     // memory): `bytes` is then empty and the importer reads the file where it lies, piece by piece.
     std::optional<StreamedFile> streamed;
+    // Set for an entry of a zip archive, at any depth of archives in archives: its name is its
+    // path inside the innermost archive.
+    bool archive_entry = false;
 
     bool operator==(const ImportFile&) const = default;
 };

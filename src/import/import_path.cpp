@@ -1,6 +1,7 @@
 #include "import/import_path.h"
 
 #include "import/collect.h"
+#include "import/earlier_source.h"
 #include "import/enex_file.h"
 #include "import/export_archive.h"
 #include "import/import_note.h"
@@ -18,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <system_error>
 
@@ -114,22 +116,58 @@ bool has_json_extension(const ImportFile& file)
     return ext && (*ext == "json" || *ext == "txt");
 }
 
-void drop_items_when_backup_present(std::vector<ImportFile>& files)
-{
-    for (const auto& file : files) {
-        if (!has_json_extension(file)) continue;
-        auto document = parse_json_document(file.bytes);
-        if (document && is_standard_notes_backup(*document)) {
-            drop_items_folder_files(files);
-            return;
-        }
-    }
-}
-
 std::string_view directory_of(std::string_view name)
 {
     const std::size_t slash = name.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+}
+
+// Where a file lies: its location, or its name where no file system is involved.
+std::string_view place_of(const ImportFile& file)
+{
+    return file.location.empty() ? std::string_view(file.name) : std::string_view(file.location);
+}
+
+// The folder of a Simplenote export, whose notes document the app writes in its "source" folder;
+// none for a document that lies elsewhere, which has no copies beside it.
+std::optional<std::string> simplenote_export_folder(const ImportFile& document)
+{
+    const std::string_view folder = directory_of(place_of(document));
+    const std::size_t slash = folder.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+    if (last != "source") return std::nullopt;
+    return std::string(slash == std::string_view::npos ? std::string_view() : folder.substr(0, slash));
+}
+
+// Whether the file is one of the text copies a Simplenote export writes of its notes: a ".txt"
+// file beside its "source" folder, or in its "trash" folder.
+bool is_simplenote_copy(const ImportFile& file, const std::vector<std::string>& export_folders)
+{
+    if (lower_extension(file.name) != "txt") return false;
+    const std::string_view folder = directory_of(place_of(file));
+    return std::ranges::any_of(export_folders, [&](const std::string& export_folder) {
+        return folder == export_folder ||
+               folder == (export_folder.empty() ? std::string("trash") : export_folder + "/trash");
+    });
+}
+
+// Files that only repeat the notes of a backup among them: a Standard Notes backup's "Items"
+// folders, a Simplenote export's text copies.
+void drop_copies_of_backups(std::vector<ImportFile>& files)
+{
+    bool standard_notes = false;
+    std::vector<std::string> simplenote_folders;
+    for (const auto& file : files) {
+        if (!has_json_extension(file)) continue;
+        auto document = parse_json_document(file.bytes);
+        if (!document) continue;
+        if (!standard_notes && is_standard_notes_backup(*document)) standard_notes = true;
+        if (json_export_format(*document) != JsonExportFormat::simplenote) continue;
+        if (auto folder = simplenote_export_folder(file)) simplenote_folders.push_back(std::move(*folder));
+    }
+    if (standard_notes) drop_items_folder_files(files);
+    if (!simplenote_folders.empty())
+        std::erase_if(files, [&](const ImportFile& f) { return is_simplenote_copy(f, simplenote_folders); });
 }
 
 // Google Keep's Takeout lists the user's labels in "Labels.txt" beside the notes; the labels reach
@@ -176,12 +214,16 @@ Result<void> import_one_file(store::Store& store, const ImportFile& file,
     const auto json_sink = [&](const nlohmann::json& document) -> const NoteSink& {
         return json_export_format(document) == JsonExportFormat::google_keep ? keyed_sink : sink;
     };
+    const SourceTakeover takeover = [&](const std::string& earlier, const std::string& current) {
+        return take_over_source(store, occurrence_key(earlier, file.occurrence),
+                                occurrence_key(current, file.occurrence));
+    };
     const auto ext = lower_extension(file.name);
     if (ext == "enex") {
-        if (!file.streamed) return import_enex_file(file, report, keyed_sink);
+        if (!file.streamed) return import_enex_file(file, report, keyed_sink, takeover);
         auto read = open_streamed(*file.streamed, budget);
         if (!read) return fail(read.error());
-        return import_enex_stream(file.name, *read, report, keyed_sink);
+        return import_enex_stream(file.name, *read, report, keyed_sink, takeover);
     }
     if (ext == "json" || ext == "txt") {
         auto document = parse_json_document(file.bytes);
@@ -224,7 +266,7 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
     // Entries that could not be read are lines of the report: the others are still imported.
     const std::string nothing = fmt::format("nothing importable in {}", path.string());
     if (files.empty() && collected->errors.empty()) return fail(nothing);
-    drop_items_when_backup_present(files);
+    drop_copies_of_backups(files);
     if (files.empty() && collected->errors.empty()) return fail(nothing);
 
     ImportReport report;

@@ -17,6 +17,9 @@ struct ImportReport
     uint64_t created = 0;             // notes inserted
     uint64_t updated = 0;             // stored notes rewritten
     uint64_t skipped = 0;             // notes not written
+    // Pictures, recordings and files of the notes read, which are not imported: the user is told
+    // how many stayed out.
+    uint64_t attachments_left_out = 0;
 
     // Adds a format label unless the report already lists it.
     void add_source(std::string_view label);

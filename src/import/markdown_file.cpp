@@ -1,14 +1,17 @@
 #include "import/markdown_file.h"
 
 #include "analysis/unicode.h"
+#include "import/dates.h"
 #include "import/import_file.h"
 #include "import/import_report.h"
+#include "import/note_text.h"
 #include "import/tags.h"
 #include "import/utf8_bytes.h"
 #include "records/clock.h"
 #include "records/records.h"
 #include "records/uuid.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -17,6 +20,7 @@ namespace tesmora::import {
 namespace {
 
 using analysis::trim;
+using analysis::trim_end;
 
 std::string_view strip_quotes(std::string_view text)
 {
@@ -40,7 +44,76 @@ struct FrontMatter
 {
     std::optional<std::string> title;
     std::vector<std::string> tags;
+    std::optional<int64_t> created;
+    std::optional<int64_t> modified;
+    std::optional<bool> pinned;
 };
+
+// The value of a line "{key}: value" (the key with its colon given), trimmed and unquoted.
+std::optional<std::string_view> entry_value(std::string_view line, std::string_view key)
+{
+    if (!line.starts_with(key)) return std::nullopt;
+    return strip_quotes(trim(line.substr(key.size())));
+}
+
+std::optional<bool> yaml_bool(std::string_view value)
+{
+    std::string lowered(value);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    if (lowered == "true" || lowered == "yes") return true;
+    if (lowered == "false" || lowered == "no") return false;
+    return std::nullopt;
+}
+
+// A line "key: value" or "key:", the key starting with a letter, a digit, '_' or a quote.
+bool is_entry_line(std::string_view line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    if (colon + 1 < line.size() && line[colon + 1] != ' ' && line[colon + 1] != '\t') return false;
+    const auto first = analysis::decode_at(line, 0).cp;
+    return analysis::is_alphanumeric(first) || first == U'_' || first == U'"' || first == U'\'';
+}
+
+// Whether the block between the opening "---" and the next rule is front matter: entries
+// "key: value", the list items and indented lines under an entry, blank lines. A text that opens
+// with a rule followed by anything else keeps that rule and what follows in its body.
+bool is_front_matter(std::string_view block)
+{
+    bool entry_seen = false;
+    while (true) {
+        const std::size_t end = block.find('\n');
+        const std::string_view line = block.substr(0, end);
+        if (!trim(line).empty()) {
+            const bool under_entry = line.starts_with(' ') || line.starts_with('\t') ||
+                                     line.starts_with("- ") || trim_end(line) == "-";
+            if (under_entry ? !entry_seen : !is_entry_line(line)) return false;
+            entry_seen = true;
+        }
+        if (end == std::string_view::npos) return true;
+        block.remove_prefix(end + 1);
+    }
+}
+
+// The keys that give the note's times and pin, when their values read.
+void read_time_or_pin(std::string_view line, FrontMatter& fm)
+{
+    for (const std::string_view key : {"created:", "created_at:", "date:"}) {
+        if (const auto value = entry_value(line, key)) {
+            if (const auto time = parse_iso_date_millis(*value)) fm.created = time;
+        }
+    }
+    for (const std::string_view key : {"updated:", "updated_at:", "modified:"}) {
+        if (const auto value = entry_value(line, key)) {
+            if (const auto time = parse_iso_date_millis(*value)) fm.modified = time;
+        }
+    }
+    if (const auto value = entry_value(line, "pinned:")) {
+        if (const auto pinned = yaml_bool(*value)) fm.pinned = pinned;
+    }
+}
 
 FrontMatter read_front_matter(std::string_view block)
 {
@@ -67,6 +140,7 @@ FrontMatter read_front_matter(std::string_view block)
             tag_list = false;
         } else {
             tag_list = false;
+            read_time_or_pin(line, fm);
         }
 
         if (end == std::string_view::npos) break;
@@ -123,20 +197,14 @@ void collect_front_matter_tags(std::string_view value, std::vector<std::string>&
 records::Note markdown_note(const ImportFile& file)
 {
     std::string text = utf8_text(file.bytes);
-    if (text.find("\r\n") != std::string::npos) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-            text[kept++] = text[i];
-        }
-        text.resize(kept);
-    }
+    unify_line_ends(text);
 
     std::string_view rest = text;
     FrontMatter fm;
     if (rest.starts_with("---\n")) {
         const std::string_view after = rest.substr(4);
-        if (const std::size_t close = after.find("\n---"); close != std::string_view::npos) {
+        if (const std::size_t close = after.find("\n---");
+            close != std::string_view::npos && is_front_matter(after.substr(0, close))) {
             fm = read_front_matter(after.substr(0, close));
             rest = after.substr(close + 4);
             if (rest.starts_with('\n')) rest.remove_prefix(1);
@@ -154,8 +222,12 @@ records::Note markdown_note(const ImportFile& file)
     note.folder =
         slash == std::string_view::npos ? std::string() : clean_path_components(name.substr(0, slash));
     note.source = markdown_source(file);
-    note.created = time;
-    note.modified = time;
+    // Times the front matter gives win over the file's; the other, missing, never makes the note
+    // modified before it was created.
+    note.created = fm.created.value_or(fm.modified ? std::min(time, *fm.modified) : time);
+    note.modified = fm.modified.value_or(std::max(time, note.created));
+    note.pinned = fm.pinned.value_or(false);
+    tidy_note_text(note);
     return note;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Markdown and plain-text files: one file, one note. The title comes from the front matter or the
-// file name, the folder from the file's path, hashtags from the front matter's tags.
+// file name, the folder from the file's path, hashtags from the front matter's tags; the front
+// matter's times and pin, when it has them, stand in for the file's.
 
 #include "error/result.h"
 #include "import/import_note.h"
@@ -21,7 +22,7 @@ struct ImportReport;
 // Adds "Markdown" to the report and hands the file's note to the sink.
 Result<void> import_markdown_file(const ImportFile& file, ImportReport& report, const NoteSink& sink);
 
-// The note of one file (a new id; the file's time, or now when it has none).
+// The note of one file (a new id; the front matter's times, else the file's, else now).
 records::Note markdown_note(const ImportFile& file);
 
 // The key of a file's note as far as the file alone tells: "md:" and its name. The note of a file

@@ -328,8 +328,9 @@ Result<void> key_markdown_note(store::Store& store, const ImportFile& file,
     auto folder = folder_of_file(store, file, *place, files);
     if (!folder) return fail(folder.error());
     note.source = markdown_key(folder->id, folder->name);
-    // The folder of the note is where the file lies in its folder, wherever the import began.
-    if (folder->name != file.name) {
+    // The folder of the note is where the file lies in its folder, wherever the import began; an
+    // archive's entries keep the folders they have inside it, whichever place keys them.
+    if (folder->name != file.name && !file.archive_entry) {
         const std::size_t slash = folder->name.rfind('/');
         note.folder = slash == std::string::npos
                           ? std::string()

@@ -72,7 +72,25 @@ void list_to_markdown(const nlohmann::json& list, std::string& out, std::size_t 
 void rich_text_plain(const nlohmann::json& node, std::string& out)
 {
     const std::string_view type = json_text(node, "type");
-    if (type == "text" || type == "hashtag" || type == "code-highlight") {
+    const std::string_view url = analysis::trim(json_text(node, "url"));
+    if ((type == "link" || type == "autolink") && !url.empty()) {
+        std::string text;
+        if (const auto* kids = children(node)) {
+            for (const auto& kid : *kids)
+                rich_text_plain(kid, text);
+        }
+        const std::string_view words = analysis::trim(text);
+        // The address alone when it is what the link shows.
+        if (words.empty() || words == url) {
+            out += url;
+        } else {
+            out += "[";
+            out += words;
+            out += "](";
+            out += url;
+            out += ")";
+        }
+    } else if (type == "text" || type == "hashtag" || type == "code-highlight") {
         out += json_text(node, "text");
     } else if (type == "tab") {
         out += '\t';

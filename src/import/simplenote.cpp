@@ -2,6 +2,7 @@
 #include "import/import_report.h"
 #include "import/json_export.h"
 #include "import/json_fields.h"
+#include "import/note_text.h"
 #include "import/tags.h"
 #include "records/records.h"
 #include "records/uuid.h"
@@ -35,6 +36,7 @@ Result<void> import_simplenote(const nlohmann::json& document, ImportReport& rep
             note.pinned = json_true(item, "pinned");
             note.body = append_tags(note.body, tags);
             note.source = "simplenote:" + std::string(json_text(item, "id"));
+            tidy_note_text(note);
             if (auto r = sink(std::move(note)); !r) return r;
         }
     }

@@ -1,9 +1,11 @@
 #include "analysis/unicode.h"
 #include "import/dates.h"
+#include "import/enml.h"
 #include "import/import_report.h"
 #include "import/json_document.h"
 #include "import/json_export.h"
 #include "import/json_fields.h"
+#include "import/note_text.h"
 #include "import/rich_text.h"
 #include "import/tags.h"
 #include "records/records.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tesmora::import {
 
@@ -39,6 +42,10 @@ struct Tables
     std::unordered_map<std::string, std::vector<std::string>> note_tags;
     std::unordered_map<std::string, std::size_t> date_prefixes;
     std::size_t note_count = 0;
+    // The notes that an HTML editor (the Plus editor and its like) wrote, by the editors' own
+    // lists of the notes they hold.
+    std::unordered_set<std::string> html_notes;
+    std::size_t files = 0; // attachments, which are not imported
 };
 
 // The first ten characters (not bytes) of a text, or the whole text.
@@ -82,7 +89,18 @@ Tables build_tables(const nlohmann::json& items)
         t.tags[uuid] = std::move(record);
     }
     for (const auto& item : items) {
-        if (json_text(item, "content_type") == "Note") ++t.note_count;
+        const std::string_view type = json_text(item, "content_type");
+        if (type == "Note") ++t.note_count;
+        if (type == "SN|File" && !json_true(item, "deleted")) ++t.files;
+        if (type != "SN|Component") continue;
+        const auto* content = json_member(item, "content");
+        const auto* package = content != nullptr ? json_member(*content, "package_info") : nullptr;
+        if (package == nullptr || json_text(*package, "note_type") != "rich-text") continue;
+        if (const auto* notes = json_array(*content, "associatedItemIds")) {
+            for (const auto& id : *notes) {
+                if (id.is_string()) t.html_notes.insert(id.get<std::string>());
+            }
+        }
     }
     for (const auto& item : items) {
         if (json_text(item, "content_type") != "Note") continue;
@@ -112,11 +130,22 @@ std::string tag_path(const Tables& t, const std::string& tag_uuid)
     return path;
 }
 
-int64_t modified_time(const Tables& t, const nlohmann::json& item, int64_t created)
+// The app writes the epoch as `updated_at` of notes it has not synced; it keeps their real time of
+// change beside its own data.
+std::optional<int64_t> client_updated_at(const nlohmann::json& content)
+{
+    const auto* app_data = json_member(content, "appData");
+    const auto* sn = app_data != nullptr ? json_member(*app_data, "org.standardnotes.sn") : nullptr;
+    return sn != nullptr ? json_rfc3339(*sn, "client_updated_at") : std::nullopt;
+}
+
+int64_t modified_time(const Tables& t, const nlohmann::json& item, const nlohmann::json& content,
+                      int64_t created)
 {
     const auto* updated = json_member(item, "updated_at");
     if (updated == nullptr || !updated->is_string()) return created;
     const std::string& text = updated->get_ref<const std::string&>();
+    if (parse_rfc3339_millis(text) == 0) return client_updated_at(content).value_or(created);
     const auto it = t.date_prefixes.find(std::string(day_prefix(text)));
     const std::size_t same_day = it == t.date_prefixes.end() ? 0 : it->second;
     if (same_day >= min_same_day_notes && 5 * same_day >= t.note_count) return created;
@@ -145,13 +174,16 @@ Result<void> import_standard_notes(const nlohmann::json& document, ImportReport&
             continue;
         }
 
+        const std::string uuid(json_text(item, "uuid"));
         std::string body(json_text(content, "text"));
-        if (json_text(content, "noteType") == "super") {
+        const std::string_view note_type = json_text(content, "noteType");
+        if (note_type == "super") {
             if (auto parsed = parse_json_document(body)) body = rich_text_to_markdown(*parsed);
+        } else if (note_type == "rich-text" || t.html_notes.contains(uuid)) {
+            body = enml_to_markdown(body);
         }
 
         std::vector<std::string> paths;
-        const std::string uuid(json_text(item, "uuid"));
         if (const auto it = t.note_tags.find(uuid); it != t.note_tags.end()) {
             for (const auto& tag_uuid : it->second)
                 paths.push_back(tag_path(t, tag_uuid));
@@ -160,17 +192,20 @@ Result<void> import_standard_notes(const nlohmann::json& document, ImportReport&
         records::Note note;
         note.id = records::new_uuid();
         note.created = json_rfc3339(item, "created_at").value_or(records::now_millis());
-        note.modified = modified_time(t, item, note.created);
+        note.modified = modified_time(t, item, content, note.created);
         if (const auto* app_data = json_member(content, "appData")) {
             if (const auto* sn = json_member(*app_data, "org.standardnotes.sn"))
                 note.pinned = json_true(*sn, "pinned");
         }
         note.title = json_text(content, "title");
         note.body = append_tags(body, paths);
-        note.folder = paths.empty() ? "" : paths.front();
+        // Archived notes stand apart, as Google Keep's do.
+        note.folder = json_true(content, "archived") ? "Archives" : paths.empty() ? "" : paths.front();
         note.source = "sn:" + uuid;
+        tidy_note_text(note);
         if (auto r = sink(std::move(note)); !r) return r;
     }
+    report.attachments_left_out += t.files;
     return {};
 }
 

@@ -42,6 +42,28 @@ Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path)
     return ZipArchive(archive);
 }
 
+Result<ZipArchive> ZipArchive::open_bytes(std::string bytes)
+{
+    auto held = std::make_shared<const std::string>(std::move(bytes));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(held->data(), held->size(), 0, &error);
+    if (source == nullptr) {
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return fail(std::move(text));
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return fail(std::move(text));
+    }
+    zip_error_fini(&error);
+    return ZipArchive(archive, std::move(held));
+}
+
 uint64_t ZipArchive::size() const
 {
     const zip_int64_t n = zip_get_num_entries(archive_.get(), 0);

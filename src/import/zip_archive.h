@@ -26,6 +26,8 @@ class ZipArchive
 public:
     // The error is the archive reader's (or the system's) text.
     static Result<ZipArchive> open(const std::filesystem::path& path);
+    // An archive held in memory (an entry of another archive), which it keeps while it lasts.
+    static Result<ZipArchive> open_bytes(std::string bytes);
 
     uint64_t size() const;
     // The entry's name and kind; fails when the archive cannot describe it.
@@ -44,8 +46,13 @@ private:
     {
         void operator()(zip* archive) const;
     };
-    explicit ZipArchive(zip* archive) : archive_(archive) {}
+    explicit ZipArchive(zip* archive, std::shared_ptr<const std::string> bytes = {})
+        : bytes_(std::move(bytes)), archive_(archive)
+    {
+    }
 
+    // Declared first: the reader still reads them while it closes.
+    std::shared_ptr<const std::string> bytes_;
     std::unique_ptr<zip, Close> archive_;
 };
 

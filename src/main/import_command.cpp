@@ -5,6 +5,8 @@
 
 #include "import/import_path.h"
 #include "store/store.h"
+#include "ui/jobs/import_lines.h"
+#include "ui/theme/language.h"
 
 #include <fmt/format.h>
 
@@ -34,6 +36,8 @@ int run_import(const Args& args)
         fmt::print(stderr, "tesmora : {}\n", store.error().full());
         return 1;
     }
+    // The lines about the notes' content follow the language of the interface.
+    ui::theme::set_language(store->meta_get("lang").value_or("auto"));
     bool any_failed = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& path = args[i];
@@ -46,6 +50,8 @@ int run_import(const Args& args)
         }
         fmt::print("{}: {} — {} créées, {} mises à jour, {} ignorées\n", path, label_list(report->sources),
                    report->created, report->updated, report->skipped);
+        if (report->attachments_left_out > 0)
+            fmt::print("  {}\n", ui::app::attachments_left_out_line(report->attachments_left_out));
         std::fflush(stdout);
         for (const auto& line : report->errors)
             fmt::print(stderr, "  {}\n", line);

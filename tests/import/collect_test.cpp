@@ -5,6 +5,8 @@
 
 #include <zip.h>
 
+#include <fmt/format.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +185,54 @@ TEST(CollectImportFiles, EveryFileKnowsWhereItWasFoundFromTheRoot)
     ASSERT_TRUE(single);
     ASSERT_EQ(single->size(), 1u);
     EXPECT_EQ((*single)[0].location, root + "/notes/a.md");
+}
+
+TEST(CollectImportFiles, ArchivesInsideArchivesAreReadLikeArchivesInsideFolders)
+{
+    TempDir dir;
+    testing::make_zip(dir / "inner.zip", {{"notes/a.md", "A"}, {"b.enex", "<en-export/>"}, {"c.png", "x"}});
+    // Each archive one level deeper, the last one holding a note: more than the bound allows.
+    testing::make_zip(dir / "deep0.zip", {{"deep.md", "D"}});
+    for (int level = 1; level <= 8; ++level) {
+        testing::make_zip(dir / fmt::format("deep{}.zip", level),
+                          {{fmt::format("deep{}.zip", level - 1),
+                            testing::read_file(dir / fmt::format("deep{}.zip", level - 1))}});
+    }
+    testing::make_zip(dir / "in/outer.zip", {{"export/inner.zip", testing::read_file(dir / "inner.zip")},
+                                             {"__MACOSX/export/._inner.zip", "not an archive"},
+                                             {".hidden.zip", "not an archive either"},
+                                             {"damaged.zip", "PK\x03\x04 not really a zip"},
+                                             {"c.md", "C"},
+                                             {"deep8.zip", testing::read_file(dir / "deep8.zip")},
+                                             {"deep6.zip", testing::read_file(dir / "deep6.zip")}});
+    const std::string root = fs::canonical(dir.path()).string();
+    for (const fs::path& path : {dir / "in/outer.zip", dir / "in"}) {
+        SCOPED_TRACE(path);
+        ReadBudget budget;
+        const auto collected = collect_import_files(path, budget);
+        ASSERT_TRUE(collected) << collected.error().message();
+        std::vector<std::tuple<std::string, std::string, std::string>> files;
+        for (const auto& f : collected->files) {
+            files.emplace_back(f.name, f.bytes, f.location);
+            EXPECT_TRUE(f.archive_entry) << f.name;
+            EXPECT_FALSE(f.mtime) << f.name;
+            // Only a file of its own is read as a stream.
+            EXPECT_FALSE(f.streamed) << f.name;
+        }
+        const std::string outer = root + "/in/outer.zip/";
+        std::string deep = outer + "deep6.zip/";
+        for (int level = 5; level >= 0; --level)
+            deep += fmt::format("deep{}.zip/", level);
+        EXPECT_EQ(files, (std::vector<std::tuple<std::string, std::string, std::string>>{
+                             {"notes/a.md", "A", outer + "export/inner.zip/notes/a.md"},
+                             {"b.enex", "<en-export/>", outer + "export/inner.zip/b.enex"},
+                             {"c.md", "C", outer + "c.md"},
+                             {"deep.md", "D", deep + "deep.md"}}));
+        ASSERT_EQ(collected->errors.size(), 2u) << ::testing::PrintToString(collected->errors);
+        EXPECT_TRUE(collected->errors[0].starts_with("damaged.zip: ")) << collected->errors[0];
+        EXPECT_EQ(collected->errors[1],
+                  "deep1.zip: archive trop profondément imbriquée / archive nested too deeply");
+    }
 }
 
 TEST(CollectImportFiles, SingleFileOfAnyExtensionWithoutTime)

@@ -88,6 +88,37 @@ TEST_F(CommandLine, ImportPrintsOneLinePerPathAndFailsWhenAnyPathFailed)
     EXPECT_EQ(again.err, "");
 }
 
+TEST_F(CommandLine, AttachmentsLeftOutAreALineAfterThePathsLineInTheInterfaceLanguage)
+{
+    write_file(work / "photos.enex",
+               "<?xml version=\"1.0\"?><en-export><note><title>Photos</title><content>x</content>"
+               "<resource><data>aGVsbG8=</data></resource><resource><data>d29ybGQ=</data></resource>"
+               "</note></en-export>");
+    write_file(
+        work / "keep/Voice.json",
+        R"({"title":"Voice","textContent":"","attachments":[{"filePath":"a.3gp","mimetype":"audio/3gp"}]})");
+    {
+        auto db = store::Store::open(data.path());
+        ASSERT_TRUE(db) << db.error().message();
+        ASSERT_TRUE(db->meta_set("lang", "fr"));
+    }
+    const Outcome french = tesmora({"import", "photos.enex", "keep"}, data.path(), work.path());
+    EXPECT_EQ(french.code, 0) << french.err;
+    EXPECT_EQ(french.out, "photos.enex: [\"Evernote\"] — 1 créées, 0 mises à jour, 0 ignorées\n"
+                          "  2 pièces jointes laissées de côté\n"
+                          "keep: [\"Google Keep\"] — 1 créées, 0 mises à jour, 0 ignorées\n"
+                          "  1 pièce jointe laissée de côté\n");
+    {
+        auto db = store::Store::open(data.path());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->meta_set("lang", "en"));
+    }
+    const Outcome english = tesmora({"import", "photos.enex"}, data.path(), work.path());
+    EXPECT_EQ(english.code, 0) << english.err;
+    EXPECT_EQ(english.out, "photos.enex: [\"Evernote\"] — 0 créées, 0 mises à jour, 1 ignorées\n"
+                           "  2 attachments left out\n");
+}
+
 TEST_F(CommandLine, AFileThatFailsInsideAFolderIsReportedAndFailsTheCommandAfterTheOthers)
 {
     write_file(work / "mixed/good.md", "good");

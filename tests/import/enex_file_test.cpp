@@ -51,8 +51,8 @@ TEST(Enex, FixtureWithCdataTagsTodosNestedListsDoctypeAndEntities)
 
     const auto& first = r.got.notes[0];
     EXPECT_EQ(first.title, "Tom & Jerry");
-    EXPECT_EQ(first.body, "## Ingrédients\n- sucre\n- farine\n- T55\n- [x] préchauffer\n- [ ] cuire\n"
-                          "a b é &copy; R&D\n\n#cuisine #desserts");
+    EXPECT_EQ(first.body, "## Ingrédients\n- sucre\n- farine\n  - T55\n- [x] préchauffer\n- [ ] cuire\n"
+                          "a b é © R&D\n\n#cuisine #desserts");
     EXPECT_EQ(first.folder, "Recettes");
     EXPECT_EQ(first.created, 1375217524000);
     EXPECT_EQ(first.modified, testing::utc_ms(2013, 7, 31, 10, 10, 10));
@@ -65,6 +65,7 @@ TEST(Enex, FixtureWithCdataTagsTodosNestedListsDoctypeAndEntities)
     EXPECT_EQ(second.source, "enex:Evernote/Recettes.enex:1:");
     EXPECT_EQ(second.modified, second.created);
     EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(r.report.attachments_left_out, 1u);
 }
 
 TEST(Enex, TruncatedFileKeepsTheNotesBeforeTheBreakAndFails)
@@ -165,15 +166,64 @@ TEST(Enex, TextPiecesTagsDatesAndNames)
     ASSERT_TRUE(r.result) << r.result.error().message();
     ASSERT_EQ(r.got.notes.size(), 3u);
     const auto& n = r.got.notes[0];
-    // Two created texts ran together: no date, the current time is used.
-    EXPECT_GT(n.created, testing::utc_ms(2024, 1, 1));
-    EXPECT_EQ(n.source, "enex:x/Backup.ENEX:0:20200102T030405Z20210101T000000Z");
-    EXPECT_EQ(n.body, "one\ntwo\n\n#a #b #deux-mots");
+    // The created text of a task block is the task's, not the note's.
+    EXPECT_EQ(n.created, testing::utc_ms(2020, 1, 2, 3, 4, 5));
+    EXPECT_EQ(n.source, "enex:x/Backup.ENEX:0:20200102T030405Z");
+    EXPECT_EQ(n.body, "one\ntwo\n- [ ]\n\n#a #b #deux-mots");
     EXPECT_EQ(n.folder, "Backup.ENEX");
     EXPECT_EQ(r.got.notes[1].created, testing::utc_ms(2020, 1, 2, 3, 4, 5));
     EXPECT_EQ(r.got.notes[1].modified, r.got.notes[1].created);
     EXPECT_EQ(r.got.notes[1].source, "enex:x/Backup.ENEX:1:20200102T030405Z");
     EXPECT_EQ(r.got.notes[2].source, "enex:x/Backup.ENEX:2:20200102T030405Z");
+}
+
+TEST(Enex, OnlyTheNotesOwnElementsFillItsFieldsAndItsTasksAreTaskLines)
+{
+    std::vector<std::pair<std::string, std::string>> earlier;
+    const SourceTakeover takeover = [&](const std::string& old_source,
+                                        const std::string& source) -> Result<void> {
+        earlier.emplace_back(old_source, source);
+        return {};
+    };
+    ImportReport report;
+    Collected got;
+    const std::string bytes = enex(
+        "<title>stray</title>"
+        "<note><title>\n\t\t\tTable of Contents\n\t\t</title>"
+        "<created>\n 20230720T063044Z\n</created><updated>20230720T063119Z</updated>"
+        "<note-attributes><author>a</author><title>attr</title></note-attributes>"
+        "<content><![CDATA[<en-note><div>Some text</div>"
+        "<div style=\"--en-task-group:true; --en-id:g1\"><div>Contenu non pris en charge</div></div>"
+        "</en-note>]]></content>"
+        "<resource><data>QUJD</data><resource-attributes><file-name>a.png</file-name></resource-attributes>"
+        "</resource><resource/>"
+        "<task><title>Task 2</title><created>20230720T063112Z</created><updated>20230720T063112Z</updated>"
+        "<taskStatus>completed</taskStatus><sortWeight>J</sortWeight>"
+        "<taskGroupNoteLevelID>g1</taskGroupNoteLevelID>"
+        "<reminder><created>20230720T063200Z</created></reminder></task>"
+        "<task><title>Task 1</title><created>20230720T063107Z</created><taskStatus>open</taskStatus>"
+        "<sortWeight>B</sortWeight><taskGroupNoteLevelID>g1</taskGroupNoteLevelID></task>"
+        "</note>"
+        "<note><title>plain</title><created>20200101T000000Z</created></note>");
+    const auto result =
+        import_enex_file(ImportFile{.mtime = std::nullopt, .name = "t.enex", .bytes = bytes, .location = {}},
+                         report, got.sink(), takeover);
+    ASSERT_TRUE(result) << result.error().message();
+    ASSERT_EQ(got.notes.size(), 2u);
+    const auto& n = got.notes[0];
+    EXPECT_EQ(n.title, "Table of Contents");
+    EXPECT_EQ(n.created, testing::utc_ms(2023, 7, 20, 6, 30, 44));
+    EXPECT_EQ(n.modified, testing::utc_ms(2023, 7, 20, 6, 31, 19));
+    EXPECT_EQ(n.source, "enex:t.enex:0:20230720T063044Z");
+    EXPECT_EQ(n.body, "Some text\n- [ ] Task 1\n- [x] Task 2");
+    EXPECT_EQ(report.attachments_left_out, 2u);
+    // The key that earlier versions gave the note, every created text of it glued together, is
+    // handed over before the note; a note whose key did not change needs nothing.
+    EXPECT_EQ(earlier, (std::vector<std::pair<std::string, std::string>>{
+                           {"enex:t.enex:0:20230720T063044Z20230720T063112Z20230720T063200Z20230720T063107Z",
+                            "enex:t.enex:0:20230720T063044Z"}}));
+    EXPECT_EQ(got.notes[1].title, "plain");
+    EXPECT_EQ(got.notes[1].source, "enex:t.enex:1:20200101T000000Z");
 }
 
 TEST(Enex, BytesAreReadAsUtf8WhateverTheDeclarationSays)

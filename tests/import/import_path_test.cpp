@@ -7,6 +7,8 @@
 
 #include "import_test_support.h"
 
+#include <set>
+
 namespace tesmora::import {
 namespace {
 
@@ -150,6 +152,58 @@ TEST_F(ImportPath, ZipOfEachFormat)
         ASSERT_TRUE(r);
         EXPECT_EQ(r->created + r->updated, 0u) << c.folder << " imported twice";
     }
+}
+
+TEST_F(ImportPath, AnArchiveHoldingArchivesImportsTheirNotes)
+{
+    // As a Notion export: one archive holding another that holds the pages.
+    const fs::path inner = input / "pages.zip";
+    testing::make_zip(inner, testing::folder_entries(testing::fixture("markdown")));
+    const fs::path outer = input / "Export-1a2b.zip";
+    testing::make_zip(outer,
+                      {{"Export-1a2b-Part-1.zip", testing::read_file(inner)},
+                       {"Recettes.enex", testing::read_file(testing::fixture("evernote/Recettes.enex"))}});
+    auto r = import_path(*db, outer);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->sources, (std::vector<std::string>{"Markdown", "Evernote"}));
+    EXPECT_EQ(r->created, 7u);
+    EXPECT_TRUE(r->errors.empty()) << ::testing::PrintToString(r->errors);
+    std::set<std::string> folders;
+    const auto notes = db->live_notes();
+    ASSERT_TRUE(notes);
+    for (const auto& note : *notes)
+        folders.insert(note.folder);
+    EXPECT_EQ(folders, (std::set<std::string>{"", "Archive", "Work/Projects", "Recettes"}));
+    r = import_path(*db, outer);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->created + r->updated, 0u);
+    EXPECT_EQ(r->skipped, 7u);
+}
+
+TEST_F(ImportPath, ASimplenoteExportLeavesTheTextCopiesOfItsNotesOut)
+{
+    // As the app writes it: the notes document in "source", one text file per note beside it, the
+    // trashed notes' in "trash".
+    const std::string document = testing::read_file(testing::fixture("simplenote/notes.json"));
+    const fs::path archive = input / "notes.zip";
+    testing::make_zip(archive, {{"export/source/notes.json", document},
+                                {"export/Title.txt", "Title\n\n  Body text"},
+                                {"export/Single line.txt", "  Single line  "},
+                                {"export/trash/x.txt", "x"},
+                                {"export/elsewhere/own.txt", "my own text"},
+                                {"beside.txt", "beside"}});
+    auto r = import_path(*db, archive);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Single line", "Title", "beside", "own"}));
+    EXPECT_EQ(r->skipped, 2u); // the trashed notes of the document
+
+    // A notes document elsewhere than in "source" has no copies beside it.
+    write_file(input / "folder/notes.json", document);
+    write_file(input / "folder/mine.txt", "mine");
+    r = import_path(*db, input / "folder");
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(r->created, 1u);
+    EXPECT_EQ(r->skipped, 4u);
 }
 
 TEST_F(ImportPath, KeepLabelListIsNoNote)

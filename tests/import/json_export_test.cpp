@@ -162,6 +162,55 @@ TEST(StandardNotes, ParentCycleEndsAfterSeventeenTitles)
     EXPECT_EQ(r.got.notes[0].folder, "A/B/A/B/A/B/A/B/A/B/A/B/A/B/A/B/A");
 }
 
+TEST(StandardNotes, UnsyncedArchivedAndHtmlNotesAndFiles)
+{
+    json unsynced = sn_note("unsynced", "1970-01-01T00:00:00.000Z");
+    unsynced["content"]["appData"] = {
+        {"org.standardnotes.sn", {{"client_updated_at", "2022-01-13T08:44:54.868Z"}}}};
+    const json bare = sn_note("bare", "1970-01-01T00:00:00.000Z");
+    json archived = sn_note("archived", "2024-01-01T00:00:00Z");
+    archived["content"]["archived"] = true;
+    json plus = sn_note("plus", "2024-01-01T00:00:00Z");
+    plus["content"]["text"] = "<p dir=\"auto\">Hello <b>world</b>, caf&eacute;</p><ul><li>a</li></ul>";
+    json rich = sn_note("rich", "2024-01-01T00:00:00Z");
+    rich["content"]["noteType"] = "rich-text";
+    rich["content"]["text"] = "<h3>Titre</h3><p>x &amp; y</p>";
+    json markdown = sn_note("markdown", "2024-01-01T00:00:00Z");
+    markdown["content"]["text"] = "<p>written as is</p>";
+    const auto editor = [](const char* uuid, const char* note_type, json notes) {
+        return json{
+            {"uuid", uuid},
+            {"content_type", "SN|Component"},
+            {"content", {{"package_info", {{"note_type", note_type}}}, {"associatedItemIds", notes}}}};
+    };
+    const auto file = [](const char* uuid, bool deleted) {
+        return json{
+            {"uuid", uuid}, {"content_type", "SN|File"}, {"deleted", deleted}, {"content", json::object()}};
+    };
+    const json tag = {
+        {"uuid", "t"},
+        {"content_type", "Tag"},
+        {"content", {{"title", "Work"}, {"references", {{{"uuid", "archived"}, {"content_type", "Note"}}}}}}};
+    const auto r = run(json{
+        {"items",
+         {unsynced, bare, archived, plus, rich, markdown, tag, editor("e1", "rich-text", {"plus", 3}),
+          editor("e2", "markdown", {"markdown"}), file("f1", false), file("f2", false), file("f3", true)}}});
+    ASSERT_TRUE(r.result) << r.result.error().message();
+    ASSERT_EQ(r.got.notes.size(), 6u);
+    const auto& notes = r.got.notes;
+    // The epoch that the app writes for notes it has not synced is no time of change.
+    EXPECT_EQ(notes[0].modified, utc_ms(2022, 1, 13, 8, 44, 54, 868));
+    EXPECT_EQ(notes[1].modified, notes[1].created);
+    // Archived notes stand apart; their tags stay hashtags.
+    EXPECT_EQ(notes[2].folder, "Archives");
+    EXPECT_EQ(notes[2].body, "t\n\n#work");
+    // The notes of an HTML editor are read as HTML, the others as they are written.
+    EXPECT_EQ(notes[3].body, "Hello world, café\n- a");
+    EXPECT_EQ(notes[4].body, "### Titre\nx & y");
+    EXPECT_EQ(notes[5].body, "<p>written as is</p>");
+    EXPECT_EQ(r.report.attachments_left_out, 2u);
+}
+
 TEST(StandardNotes, SuperNoteThatIsNotJsonKeepsItsText)
 {
     json note = sn_note("n", "2024-01-01T00:00:00Z");

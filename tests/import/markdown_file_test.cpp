@@ -43,6 +43,26 @@ TEST(MarkdownNote, TitleBodyAndFolderFromFrontMatterAndPath)
         {"a.md", "--- \ntitle: x\n---\nBody", "a", "--- \ntitle: x\n---\nBody", ""},
         {"a.md", "---\ntitle: x\n------ extra\n\n\nBody\n\n", "x", "--- extra\n\n\nBody", ""},
         {"a.md", "\xEF\xBB\xBF---\ntitle: x\n---\nBody", "a", "\xEF\xBB\xBF---\ntitle: x\n---\nBody", ""},
+        // A text that opens with a rule and whose block up to the next rule is no list of entries
+        // keeps all of it.
+        {"demo.md",
+         "---\n__Advertisement :)__\n\n- __[pica](https://x.org/)__ - resize\n\nYou will like it!\n---\n\n# "
+         "h1",
+         "demo",
+         "---\n__Advertisement :)__\n\n- __[pica](https://x.org/)__ - resize\n\nYou will like it!\n---\n\n# "
+         "h1",
+         ""},
+        {"a.md", "---\n# Heading\n---\nBody", "a", "---\n# Heading\n---\nBody", ""},
+        {"a.md", "---\n- item\ntitle: x\n---\nBody", "a", "---\n- item\ntitle: x\n---\nBody", ""},
+        {"a.md", "---\ntitle: x\nurl:https://x.org\n---\nBody", "a",
+         "---\ntitle: x\nurl:https://x.org\n---\nBody", ""},
+        {"a.md", "---\ntitle: x\nJust a sentence.\n---\nBody", "a",
+         "---\ntitle: x\nJust a sentence.\n---\nBody", ""},
+        // Entries hold list items, indented lines and blank lines.
+        {"a.md", "---\ndescription: >\n  folded\n  text\n\ntitle: T\naliases:\n-\n- b\n---\nBody", "T",
+         "Body", ""},
+        {"a.md", "---\n\"quoted key\": 1\n_private: 2\n2024: year\nnested:\n  key: value\n---\nBody", "a",
+         "Body", ""},
         {"a.md", "---\r\ntitle: crlf\r\n---\r\nLine 1\r\nLine 2\r\n", "crlf", "Line 1\nLine 2", ""},
         {"Archive 89abcdef0123456789abcdef01234567/Project Plan 0123456789abcdef0123456789abcdef.md", "x",
          "Project Plan", "x", "Archive"},
@@ -67,6 +87,49 @@ TEST(MarkdownNote, TitleBodyAndFolderFromFrontMatterAndPath)
         EXPECT_EQ(note.id.size(), 36u);
         EXPECT_FALSE(note.pinned || note.deleted || note.purged);
     }
+}
+
+TEST(MarkdownNote, FrontMatterTimesAndPinWhenTheyRead)
+{
+    using testing::utc_ms;
+    const int64_t file_time = utc_ms(2020, 6, 1);
+    struct TimeCase
+    {
+        const char* front_matter;
+        int64_t created;
+        int64_t modified;
+        bool pinned;
+    };
+    const TimeCase cases[] = {
+        {"created: 2024-03-01\nupdated: 2024-03-02T10:20:30.5+01:00\npinned: true", utc_ms(2024, 3, 1),
+         utc_ms(2024, 3, 2, 9, 20, 30, 500), true},
+        {"created_at: 2013-06-06T09:00:00.001Z\nupdated_at: \"2014-05-16T10:30:00.001Z\"\npinned: no",
+         utc_ms(2013, 6, 6, 9, 0, 0, 1), utc_ms(2014, 5, 16, 10, 30, 0, 1), false},
+        {"date: '2019-01-02 03:04'\nmodified: 2019-01-03t04:05:06-0130\npinned: Yes",
+         utc_ms(2019, 1, 2, 3, 4), utc_ms(2019, 1, 3, 5, 35, 6), true},
+        // Values that do not read leave the file's time; one time alone never puts the other
+        // before the note's creation.
+        {"created: yesterday\nupdated: 2024-13-01\npinned: maybe", file_time, file_time, false},
+        {"updated: 2019-05-01", utc_ms(2019, 5, 1), utc_ms(2019, 5, 1), false},
+        {"updated: 2021-05-01", file_time, utc_ms(2021, 5, 1), false},
+        {"created: 2021-05-01", utc_ms(2021, 5, 1), utc_ms(2021, 5, 1), false},
+        {"created: 2019-05-01", utc_ms(2019, 5, 1), file_time, false},
+        // Other keys, and these keys outside a front matter, give nothing.
+        {"Created: 2019-05-01\ncreation: 2019-05-01\npinned_at: true", file_time, file_time, false},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = std::string("---\n") + c.front_matter + "\n---\nBody";
+        const records::Note note =
+            markdown_note(ImportFile{.mtime = file_time, .name = "a.md", .bytes = bytes, .location = {}});
+        EXPECT_EQ(note.created, c.created) << c.front_matter;
+        EXPECT_EQ(note.modified, c.modified) << c.front_matter;
+        EXPECT_EQ(note.pinned, c.pinned) << c.front_matter;
+        EXPECT_EQ(note.body, "Body") << c.front_matter;
+    }
+    const records::Note outside = markdown_note(ImportFile{
+        .mtime = file_time, .name = "a.md", .bytes = "created: 2019-05-01\npinned: true", .location = {}});
+    EXPECT_EQ(outside.created, file_time);
+    EXPECT_FALSE(outside.pinned);
 }
 
 TEST(MarkdownNote, WithoutModificationTimeTheCurrentTimeIsUsed)

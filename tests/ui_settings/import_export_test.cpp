@@ -81,6 +81,21 @@ TEST_F(ImportExportTest, ACancelledOrFailedPromptChangesNothingAndSaysNothing)
     EXPECT_EQ(v.notes.size(), notes);
 }
 
+TEST_F(ImportExportTest, AttachmentsLeftOutAreALineOfTheirOwnAfterThePathsLine)
+{
+    write_text(temp() / "photos.enex",
+               "<?xml version=\"1.0\"?><en-export><note><title>Photos</title>"
+               "<content><![CDATA[<en-note><en-media hash=\"a\" type=\"image/png\"/></en-note>]]></content>"
+               "<resource><data encoding=\"base64\">aGVsbG8=</data></resource>"
+               "<resource><data encoding=\"base64\">d29ybGQ=</data></resource></note></en-export>");
+    open_settings();
+    click("importer");
+    ASSERT_EQ(prompts->opened.size(), 1u);
+    prompts->opened[0].answer(settings::Paths{temp() / "photos.enex"});
+    settle();
+    EXPECT_EQ(toast(), "Evernote : 1 créées, 0 mises à jour · 2 pièces jointes laissées de côté");
+}
+
 TEST_F(ImportExportTest, ExportWritesTheArchiveAtTheChosenPathAndNamesTheCount)
 {
     add_note("Un", "premier");

@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "sync/pairing.h"
 #include "sync/sync_handle.h"
+#include "ui/jobs/import_lines.h"
 #include "ui/theme/language.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,8 @@ void Tesmora::finish_import(const std::vector<std::filesystem::path>& paths)
         lines.push_back(theme::tr_owned(
             fmt::format("{} : {} créées, {} mises à jour", sources, report->created, report->updated),
             fmt::format("{}: {} created, {} updated", sources, report->created, report->updated)));
+        if (report->attachments_left_out > 0)
+            lines.push_back(attachments_left_out_line(report->attachments_left_out));
         for (std::size_t i = 0; i < report->errors.size() && i < 3; ++i)
             lines.push_back(report->errors[i]);
     }
