@@ -127,10 +127,16 @@ Reimport reimport_from_source(const records::Note& given, const store::ImportedN
         if (merged.conflicted) out.conflict = conflict_of(given, note);
         return out;
     }
-    // Nothing tells which side changed: nothing of the note is dropped. The import's version is
-    // taken only when it holds all of the note, and kept beside it when each holds something the
-    // other lacks.
+    // Nothing tells which side changed: nothing of the note is dropped. A note that still bears the
+    // file's own time was written by an import and changed by no one since (an edit, here or on a
+    // peer, moves `modified` to its own time): an earlier version of this importer made it, and
+    // the file's version replaces it. Otherwise the import's version is taken only when it holds
+    // all of the note, and kept beside it when each holds something the other lacks.
     if (base && base->text && *base->text == theirs) return out;
+    if ((!base || !base->text || *base->text == ours) && note.modified == given.modified) {
+        out.write = rewritten(given, note);
+        return out;
+    }
     if (holds_all_of(ours, theirs)) return out;
     if (holds_all_of(theirs, ours)) {
         out.write = rewritten(given, note);

@@ -392,7 +392,8 @@ TEST_F(RealExports, EvernoteTaskBlocksAreTheNotesTasksNotItsTitleOrDates)
     EXPECT_EQ(note.body, "Some text\n- [ ] Task 1\n- [ ] Task 2");
 
     // A note imported by an earlier version, under the key that held every created text of the
-    // note: importing the file again finds it.
+    // note and with the file's own times: importing the file again finds it and gives it the text
+    // this version reads.
     TempDir data;
     auto db = store::Store::open(data.path());
     ASSERT_TRUE(db) << db.error().message();
@@ -401,7 +402,6 @@ TEST_F(RealExports, EvernoteTaskBlocksAreTheNotesTasksNotItsTitleOrDates)
     earlier.title = "Testnote-TitleTask 1Task 2";
     earlier.body = "Some text\nInhalt nicht unterstützt";
     earlier.source = "enex:test-tasks.enex:0:20230720T063044Z20230720T063107Z20230720T063112Z";
-    earlier.created = earlier.modified = 1'700'000'000'000;
     ASSERT_TRUE(db->put_note(earlier));
     auto report = import_path(*db, file);
     ASSERT_TRUE(report) << report.error().message();

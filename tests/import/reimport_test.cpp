@@ -191,6 +191,7 @@ TEST(Reimport, WhereTheLastImportIsNotKnownHereNothingOfTheNoteIsDropped)
         std::string file;
         bool rewritten;
         bool copy;
+        int64_t arrived_at = 500;
     };
     const std::vector<Case> cases = {
         {"the file is what arrived, the note edited since", "a\nb", "tout autre", "a\nb", false, false},
@@ -198,12 +199,15 @@ TEST(Reimport, WhereTheLastImportIsNotKnownHereNothingOfTheNoteIsDropped)
         {"the note holds the file and more", "a\nb\nc", std::nullopt, "a\nc", false, false},
         {"each holds a line the other lacks", "a\nb", "a\nb\nici", "a\nlà", false, true},
         {"nothing in common", "a", std::nullopt, "b", false, true},
+        // What an earlier version of the importer gave, with the file's own time: no one touched it.
+        {"the file's own time, untouched since", "a\nb", std::nullopt, "a\nc", true, false, 2000},
+        {"the file's own time, edited since", "a\nb", "a\nb\nici", "a\nc", false, true, 2000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CaseStore at;
         store::Store& db = at.db;
-        Note note = from_file(c.arrived, 500);
+        Note note = from_file(c.arrived, c.arrived_at);
         ASSERT_TRUE(db.put_note(note));
         if (c.edited) {
             note.body = *c.edited;
