@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QThreadPool>
 
+#include <filesystem>
+
 namespace tesmora::ui::app::testing {
 namespace {
 
@@ -177,10 +179,13 @@ TEST_F(PastedPhoto, APasteThatCannotBeStoredTakesItsLineOutAndSaysWhy)
         } else {
             EXPECT_EQ(body().text(), "rien");
         }
-        // The stored note names no photo that is not there.
+        // The stored note names no photo that is not there, and no file stays behind that no photo
+        // names.
         auto saved = other().get_note(note.id);
         ASSERT_TRUE(saved && *saved);
         EXPECT_EQ((*saved)->body, "avant");
+        EXPECT_FALSE(std::filesystem::exists(*other().original_image_path(id)));
+        EXPECT_FALSE(std::filesystem::exists(*other().image_path(id)));
         exec("DROP TRIGGER refuse_new_images");
         close_view();
     }
