@@ -125,8 +125,9 @@ TEST_F(WindowAndAssistant, TheTypingStaysInOnePieceWhereItWasTypedWhileTheAssist
     at.movePosition(QTextCursor::EndOfBlock);
     body().setTextCursor(at);
     McpSession assistant(data());
-    // The user's pauses: shorter than the autosave's (the assistant's write meets typing not yet
-    // written, and the save merges them) or longer (the window shows the note as written).
+    // The user's pauses, in turn shorter than the autosave's (the assistant's write meets typing
+    // not yet written, and the save merges them) and longer (the typing is written, and the
+    // window shows the note as the assistant wrote it before the next word).
     std::mt19937 random(test_seed());
     std::string line = "ligne 2", added;
     for (int round = 1; round <= 8; ++round) {
@@ -134,12 +135,13 @@ TEST_F(WindowAndAssistant, TheTypingStaysInOnePieceWhereItWasTypedWhileTheAssist
         const std::string word = fmt::format(" mot{}", round);
         type_now(QString::fromStdString(word));
         line += word;
-        QTest::qWait(int(random() % 900));
+        const bool long_pause = round % 2 == 0;
+        QTest::qWait(int(long_pause ? 700 + random() % 300 : random() % 300));
         const std::string addition = fmt::format("ajout {}", round);
         ASSERT_TRUE(assistant.call("modifier_note", Json{{"id", note.id}, {"ajouter", addition}}))
             << assistant.last_error();
         added += "\n" + addition;
-        QTest::qWait(int(random() % 700));
+        QTest::qWait(int(long_pause ? 1200 + random() % 300 : random() % 300));
     }
     ASSERT_TRUE(settled_with_store(note.id));
     EXPECT_EQ(sql_row(note.id)->body, "ligne 1\n" + line + "\nligne 3" + added);
