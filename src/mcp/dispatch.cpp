@@ -44,8 +44,16 @@ Json text_content(std::string text)
     return Json{{"content", Json::array({std::move(item)})}};
 }
 
-Json tools_call_result(store::Store& store, Json& request)
+Json tool_error(const std::string& message)
 {
+    Json result = text_content("Erreur : " + message);
+    result["isError"] = true;
+    return result;
+}
+
+Json tools_call_result(store::Store& store, Json& request, std::optional<std::string_view> refusal)
+{
+    if (refusal) return tool_error(std::string(*refusal));
     const Json* name = param(request, "name");
     Json* arguments = param(request, "arguments");
     const std::string_view tool = name && name->is_string()
@@ -53,14 +61,13 @@ Json tools_call_result(store::Store& store, Json& request)
                                       : std::string_view();
     auto value = call_mcp_tool(store, tool, arguments ? std::move(*arguments) : Json::object());
     if (value) return text_content(pretty_json(*value));
-    Json result = text_content("Erreur : " + value.error().message());
-    result["isError"] = true;
-    return result;
+    return tool_error(value.error().message());
 }
 
 } // namespace
 
-std::optional<Json> handle_mcp_request(store::Store& store, Json request)
+std::optional<Json> handle_mcp_request(store::Store& store, Json request,
+                                       std::optional<std::string_view> refusal)
 {
     // Batches are not part of the protocol any more: an array, like a number or a text, is no
     // request, and the client is told so rather than left waiting.
@@ -83,7 +90,7 @@ std::optional<Json> handle_mcp_request(store::Store& store, Json request)
     } else if (method == "tools/list") {
         reply["result"] = Json{{"tools", mcp_tool_definitions()}};
     } else if (method == "tools/call") {
-        reply["result"] = tools_call_result(store, request);
+        reply["result"] = tools_call_result(store, request, refusal);
     } else {
         Json error = Json::object();
         error["code"] = -32601;

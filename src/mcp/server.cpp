@@ -4,7 +4,10 @@
 #include "mcp/line_reader.h"
 #include "mcp/message_parser.h"
 #include "platform/termination_signals.h"
+#include "store/database_files.h"
 #include "store/store.h"
+
+#include <fmt/format.h>
 
 #include <cerrno>
 #include <csignal>
@@ -107,9 +110,20 @@ Json id_too_long_reply()
     return error_reply(-32600, message.c_str());
 }
 
+std::string data_folder_replaced(const std::string& dir)
+{
+    return fmt::format("le dossier des données {0} a disparu ou a été remplacé depuis le démarrage de ce "
+                       "serveur : il n'y lit et n'y écrit plus rien, relance tesmora mcp / the data folder "
+                       "{0} was deleted or replaced since this server started: it reads and writes nothing "
+                       "there any more, restart tesmora mcp",
+                       dir);
+}
+
 Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out, std::size_t max_line)
 {
     LineReader reader(in, max_line);
+    const std::optional<store::FolderIdentity> opened = store::data_folder_identity(store.dir());
+    std::optional<std::string> refusal;
     while (!termination_requested) {
         auto line = reader.next();
         if (!line) return std::unexpected(line.error());
@@ -128,7 +142,12 @@ Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out, std::
                 reply = id_too_long_reply();
                 raw_id.clear();
             } else {
-                reply = handle_mcp_request(store, std::move(message->value));
+                if (!refusal && opened && store::data_folder_identity(store.dir()) != opened) {
+                    refusal = data_folder_replaced(store.dir().string());
+                    // Best effort: the refusal stands whether or not the log could be emptied.
+                    (void)store.empty_log_left_behind();
+                }
+                reply = handle_mcp_request(store, std::move(message->value), refusal);
             }
         } else {
             reply = parse_error_reply();

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace tesmora::store {
 class Store;
@@ -24,7 +26,10 @@ Result<void> run_mcp_server();
 
 // Serves the lines of `in` and writes the replies to `out` until `in` ends. Stops with an error when
 // `in` cannot be read, holds a line that is not UTF-8, or `out` cannot be written. A line longer
-// than `max_line` bytes is answered as unparseable, and the next line is read.
+// than `max_line` bytes is answered as unparseable, and the next line is read. Before each request
+// the data folder is looked at as the window does: once it or its database was deleted or replaced
+// (another database moved in, a new store made at the path), the connection writes into files that
+// no other program reads any more, so every tool call is refused from then on, saying why.
 Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out,
                        std::size_t max_line = max_line_bytes);
 
@@ -34,8 +39,14 @@ inline constexpr std::size_t max_id_bytes = 256;
 
 // The reply to one parsed message, or none for a notification (an object without `id`), which
 // runs nothing. A value that is no object (a batch, a number) is an invalid request. The texts of
-// the message are moved into the tool that takes them.
-std::optional<Json> handle_mcp_request(store::Store& store, Json request);
+// the message are moved into the tool that takes them. With `refusal`, every tool call is answered
+// with that error instead of running.
+std::optional<Json> handle_mcp_request(store::Store& store, Json request,
+                                       std::optional<std::string_view> refusal = std::nullopt);
+
+// Why the server no longer reads or writes its store: the data folder `dir` or its database was
+// deleted or replaced since the server opened it.
+std::string data_folder_replaced(const std::string& dir);
 
 // The reply written for a line that is not one JSON value.
 Json parse_error_reply();

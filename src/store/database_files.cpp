@@ -47,4 +47,26 @@ bool is_database_file(const fs::path& dir, const fs::path& path)
     return false;
 }
 
+fs::path log_file(const fs::path& db)
+{
+    return with_suffix(db, "-wal");
+}
+
+std::optional<FileIdentity> file_identity(const fs::path& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+std::optional<FolderIdentity> data_folder_identity(const fs::path& dir)
+{
+    const auto folder = file_identity(dir);
+    const auto database = folder ? file_identity(database_file(dir)) : std::nullopt;
+    if (!database) return std::nullopt;
+    return FolderIdentity{(*folder)[0], (*folder)[1], (*database)[0], (*database)[1]};
+}
+
 } // namespace tesmora::store

@@ -106,17 +106,31 @@ Result<records::ImageInfo> Store::add_image(std::string_view note_id, std::strin
 
     records::ImageInfo info;
     info.id = records::new_uuid();
-    auto original = original_image_path(info.id);
-    auto shown = image_path(info.id);
-    if (!original || !shown) return fail(invalid_image_id());
-    if (auto done = write_whole_file(*original, *png); !done) return fail(done.error());
-    if (auto done = write_whole_file(*shown, *png); !done) return fail(done.error());
-
     info.note_id = std::string(note_id);
     info.created = records::now_millis();
     info.modified = info.created;
-    if (auto done = put_image(info); !done) return fail(done.error());
+    if (auto done = add_picture(info, *png); !done) return fail(done.error());
     return info;
+}
+
+Result<void> Store::add_picture(const records::ImageInfo& info, std::string_view png)
+{
+    auto original = original_image_path(info.id);
+    if (!original) return fail(original.error());
+    auto shown = image_path(info.id);
+    if (!shown) return fail(shown.error());
+    // The files first, as every photo is written: a record is never read before its picture.
+    Result<void> done = write_whole_file(*original, png);
+    if (done) done = write_whole_file(*shown, png);
+    if (done) done = put_image(info);
+    if (!done) {
+        // Without its record nothing names these files (a full disk refuses the record as well as
+        // the second file): they go, rather than fill the images folder with pictures of nobody.
+        std::error_code ignored;
+        fs::remove(*shown, ignored);
+        fs::remove(*original, ignored);
+    }
+    return done;
 }
 
 Result<void> Store::write_image(const records::ImageInfo& info)

@@ -118,6 +118,15 @@ sqlite3* Store::connection() const
     return conn_ ? conn_->handle() : nullptr;
 }
 
+Result<void> Store::empty_log_left_behind()
+{
+    const auto log_now = file_identity(log_file(database_file(dir_)));
+    if (!log_now || log_now != log_opened_) return {};
+    // The checkpoint writes through this connection's own descriptor of its database, and the
+    // truncation leaves the log at the path empty for whoever opens it next.
+    return conn_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 Result<Store> Store::open(const fs::path& dir)
 {
     if (auto ec = make_data_dirs(dir)) {
@@ -149,7 +158,10 @@ Result<Store> Store::open(const fs::path& dir)
     if (auto done = retry_while_locked(**conn, [&] { return apply_schema(**conn); }); !done) {
         return fail(done.error());
     }
-    return Store(dir, std::move(*conn));
+    Store store(dir, std::move(*conn));
+    // The schema's reads have opened the log: it exists as long as this connection does.
+    store.log_opened_ = file_identity(log_file(file));
+    return store;
 }
 
 Result<void> Store::limit_page_cache(std::size_t kib)

@@ -8,6 +8,7 @@
 #include "records/uuid.h"
 #include "store/import_base.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -128,6 +129,13 @@ public:
 
     const std::filesystem::path& dir() const { return dir_; }
     sqlite3* connection() const;
+    // For a connection whose database is no longer the one at the data directory's path (the
+    // folder or its database was deleted or replaced since the open, see data_folder_identity):
+    // when the write-ahead log at the path is still the one it opened, folds that log into the
+    // database it opened and empties it. Left there, the log would be read by the database now at
+    // the path as its own, pages of another database over its pages. A log the connection did not
+    // open is left alone, as SQLite leaves it when the connection closes.
+    Result<void> empty_log_left_behind();
 
     // Settings (meta table). meta_get never fails: an error reads as a missing key.
     std::optional<std::string> meta_get(std::string_view key) const;
@@ -271,6 +279,9 @@ public:
         std::function<Result<std::string>(std::string_view png, const std::vector<records::Stroke>& strokes)>;
     Result<records::ImageInfo> add_image(std::string_view note_id, std::string_view bytes,
                                          const PictureToPng& to_png);
+    // Writes a new picture (its id not yet stored): its two files, both `png`, then its record.
+    // When any of the three cannot be written, the files written are removed again.
+    Result<void> add_picture(const records::ImageInfo& info, std::string_view png);
     Result<void> put_image(const records::ImageInfo& info);
     Result<std::optional<records::ImageInfo>> get_image(std::string_view id) const;
     Result<std::vector<records::ImageInfo>> images_of_note(std::string_view note_id) const;
@@ -315,6 +326,8 @@ private:
 
     std::filesystem::path dir_;
     std::unique_ptr<Connection> conn_;
+    // The write-ahead log as the open found it (see empty_log_left_behind).
+    std::optional<std::array<uint64_t, 2>> log_opened_;
 };
 
 } // namespace tesmora::store

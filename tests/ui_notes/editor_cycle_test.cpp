@@ -246,19 +246,30 @@ TEST_F(EditorCycle, TypingWinsOverAnotherConnectionWhileDirty)
     EXPECT_EQ(body().text(), "ancien tapé");
 }
 
-TEST_F(EditorCycle, ASaveWritesNothingIntoANoteTrashedOrPurgedElsewhere)
+TEST_F(EditorCycle, ASaveTakesANoteTrashedElsewhereBackAndWritesNothingIntoAPurgedOne)
 {
     const records::Note trashed = add_note("Jetée", "contenu");
     const records::Note purged = add_note("Purgée", "secret");
     app::Tesmora& view = open_view();
 
+    // The typing came after the trash: the note comes back out with it, and says so.
     view.open_note(trashed.id);
     settle();
     type_in_body(QStringLiteral("x"));
     ASSERT_TRUE(other().trash_note(trashed.id));
     wait_autosave();
-    EXPECT_EQ(sql_row(trashed.id)->body, "contenu");
-    EXPECT_EQ(sql_row(trashed.id)->deleted, 1);
+    EXPECT_EQ(sql_row(trashed.id)->body, "xcontenu");
+    EXPECT_EQ(sql_row(trashed.id)->deleted, 0);
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("Note remise hors de la corbeille")) << *view.message.toast;
+    EXPECT_TRUE(view.listed(trashed.id));
+    EXPECT_TRUE(view.trashed_notes.empty());
+    // The user goes on writing in the same note.
+    view.poll_tick();
+    EXPECT_EQ(view.editing.open_note_id, trashed.id);
+    type_in_body(QStringLiteral("y"));
+    wait_autosave();
+    EXPECT_EQ(sql_row(trashed.id)->body, "xycontenu");
 
     view.open_note(purged.id);
     settle();

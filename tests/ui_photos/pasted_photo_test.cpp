@@ -12,7 +12,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QThreadPool>
+
+#include <filesystem>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -50,9 +54,9 @@ protected:
         return count;
     }
 
-    // Puts a solid red PNG on the clipboard and pastes it into the open note's body, with every
-    // paste held at its start until `release_pastes`.
-    void paste_held(int width, int height)
+    // Puts a solid red PNG on the clipboard and pastes it into the open note's body (at its end,
+    // or at the cursor), with every paste held at its start until `release_pastes`.
+    void paste_held(int width, int height, bool at_end = true)
     {
         auto* data = new QMimeData;
         data->setData(QStringLiteral("image/png"),
@@ -60,7 +64,7 @@ protected:
         QGuiApplication::clipboard()->setMimeData(data);
         hold_pastes(true);
         held_ = true;
-        body().moveCursor(QTextCursor::End);
+        if (at_end) body().moveCursor(QTextCursor::End);
         body().paste();
     }
     void release_pastes()
@@ -177,13 +181,60 @@ TEST_F(PastedPhoto, APasteThatCannotBeStoredTakesItsLineOutAndSaysWhy)
         } else {
             EXPECT_EQ(body().text(), "rien");
         }
-        // The stored note names no photo that is not there.
+        // The stored note names no photo that is not there, and no file stays behind that no photo
+        // names.
         auto saved = other().get_note(note.id);
         ASSERT_TRUE(saved && *saved);
         EXPECT_EQ((*saved)->body, "avant");
+        EXPECT_FALSE(std::filesystem::exists(*other().original_image_path(id)));
+        EXPECT_FALSE(std::filesystem::exists(*other().image_path(id)));
         exec("DROP TRIGGER refuse_new_images");
         close_view();
     }
+}
+
+// The user goes on writing further down while a paste near the top is stored, and it fails: its
+// lines leave the editor, and the cursor and the scroll stay with the user's text.
+TEST_F(PastedPhoto, AFailedPasteLeavesTheCursorAndTheScrollWithTheUsersText)
+{
+    std::string text = "début";
+    for (int n = 1; n <= 80; ++n)
+        text += "\nligne " + std::to_string(n);
+    const records::Note note = add_note("Long", text);
+    Tesmora& v = open_view();
+    v.open_note(note.id);
+    settle();
+    exec("CREATE TRIGGER refuse_new_images BEFORE INSERT ON images BEGIN SELECT RAISE(ABORT, 'disque "
+         "plein'); END");
+    QTextCursor first(body().document()->firstBlock());
+    first.movePosition(QTextCursor::EndOfBlock);
+    body().setTextCursor(first);
+    paste_held(400, 300, false);
+    ASSERT_TRUE(v.shown.pasted_image_id);
+
+    const auto block_of = [&](const QString& line) {
+        for (QTextBlock b = body().document()->firstBlock(); b.isValid(); b = b.next())
+            if (b.text() == line) return b;
+        return QTextBlock();
+    };
+    QTextCursor further(block_of(QStringLiteral("ligne 50")));
+    further.movePosition(QTextCursor::EndOfBlock);
+    body().setTextCursor(further);
+    QTest::keyClicks(&body(), QStringLiteral("x"));
+    // Short lines, none wrapped: the scroll counts lines.
+    body().verticalScrollBar()->setValue(block_of(QStringLiteral("ligne 45")).blockNumber());
+    settle();
+    const auto top_text = [&] { return body().cursorForPosition(QPoint(4, 4)).block().text(); };
+    ASSERT_EQ(top_text(), QStringLiteral("ligne 45"));
+
+    release_pastes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.pictures.pastes_in_flight.empty(); }, GENEROUS_MS));
+    settle();
+    EXPECT_EQ(body().text().find("tesmora:"), std::string::npos);
+    EXPECT_EQ(body().textCursor().block().text(), QStringLiteral("ligne 50x"));
+    EXPECT_TRUE(body().textCursor().atBlockEnd());
+    EXPECT_EQ(top_text(), QStringLiteral("ligne 45"));
+    exec("DROP TRIGGER refuse_new_images");
 }
 
 TEST_F(PastedPhoto, ScribbleFromTheBlockShowsTheStrokesInTheBlockTheGridAndTheTimeline)

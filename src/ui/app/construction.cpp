@@ -80,7 +80,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     setObjectName(QStringLiteral("tesmora"));
     editing.opened_at = std::chrono::steady_clock::now();
     message.toast_at = editing.opened_at;
-    health.data_folder_opened = data_folder_identity(store.dir());
+    health.data_folder_opened = store::data_folder_identity(store.dir());
 
     // Only a bound on memory: a connection whose cache it could not bound works as well.
     (void)store.limit_page_cache(store::Store::window_page_cache_kib);

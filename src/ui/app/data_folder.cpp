@@ -5,31 +5,25 @@
 // while the open note's text stays on screen.
 #include "ui/app/tesmora.h"
 
+#include "store/database_files.h"
+#include "ui/jobs/note_writer.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
-
 namespace tesmora::ui::app {
-
-std::optional<std::array<uint64_t, 4>> data_folder_identity(const std::filesystem::path& dir)
-{
-    struct stat folder
-    {
-    }, database{};
-    if (::stat(dir.c_str(), &folder) != 0) return std::nullopt;
-    if (::stat((dir / "tesmora.db").c_str(), &database) != 0) return std::nullopt;
-    return std::array<uint64_t, 4>{uint64_t(folder.st_dev), uint64_t(folder.st_ino),
-                                   uint64_t(database.st_dev), uint64_t(database.st_ino)};
-}
 
 void Tesmora::check_data_folder()
 {
     if (!health.data_folder_gone) {
         if (!health.data_folder_opened) return;
-        const auto now = data_folder_identity(store.dir());
+        const auto now = store::data_folder_identity(store.dir());
         if (now && *now == *health.data_folder_opened) return;
+        // What the window's connections still write goes into files nobody reads; their log must
+        // not become the log of the database now at the path. Emptying it is all that can be
+        // done, whether or not it succeeds.
+        (void)store.empty_log_left_behind();
+        if (note_writer_) note_writer_->empty_log_left_behind();
         const std::string dir = store.dir().string();
         health.data_folder_gone = theme::tr_owned(
             fmt::format(

@@ -37,6 +37,8 @@ struct EditingState
     bool loading_inputs = false;
     // The editor holds edits not yet written.
     bool dirty = false;
+    // Why the last write of those edits failed; none once a write went through.
+    std::optional<std::string> save_failure;
     EditorAnalysis editor_analysis;
     QPointer<QSyntaxHighlighter> editor_highlights;
     uint64_t edit_generation = 0;

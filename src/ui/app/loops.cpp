@@ -27,6 +27,12 @@ void Tesmora::poll_tick()
         sync_state = seen;
         // The autosave writes on a connection of its own, which moves the data version too.
         reload_lists(true);
+        // Moved to the trash elsewhere while it holds typing not yet written: the save, at once,
+        // takes it back out with that typing before the editor would close on it. A save that
+        // fails says so and is tried again.
+        if (editing.open_note_id && !listed(*editing.open_note_id) && !health.lists_read_failure &&
+            (editing.dirty || note_write_under_way()))
+            (void)save_open_note();
         if (!editing.dirty && editing.open_note_id) {
             if (!listed(*editing.open_note_id)) {
                 // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
@@ -38,7 +44,7 @@ void Tesmora::poll_tick()
             } else if (open_record_ && (editor_body() != open_record_->body ||
                                         inputs.title_input->text().toStdString() != open_record_->title)) {
                 // The reload read the open note as it is stored now.
-                show_note_in_editor(open_record_->title, open_record_->body);
+                follow_stored_text(open_record_->title, open_record_->body);
             }
         }
     }

@@ -211,10 +211,12 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     const bool typed_since = generation != editing.edit_generation;
     if (written && written->gone) {
         if (!typed_since) editing.dirty = false;
+        editing.save_failure.reset();
         return true;
     }
     if (!written) {
         const std::string& failure = written.error().message();
+        editing.save_failure = failure;
         // The edits stay in the editor and the note stays dirty; unless the user types again
         // first, the save is tried again a second later.
         show_toast(theme::tr_owned(fmt::format("Note non enregistrée : {}", failure),
@@ -227,6 +229,7 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
         return false;
     }
     if (!typed_since) editing.dirty = false;
+    editing.save_failure.reset();
     take_written_text(*this, *written);
     const records::Note& note = written->note;
     if (editing.open_note_id == note.id) open_record_ = note;
@@ -256,12 +259,20 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     }
     // data_version stays as the last reload saw it: a write by another connection since then is
     // still to be picked up by the tick.
+    std::vector<std::string> said;
+    if (written->restored)
+        said.push_back(theme::tr_owned(
+            "Note remise hors de la corbeille : elle y avait été mise ailleurs pendant que tu écrivais",
+            "Note taken back out of the trash: it was moved there elsewhere while you were writing"));
     if (written->conflict_copy) {
         const std::string& copy = written->conflict_copy->title;
-        show_toast(theme::tr_owned(
+        said.push_back(theme::tr_owned(
             fmt::format("Note modifiée ailleurs aux mêmes lignes : l'autre version est dans « {} »", copy),
             fmt::format("Note changed elsewhere on the same lines: the other version is in “{}”", copy)));
-        // The copy is a note of its own, for the lists too.
+    }
+    if (!said.empty()) {
+        show_toast(fmt::format("{}", fmt::join(said, ". ")));
+        // Back among the notes, or a copy that is a note of its own: the lists read them.
         reload();
     }
     update_counters();

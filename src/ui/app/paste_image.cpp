@@ -7,6 +7,7 @@
 #include "records/uuid.h"
 #include "ui/body/body_editor.h"
 #include "ui/body/image_lines.h"
+#include "ui/body/text_offsets.h"
 #include "ui/editor/clipboard_image.h"
 #include "ui/jobs/paste_picture_task.h"
 #include "ui/theme/language.h"
@@ -14,6 +15,8 @@
 #include <QTextCursor>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace tesmora::ui::app {
 
@@ -47,16 +50,29 @@ std::optional<std::pair<std::size_t, std::size_t>> pasted_span(std::string_view 
 }
 
 // Takes the pasted lines out of the editor as an edit; false when the editor does not hold them.
+// The user may have gone on writing elsewhere meanwhile: the cursor and the selection stay on
+// their text, and the scroll on its line.
 bool remove_from_editor(body::BodyEditor& body, const std::string& image_id)
 {
-    const auto span = pasted_span(body.text(), image_id);
+    const std::string text = body.text();
+    const auto span = pasted_span(text, image_id);
     if (!span) return false;
-    body.set_cursor_byte(span->first);
-    const int from = body.textCursor().position();
-    body.set_cursor_byte(span->second);
-    QTextCursor cursor = body.textCursor();
-    cursor.setPosition(from, QTextCursor::KeepAnchor);
+    const body::BodyEditor::TopLine top = body.top_line();
+    std::size_t top_start = 0;
+    for (int line = 0; line < top.line; ++line) {
+        const std::size_t end = text.find('\n', top_start);
+        if (end == std::string::npos) break;
+        top_start = end + 1;
+    }
+    QTextCursor cursor(body.document());
+    cursor.setPosition(body::utf16_position(text, span->first));
+    cursor.setPosition(body::utf16_position(text, span->second), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    if (top_start >= span->second) {
+        const auto removed =
+            std::count(text.begin() + long(span->first), text.begin() + long(span->second), '\n');
+        body.set_top_line({top.line - int(removed), top.lines_into});
+    }
     return true;
 }
 

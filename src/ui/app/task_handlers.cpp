@@ -101,7 +101,7 @@ bool Tesmora::add_task(const std::string& text)
                                    fmt::format("Task not added: {}", saved.error().message())));
         return false;
     }
-    if (editing.open_note_id && *editing.open_note_id == note.id) show_note_in_editor(note.title, note.body);
+    if (editing.open_note_id && *editing.open_note_id == note.id) follow_stored_text(note.title, note.body);
     announce_change();
     return true;
 }

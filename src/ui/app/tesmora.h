@@ -101,9 +101,6 @@ using Instant = std::chrono::steady_clock::time_point;
 // instant in the future counts as none).
 bool split_offer_due(Instant opened_at, Instant now);
 
-// The device and inode of the data folder and of its database; none when either cannot be found.
-std::optional<std::array<uint64_t, 4>> data_folder_identity(const std::filesystem::path& dir);
-
 class Tesmora : public QWidget
 {
     Q_OBJECT
@@ -181,8 +178,10 @@ public:
     // The editor box's measured width, none before its first measurement.
     std::optional<float> editor_width() const;
     void set_editor_body(const std::string& body);
-    // Puts a merge of the inputs' text with the stored one into them, as no edit; the cursor stays
-    // on its line, which stands at `ours_lines[line]` of the merged body.
+    // Puts a merge of the inputs' text with the stored one into them, as no edit; the cursor, the
+    // selection and the scroll stay on their lines, line n of the editor's body standing at
+    // `ours_lines[n]` of the merged body. The one thing it may add, the empty last line the user
+    // was writing on when the merge took its line break, is an edit to be saved.
     void show_merged_text(const std::string& title, const std::string& body,
                           const std::vector<std::size_t>& ours_lines);
     // A pasted picture's line goes into the editor at once; its files and record are written away
@@ -403,6 +402,10 @@ public:
     const records::Note* open_stored_note() const { return open_record_ ? &*open_record_ : nullptr; }
 
 protected:
+    // Closing the window writes the open note's edits first; when they cannot be written, the
+    // window asks before it lets them go and stays open unless the user chooses to lose them
+    // (closing.cpp).
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -420,6 +423,9 @@ private:
 
     // --- the open note (note_cycle.cpp)
     void show_note_in_editor(const std::string& title, const std::string& body);
+    // The open note as stored now, written elsewhere, in place of the inputs' text, which holds no
+    // edits (editor_text.cpp): the cursor, the selection and the scroll stay with their lines.
+    void follow_stored_text(const std::string& title, const std::string& body);
     // The autosave: the open note's text goes to the writer's thread; its outcome is taken into
     // the view on the UI thread (finish_note_write), or at once by a save that waits for it.
     void start_note_write();
@@ -515,6 +521,12 @@ private:
 
     // scribble_handlers.cpp
     void close_scribble();
+
+    // closing.cpp: the question asked when the edits could not be written, and the user's choice to
+    // close all the same.
+    void ask_before_losing_edits();
+    QPointer<QWidget> close_question_;
+    bool close_without_saving_ = false;
 
     // construction.cpp
     void create_inputs();

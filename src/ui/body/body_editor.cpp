@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -90,6 +91,36 @@ void BodyEditor::set_cursor_byte(std::size_t byte)
     QTextCursor cursor(document());
     cursor.setPosition(utf16_position(text(), byte));
     setTextCursor(cursor);
+}
+
+std::size_t BodyEditor::anchor_byte() const
+{
+    return byte_offset(text(), textCursor().anchor());
+}
+
+void BodyEditor::set_selection_bytes(std::size_t anchor, std::size_t position)
+{
+    const std::string& current = text();
+    QTextCursor cursor(document());
+    cursor.setPosition(utf16_position(current, anchor));
+    cursor.setPosition(utf16_position(current, position), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+BodyEditor::TopLine BodyEditor::top_line() const
+{
+    const QTextBlock top = firstVisibleBlock();
+    if (!top.isValid()) return {};
+    // The scroll bar counts visual lines, those of a wrapped block included.
+    return TopLine{top.blockNumber(), std::max(verticalScrollBar()->value() - top.firstLineNumber(), 0)};
+}
+
+void BodyEditor::set_top_line(TopLine top)
+{
+    const QTextBlock block = document()->findBlockByNumber(top.line);
+    if (!block.isValid()) return;
+    const int into = std::clamp(top.lines_into, 0, std::max(block.lineCount() - 1, 0));
+    verticalScrollBar()->setValue(block.firstLineNumber() + into);
 }
 
 QRect BodyEditor::byte_rect(std::size_t byte) const

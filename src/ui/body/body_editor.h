@@ -45,8 +45,23 @@ public:
     void insert_text(std::string_view text);
 
     std::size_t cursor_byte() const;
+    // Where the selection began: the cursor's own offset when nothing is selected.
+    std::size_t anchor_byte() const;
     // Puts the cursor at the byte offset, without selection.
     void set_cursor_byte(std::size_t byte);
+    // Selects from `anchor` to `position` (the cursor), byte offsets of text().
+    void set_selection_bytes(std::size_t anchor, std::size_t position);
+
+    // The scroll: the line (block) of text() at the top of the viewport, and how many of its visual
+    // lines are scrolled past.
+    struct TopLine
+    {
+        int line = 0;
+        int lines_into = 0;
+    };
+    TopLine top_line() const;
+    // Scrolls so that `top` stands at the top of the viewport, as far as the text allows.
+    void set_top_line(TopLine top);
     // The cursor rectangle a byte offset would have, in viewport coordinates.
     QRect byte_rect(std::size_t byte) const;
     static constexpr int line_height() { return LINE_HEIGHT; }

@@ -21,11 +21,18 @@ Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text)
     auto written = store.write_transaction([&]() -> Result<void> {
         auto loaded = store.get_note(text.id);
         if (!loaded) return fail(loaded.error());
-        // A note trashed or purged elsewhere meanwhile gets nothing written into it: a purged one
-        // would otherwise take back the content that was deleted for good.
-        if (!*loaded || (*loaded)->deleted || (*loaded)->purged) {
+        // A note purged elsewhere meanwhile gets nothing written into it: it would otherwise take
+        // back the content that was deleted for good.
+        if (!*loaded || (*loaded)->purged) {
             out.gone = true;
             return {};
+        }
+        if ((*loaded)->deleted) {
+            if (auto back = store.restore_note(text.id); !back) return back;
+            loaded = store.get_note(text.id);
+            if (!loaded) return fail(loaded.error());
+            if (!*loaded || (*loaded)->deleted) return fail("note not restored");
+            out.restored = true;
         }
         out.note = std::move(**loaded);
         out.was_pinned = out.note.pinned;
@@ -71,6 +78,14 @@ NoteWriter::NoteWriter(std::filesystem::path data_dir) : data_dir_(std::move(dat
 NoteWriter::~NoteWriter()
 {
     pool_.waitForDone();
+}
+
+void NoteWriter::empty_log_left_behind()
+{
+    // The pool's one thread owns the connection; it runs this after the writes asked for.
+    (void)QtConcurrent::run(&pool_, [this]() {
+        if (store_) (void)store_->empty_log_left_behind();
+    });
 }
 
 NoteWriter::Write NoteWriter::write(NoteText text)

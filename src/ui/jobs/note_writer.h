@@ -38,8 +38,10 @@ struct NoteText
 
 struct NoteWritten
 {
-    // Trashed or purged by another connection meanwhile: nothing was written.
+    // Purged by another connection meanwhile: nothing was written.
     bool gone = false;
+    // Moved to the trash by another connection meanwhile: the write put it back, with the text.
+    bool restored = false;
     // The record as written, and where the store held it before: the lists hold it there.
     records::Note note;
     bool was_pinned = false;
@@ -63,7 +65,9 @@ std::string conflict_copy_title(const records::Note& stored, const std::string& 
 // trash or write cannot come between. When the stored text is no longer the base, the editor's
 // changes and the stored changes are merged line by line; where they touch the same lines, the
 // editor's side goes into the note and the stored text into a conflict copy, written in the same
-// transaction.
+// transaction. A note that another connection moved to the trash since the editor was filled comes
+// back out of it with the text: the edits were made after the trash, and in the trash nobody would
+// look for them.
 Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text);
 
 class NoteWriter
@@ -84,6 +88,9 @@ public:
 
     // Starts writing `text` after the writes asked for before it.
     Write write(NoteText text);
+    // After the writes asked for, its connection empties the log it leaves behind at the data
+    // folder's path (Store::empty_log_left_behind), which another database now stands beside.
+    void empty_log_left_behind();
 
 private:
     std::filesystem::path data_dir_;

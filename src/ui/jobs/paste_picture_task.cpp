@@ -2,7 +2,6 @@
 
 #include "image/picture.h"
 #include "store/store.h"
-#include "store/store_files.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -62,14 +61,7 @@ Result<void> paste_picture_job(const std::filesystem::path& data_dir, const reco
     if (!png) return fail(png.error());
     auto store = store::Store::open(data_dir);
     if (!store) return fail(std::move(store.error()));
-    auto original = store->original_image_path(info.id);
-    if (!original) return fail(original.error());
-    auto shown = store->image_path(info.id);
-    if (!shown) return fail(shown.error());
-    // The files first, as every photo is written: a record is never read before its picture.
-    if (auto done = store::write_whole_file(*original, *png); !done) return done;
-    if (auto done = store::write_whole_file(*shown, *png); !done) return done;
-    return store->put_image(info);
+    return store->add_picture(info, *png);
 }
 
 void paste_picture_task(WeakView view, std::filesystem::path data_dir, records::ImageInfo info,

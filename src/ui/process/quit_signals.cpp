@@ -35,7 +35,10 @@ void quit_on_termination_signals(QCoreApplication& app)
         char bytes[64];
         while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
         }
-        QCoreApplication::quit();
+        // exit() and not quit(), which closes the window first: a window whose note cannot be
+        // saved would ask the user before it closes, and after a signal nobody may be there to
+        // answer.
+        QCoreApplication::exit(0);
     });
     platform::handle_termination_signals(on_termination_signal);
 }

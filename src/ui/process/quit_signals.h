@@ -6,8 +6,9 @@ class QCoreApplication;
 namespace tesmora::ui::app {
 
 // From now on SIGTERM, SIGHUP and SIGINT end the application's event loop as closing the window
-// does, so the open note is saved and the store closed before the process ends. The signal
-// handler only writes a byte to a pipe; the event loop reads it and quits. Installed once.
+// does, so the open note is saved and the store closed before the process ends; unlike a close,
+// they ask nothing when the note cannot be saved. The signal handler only writes a byte to a
+// pipe; the event loop reads it and quits. Installed once.
 void quit_on_termination_signals(QCoreApplication& app);
 
 } // namespace tesmora::ui::app
