@@ -246,7 +246,7 @@ TEST_F(EditorCycle, TypingWinsOverAnotherConnectionWhileDirty)
     EXPECT_EQ(body().text(), "ancien tapé");
 }
 
-TEST_F(EditorCycle, ASaveTakesANoteTrashedElsewhereBackAndWritesNothingIntoAPurgedOne)
+TEST_F(EditorCycle, ASaveTakesANoteTrashedElsewhereBackAndKeepsTypingIntoAPurgedOneAsANewNote)
 {
     const records::Note trashed = add_note("Jetée", "contenu");
     const records::Note purged = add_note("Purgée", "secret");
@@ -277,10 +277,30 @@ TEST_F(EditorCycle, ASaveTakesANoteTrashedElsewhereBackAndWritesNothingIntoAPurg
     type_in_body(QStringLiteral("y"));
     ASSERT_TRUE(other().purge_note(purged.id));
     wait_autosave();
+    // What was deleted for good stays so; the typing lives on in a note of its own, which the
+    // editor goes on in.
     EXPECT_EQ(sql_row(purged.id)->body, "");
     EXPECT_EQ(sql_row(purged.id)->title, "");
     EXPECT_EQ(sql_row(purged.id)->deleted, 2);
-    // With nothing left to save, the next reload closes the note that is gone.
+    ASSERT_TRUE(view.editing.open_note_id);
+    const std::string kept = *view.editing.open_note_id;
+    EXPECT_NE(kept, purged.id);
+    ASSERT_TRUE(sql_row(kept));
+    EXPECT_EQ(sql_row(kept)->title, "Purgée");
+    EXPECT_EQ(sql_row(kept)->body, "ysecret");
+    EXPECT_EQ(sql_row(kept)->deleted, 0);
+    ASSERT_TRUE(view.message.toast);
+    EXPECT_TRUE(view.message.toast->starts_with("Note supprimée définitivement ailleurs"))
+        << *view.message.toast;
+    EXPECT_TRUE(view.listed(kept));
+    type_in_body(QStringLiteral("z"));
+    wait_autosave();
+    EXPECT_EQ(sql_row(kept)->body, "yzsecret");
+
+    // Purged again with nothing typed since: nothing is written, and the next reload closes the
+    // note that is gone.
+    ASSERT_TRUE(other().trash_note(kept));
+    ASSERT_TRUE(other().purge_note(kept));
     ASSERT_TRUE(other().meta_set("autre", "1"));
     view.poll_tick();
     EXPECT_FALSE(view.editing.open_note_id);

@@ -230,6 +230,9 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     }
     if (!typed_since) editing.dirty = false;
     editing.save_failure.reset();
+    // The typing now lives in a note of its own: the editor goes on in it.
+    if (written->recovered_from && editing.open_note_id == written->recovered_from)
+        editing.open_note_id = written->note.id;
     take_written_text(*this, *written);
     const records::Note& note = written->note;
     if (editing.open_note_id == note.id) open_record_ = note;
@@ -264,6 +267,11 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
         said.push_back(theme::tr_owned(
             "Note remise hors de la corbeille : elle y avait été mise ailleurs pendant que tu écrivais",
             "Note taken back out of the trash: it was moved there elsewhere while you were writing"));
+    if (written->recovered_from)
+        said.push_back(theme::tr_owned(
+            "Note supprimée définitivement ailleurs pendant que tu écrivais : ton texte est gardé dans "
+            "une nouvelle note",
+            "Note deleted for good elsewhere while you were writing: your text is kept in a new note"));
     if (written->conflict_copy) {
         const std::string& copy = written->conflict_copy->title;
         said.push_back(theme::tr_owned(

@@ -22,22 +22,28 @@ Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text)
         auto loaded = store.get_note(text.id);
         if (!loaded) return fail(loaded.error());
         // A note purged elsewhere meanwhile gets nothing written into it: it would otherwise take
-        // back the content that was deleted for good.
+        // back the content that was deleted for good. What was typed since is the user's all the
+        // same: it goes into a note of its own.
         if (!*loaded || (*loaded)->purged) {
-            out.gone = true;
-            return {};
-        }
-        if ((*loaded)->deleted) {
+            if (text.title == text.base_title && text.body == text.base_body) {
+                out.gone = true;
+                return {};
+            }
+            out.note = records::Note::create(text.title, text.body, *loaded ? (*loaded)->folder : "");
+            out.recovered_from = text.id;
+        } else if ((*loaded)->deleted) {
             if (auto back = store.restore_note(text.id); !back) return back;
             loaded = store.get_note(text.id);
             if (!loaded) return fail(loaded.error());
             if (!*loaded || (*loaded)->deleted) return fail("note not restored");
             out.restored = true;
         }
-        out.note = std::move(**loaded);
+        if (!out.recovered_from) out.note = std::move(**loaded);
         out.was_pinned = out.note.pinned;
         out.was_modified = out.note.modified;
-        if (out.note.title == text.base_title && out.note.body == text.base_body) {
+        if (out.recovered_from) {
+            // Nothing stored to merge with: the note is the editor's text.
+        } else if (out.note.title == text.base_title && out.note.body == text.base_body) {
             out.note.title = text.title;
             out.note.body = text.body;
         } else {

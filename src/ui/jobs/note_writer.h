@@ -38,8 +38,13 @@ struct NoteText
 
 struct NoteWritten
 {
-    // Purged by another connection meanwhile: nothing was written.
+    // Purged by another connection meanwhile, with nothing typed since the editor was filled:
+    // nothing was written.
     bool gone = false;
+    // The id of the note purged by another connection meanwhile after the user typed into it: the
+    // editor's text went into `note`, a new note, rather than back into what was deleted for good
+    // or nowhere.
+    std::optional<std::string> recovered_from;
     // Moved to the trash by another connection meanwhile: the write put it back, with the text.
     bool restored = false;
     // The record as written, and where the store held it before: the lists hold it there.
@@ -67,7 +72,7 @@ std::string conflict_copy_title(const records::Note& stored, const std::string& 
 // editor's side goes into the note and the stored text into a conflict copy, written in the same
 // transaction. A note that another connection moved to the trash since the editor was filled comes
 // back out of it with the text: the edits were made after the trash, and in the trash nobody would
-// look for them.
+// look for them. Typing into a note purged meanwhile is kept as a new note of its own.
 Result<NoteWritten> write_note_text(store::Store& store, const NoteText& text);
 
 class NoteWriter
