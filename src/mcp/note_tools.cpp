@@ -59,9 +59,12 @@ Result<Json> lister_notes(store::Store& store, ToolArgs& args)
 Result<Json> chercher_notes(store::Store& store, ToolArgs& args)
 {
     const uint64_t limit = args.whole_number("limite").value_or(default_search_limit);
+    // Matched on the texts as the tools show them: a client adding one character at a time to a
+    // label would otherwise learn a confirmed password from which of its queries find the note.
     auto notes = store.search_notes(
         args.text_or_empty("requete"),
-        static_cast<std::size_t>(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max())));
+        static_cast<std::size_t>(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max())),
+        secrets::redact_text);
     if (!notes) return std::unexpected(notes.error());
     Json list = Json::array();
     for (const auto& note : *notes)
@@ -76,7 +79,7 @@ Result<Json> lire_note(store::Store& store, ToolArgs& args)
     const bool reveal = args.boolean("reveal_secrets").value_or(false);
     Json result = Json::object();
     result["id"] = note->id;
-    result["titre"] = note->title;
+    result["titre"] = reveal ? note->title : secrets::redacted_title(*note);
     result["dossier"] = note->folder;
     result["corps"] = reveal ? note->body : secrets::redact_note_body(*note);
     Json tags = Json::array();
@@ -101,8 +104,12 @@ Result<Json> modifier_note(store::Store& store, ToolArgs& args)
 {
     auto note = load_live_note(store, args.text_or_empty("id"));
     if (!note) return std::unexpected(note.error());
-    if (auto title = args.take_text("titre")) note->title = std::move(*title);
-    // A body read through lire_note carries masks where the passwords were: they stay.
+    // A title or body read through lire_note carries masks where the passwords were: they stay.
+    if (auto title = args.take_text("titre")) {
+        auto restored = secrets::restore_masked_title(*note, std::move(*title));
+        if (!restored) return std::unexpected(restored.error());
+        note->title = std::move(*restored);
+    }
     if (auto body = args.take_text("corps")) {
         auto restored = secrets::restore_masked_passwords(*note, std::move(*body));
         if (!restored) return std::unexpected(restored.error());

@@ -49,7 +49,7 @@ Result<Json> lister_taches(store::Store& store, ToolArgs& args)
     Json list = Json::array();
     for (const auto& note : *notes) {
         // Masking replaces values inside one line, so the line numbers stay those of the stored body.
-        const auto tasks = analysis::task_lines(secrets::redact_note_body(note));
+        const auto tasks = secrets::masked_task_lines(note.body, note.secrets.yes);
         if (std::none_of(tasks.begin(), tasks.end(),
                          [&](const auto& t) { return include_done || !t.done; })) {
             continue;

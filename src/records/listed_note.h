@@ -109,6 +109,7 @@ struct ListedNote
     // row first).
     int64_t rowid = 0;
     ListedTags tags;
+    // The task lines as the lists show them: confirmed passwords masked in their texts.
     ListedTasks tasks;
     // Words of the title and the body, and of the body alone.
     uint32_t words = 0;
@@ -120,6 +121,9 @@ struct ListedNote
     bool pinned = false;
     // Its title is its own (not taken from the body).
     bool titled = false;
+    // Its marks confirm passwords: what the lists keep of it has them masked already, and what a
+    // screen reads of it from elsewhere (its remembered points) is masked as it is shown.
+    bool confirmed = false;
 
     bool operator==(const ListedNote&) const = default;
 };

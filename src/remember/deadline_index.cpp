@@ -238,7 +238,7 @@ void DeadlineIndex::make_rows(Entry& entry, const records::ListedNote& note, con
             PointRow row;
             row.key = point_mark_key(note.id, point.texte);
             row.genre = point.genre;
-            row.text = point.texte;
+            row.text = point_text_ ? point_text_(note, point.texte) : point.texte;
             row.due = point.echeance;
             if (!row.due.empty()) row.parsed = parse_due_date(row.due);
             row.due_key = due_key(row.due);

@@ -59,6 +59,12 @@ public:
                  const std::optional<std::vector<std::string>>& changed, const PointMarks* marks,
                  LocalTime now, int64_t now_ms, const std::atomic<bool>* stop = nullptr);
 
+    // How a point's text is shown in the rows of a note (its confirmed passwords masked, say); a
+    // point keeps the mark of its own text. Without it, the text as the point holds it. Asked when
+    // a note's rows are worked out.
+    using PointText = std::function<std::string(const records::ListedNote& note, const std::string& text)>;
+    void show_point_texts_as(PointText shown) { point_text_ = std::move(shown); }
+
     // Counts the arrangements made: it moves whenever what the list shows may have changed.
     uint64_t arrangement() const { return arrangement_; }
     // The rows not done that fall due today or earlier, as of the last refresh.
@@ -254,6 +260,7 @@ private:
     std::vector<DeadlineGroup> groups_;
     std::vector<Shown> shown_; // the rows of each of groups_
     uint64_t serials_ = 0;
+    PointText point_text_;
 };
 
 } // namespace tesmora::remember

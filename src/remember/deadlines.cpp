@@ -18,9 +18,10 @@ std::vector<DeadlineItem> collect_deadlines(const store::Store& store,
     const PointMarks marks = read_point_marks(store);
     std::vector<DeadlineItem> rows;
     for (const records::Note& note : notes) {
-        // Rows are shown outside the editor: a confirmed password in the first line stays masked.
+        // Rows are shown outside the editor: a confirmed password stays masked in the title and in
+        // the texts; a point keeps the mark of its stored text.
         const std::string title = secrets::redacted_display_title(note);
-        for (auto& task : analysis::task_lines(note.body)) {
+        for (auto& task : secrets::masked_task_lines(note.body, note.secrets.yes)) {
             auto due = find_date_in_text(task.text, today);
             rows.push_back({note.id, title, std::move(task.text), std::move(due),
                             DeadlineOrigin{DeadlineOrigin::TaskLine{task.line}}, task.done});
@@ -35,7 +36,8 @@ std::vector<DeadlineItem> collect_deadlines(const store::Store& store,
             if (const auto until = snoozed_until(state); until && *until > now_ms) continue;
             std::optional<std::string> due;
             if (!point.echeance.empty()) due = std::move(point.echeance);
-            rows.push_back({note.id, title, std::move(point.texte), std::move(due),
+            rows.push_back({note.id, title, secrets::redact_text(point.texte, note.secrets.yes),
+                            std::move(due),
                             DeadlineOrigin{DeadlineOrigin::AiPoint{std::move(key), std::move(point.genre)}},
                             state == mark_done});
         }

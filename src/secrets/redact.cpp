@@ -11,18 +11,15 @@
 
 namespace tesmora::secrets {
 
-std::string redact_note_body(const records::Note& note)
+std::string redact_text(std::string_view text, const std::vector<std::string>& confirmed)
 {
-    if (note.secrets.yes.empty()) {
-        return note.body;
-    }
-    std::vector<SecretHit> hits = detect_secrets(note.body);
+    if (confirmed.empty()) return std::string(text);
+    std::vector<SecretHit> hits = detect_secrets(text);
     std::stable_sort(hits.begin(), hits.end(),
                      [](const SecretHit& a, const SecretHit& b) { return a.start < b.start; });
-    const auto& confirmed = note.secrets.yes;
-    // Written forward in one pass: replacing in place would move the rest of the body at each hit.
-    std::string body;
-    body.reserve(note.body.size());
+    // Written forward in one pass: replacing in place would move the rest of the text at each hit.
+    std::string out;
+    out.reserve(text.size());
     std::size_t copied = 0;
     for (const SecretHit& hit : hits) {
         if (hit.kind != SecretKind::Password || hit.start < copied) {
@@ -31,20 +28,34 @@ std::string redact_note_body(const records::Note& note)
         if (std::find(confirmed.begin(), confirmed.end(), short_digest(hit.value)) == confirmed.end()) {
             continue;
         }
-        body.append(note.body, copied, hit.start - copied);
-        body += password_mask;
+        out.append(text, copied, hit.start - copied);
+        out += password_mask;
         copied = hit.end;
     }
-    body.append(note.body, copied);
-    return body;
+    out.append(text, copied);
+    return out;
+}
+
+std::string redact_note_body(const records::Note& note)
+{
+    if (note.secrets.yes.empty()) return note.body;
+    return redact_text(note.body, note.secrets.yes);
+}
+
+std::string redacted_title(const records::Note& note)
+{
+    if (note.secrets.yes.empty()) return note.title;
+    return redact_text(note.title, note.secrets.yes);
 }
 
 std::string redacted_display_title(const records::Note& note)
 {
     const std::string_view title = analysis::trim(note.title);
-    if (!title.empty()) return std::string(title);
-    // Without confirmed passwords the body is shown as it is, without a copy of it.
-    if (note.secrets.yes.empty()) return analysis::title_from_body(note.body);
+    // Without confirmed passwords the texts are shown as they are, without a copy of the body.
+    if (note.secrets.yes.empty()) {
+        return title.empty() ? analysis::title_from_body(note.body) : std::string(title);
+    }
+    if (!title.empty()) return redact_text(title, note.secrets.yes);
     return analysis::title_from_body(redact_note_body(note));
 }
 
@@ -52,6 +63,14 @@ std::string redacted_preview(const records::Note& note, std::size_t max_chars)
 {
     if (note.secrets.yes.empty()) return analysis::collapse_words(note.body, max_chars);
     return analysis::collapse_words(redact_note_body(note), max_chars);
+}
+
+std::vector<analysis::TaskLine> masked_task_lines(std::string_view body,
+                                                  const std::vector<std::string>& confirmed)
+{
+    // Most bodies hold no task line: they are not searched for passwords.
+    if (confirmed.empty() || body.find('[') == std::string_view::npos) return analysis::task_lines(body);
+    return analysis::task_lines(redact_text(body, confirmed));
 }
 
 } // namespace tesmora::secrets

@@ -67,13 +67,11 @@ struct StoredLine
     }
 };
 
-std::vector<StoredLine> stored_masked_lines(const records::Note& note)
+std::vector<StoredLine> stored_masked_lines(std::string_view body, const std::vector<std::string>& yes)
 {
-    const std::string_view body = note.body;
     std::vector<SecretHit> hits;
-    if (!note.secrets.yes.empty()) {
+    if (!yes.empty()) {
         for (SecretHit& hit : detect_secrets(body)) {
-            const auto& yes = note.secrets.yes;
             if (hit.kind == SecretKind::Password &&
                 std::find(yes.begin(), yes.end(), short_digest(hit.value)) != yes.end())
                 hits.push_back(std::move(hit));
@@ -197,13 +195,23 @@ std::string quoted_start(std::string_view line)
     return text;
 }
 
-} // namespace
+// Where a refused mask stands, as the error names it: the title, or a line of the body numbered
+// from 1 as the user reads it.
+enum class Field { Body, Title };
 
-Result<std::string> restore_masked_passwords(const records::Note& stored, std::string written_text)
+std::string refused_mask(Field field, std::size_t line, std::string_view text)
+{
+    const std::string where = field == Field::Title ? "titre" : "ligne " + std::to_string(line + 1);
+    return where + " : aucun mot de passe enregistré pour ce masque (« " + quoted_start(text) +
+           " ») : écrire à sa place le mot de passe lui-même, ou un autre texte";
+}
+
+Result<std::string> restore_masks(std::string_view stored, const std::vector<std::string>& confirmed,
+                                  std::string written_text, Field field)
 {
     if (written_text.find(mask) == std::string::npos) return written_text;
     const std::string_view written = written_text;
-    std::vector<StoredLine> lines = stored_masked_lines(stored);
+    std::vector<StoredLine> lines = stored_masked_lines(stored, confirmed);
     std::unordered_map<std::string, std::vector<std::size_t>> by_masked_text;
     for (std::size_t i = 0; i < lines.size(); ++i)
         by_masked_text[lines[i].masked()].push_back(i);
@@ -254,10 +262,7 @@ Result<std::string> restore_masked_passwords(const records::Note& stored, std::s
                 }
             }
         }
-        if (chosen == nullptr) {
-            return fail("ligne " + std::to_string(number) +
-                        " : aucun mot de passe enregistré pour ce masque (« " + quoted_start(text) + " »)");
-        }
+        if (chosen == nullptr) return fail(refused_mask(field, number, text));
         chosen->used = true;
         const Match match = match_masks(pieces, *chosen);
         out += pieces.front();
@@ -268,6 +273,18 @@ Result<std::string> restore_masked_passwords(const records::Note& stored, std::s
         out += line.substr(text.size());
     }
     return out;
+}
+
+} // namespace
+
+Result<std::string> restore_masked_passwords(const records::Note& stored, std::string written)
+{
+    return restore_masks(stored.body, stored.secrets.yes, std::move(written), Field::Body);
+}
+
+Result<std::string> restore_masked_title(const records::Note& stored, std::string written)
+{
+    return restore_masks(stored.title, stored.secrets.yes, std::move(written), Field::Title);
 }
 
 } // namespace tesmora::secrets

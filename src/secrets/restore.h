@@ -23,8 +23,12 @@ namespace tesmora::secrets {
 // stays as written, line ends included; a body without a mask is given back as it came, not copied.
 //
 // A written line with more masks than any stored line holds stands for no stored password and fails
-// the whole write, naming the line (numbered from 0, as the tools number lines) and its start, with
-// every password-like word in it masked.
+// the whole write, naming the line (numbered from 1, as the user reads it) and its start, with
+// every password-like word in it masked, and saying what to write instead.
 Result<std::string> restore_masked_passwords(const records::Note& stored, std::string written);
+
+// The same for a title written back: its masks take the passwords of the stored title; a mask the
+// stored title has no password for fails the write, naming the title.
+Result<std::string> restore_masked_title(const records::Note& stored, std::string written);
 
 } // namespace tesmora::secrets

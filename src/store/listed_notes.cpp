@@ -163,20 +163,6 @@ Result<std::size_t> Store::visit_listed_page(int64_t after_rowid, std::size_t li
     }
 }
 
-records::Note ListedRowView::note() const
-{
-    records::Note note;
-    note.id = id;
-    note.title = title;
-    note.body = body;
-    note.folder = folder;
-    note.modified = modified;
-    note.deleted = deleted;
-    note.pinned = pinned;
-    note.secrets = secrets;
-    return note;
-}
-
 Result<ListedCounts> Store::listed_counts() const
 {
     ListedCounts counts;

@@ -86,6 +86,33 @@ bool list_order(const Found& a, const Found& b)
     return a.note.modified != b.note.modified ? a.note.modified > b.note.modified : a.rowid > b.rowid;
 }
 
+// The note of a row of NOTE_COLUMNS when the query's rule keeps it, tested on the texts SQLite holds
+// (a note the rule turns down is not copied); none when it does not. A note whose marks confirm
+// passwords goes to keep_confirmed, when set, whole.
+Result<std::optional<records::Note>> note_if_kept(const Statement& row, const LiveNoteQuery& query)
+{
+    if (query.keep_confirmed) {
+        auto secrets = row.text_view(9);
+        if (!secrets) return fail(secrets.error());
+        if (!secrets_of_column(*secrets).yes.empty()) {
+            auto note = note_from_row(row, 0);
+            if (!note) return fail(note.error());
+            if (!query.keep_confirmed(*note)) return std::optional<records::Note>();
+            return std::optional<records::Note>(std::move(*note));
+        }
+    }
+    if (query.keep) {
+        auto title = row.text_view(1);
+        if (!title) return fail(title.error());
+        auto body = row.text_view(2);
+        if (!body) return fail(body.error());
+        if (!query.keep(*title, *body)) return std::optional<records::Note>();
+    }
+    auto note = note_from_row(row, 0);
+    if (!note) return fail(note.error());
+    return std::optional<records::Note>(std::move(*note));
+}
+
 } // namespace
 
 Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::string_view lowered,
@@ -167,8 +194,7 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
     if (candidates) {
         auto read = conn.prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
         if (!read) return fail(read.error());
-        // The note of a candidate's row when it passes, tested on the texts SQLite holds: a
-        // candidate the rule turns down is not copied.
+        // The note of a candidate's row when it passes.
         auto load = [&](int64_t rowid) -> Result<std::optional<records::Note>> {
             if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
             auto row = read->step();
@@ -179,15 +205,10 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
                 if (!deleted) return fail(deleted.error());
                 auto folder = read->text_view(3);
                 if (!folder) return fail(folder.error());
-                auto title = read->text_view(1);
-                if (!title) return fail(title.error());
-                auto body = read->text_view(2);
-                if (!body) return fail(body.error());
-                if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder)) &&
-                    (!query.keep || query.keep(*title, *body))) {
-                    auto read_note = note_from_row(*read, 0);
-                    if (!read_note) return fail(read_note.error());
-                    note = std::move(*read_note);
+                if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder))) {
+                    auto kept = note_if_kept(*read, query);
+                    if (!kept) return fail(kept.error());
+                    note = std::move(*kept);
                 }
             }
             (void)sqlite3_reset(read->handle());
@@ -243,16 +264,9 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
         auto row = stmt->step();
         if (!row) return fail(row.error());
         if (!*row) break;
-        if (query.keep) {
-            auto title = stmt->text_view(1);
-            if (!title) return fail(title.error());
-            auto body = stmt->text_view(2);
-            if (!body) return fail(body.error());
-            if (!query.keep(*title, *body)) continue;
-        }
-        auto note = note_from_row(*stmt, 0);
+        auto note = note_if_kept(*stmt, query);
         if (!note) return fail(note.error());
-        out.push_back(std::move(*note));
+        if (*note) out.push_back(std::move(**note));
     }
     return out;
 }
@@ -315,16 +329,27 @@ Result<std::vector<bool>> Store::notes_holding(std::string_view lowered, std::sp
     return holding;
 }
 
-Result<std::vector<records::Note>> Store::search_notes(std::string_view query, std::size_t limit) const
+Result<std::vector<records::Note>> Store::search_notes(std::string_view query, std::size_t limit,
+                                                       const MaskTexts& mask) const
 {
     const std::string needle = analysis::to_lower(query);
     LiveNoteQuery selection;
     selection.limit = limit;
     if (!needle.empty()) {
-        selection.text = needle;
-        selection.keep = [&needle](std::string_view title, std::string_view body) {
+        const auto holds = [&needle](std::string_view title, std::string_view body) {
             return analysis::lowered_contains(title, needle) || analysis::lowered_contains(body, needle);
         };
+        selection.text = needle;
+        selection.keep = holds;
+        // A note with confirmed passwords is found by the words around them: the query must be in
+        // its texts both as stored (what the index names) and masked, so that a password's
+        // characters match nothing, nor its mask.
+        if (mask) {
+            selection.keep_confirmed = [holds, &mask](const records::Note& note) {
+                return holds(note.title, note.body) &&
+                       holds(mask(note.title, note.secrets.yes), mask(note.body, note.secrets.yes));
+            };
+        }
     }
     return find_live_notes(selection);
 }

@@ -60,9 +60,6 @@ struct ListedRowView
     bool pinned = false;
     records::SecretMarks secrets;
     std::optional<std::vector<records::Point>> points;
-
-    // The note's own texts, copied, as the masking of its passwords reads them.
-    records::Note note() const;
 };
 
 // A note the window's lists name: its row, and its id, which the row is checked against.
@@ -89,6 +86,10 @@ struct LiveNoteQuery
     std::optional<std::string> text;
     std::optional<std::string> body_text;
     std::function<bool(std::string_view title, std::string_view body)> keep;
+    // When set, decides in place of `keep` for a note whose marks confirm passwords, on the whole
+    // note (a rule that reads its texts masked, say); the other notes are decided by `keep` on the
+    // texts as SQLite holds them, at no further cost.
+    std::function<bool(const records::Note&)> keep_confirmed;
     std::size_t limit = std::numeric_limits<std::size_t>::max();
 };
 
@@ -202,9 +203,14 @@ public:
     Result<void> visit_notes(bool trashed,
                              const std::function<Result<void>(const records::Note&)>& visit) const;
     // The live notes whose lower-cased title or body holds the lower-cased query, in the order of
-    // live_notes, at most `limit` of them.
+    // live_notes, at most `limit` of them. With `mask`, a note whose marks confirm passwords must
+    // also hold the query in its title or body as `mask` gives them (secrets::redact_text): a
+    // reader shown only masked texts cannot learn a password from which of its queries find it.
+    using MaskTexts =
+        std::function<std::string(std::string_view text, const std::vector<std::string>& confirmed)>;
     Result<std::vector<records::Note>>
-    search_notes(std::string_view query, std::size_t limit = std::numeric_limits<std::size_t>::max()) const;
+    search_notes(std::string_view query, std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                 const MaskTexts& mask = {}) const;
     // The live notes the query selects, newest modified first, at most its limit.
     Result<std::vector<records::Note>> find_live_notes(const LiveNoteQuery& query) const;
     // The ids of the live notes whose title or body may hold `lowered` (lower-cased), as the search

@@ -2,6 +2,7 @@
 
 #include "records/records_json.h"
 #include "secrets/digest.h"
+#include "secrets/redact.h"
 #include "store/store.h"
 
 #include <openssl/sha.h>
@@ -61,7 +62,9 @@ records::Note conflict_copy(const records::Note& loser)
 {
     records::Note copy = loser;
     copy.id = conflict_copy_id(loser);
-    copy.title = records::Note::display_title(loser) + std::string(conflict_copy_suffix);
+    // Made from the masked text, as the window's own conflict copies are: the stored title is shown
+    // and sent as it stands, and the body's first line may hold a confirmed password.
+    copy.title = secrets::redacted_display_title(loser) + std::string(conflict_copy_suffix);
     copy.source.clear();
     return copy;
 }

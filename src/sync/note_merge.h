@@ -23,7 +23,8 @@ inline constexpr std::string_view conflict_copy_suffix = " (conflit / conflict)"
 bool received_note_wins(const records::Note& incoming, const records::Note& local);
 
 // The conflict copy of `loser`, which lost to another copy of its note: the same text under its
-// own id, titled so that the user finds it, with no import source.
+// own id, titled so that the user finds it (its display title, confirmed passwords masked), with no
+// import source.
 records::Note conflict_copy(const records::Note& loser);
 
 // Takes `incoming` under the rule above, reading and writing in one write transaction. True when

@@ -85,13 +85,16 @@ TEST_F(MaskedEdit, AMaskThatStandsForNoStoredPasswordIsRefusedAndNothingIsWritte
         call("modifier_note",
              Json{{"id", id}, {"titre", "Autre"}, {"corps", "Accès\nmdp " + mask + " ou " + mask + " ?"}}
                  .dump()),
-        "!ligne 1 : aucun mot de passe enregistré pour ce masque (« mdp " + mask + " ou " + mask + " ? »)");
+        "!ligne 2 : aucun mot de passe enregistré pour ce masque (« mdp " + mask + " ou " + mask +
+            " ? ») : écrire "
+            "à sa place le mot de passe lui-même, ou un autre texte");
     EXPECT_EQ(stored(id), before);
 
     // A note that never held a password takes no mask either.
     auto plain = add_note("Sans", "rien");
     EXPECT_EQ(write_body(plain.id, "code : " + mask),
-              "!ligne 0 : aucun mot de passe enregistré pour ce masque (« code : " + mask + " »)");
+              "!ligne 1 : aucun mot de passe enregistré pour ce masque (« code : " + mask +
+                  " ») : écrire à sa place le mot de passe lui-même, ou un autre texte");
     EXPECT_EQ(stored(plain.id).body, "rien");
 }
 

@@ -275,8 +275,78 @@ TEST_F(ServerProcess, ReadingEditingAndWritingBackAMaskedNoteKeepsItsPasswords)
     const Json result = Json::parse(*refused)["result"];
     EXPECT_EQ(result["isError"], true);
     EXPECT_EQ(result["content"][0]["text"],
-              "Erreur : ligne 0 : aucun mot de passe enregistré pour ce masque (« " + mask + mask + " »)");
+              "Erreur : ligne 1 : aucun mot de passe enregistré pour ce masque (« " + mask + mask +
+                  " ») : écrire à sa place le mot de passe lui-même, ou un autre texte");
     EXPECT_EQ(body(true), original);
+    child.close_input();
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exit_code(*status), 0);
+}
+
+// A client that may not read confirmed passwords learns nothing of one from which of its searches
+// find the note: a right guess and a wrong one get the same answer, at every length, through the
+// search index and without it. Titles are masked as bodies are, and a masked title written back
+// keeps its password.
+TEST_F(ServerProcess, SearchesAndTitlesTellNothingOfAConfirmedPassword)
+{
+    const std::string secret = "Zq7vK2pLm9xR";
+    const std::string mask = tesmora::secrets::password_mask;
+    std::string id;
+    {
+        auto store = tesmora::store::Store::open(dir);
+        ASSERT_TRUE(store) << store.error().full();
+        auto note = tesmora::records::Note::create("Box password: " + secret,
+                                                   "Wifi\npassword: " + secret + "\nfin", "");
+        note.secrets.yes = {tesmora::secrets::short_digest(secret)};
+        ASSERT_TRUE(store->put_note(note));
+        id = note.id;
+        // A password nobody confirmed is searched as any text.
+        ASSERT_TRUE(store->put_note(tesmora::records::Note::create("Autre", "password: Qw3rTy9UiOp5", "")));
+    }
+    McpChild child(TESMORA_BINARY, dir.string());
+    std::string answers;
+    auto tool_text = [&](const std::string& tool, const Json& arguments) {
+        EXPECT_TRUE(child.send(call("1", tool, arguments.dump())));
+        const auto line = child.read_line();
+        EXPECT_TRUE(line) << tool << " " << arguments.dump();
+        answers += line.value_or("") + "\n";
+        return line ? Json::parse(*line)["result"]["content"][0]["text"].get<std::string>() : std::string();
+    };
+    auto titles_found = [&](const std::string& query) {
+        std::vector<std::string> titles;
+        for (const auto& summary : Json::parse(tool_text("chercher_notes", Json{{"requete", query}})))
+            titles.push_back(summary["titre"].get<std::string>());
+        return titles;
+    };
+
+    for (std::size_t length = 1; length <= secret.size(); ++length) {
+        // Never a character of any note.
+        const std::string wrong = secret.substr(0, length - 1) + "~";
+        for (const char* label : {"password: ", "box password: ", ""}) {
+            const std::string right_guess = label + secret.substr(0, length);
+            EXPECT_EQ(tool_text("chercher_notes", Json{{"requete", right_guess}}),
+                      tool_text("chercher_notes", Json{{"requete", label + wrong}}))
+                << right_guess;
+        }
+    }
+    // The words around the password still find the note; a password nobody confirmed is found.
+    const std::vector<std::string> masked_title = {"Box password: " + mask};
+    EXPECT_EQ(titles_found("WIFI"), masked_title);
+    EXPECT_EQ(titles_found("x pass"), masked_title);
+    EXPECT_EQ(titles_found("password: Qw3"), std::vector<std::string>{"Autre"});
+
+    const Json read = Json::parse(tool_text("lire_note", Json{{"id", id}}));
+    EXPECT_EQ(read["titre"], "Box password: " + mask);
+    EXPECT_EQ(read["corps"], "Wifi\npassword: " + mask + "\nfin");
+    tool_text("lister_notes", Json::object());
+    EXPECT_EQ(answers.find(secret), std::string::npos) << answers;
+
+    // Written back as read, the title keeps its password; asked for, it is given in clear.
+    tool_text("modifier_note", Json{{"id", id}, {"titre", read["titre"]}, {"corps", read["corps"]}});
+    const Json revealed = Json::parse(tool_text("lire_note", Json{{"id", id}, {"reveal_secrets", true}}));
+    EXPECT_EQ(revealed["titre"], "Box password: " + secret);
+    EXPECT_EQ(revealed["corps"], "Wifi\npassword: " + secret + "\nfin");
     child.close_input();
     auto status = child.wait();
     ASSERT_TRUE(status);

@@ -48,13 +48,22 @@ TEST(RememberPointsRequest, SendsTheFixedRequestBodyCompactAndInOrder)
 TEST(RememberPointsRequest, SendsConfirmedPasswordsMaskedAndABlankTitleFromTheBody)
 {
     const std::string mask = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
-    // The title taken from the body is masked like the body, the password on its first line or not.
-    const std::pair<std::string, std::string> cases[] = {
-        {"Banque en ligne\nmot de passe : Tr0ub4dor&3x\nappeler le conseiller", "Banque en ligne"},
-        {"mot de passe : Tr0ub4dor&3x\nappeler le conseiller", "mot de passe : " + mask},
+    // The title taken from the body is masked like the body, the password on its first line or not;
+    // a title the user typed is masked too.
+    struct Case
+    {
+        std::string typed_title;
+        std::string body;
+        std::string title;
     };
-    for (const auto& [body, title] : cases) {
-        Note note = Note::create("   ", body, "");
+    const Case cases[] = {
+        {"   ", "Banque en ligne\nmot de passe : Tr0ub4dor&3x\nappeler le conseiller", "Banque en ligne"},
+        {"   ", "mot de passe : Tr0ub4dor&3x\nappeler le conseiller", "mot de passe : " + mask},
+        {" Banque, code: Tr0ub4dor&3x ", "mot de passe : Tr0ub4dor&3x\nappeler le conseiller",
+         "Banque, code: " + mask},
+    };
+    for (const auto& [typed_title, body, title] : cases) {
+        Note note = Note::create(typed_title, body, "");
         const auto hits = tesmora::secrets::detect_secrets(note.body);
         ASSERT_FALSE(hits.empty());
         note.secrets.yes.push_back(tesmora::secrets::short_digest(hits.front().value));

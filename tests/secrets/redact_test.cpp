@@ -75,3 +75,46 @@ TEST(RedactedTexts, ConfirmedPasswordsNeverShowInTitlesOrPreviews)
 }
 
 } // namespace
+
+namespace {
+
+using tesmora::secrets::masked_task_lines;
+using tesmora::secrets::redacted_title;
+
+TEST(RedactedTexts, ATitleTheUserTypedIsMaskedAsTheBodyIs)
+{
+    // The title holds the password the body confirmed; a typed title is masked where it is shown,
+    // kept as typed otherwise (spaces included).
+    Note note = note_with("wifi du salon", {short_digest("Zq7vK2pLm9xR")});
+    note.title = " Wifi password: Zq7vK2pLm9xR (conflit / conflict) ";
+    EXPECT_EQ(redacted_title(note), " Wifi password: " + mask + " (conflit / conflict) ");
+    EXPECT_EQ(redacted_display_title(note), "Wifi password: " + mask + " (conflit / conflict)");
+    // A value that is only declared not secret, or not answered about, stays.
+    note.secrets.yes.clear();
+    note.secrets.no = {short_digest("Zq7vK2pLm9xR")};
+    EXPECT_EQ(redacted_display_title(note), "Wifi password: Zq7vK2pLm9xR (conflit / conflict)");
+}
+
+TEST(MaskedTaskLines, MaskTheTextsAndKeepTheLinesOfTheBody)
+{
+    const std::vector<std::string> confirmed = {short_digest("Kx9!mQ2#pz")};
+    struct Case
+    {
+        std::string body;
+        std::vector<tesmora::analysis::TaskLine> expected;
+    };
+    const Case cases[] = {
+        {"courses\n- [ ] changer le code Kx9!mQ2#pz demain\n\n- [x] code: Kx9!mQ2#pz",
+         {{"changer le code " + mask + " demain", 1, false}, {"code: " + mask, 3, true}}},
+        // Another password of the same look, not confirmed, stays as written.
+        {"- [ ] Kx9!mQ2#pz puis Zz9!zz9!zz", {{mask + " puis Zz9!zz9!zz", 0, false}}},
+        {"pas de tâche Kx9!mQ2#pz", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(masked_task_lines(c.body, confirmed), c.expected) << c.body;
+        // Without confirmed passwords the lines are those of the body.
+        EXPECT_EQ(masked_task_lines(c.body, {}), tesmora::analysis::task_lines(c.body)) << c.body;
+    }
+}
+
+} // namespace

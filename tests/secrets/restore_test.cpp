@@ -10,6 +10,7 @@ using tesmora::records::Note;
 using tesmora::secrets::password_mask;
 using tesmora::secrets::redact_note_body;
 using tesmora::secrets::restore_masked_passwords;
+using tesmora::secrets::restore_masked_title;
 using tesmora::secrets::short_digest;
 
 namespace {
@@ -98,19 +99,22 @@ TEST(RestoreMaskedPasswords, AMaskThatStandsForNoStoredPasswordRefusesTheWrite)
         std::string written;
         std::string message;
     };
+    // Lines are counted from 1, as the user reads them, and the message says what to write instead.
+    const std::string what_to_do = " : écrire à sa place le mot de passe lui-même, ou un autre texte";
     const Refused cases[] = {
         // More masks on a line than any stored line holds.
         {note_with("mdp: " + a, {short_digest(a)}), "ok\nmdp: " + mask + " et " + mask,
-         "ligne 1 : aucun mot de passe enregistré pour ce masque (« mdp: " + mask + " et " + mask + " »)"},
+         "ligne 2 : aucun mot de passe enregistré pour ce masque (« mdp: " + mask + " et " + mask + " »)" +
+             what_to_do},
         // No confirmed password at all, or one whose digest matches none of the note's values.
         {note_with("mdp: " + a, {}), "mdp: " + mask,
-         "ligne 0 : aucun mot de passe enregistré pour ce masque (« mdp: " + mask + " »)"},
+         "ligne 1 : aucun mot de passe enregistré pour ce masque (« mdp: " + mask + " »)" + what_to_do},
         {note_with("mdp: " + a, {short_digest(b)}), "\r\nmdp: " + mask + "\r\n",
-         "ligne 1 : aucun mot de passe enregistré pour ce masque (« mdp: " + mask + " »)"},
+         "ligne 2 : aucun mot de passe enregistré pour ce masque (« mdp: " + mask + " »)" + what_to_do},
         // The quoted start of the line shows no other password, and stops after 40 characters.
         {note_with("", {}), "password: Qw3$rtY9zx " + mask + " " + std::string(60, 'x'),
-         "ligne 0 : aucun mot de passe enregistré pour ce masque (« password: " + mask + " " + mask + " " +
-             std::string(12, 'x') + "\u2026 »)"},
+         "ligne 1 : aucun mot de passe enregistré pour ce masque (« password: " + mask + " " + mask + " " +
+             std::string(12, 'x') + "\u2026 »)" + what_to_do},
     };
     for (const Refused& c : cases) {
         auto restored = restore_masked_passwords(c.note, c.written);
@@ -139,6 +143,24 @@ TEST(RestoreMaskedPasswords, ManyMaskedLinesEachKeepTheirOwn)
     auto restored = restore_masked_passwords(note, written);
     ASSERT_TRUE(restored) << restored.error().message();
     EXPECT_EQ(*restored, expected);
+}
+
+TEST(RestoreMaskedTitle, ATitleReadMaskedAndWrittenBackKeepsItsPassword)
+{
+    Note note = note_with("wifi du salon", {short_digest(a)});
+    note.title = "Wifi password: " + a + " (conflit / conflict)";
+    const std::string masked = "Wifi password: " + mask + " (conflit / conflict)";
+    EXPECT_EQ(restore_masked_title(note, masked).value(), note.title);
+    EXPECT_EQ(restore_masked_title(note, "Box: " + masked).value(), "Box: " + note.title);
+    EXPECT_EQ(restore_masked_title(note, "Sans mot de passe").value(), "Sans mot de passe");
+    // A mask the stored title has no password for: the body's passwords are not the title's.
+    note.title = "Wifi";
+    note.body = "password: " + a;
+    auto refused = restore_masked_title(note, "Wifi " + mask);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "titre : aucun mot de passe enregistré pour ce masque (« Wifi " + mask +
+                  " ») : écrire à sa place le mot de passe lui-même, ou un autre texte");
 }
 
 } // namespace

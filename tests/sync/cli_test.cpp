@@ -1,6 +1,11 @@
 // The sub-commands of sync, through the real executable, each over a data directory of its own.
 #include "image/picture.h"
+#include "mcp/mcp_child.h"
 #include "platform/child_process.h"
+#include "remember/fake_messages_api.h"
+#include "remember/points_request.h"
+#include "secrets/digest.h"
+#include "secrets/redact.h"
 #include "sync/peers.h"
 #include "sync/sync_code.h"
 
@@ -9,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -123,6 +131,80 @@ TEST_F(Command, SyncRunsOneRoundWithTheStoredPeers)
     EXPECT_EQ(round.out, "1 appareil(s) joint(s) sur 2, 1 changement(s) reçu(s)\n");
     EXPECT_TRUE(round.err.starts_with("tesmora sync : 127.0.0.1:1 : /hello: ")) << round.err;
     EXPECT_EQ(std::count(round.err.begin(), round.err.end(), '\n'), 1) << round.err;
+}
+
+// Both devices changed an untitled note at the same instant, its first line holding a password
+// that both confirmed: the conflict copy the round makes is titled from the masked text, and
+// neither what `tesmora mcp` answers nor what is sent to the model names the password.
+TEST_F(Command, AConflictCopyOfAConfirmedPasswordIsTitledMasked)
+{
+    const std::string secret = "Zq7vK2pLm9xR";
+    const std::string masked_title =
+        std::string("Wifi password: ") + secrets::password_mask + " (conflit / conflict)";
+    Device peer;
+    const SyncCode code = testing::code_from(73);
+    ASSERT_TRUE(save_sync_code(peer.store, code));
+    ASSERT_TRUE(save_sync_code(device.store, code));
+    records::Note here = records::Note::create("", "Wifi password: " + secret + "\nrouteur du salon", "");
+    here.secrets.yes = {secrets::short_digest(secret)};
+    here.modified = 4'000'000'000'000;
+    records::Note there = here;
+    there.body = "Wifi password: " + secret + "\nrouteur du bureau";
+    ASSERT_TRUE(device.store.put_note(here));
+    ASSERT_TRUE(peer.store.put_note(there));
+    testing::RunningServer served(peer.dir.path());
+    ASSERT_TRUE(served.running());
+    ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+    ASSERT_EQ(run({"sync"}).exit_code, 0);
+
+    auto notes = device.store.live_notes();
+    ASSERT_TRUE(notes);
+    ASSERT_EQ(notes->size(), 2u);
+    const auto copy =
+        std::find_if(notes->begin(), notes->end(), [&](const auto& n) { return n.id != here.id; });
+    ASSERT_NE(copy, notes->end());
+    EXPECT_EQ(copy->title, masked_title);
+    EXPECT_EQ(copy->secrets, here.secrets);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    tesmora::testing::McpChild mcp(TESMORA_BINARY, device.dir.path().string());
+    using Json = nlohmann::ordered_json;
+    std::string answers;
+    for (const char* arguments : {R"({"name":"lister_notes","arguments":{}})",
+                                  R"({"name":"chercher_notes","arguments":{"requete":"conflit"}})"}) {
+        ASSERT_TRUE(mcp.send(std::string(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)") +
+                             arguments + "}\n"));
+        const auto line = mcp.read_line(std::chrono::seconds(30));
+        ASSERT_TRUE(line) << arguments;
+        answers += *line;
+        std::vector<std::string> titles;
+        for (const auto& summary :
+             Json::parse(Json::parse(*line)["result"]["content"][0]["text"].get<std::string>()))
+            titles.push_back(summary["titre"].get<std::string>());
+        EXPECT_NE(std::find(titles.begin(), titles.end(), masked_title), titles.end()) << *line;
+    }
+    mcp.close_input();
+    EXPECT_EQ(answers.find(secret), std::string::npos) << answers;
+    for (store::Store* store : {&device.store, &peer.store}) {
+        std::string integrity;
+        const auto collect = [](void* out, int, char** values, char**) {
+            static_cast<std::string*>(out)->append(values[0] ? values[0] : "NULL");
+            return 0;
+        };
+        ASSERT_EQ(sqlite3_exec(store->connection(), "PRAGMA integrity_check", collect, &integrity, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(integrity, "ok");
+    }
+
+    // Opening the copy asks the model about it under its title.
+    remember_test::FakeMessagesApi api;
+    api.reply_text(R"({"points":[]})");
+    ASSERT_TRUE(remember::request_remember_points("k", *copy, "2026-03-11 (wednesday)", api.endpoint()));
+    ASSERT_EQ(api.requests().size(), 1u);
+    const std::string sent = api.requests().front().body;
+    EXPECT_EQ(sent.find(secret), std::string::npos) << sent;
+    const std::string message = Json::parse(sent)["messages"][0]["content"].get<std::string>();
+    EXPECT_NE(message.find("<note title=\"" + masked_title + "\">"), std::string::npos) << message;
 }
 
 TEST_F(Command, SyncFailsWithEveryReasonWhenNoPeerIsReached)

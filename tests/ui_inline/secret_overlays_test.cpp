@@ -7,9 +7,14 @@
 #include "mcp/mcp_child.h"
 #include "remember/fake_messages_api.h"
 #include "secrets/digest.h"
+#include "ui/body/body_accessible.h"
 #include "ui/inline/secret_views.h"
 #include "ui/notes/row_texts.h"
+#include "ui/window_texts.h"
 #include "ui_notes/language_guard.h"
+
+#include <QAccessible>
+#include <QPlainTextEdit>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -220,6 +225,74 @@ TEST_F(SecretOverlays, IdleMaskedPasswordAnimatesItsDotsWithoutRedrawingTheWindo
     settle();
     EXPECT_FALSE(dots->isVisible());
     EXPECT_FALSE(dots->animating());
+}
+
+TEST_F(SecretOverlays, AScreenReaderReadsTheBodyWithItsConfirmedPasswordsMasked)
+{
+    const std::string body =
+        fmt::format("Maison\nmdp : {}\nencore {} ici\nautre Zz9!zz9!zz", PASSWORD, PASSWORD);
+    records::Note note = add_note("Wifi", body);
+    note.secrets.yes = {secrets::short_digest(PASSWORD)};
+    ASSERT_TRUE(other().save_note(note));
+    app::Tesmora& view = open_view();
+    view.open_note(note.id);
+    ASSERT_TRUE(shows("secret-0"));
+
+    // The whole text, and each line of it, reads as the picture shows it; the password nobody
+    // confirmed reads as written.
+    const QString expected =
+        QString::fromStdString(fmt::format("Maison\nmdp : {}\nencore {} ici\nautre Zz9!zz9!zz", MASK, MASK));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view.inputs.body_editor);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_EQ(accessible->text(QAccessible::Value), expected);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->characterCount(), expected.size());
+    EXPECT_EQ(text->text(0, text->characterCount()), expected);
+    int start = 0, end = 0;
+    EXPECT_TRUE(text->textAtOffset(static_cast<int>(expected.indexOf("encore")), QAccessible::LineBoundary,
+                                   &start, &end)
+                    .startsWith(QString::fromStdString(fmt::format("encore {} ici", MASK))));
+
+    // Positions go between the two texts: the cursor after the password is read after the mask,
+    // and a position inside the mask puts the cursor before the password.
+    const QString stored = QString::fromStdString(body);
+    QTextCursor cursor = view.inputs.body_editor->textCursor();
+    cursor.setPosition(static_cast<int>(stored.indexOf(" ici")));
+    view.inputs.body_editor->setTextCursor(cursor);
+    EXPECT_EQ(text->cursorPosition(), expected.indexOf(" ici"));
+    text->setCursorPosition(static_cast<int>(expected.indexOf("encore") + 7 + 3));
+    EXPECT_EQ(view.inputs.body_editor->textCursor().position(), stored.indexOf("encore") + 7);
+    text->setSelection(0, static_cast<int>(expected.indexOf("encore") + 7),
+                       static_cast<int>(expected.indexOf(" ici")));
+    EXPECT_EQ(view.inputs.body_editor->textCursor().selectedText(), QString::fromUtf8(PASSWORD));
+
+    // What Qt's text control tells of the note's text as it opens, and of a move of the cursor
+    // after the password, reaches a screen reader in the spoken text's terms.
+    QAccessibleTextUpdateEvent opened(view.inputs.body_editor, 0, QString(3, u' '), stored);
+    const auto told = body::spoken_event(opened);
+    ASSERT_NE(told, nullptr);
+    ASSERT_EQ(told->type(), QAccessible::TextUpdated);
+    EXPECT_EQ(static_cast<QAccessibleTextUpdateEvent&>(*told).textInserted(), expected);
+    EXPECT_EQ(static_cast<QAccessibleTextUpdateEvent&>(*told).textRemoved(), QString(3, u' '));
+    const int line = static_cast<int>(stored.indexOf("encore"));
+    QAccessibleTextInsertEvent typed(view.inputs.body_editor, line, stored.mid(line, 16));
+    const auto told_typed = body::spoken_event(typed);
+    ASSERT_NE(told_typed, nullptr);
+    EXPECT_EQ(static_cast<QAccessibleTextInsertEvent&>(*told_typed).changePosition(),
+              expected.indexOf("encore"));
+    EXPECT_EQ(static_cast<QAccessibleTextInsertEvent&>(*told_typed).textInserted(),
+              QString::fromStdString(fmt::format("encore {}", MASK)));
+    QAccessibleTextCursorEvent moved(view.inputs.body_editor, static_cast<int>(stored.indexOf(" ici")));
+    const auto told_moved = body::spoken_event(moved);
+    ASSERT_NE(told_moved, nullptr);
+    EXPECT_EQ(static_cast<QAccessibleTextCursorEvent&>(*told_moved).cursorPosition(),
+              expected.indexOf(" ici"));
+
+    // Nothing else of the window says the password either.
+    EXPECT_EQ(tesmora::ui::testing::texts_holding(tesmora::ui::testing::spoken_texts(view), PASSWORD),
+              QStringList());
 }
 
 } // namespace

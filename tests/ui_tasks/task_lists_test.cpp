@@ -46,7 +46,7 @@ TEST(FindTaskLineAgain, FollowsTheTaskWhenLinesMoved)
         {seen, 5, std::nullopt},                   // no task on that line of the seen body
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(find_task_line_again(records::ListedTasks(seen), c.line, c.current), c.found)
+        EXPECT_EQ(find_task_line_again(records::ListedTasks(seen), c.line, c.current, {}), c.found)
             << c.current << " line " << c.line;
     }
 }

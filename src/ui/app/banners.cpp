@@ -4,6 +4,7 @@
 #include "ui/app/tesmora.h"
 
 #include "secrets/digest.h"
+#include "secrets/redact.h"
 #include "ui/editor/suggestion_banners.h"
 #include "ui/theme/language.h"
 
@@ -90,7 +91,12 @@ std::vector<Banner> Tesmora::render_banners() const
 
     if (editing.editor_analysis.topics && !dismissals.dismissed_splits.contains(note->id) &&
         split_offer_due(editing.opened_at, std::chrono::steady_clock::now())) {
-        const auto& segments = *editing.editor_analysis.topics;
+        // A part's title is the first line of its text: a confirmed password in it stays masked.
+        std::vector<analysis::TopicSegment> segments = *editing.editor_analysis.topics;
+        if (!note->secrets.yes.empty()) {
+            for (analysis::TopicSegment& segment : segments)
+                segment.title = secrets::redact_text(segment.title, note->secrets.yes);
+        }
         const std::string labels = joined(editor::banner_labels(segments));
         banners.push_back(
             Banner{"b-sujets", "scissors", 16,

@@ -135,6 +135,13 @@ void Tesmora::create_inputs()
     inputs.body_editor = new body::BodyEditor(this);
     inputs.body_editor->setObjectName(QStringLiteral("corps"));
     inputs.body_editor->hide();
+    // What a screen reader reads of the body masks the passwords its picture hides: those of the
+    // open note as stored, as the overlays do. The editor is the view's child: it never outlives it.
+    body::as_body(inputs.body_editor).set_confirmed_passwords([this]() -> const std::vector<std::string>& {
+        static const std::vector<std::string> none;
+        const records::Note* stored = open_stored_note();
+        return stored ? stored->secrets.yes : none;
+    });
     inputs.search_input = line();
     inputs.search_input->setObjectName(QStringLiteral("recherche"));
     inputs.new_task_input = line();

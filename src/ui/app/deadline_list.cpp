@@ -4,12 +4,22 @@
 
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
+#include "secrets/redact.h"
 
 namespace tesmora::ui::app {
 
 remember::DeadlineIndex& Tesmora::deadline_list()
 {
-    if (!deadline_index_) deadline_index_ = std::make_unique<remember::DeadlineIndex>();
+    if (!deadline_index_) {
+        deadline_index_ = std::make_unique<remember::DeadlineIndex>();
+        // A point the model wrote from a text it read before a password was confirmed may hold it.
+        deadline_index_->show_point_texts_as(
+            [this](const records::ListedNote& note, const std::string& text) {
+                if (!note.confirmed) return text;
+                const auto stored = stored_note(note.id);
+                return stored ? secrets::redact_text(text, stored->secrets.yes) : text;
+            });
+    }
     std::optional<std::vector<std::string>> changed = std::vector<std::string>{};
     if (deadline_generation_ != lists_generation()) {
         changed = deadline_generation_ ? notes_changed_since(*deadline_generation_) : std::nullopt;

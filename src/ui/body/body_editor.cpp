@@ -1,5 +1,6 @@
 #include "ui/body/body_editor.h"
 
+#include "ui/body/body_accessible.h"
 #include "ui/body/body_highlighter.h"
 #include "ui/body/completion_menu.h"
 #include "ui/body/document_text.h"
@@ -25,6 +26,7 @@ namespace tesmora::ui::body {
 
 BodyEditor::BodyEditor(QWidget* parent) : QPlainTextEdit(parent)
 {
+    install_body_accessibility();
     auto* document = new QTextDocument(this);
     document->setDocumentLayout(new FixedLineLayout(document));
     setDocument(document);
@@ -52,6 +54,24 @@ BodyEditor::BodyEditor(QWidget* parent) : QPlainTextEdit(parent)
 }
 
 BodyEditor::~BodyEditor() = default;
+
+const SpokenText& BodyEditor::spoken_text() const
+{
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& confirmed = confirmed_ ? confirmed_() : none;
+    if (spoken_read_ != generation_ || spoken_confirmed_ != confirmed) {
+        spoken_ = SpokenText(text(), confirmed);
+        spoken_read_ = generation_;
+        spoken_confirmed_ = confirmed;
+    }
+    return spoken_;
+}
+
+SpokenText BodyEditor::spoken_text_now() const
+{
+    static const std::vector<std::string> none;
+    return SpokenText(document_text(*document()), confirmed_ ? confirmed_() : none);
+}
 
 std::string BodyEditor::text() const
 {

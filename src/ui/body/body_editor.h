@@ -8,6 +8,7 @@
 #include "ui/body/completion.h"
 #include "ui/body/fixed_line_layout.h"
 #include "ui/body/highlight.h"
+#include "ui/body/spoken_text.h"
 
 #include <QPlainTextEdit>
 
@@ -94,6 +95,17 @@ public:
     CompletionMenu* completion_menu() const { return menu_; }
     QCompleter* completer() const;
 
+    // Where the editor learns the confirmed passwords of the note it holds (its `secrets.yes`), at
+    // the moment it needs them: its spoken text (what assistive technology reads) masks them.
+    void set_confirmed_passwords(std::function<const std::vector<std::string>&()> confirmed)
+    {
+        confirmed_ = std::move(confirmed);
+    }
+    // The text as assistive technology reads it, kept for the text and passwords it was made of.
+    const SpokenText& spoken_text() const;
+    // The same, made of the document as it is this moment (while a change is being reported).
+    SpokenText spoken_text_now() const;
+
     // Runs before the editor's own paste of the clipboard; when it answers true the paste is taken.
     void set_paste_handler(std::function<bool()> handler) { paste_handler_ = std::move(handler); }
 
@@ -121,6 +133,10 @@ private:
     uint64_t generation_ = 1;
     mutable std::string text_;
     mutable uint64_t text_read_ = 0;
+    std::function<const std::vector<std::string>&()> confirmed_;
+    mutable SpokenText spoken_;
+    mutable uint64_t spoken_read_ = 0;
+    mutable std::vector<std::string> spoken_confirmed_;
 };
 
 // The body editor behind the root view's editor pointer, or null when it is another widget.

@@ -3,6 +3,7 @@
 #include "remember/ai_panel.h"
 #include "remember/calendar.h"
 #include "remember/point_marks.h"
+#include "secrets/redact.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/editor/ai_button.h"
@@ -85,8 +86,12 @@ QWidget* point_row(Tesmora& view, const std::string& note_id, const records::Poi
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(6, 3, 6, 3);
     column->setSpacing(6);
-    const std::string line =
-        std::string(remember::point_kind_label(point.genre, theme::is_english())) + " " + point.texte;
+    // A point the model wrote from a text it read before a password was confirmed may hold it.
+    static const std::vector<std::string> none;
+    const records::Note* stored = view.open_stored_note();
+    const std::vector<std::string>& confirmed = stored && stored->id == note_id ? stored->secrets.yes : none;
+    const std::string line = std::string(remember::point_kind_label(point.genre, theme::is_english())) + " " +
+                             secrets::redact_text(point.texte, confirmed);
     // Rich text only for its fixed 20 px line height; the point's own text is escaped.
     QLabel* text = kit::text_label(QStringLiteral("<div style=\"line-height:20px\">%1</div>")
                                        .arg(QString::fromStdString(line).toHtmlEscaped()),

@@ -66,21 +66,26 @@ records::ListedNote listed_note_of(const store::ListedRowView& row)
 {
     records::ListedNote listed;
     listed.id = row.id;
-    // Rows, cards and deadline rows are shown outside the editor: a confirmed password in the
-    // first line of a note without a title stays masked. Almost no note has one: the others are
-    // read where they lie.
+    // Rows, cards, task rows and deadline rows are shown outside the editor: a confirmed password
+    // stays masked in the title, whether typed there or taken from the body's first line, and in
+    // the task lines. Almost no note has one: the others are read where they lie.
     const std::string_view own_title = analysis::trim(row.title);
     std::string masked;
-    if (!row.secrets.yes.empty()) masked = secrets::redact_note_body(row.note());
+    if (!row.secrets.yes.empty()) masked = secrets::redact_text(row.body, row.secrets.yes);
     const std::string_view shown_body = row.secrets.yes.empty() ? row.body : std::string_view(masked);
-    listed.title = own_title.empty() ? analysis::title_from_body(shown_body) : std::string(own_title);
+    if (own_title.empty())
+        listed.title = analysis::title_from_body(shown_body);
+    else
+        listed.title = row.secrets.yes.empty() ? std::string(own_title)
+                                               : secrets::redact_text(own_title, row.secrets.yes);
     listed.titled = !own_title.empty();
+    listed.confirmed = !row.secrets.yes.empty();
     listed.folder = row.folder;
     listed.modified = row.modified;
     listed.rowid = row.rowid;
     listed.pinned = row.pinned;
     listed.tags = records::ListedTags(row.title, row.body);
-    listed.tasks = records::ListedTasks(row.body);
+    listed.tasks = records::ListedTasks(shown_body);
     listed.body_words = saturated(analysis::word_count(row.body));
     listed.words = saturated(analysis::word_count(row.title) + listed.body_words);
     listed.body_size = saturated(row.body.size());

@@ -2,6 +2,7 @@
 
 #include "analysis/tasks.h"
 #include "remember/calendar.h"
+#include "secrets/redact.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/body/body_editor.h"
@@ -182,9 +183,15 @@ bool NoteTaskList::show(bool read_text)
 {
     Tesmora& v = view_;
     const uint64_t generation = body::as_body(v.inputs.body_editor).text_generation();
-    if (lines_read_ == 0 || (read_text && lines_read_ != generation)) {
-        lines_ = analysis::task_lines(v.editor_body());
+    // Right under the editor's masked passwords, the rows mask them as every other list does; a
+    // password confirmed since (the text unchanged) is masked at once.
+    const records::Note* stored = v.open_stored_note();
+    const std::vector<std::string> no_passwords;
+    const std::vector<std::string>& confirmed = stored ? stored->secrets.yes : no_passwords;
+    if (lines_read_ == 0 || (read_text && lines_read_ != generation) || confirmed != confirmed_read_) {
+        lines_ = secrets::masked_task_lines(v.editor_body(), confirmed);
         lines_read_ = generation;
+        confirmed_read_ = confirmed;
     }
     const std::vector<analysis::TaskLine>& lines = lines_;
     std::size_t done = 0;

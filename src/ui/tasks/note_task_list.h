@@ -95,6 +95,8 @@ private:
     // The task lines of the editor's text as of its text generation lines_read_ (0: none read).
     std::vector<analysis::TaskLine> lines_;
     uint64_t lines_read_ = 0;
+    // The note's confirmed passwords that lines_ were masked with.
+    std::vector<std::string> confirmed_read_;
     std::size_t made_ = 0;
     kit::Box* mark_all_ = nullptr;
     bool page_asked_ = false;

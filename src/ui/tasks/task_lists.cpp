@@ -1,5 +1,7 @@
 #include "ui/tasks/task_lists.h"
 
+#include "secrets/redact.h"
+
 #include <algorithm>
 
 namespace tesmora::ui::tasks {
@@ -23,7 +25,8 @@ std::string check_all_tasks(std::string_view body)
 }
 
 std::optional<std::size_t> find_task_line_again(const records::ListedTasks& seen, std::size_t line,
-                                                std::string_view current)
+                                                std::string_view current,
+                                                const std::vector<std::string>& confirmed)
 {
     std::optional<records::ListedTask> wanted;
     seen.for_each([&](const records::ListedTask& task) {
@@ -32,7 +35,7 @@ std::optional<std::size_t> find_task_line_again(const records::ListedTasks& seen
     if (!wanted) return std::nullopt;
     std::optional<std::size_t> best;
     std::size_t best_distance = 0;
-    for (const auto& task : analysis::task_lines(current)) {
+    for (const auto& task : secrets::masked_task_lines(current, confirmed)) {
         if (task.text != wanted->text || task.done != wanted->done) continue;
         const std::size_t distance = task.line > line ? task.line - line : line - task.line;
         if (!best || distance < best_distance) {

@@ -23,8 +23,10 @@ std::string check_all_tasks(std::string_view body);
 // The line of `current` that holds the task that the task lines `seen` (of another version of the
 // body) hold on `line`: that same line when it holds the same task, else the line of `current` with
 // the same task text and state nearest to it. None when `seen` has no task on that line or
-// `current` no longer holds it.
+// `current` no longer holds it. The listed texts are masked: those of `current` are compared masked
+// with the note's `confirmed` passwords.
 std::optional<std::size_t> find_task_line_again(const records::ListedTasks& seen, std::size_t line,
-                                                std::string_view current);
+                                                std::string_view current,
+                                                const std::vector<std::string>& confirmed);
 
 } // namespace tesmora::ui::tasks
