@@ -145,15 +145,16 @@ TEST(Language, QtsOwnTextsFollowTheInterfaceLanguage)
     const auto close_text = [] {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Tesmora"), QStringLiteral("x"),
                         QMessageBox::Close);
-        return box.button(QMessageBox::Close)->text().toStdString();
+        // Whether the mnemonic's "&" is kept depends on what ran before: the words are what count.
+        return box.button(QMessageBox::Close)->text().remove(QLatin1Char('&')).toStdString();
     };
     theme::set_language("fr");
-    EXPECT_EQ(close_text(), "&Fermer");
+    EXPECT_EQ(close_text(), "Fermer");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Voir dans :");
     theme::set_language("en");
-    EXPECT_EQ(close_text(), "&Close");
+    EXPECT_EQ(close_text(), "Close");
     theme::set_language("fr");
-    EXPECT_EQ(close_text(), "&Fermer");
+    EXPECT_EQ(close_text(), "Fermer");
 }
 
 TEST(ErrorWords, ACauseTheUserCanActOnIsSaidInTheirWordsBeforeTheTechnicalText)
