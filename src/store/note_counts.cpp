@@ -6,8 +6,8 @@
 #include "analysis/lines.h"
 #include "analysis/tasks.h"
 #include "analysis/words.h"
-#include "store/sqlite.h"
 #include "store/schema.h"
+#include "store/sqlite.h"
 #include "store/store.h"
 
 #include <sqlite3.h>
