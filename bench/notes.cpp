@@ -4,6 +4,8 @@
 //   first keystroke after a reload and for the keystrokes that follow, typing a rare word and a
 //   common one (target: under 50 ms, first or not); then the time until the list holds every row
 //   found and the longest turn of the event loop meanwhile (target: under 50 ms);
+// - a page of 100,000 characters pasted into the search field: the paste and its frame, and the
+//   longest turn of the event loop until the list is filtered (target: under 50 ms each);
 // - opening a note from the list (target: under 10 ms);
 // - a keystroke in the longest note: the edit, the analysis of the whole body, the highlights and
 //   the frame (target: under 8 ms);
@@ -16,6 +18,7 @@
 // - every note's deadline rows arranged from the start (the first load, midnight), and the groups.
 // Run: bench_notes [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
+#include "support/event_loop_stall.h"
 #include "support/own_store_window.h"
 #include "support/scale.h"
 
@@ -29,6 +32,7 @@
 #include "ui/notes/note_list_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -167,6 +171,37 @@ void BM_SearchKeystrokes(benchmark::State& state)
     figures.add_ms("search, its longest turn of the event loop meanwhile (common word)", common_turn, 50);
 }
 BENCHMARK(BM_SearchKeystrokes)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A whole page pasted into the search field (100,000 characters, of which the field keeps what it
+// holds): the paste and its frame, then the longest turn of the event loop until the list is
+// filtered (target: under 50 ms each).
+void BM_PastedLongQuery(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    Samples paste, turn;
+    QString page;
+    while (page.size() < 100'000)
+        page += QStringLiteral("compte rendu de la réunion du lundi, points à suivre et décisions prises ");
+    page.truncate(100'000);
+    QApplication::clipboard()->setText(page);
+    for (auto _ : state) {
+        f.view->inputs.search_input->clear();
+        f.view->render();
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        f.view->inputs.search_input->paste();
+        f.view->render();
+        f.view->inputs.search_input->repaint();
+        f.column()->list()->viewport()->repaint();
+        paste.add(ms_since(start));
+        turn.add(tesmora::bench::longest_stall_until([&] { return !f.column()->filtering(); }));
+    }
+    f.view->inputs.search_input->clear();
+    f.view->render();
+    figures.add_ms("search, a pasted page of 100,000 characters: the paste and its frame", paste, 50);
+    figures.add_ms("search, a pasted page: the longest turn of the event loop until filtered", turn, 50);
+}
+BENCHMARK(BM_PastedLongQuery)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_OpenNote(benchmark::State& state)
 {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git ccache clang-format clang-tidy-19
-    qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libgl-dev
+    qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev
     libsqlite3-dev sqlite3
     nlohmann-json3-dev libssl-dev libcurl4-openssl-dev ca-certificates
     libcpp-httplib-dev libasio-dev libzip-dev libxml2-dev libicu-dev libfmt-dev

@@ -4,11 +4,22 @@
 
 namespace tesmora::analysis {
 
+namespace {
+
+// A task line's ticked box standing as a piece of its own: ticking a task changes no word count.
+bool is_ticked_box(std::string_view piece)
+{
+    return piece == "[x]" || piece == "[X]";
+}
+
+} // namespace
+
 std::size_t word_count(std::string_view text)
 {
     std::size_t words = 0;
     bool in_piece = false;
     bool piece_counts = false;
+    std::size_t piece_start = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         // Inside a piece that already counts only the white space that ends it matters: ASCII
         // bytes that are not white space are passed over without decoding.
@@ -20,9 +31,11 @@ std::size_t word_count(std::string_view text)
             }
             if (pos == text.size()) break;
         }
+        const std::size_t at = pos;
         const DecodedChar c = decode_at(text, pos);
         pos += c.len;
         if (is_white_space(c.cp)) {
+            if (piece_counts && is_ticked_box(text.substr(piece_start, at - piece_start))) --words;
             piece_counts = false;
             in_piece = false;
             continue;
@@ -30,12 +43,14 @@ std::size_t word_count(std::string_view text)
         if (!in_piece) {
             in_piece = true;
             piece_counts = false;
+            piece_start = at;
         }
         if (!piece_counts && is_alphanumeric(c.cp)) {
             piece_counts = true;
             ++words;
         }
     }
+    if (piece_counts && is_ticked_box(text.substr(piece_start))) --words;
     return words;
 }
 

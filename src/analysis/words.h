@@ -7,7 +7,7 @@
 namespace tesmora::analysis {
 
 // The pieces between white space that hold at least one letter or digit: a lone dash, bullet or
-// ellipsis is no word.
+// ellipsis is no word, nor a ticked box "[x]" standing alone, as an open "[ ]" is none.
 std::size_t word_count(std::string_view text);
 
 // The first `max_chars` characters of the text's pieces between white space, joined by one space

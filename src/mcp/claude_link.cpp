@@ -8,6 +8,8 @@
 #include "platform/search_path.h"
 #include "platform/utf8_text.h"
 
+#include <fmt/format.h>
+
 #include <system_error>
 
 namespace tesmora::mcp {
@@ -105,7 +107,7 @@ Result<void> link_claude_code(std::chrono::milliseconds timeout)
         if (registers(read_json_file_or_empty(*config), *exe)) return {};
     }
     auto cli = find_claude_cli();
-    if (!cli) return fail("claude CLI not found");
+    if (!cli) return fail(std::string(claude_cli_missing));
 
     // Clears an older registration, which may name another path; whatever it answers is no matter.
     (void)platform::run_child_process(*cli, {"mcp", "remove", "--scope", "user", server_name}, timeout);
@@ -139,7 +141,11 @@ std::vector<std::string> link_claude_clients(bool english)
         lines.push_back(status_line("Claude Desktop", english, english ? "not installed" : "pas installé"));
 
     auto code = link_claude_code();
-    if (!code)
+    if (!code && code.error().message() == claude_cli_missing)
+        lines.push_back(status_line(
+            "Claude Code", english,
+            fmt::format("{} ({})", english ? "not installed" : "pas installé", claude_cli_missing)));
+    else if (!code)
         lines.push_back(status_line("Claude Code", english, code.error().message()));
     else
         lines.push_back(status_line("Claude Code", english, english ? "connected" : "branché"));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesmora::mcp {
@@ -44,6 +45,9 @@ std::optional<std::filesystem::path> find_claude_cli();
 // and the file is left as it was.
 Result<bool> link_claude_desktop();
 
+// The error of link_claude_code when the `claude` tool is nowhere: Claude Code is not installed.
+inline constexpr std::string_view claude_cli_missing = "claude CLI not found";
+
 // Success when Claude Code is (now) linked: already registered, or `claude mcp add` succeeded.
 // Each run of the tool that outlives `timeout` is killed.
 Result<void> link_claude_code(std::chrono::milliseconds timeout = claude_cli_timeout);
@@ -51,7 +55,8 @@ Result<void> link_claude_code(std::chrono::milliseconds timeout = claude_cli_tim
 // Reads both configurations; anything unreadable counts as not linked. Writes and runs nothing.
 ClaudeLinkStatus claude_link_status();
 
-// Links Claude Desktop, then Claude Code, and gives one status line for each, in English or French.
+// Links Claude Desktop, then Claude Code, and gives one status line for each, in English or French;
+// a client that is not there is said to be not installed, with the missing tool named after it.
 std::vector<std::string> link_claude_clients(bool english);
 
 } // namespace tesmora::mcp

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -23,18 +22,12 @@ std::optional<int> reply_status(std::string_view message)
     return status;
 }
 
-bool has_cause(const Error& error, std::string_view cause)
-{
-    return std::find(error.chain.begin() + (error.chain.empty() ? 0 : 1), error.chain.end(), cause) !=
-           error.chain.end();
-}
-
 } // namespace
 
 ApiFailure api_failure_of(const Error& error)
 {
-    if (has_cause(error, timed_out_cause)) return ApiFailure::timed_out;
-    if (has_cause(error, unreachable_cause)) return ApiFailure::no_network;
+    if (causes::names(error, timed_out_cause)) return ApiFailure::timed_out;
+    if (causes::names(error, unreachable_cause)) return ApiFailure::no_network;
     const auto status = reply_status(error.chain.empty() ? std::string_view() : error.message());
     if (!status) return ApiFailure::other;
     if (*status == 401 || *status == 403) return ApiFailure::key_refused;

@@ -2,6 +2,7 @@
 // What went wrong when the model was asked, as the person at the window is told it: the kind of
 // failure read from the Messages API client's error, and one sentence in the interface language.
 
+#include "error/causes.h"
 #include "error/result.h"
 
 #include <string>
@@ -19,8 +20,8 @@ enum class ApiFailure {
 
 // The causes that call_messages_api puts beneath the HTTP client's own description of a failure
 // below HTTP, so that the kind does not depend on that description's wording.
-inline constexpr std::string_view unreachable_cause = "service injoignable";
-inline constexpr std::string_view timed_out_cause = "délai dépassé";
+inline constexpr std::string_view unreachable_cause = causes::unreachable;
+inline constexpr std::string_view timed_out_cause = causes::timed_out;
 
 ApiFailure api_failure_of(const Error& error);
 

@@ -1,5 +1,6 @@
 #include "remember/photo_words_request.h"
 
+#include "analysis/splitting.h"
 #include "image/photo_picture.h"
 #include "records/base64.h"
 #include "records/records_json.h"
@@ -68,6 +69,19 @@ Result<std::vector<std::string>> request_photo_words(std::string_view api_key, s
     if (words == answer->value.end()) return std::vector<std::string>{};
     auto read = records::values_to_strings(*words);
     return read ? std::move(*read) : std::vector<std::string>{};
+}
+
+std::vector<std::string> new_photo_words(const std::vector<std::string>& stored,
+                                         const std::vector<std::string>& returned)
+{
+    std::vector<std::string> seen = analysis::normalize_image_words(stored);
+    std::vector<std::string> added;
+    for (std::string& word : analysis::normalize_image_words(returned)) {
+        if (std::ranges::find(seen, word) != seen.end()) continue;
+        seen.push_back(word);
+        added.push_back(std::move(word));
+    }
+    return added;
 }
 
 } // namespace tesmora::remember

@@ -20,4 +20,9 @@ Result<std::vector<std::string>> request_photo_words(std::string_view api_key, s
                                                      std::string_view note_title, std::string_view language,
                                                      const MessagesEndpoint& endpoint = {});
 
+// The model's words that the photo does not have yet, cleaned as the store cleans words, each once,
+// in the model's order: the words already typed or given before are not added a second time.
+std::vector<std::string> new_photo_words(const std::vector<std::string>& stored,
+                                         const std::vector<std::string>& returned);
+
 } // namespace tesmora::remember

@@ -6,6 +6,7 @@
 #include "analysis/lines.h"
 #include "analysis/tasks.h"
 #include "analysis/words.h"
+#include "store/schema.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -222,8 +223,11 @@ Result<LiveTextCounts> Store::live_text_counts()
     auto counted = read_transaction([&]() -> Result<void> {
         auto sums = conn_->prepare("SELECT count(*), coalesce(sum(words),0), coalesce(sum(tasks),0), "
                                    "coalesce(sum(done),0) FROM note_counts WHERE live=1");
-        if (!sums) {
-            // A store made before the kept counts, opened for reading only: every note is read.
+        auto follow = counts_follow_rule(*conn_);
+        if (!follow) return fail(follow.error());
+        if (!sums || !*follow) {
+            // A store made before the kept counts, or before their rule, opened for reading only:
+            // every note is read.
             auto visited = visit_live_texts([&](std::string_view title, std::string_view body) {
                 count_in(out, count_note(title, body));
             });

@@ -177,8 +177,20 @@ Result<bool> has_column(Connection& conn, const Migration& migration)
 // Whether the database already holds every table, index, trigger and column, none retired and the
 // search index as this schema makes it, read without taking the write lock: most opens find
 // nothing to do and need not wait for another connection's write.
+Result<int64_t> user_version(Connection& conn)
+{
+    auto stmt = conn.prepare_uncached("PRAGMA user_version");
+    if (!stmt) return fail(stmt.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    return *row ? sqlite3_column_int64(stmt->handle(), 0) : int64_t{0};
+}
+
 Result<bool> schema_is_current(Connection& conn)
 {
+    auto rule = counts_follow_rule(conn);
+    if (!rule) return fail(rule.error());
+    if (!*rule) return false;
     auto stmt =
         conn.prepare_uncached("SELECT name FROM sqlite_schema WHERE type IN ('table','index','trigger')");
     if (!stmt) return fail(stmt.error());
@@ -345,14 +357,30 @@ Result<void> apply_schema(Connection& conn)
     if (auto done = conn.exec(revision_indexes); !done) return done;
     if (auto done = conn.exec(list_order_index); !done) return done;
     if (auto done = conn.exec(note_counts_batch); !done) return done;
+<<<<<<< HEAD
     auto had_bases = has_table(conn, "import_bases");
     if (!had_bases) return fail(had_bases.error());
     if (auto done = conn.exec(import_bases_batch); !done) return done;
     if (!*had_bases) {
         if (auto done = conn.exec(import_bases_of_earlier_notes); !done) return done;
+=======
+    auto rule = counts_follow_rule(conn);
+    if (!rule) return fail(rule.error());
+    if (!*rule) {
+        if (auto done = conn.exec("DELETE FROM note_counts"); !done) return done;
+        const std::string version = fmt::format("PRAGMA user_version = {}", counting_rule);
+        if (auto done = conn.exec(version.c_str()); !done) return done;
+>>>>>>> layout
     }
     add_search_index(conn);
     return tx->commit();
+}
+
+Result<bool> counts_follow_rule(Connection& conn)
+{
+    auto version = user_version(conn);
+    if (!version) return fail(version.error());
+    return *version >= counting_rule;
 }
 
 } // namespace tesmora::store

@@ -1,5 +1,7 @@
 #include "store/sqlite.h"
 
+#include "error/causes.h"
+
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -26,9 +28,17 @@ const char* storage_class_name(int type)
     }
 }
 
+// SQLite's text, with the cause named that a person can act on.
+Error with_known_cause(Error error, int rc)
+{
+    if ((rc & 0xff) == SQLITE_FULL) return causes::with_cause(std::move(error), causes::disk_full);
+    return error;
+}
+
 Error sqlite_error(sqlite3* db)
 {
-    return Error(db ? sqlite3_errmsg(db) : "out of memory");
+    if (!db) return Error("out of memory");
+    return with_known_cause(Error(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
 }
 
 } // namespace
@@ -226,7 +236,7 @@ Result<void> Connection::exec(const char* sql)
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         note_failure(rc);
-        Error err(message ? message : sqlite3_errstr(rc));
+        Error err = with_known_cause(Error(message ? message : sqlite3_errstr(rc)), rc);
         sqlite3_free(message);
         return fail(std::move(err));
     }

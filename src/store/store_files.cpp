@@ -1,5 +1,7 @@
 #include "store/store_files.h"
 
+#include "error/causes.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,7 +17,10 @@ namespace {
 
 Error file_error(const char* what, const std::filesystem::path& path)
 {
-    return Error(std::strerror(errno)).context(std::string(what) + " " + path.string());
+    const int code = errno;
+    Error error(std::strerror(code));
+    if (code == ENOSPC) error = causes::with_cause(std::move(error), causes::disk_full);
+    return std::move(error).context(std::string(what) + " " + path.string());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "sync/http_client.h"
 
+#include "error/causes.h"
+
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -30,6 +32,24 @@ std::string ip_text(const struct sockaddr* address)
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
     }
     return text;
+}
+
+// libcurl's text for a failure below HTTP, with the cause named that the user can act on.
+Error transport_error(CURLcode code)
+{
+    Error error(curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return causes::with_cause(std::move(error), causes::timed_out);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return causes::with_cause(std::move(error), causes::unreachable);
+    default:
+        return error;
+    }
 }
 
 } // namespace
@@ -86,7 +106,7 @@ struct HttpClient::Impl
             if (too_long || code == CURLE_FILESIZE_EXCEEDED)
                 return fail(fmt::format("réponse trop longue (plus de {} octets) / reply too long", limit));
             if (refused) return fail("address not allowed");
-            return fail(curl_easy_strerror(code));
+            return fail(transport_error(code));
         }
         HttpReply reply;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);

@@ -147,7 +147,8 @@ Result<void> pair_with_server(store::Store& store, std::string_view address, std
     auto reply = client.post_json(peer_base_url(address) + "/v1/jumeler", body, pair_body_limit);
     if (!reply) {
         if (client.address_refused()) return fail("jumelage seulement par Tailscale");
-        return fail(fmt::format("serveur injoignable : {}", reply.error().message()));
+        // The transport's own error stays beneath, with the cause it names.
+        return fail(reply.error().context(fmt::format("serveur injoignable : {}", reply.error().message())));
     }
 
     auto code = read_pair_answer(reply->status, reply->body);

@@ -39,6 +39,23 @@ TEST(WordCount, CountsPiecesHoldingALetterOrDigit)
     }
 }
 
+TEST(WordCount, TickingATaskCountsTheSame)
+{
+    const std::pair<std::string, std::string> open_and_ticked[] = {
+        {"- [ ] acheter du pain", "- [x] acheter du pain"},
+        {"* [ ] appeler", "* [X] appeler"},
+        {"- [ ]pay\u00e9", "- [x]pay\u00e9"},
+        {"+ [ ]", "+ [x]"},
+        {"intro\n- [ ] a\n- [ ] b\r\nfin", "intro\n- [x] a\n- [X] b\r\nfin"},
+    };
+    for (const auto& [open, ticked] : open_and_ticked) {
+        EXPECT_EQ(word_count(ticked), word_count(open)) << ticked;
+    }
+    EXPECT_EQ(word_count("- [x] acheter du pain"), 3u);
+    // Only the box alone is left out: a word that holds an x in brackets still counts.
+    EXPECT_EQ(word_count("[x]y [x"), 2u);
+}
+
 TEST(TitleFromBody, TakesTheFirstNonBlankLineWithoutMarks)
 {
     const std::pair<std::string, std::string> cases[] = {

@@ -239,7 +239,9 @@ TEST_F(ClaudeLink, CodeFailureShowsTheToolsErrorOutput)
 
 TEST_F(ClaudeLink, CodeToolIsSearchedInAbsolutePathEntriesThenTheHomeFolder)
 {
-    EXPECT_EQ(link_claude_clients(false)[1], "Claude Code : claude CLI not found");
+    // No tool anywhere: Claude Code is not installed, said in the user's language.
+    EXPECT_EQ(link_claude_clients(false)[1], "Claude Code : pas installé (claude CLI not found)");
+    EXPECT_EQ(link_claude_clients(true)[1], "Claude Code: not installed (claude CLI not found)");
 
     fake_claude(home / ".claude" / "local");
     EXPECT_EQ(find_claude_cli(), home / ".claude" / "local" / "claude");

@@ -31,9 +31,9 @@ TEST_F(CountTools, CountsOverLiveNotesOnly)
         compact_json(call("lister_dossiers")),
         R"([{"dossier":"","notes":1},{"dossier":"Travail","notes":1},{"dossier":"Travail/Projets","notes":1},)"
         R"({"dossier":"Zoo","notes":1},{"dossier":"travail","notes":1}])");
-    // Words: 2 + 2 for the first note; 2 + 5 for the second ("[x]" holds a letter, "-" and "[ ]" do not);
-    // 1 for the third.
-    EXPECT_EQ(compact_json(call("statistiques")), R"({"notes":5,"mots":12,"taches_faites":1,"taches":2})");
+    // Words: 2 + 2 for the first note; 2 + 4 for the second (neither "-" nor a box, "[x]" or "[ ]", is
+    // one); 1 for the third.
+    EXPECT_EQ(compact_json(call("statistiques")), R"({"notes":5,"mots":11,"taches_faites":1,"taches":2})");
 }
 
 } // namespace

@@ -172,8 +172,31 @@ TEST(NoteCounts, AStoreThatCannotBeWrittenCountsTheNotesItHasNoCountsFor)
             }
         }
         Store read_only = Store::open_read_only(tmp.path()).value();
-        const LiveTextCounts expected{4, 16, 3, 3};
+        const LiveTextCounts expected{4, 13, 3, 3};
         EXPECT_EQ(read_only.live_text_counts().value(), expected);
+    }
+}
+
+TEST(NoteCounts, CountsKeptByTheOlderRuleAreMadeAgain)
+{
+    for (const bool read_only : {false, true}) {
+        SCOPED_TRACE(read_only);
+        TempDir tmp;
+        {
+            Store store = Store::open(tmp.path()).value();
+            ASSERT_TRUE(store.put_note(Note::create("a b", "- [x] c\n- [X] d\n- [ ] e", "")));
+            // As the older rule kept them: each ticked box a word, and no rule named.
+            ASSERT_TRUE(sql_exec(store, "UPDATE note_counts SET words=words+2; PRAGMA user_version=0"));
+        }
+        const LiveTextCounts expected{1, 5, 3, 2};
+        if (read_only) {
+            EXPECT_EQ(Store::open_read_only(tmp.path()).value().live_text_counts().value(), expected);
+        } else {
+            Store store = Store::open(tmp.path()).value();
+            EXPECT_EQ(store.live_text_counts().value(), expected);
+            EXPECT_EQ(kept_counts(store).wrong, std::vector<std::string>{});
+            EXPECT_EQ(sql_column(store, "PRAGMA user_version"), std::vector<std::string>{"1"});
+        }
     }
 }
 

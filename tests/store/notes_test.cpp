@@ -1,5 +1,6 @@
 #include "../support/temp_dir.h"
 #include "counted_afresh.h"
+#include "error/causes.h"
 #include "records/note_limits.h"
 #include "records/uuid.h"
 #include "sql_probe.h"
@@ -193,6 +194,24 @@ TEST_F(NotesTest, AWriteThatFailsLeavesNeitherRowNorRevisionBehind)
     EXPECT_EQ(stored_rev(s()), 1);
     ASSERT_TRUE(s().put_note(Note::create("c", "", "")).has_value());
     EXPECT_EQ(stored_rev(s()), 2);
+}
+
+TEST_F(NotesTest, ADatabaseThatCannotGrowSaysTheDiskIsFull)
+{
+    ASSERT_TRUE(s().put_note(Note::create("a", "", "")).has_value());
+    // The database may not take one page more: as on a full disk, SQLite answers SQLITE_FULL.
+    ASSERT_TRUE(sql_exec(s(), "PRAGMA max_page_count = " + sql_value(s(), "PRAGMA page_count").value()));
+    auto written = s().put_note(Note::create("big", std::string(200'000, 'x'), ""));
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().message(), "database or disk is full");
+    EXPECT_TRUE(tesmora::causes::names(written.error(), tesmora::causes::disk_full))
+        << written.error().full();
+    // Another failure names no such cause.
+    sqlite3_limit(s().connection(), SQLITE_LIMIT_LENGTH, 100);
+    auto too_big = s().put_note(Note::create("long", std::string(1'000, 'x'), ""));
+    ASSERT_FALSE(too_big.has_value());
+    EXPECT_FALSE(tesmora::causes::names(too_big.error(), tesmora::causes::disk_full))
+        << too_big.error().full();
 }
 
 // Many notes to a statement (two here: the parameters are limited to 25), each written as put_note

@@ -1,3 +1,4 @@
+#include "error/causes.h"
 #include "sync/pairing.h"
 #include "sync/peers.h"
 #include "sync/sync_service.h"
@@ -187,6 +188,7 @@ TEST(PairWithServer, GetsTheCodeAndKeepsTheServerAsOnlyPeer)
     auto gone = pair_with_server(fresh.store, address, "135790");
     ASSERT_FALSE(gone);
     EXPECT_TRUE(gone.error().message().starts_with("serveur injoignable : ")) << gone.error().message();
+    EXPECT_TRUE(causes::names(gone.error(), causes::unreachable)) << gone.error().full();
 }
 
 TEST(PairWithServer, NeverAsksAnAddressOutsideTheAcceptedRanges)

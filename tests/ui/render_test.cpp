@@ -180,7 +180,7 @@ TEST_F(RenderTest, StatusBarShowsCountersToastAndNoSyncLineWithoutACode)
     view.show_toast("Note restaurée");
     view.render();
     EXPECT_TRUE(shown("toast"));
-    EXPECT_EQ(element("toast")->findChild<QLabel*>()->text(), "Note restaurée");
+    EXPECT_EQ(element<ui::kit::ElidedLabel>("toast-texte")->text(), "Note restaurée");
 }
 
 TEST_F(RenderTest, WordGainShowsAfterARiseAndFades)

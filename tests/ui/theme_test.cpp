@@ -1,11 +1,15 @@
+#include "error/causes.h"
 #include "ui/theme/app_assets.h"
+#include "ui/theme/error_words.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,55 @@ TEST(Language, TrReturnsOneOfItsArgumentsWithoutCopying)
     EXPECT_EQ(theme::tr(fr, en).data(), fr);
     theme::set_language("en");
     EXPECT_EQ(theme::tr(fr, en).data(), en);
+}
+
+TEST(Language, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    const auto close_text = [] {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Tesmora"), QStringLiteral("x"),
+                        QMessageBox::Close);
+        // Whether the mnemonic's "&" is kept depends on what ran before: the words are what count.
+        return box.button(QMessageBox::Close)->text().remove(QLatin1Char('&')).toStdString();
+    };
+    theme::set_language("fr");
+    EXPECT_EQ(close_text(), "Fermer");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Voir dans :");
+    theme::set_language("en");
+    EXPECT_EQ(close_text(), "Close");
+    theme::set_language("fr");
+    EXPECT_EQ(close_text(), "Fermer");
+}
+
+TEST(ErrorWords, ACauseTheUserCanActOnIsSaidInTheirWordsBeforeTheTechnicalText)
+{
+    using namespace tesmora;
+    const Error full = causes::with_cause(Error("database or disk is full"), causes::disk_full);
+    const Error silent = causes::with_cause(Error("Timeout was reached"), causes::timed_out)
+                             .context("serveur injoignable : Timeout was reached");
+    const Error refused =
+        causes::with_cause(Error("Couldn't connect to server"), causes::unreachable).context("/hello");
+    struct Case
+    {
+        Error error;
+        const char* fr;
+        const char* en;
+    };
+    const Case cases[] = {
+        {full, "plus de place sur le disque (database or disk is full)",
+         "no space left on the disk (database or disk is full)"},
+        {silent, "serveur injoignable : pas de réponse à temps (Timeout was reached)",
+         "serveur injoignable : no answer in time (Timeout was reached)"},
+        {refused, "connexion impossible (/hello)", "cannot connect (/hello)"},
+        // The cause's own name as a message is no cause: a message is never read as one.
+        {Error("disque plein"), "disque plein", "disque plein"},
+        {Error("code de jumelage invalide ou expiré").context("jumelage"), "jumelage", "jumelage"},
+    };
+    for (const Case& c : cases) {
+        theme::set_language("fr");
+        EXPECT_EQ(theme::error_words(c.error), c.fr);
+        theme::set_language("en");
+        EXPECT_EQ(theme::error_words(c.error), c.en);
+    }
 }
 
 TEST(Theme, ApplyThemeSetsFontAndSelectionWithoutTouchingThePalette)

@@ -8,6 +8,7 @@
 #include "ui/kit/buttons.h"
 
 #include "ui_notes/language_guard.h"
+#include <algorithm>
 #include <map>
 
 using namespace tesmora;
@@ -199,6 +200,65 @@ TEST_F(Banners, SplittingMovesEveryPartButTheFirstIntoNotesOfItsOwn)
     view.render();
     settle();
     EXPECT_FALSE(widget("b-sujets"));
+}
+
+TEST_F(Banners, UndoingASplitTakesItsNotesAwayAndRedoingItBringsThemBack)
+{
+    const std::string whole = "# Courses\npain #maison\n\n# Travail\nréunion #travail";
+    app::Tesmora& view = open_note(whole);
+    open_for_three_minutes();
+    ASSERT_TRUE(shows("b-sujets-oui"));
+    click("b-sujets-oui");
+    ASSERT_EQ(view.editor_body(), "# Courses\npain #maison");
+    const auto live_titles = [&] {
+        std::vector<std::string> titles;
+        const auto live = other().live_notes();
+        for (const records::Note& note : live.value())
+            titles.push_back(note.title);
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    ASSERT_EQ(live_titles(), (std::vector<std::string>{"Note", "Travail"}));
+
+    // The editor's own undo: the long note has its part back, and the part's note is gone, so
+    // that the text is not there twice.
+    view.inputs.body_editor->undo();
+    settle();
+    EXPECT_EQ(view.editor_body(), whole);
+    EXPECT_EQ(live_titles(), (std::vector<std::string>{"Note"}));
+    EXPECT_TRUE(view.save_open_note());
+    EXPECT_EQ(sql_row(note_id)->body, whole);
+    EXPECT_EQ(toast_text(), "Séparation annulée : 1 note(s) mise(s) à la corbeille");
+
+    view.inputs.body_editor->redo();
+    settle();
+    EXPECT_EQ(view.editor_body(), "# Courses\npain #maison");
+    EXPECT_EQ(live_titles(), (std::vector<std::string>{"Note", "Travail"}));
+
+    // Undone and typed over, the split cannot come back: its note stays in the trash.
+    view.inputs.body_editor->undo();
+    settle();
+    QTest::keyClicks(view.inputs.body_editor, "x");
+    settle();
+    EXPECT_FALSE(view.editing.split_step);
+    EXPECT_EQ(live_titles(), (std::vector<std::string>{"Note"}));
+}
+
+TEST_F(Banners, ASplitsUndoIsForgottenWithItsNote)
+{
+    records::Note other_note = add_note("Autre", "rien");
+    app::Tesmora& view = open_note("# Courses\npain #maison\n\n# Travail\nréunion #travail");
+    open_for_three_minutes();
+    ASSERT_TRUE(shows("b-sujets-oui"));
+    click("b-sujets-oui");
+    ASSERT_TRUE(view.editing.split_step);
+    // Another note in the editor starts another history: typing there takes nothing away.
+    view.open_note(other_note.id);
+    settle();
+    QTest::keyClicks(view.inputs.body_editor, "x");
+    settle();
+    EXPECT_FALSE(view.editing.split_step);
+    EXPECT_EQ(other().live_notes().value().size(), 3u);
 }
 
 TEST_F(Banners, APartWhoseNoteCannotBeWrittenStaysInTheOpenNote)

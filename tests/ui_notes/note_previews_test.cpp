@@ -63,6 +63,19 @@ TEST_F(Previews, AListedNotePreviewsItsMaskedBodyAndTitle)
     EXPECT_EQ(listed.preview_lines, preview.card_lines.size());
 }
 
+TEST_F(Previews, APhotosLineIsNotPreviewed)
+{
+    records::Note note = records::Note::create(
+        "Garage",
+        "![capture](tesmora:0b7e4c1a-93f2-4d7e-a1c5-2f6b8d9e0a11)\nReçu du garage\n"
+        "  ![capture](tesmora:5d2c9f7e-1b3a-4c8d-9e6f-7a0b1c2d3e4f)  \r\nà payer ![x](y) avant lundi",
+        "");
+    const NotePreview& preview = previews.of(*store, put(note));
+    EXPECT_EQ(preview.words, "Reçu du garage à payer ![x](y) avant lundi");
+    EXPECT_EQ(preview.card_lines,
+              (std::vector<std::string>{"Reçu du garage", "à payer ![x](y) avant lundi"}));
+}
+
 TEST_F(Previews, ThePreviewFollowsTheVersionTheListsHold)
 {
     records::Note note = records::Note::create("Note", "first text", "");

@@ -7,7 +7,11 @@
 
 #include <fmt/format.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
+
+#include <set>
 
 using namespace tesmora;
 using namespace tesmora::ui;
@@ -213,6 +217,42 @@ TEST_F(SearchField, WritesTheListsHaveNotReadYetAreFoundOnceTheyAre)
     EXPECT_NE(std::find(rows.begin(), rows.end(), gaining.id), rows.end());
     EXPECT_EQ(std::find(rows.begin(), rows.end(), losing.id), rows.end());
     EXPECT_EQ(std::find(rows.begin(), rows.end(), found.back()), rows.end());
+}
+
+// A whole page pasted into a search field: the field keeps its first characters, taken at once,
+// and the list is filtered by them.
+TEST_F(SearchField, APastedPageKeepsTheFieldsLengthAndFiltersByWhatItHolds)
+{
+    QString page;
+    for (int line = 1; page.size() < 100'000; ++line)
+        page += QStringLiteral("ligne %1 du compte rendu, ").arg(line);
+    page.truncate(100'000);
+    const QString held = page.left(app::longest_search_text);
+    const records::Note whole = add_note("La page", page.toStdString());
+    const records::Note start = add_note("Son début", held.toStdString() + " et la suite");
+    add_note("Moins", page.left(app::longest_search_text / 2).toStdString());
+    app::Tesmora& view = open_view();
+    view.on_show_all_notes();
+    settle();
+    QGuiApplication::clipboard()->setText(page);
+
+    QLineEdit* search = view.inputs.search_input;
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(search->text().size(), held.size());
+    EXPECT_TRUE(page.startsWith(search->text()));
+    view.render();
+    const std::vector<std::string> rows = rows_when_done();
+    EXPECT_EQ(rows, plain(held.toStdString()));
+    EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()), (std::set<std::string>{whole.id, start.id}));
+
+    view.on_show_photos();
+    settle();
+    QLineEdit* photos = view.inputs.photo_search_input;
+    photos->setFocus();
+    QTest::keyClick(photos, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(photos->text().size(), held.size());
+    EXPECT_TRUE(page.startsWith(photos->text()));
 }
 
 } // namespace

@@ -145,6 +145,9 @@ TEST_F(PhotoWordsByModel, NothingFoundAndErrorsAreToldAndTheRequestCanBeMadeAgai
     const Case cases[] = {
         {200, remember_test::FakeMessagesApi::text_reply(R"({"mots":[]})"), "Claude n'a rien trouvé à dire"},
         {200, remember_test::FakeMessagesApi::text_reply(R"({"autre":1})"), "Claude n'a rien trouvé à dire"},
+        // Only the word the photo has already: nothing to add either.
+        {200, remember_test::FakeMessagesApi::text_reply(R"({"mots":["Chat","#chat"]})"),
+         "Claude n'a rien trouvé à dire"},
         {401, R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})",
          "Claude a refusé la clé API (erreur 401)"},
     };
@@ -158,8 +161,21 @@ TEST_F(PhotoWordsByModel, NothingFoundAndErrorsAreToldAndTheRequestCanBeMadeAgai
         ASSERT_TRUE(finished(v, photo)) << c.toast;
         EXPECT_EQ(toast(), c.toast);
     }
-    EXPECT_EQ(api.request_count(), 3u);
+    EXPECT_EQ(api.request_count(), 4u);
     EXPECT_EQ(stored_rev(photo.id), rev);
+}
+
+TEST_F(PhotoWordsByModel, WordsThePhotoHasAlreadyAreNotAddedAgain)
+{
+    const records::ImageInfo photo =
+        add_photo(add_note("Courses", ""), 400, 300, {"chat", "plage", "ticket de caisse"});
+    api.reply_text(R"({"mots":["soleil","Chat"," #plage","soleil","Ticket de caisse","mer"]})");
+    Tesmora& v = open_with_key(photo);
+    click("photo-ia");
+    ASSERT_TRUE(finished(v, photo));
+    EXPECT_EQ(stored(photo.id).words,
+              (std::vector<std::string>{"chat", "plage", "ticket de caisse", "soleil", "mer"}));
+    EXPECT_EQ(toast(), "");
 }
 
 TEST_F(PhotoWordsByModel, WordsThatCannotBeStoredAreToldNotLost)

@@ -11,7 +11,14 @@
 
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <vector>
 
 namespace tesmora::ui::app::testing {
 namespace {
@@ -56,6 +63,53 @@ private:
     std::optional<sync::SyncHandle> service_;
 };
 
+// A device on 127.0.0.1 that takes every connection and never says a word, until it hangs up.
+class SilentPeer
+{
+public:
+    SilentPeer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 8), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::fcntl(listener_, F_SETFL, O_NONBLOCK);
+    }
+    ~SilentPeer()
+    {
+        hang_up();
+        ::close(listener_);
+    }
+
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    // Takes in the connections that arrived; how many came so far.
+    std::size_t connections()
+    {
+        for (int fd; (fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+            accepted_.push_back(fd);
+        return accepted_.size() + closed_;
+    }
+    void hang_up()
+    {
+        connections();
+        for (int fd : accepted_)
+            ::close(fd);
+        closed_ += accepted_.size();
+        accepted_.clear();
+    }
+
+private:
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::vector<int> accepted_;
+    std::size_t closed_ = 0;
+};
+
 class PairingTest : public SettingsTest
 {
 protected:
@@ -77,10 +131,11 @@ TEST_F(PairingTest, TheRightCodeStoresTheServersSyncCodeAndRequestsARound)
     type_into("adresse-serveur", "  " + server.address() + " ");
     type_into("code-jumelage", "482 913");
     click("rejoindre");
-    EXPECT_EQ(element<QLineEdit>("code-jumelage")->text(), "");
     EXPECT_EQ(element<QLineEdit>("adresse-serveur")->text(), "  " + server.address() + " ");
     ASSERT_TRUE(wait_for_toast_other_than("Jumelage…")) << toast();
     EXPECT_EQ(toast(), "Jumelé : synchro en cours");
+    // Taken by the server, the code leaves its input.
+    EXPECT_EQ(element<QLineEdit>("code-jumelage")->text(), "");
     EXPECT_EQ(sync::load_sync_code(other()), server.code);
     EXPECT_EQ(other().meta_get("sync_peers"), server.address().toStdString());
     settle();
@@ -132,6 +187,42 @@ TEST_F(PairingTest, AResultArrivingAfterTheViewIsGoneIsDroppedButWhatTheJobStore
         QTest::qWait(10);
     EXPECT_EQ(sync::load_sync_code(other()), server.code);
     QTest::qWait(50); // the continuation, if any, has run against the gone view
+}
+
+TEST_F(PairingTest, WhileASilentServerIsAwaitedTheButtonIsBusyTheCodeStaysAndASecondPressDoesNothing)
+{
+    SilentPeer peer;
+    Tesmora& v = open_settings();
+    type_into("adresse-serveur", peer.address());
+    type_into("code-jumelage", "482913");
+    click("rejoindre");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.connections() == 1; }, 5000));
+    EXPECT_EQ(label_in("rejoindre"), "Jumelage…");
+    EXPECT_EQ(element<QLineEdit>("code-jumelage")->text(), "482913");
+
+    // The toast that said it started is gone after 4 s; the button still says it waits.
+    v.message.toast_at -= 5s;
+    v.poll_tick();
+    settle();
+    EXPECT_EQ(toast(), "");
+    EXPECT_EQ(label_in("rejoindre"), "Jumelage…");
+
+    const auto stamped = v.message.toast_at;
+    click("rejoindre");
+    v.on_pair();
+    settle();
+    EXPECT_EQ(v.message.toast_at, stamped);
+    EXPECT_EQ(toast(), "");
+
+    peer.hang_up();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.shown.pairing; }, 10000));
+    settle();
+    EXPECT_EQ(peer.connections(), 1u);
+    // Said in the user's words, libcurl's own text after them.
+    EXPECT_TRUE(toast().starts_with("serveur injoignable : connexion impossible (")) << toast();
+    EXPECT_EQ(label_in("rejoindre"), "Jumeler");
+    EXPECT_EQ(element<QLineEdit>("code-jumelage")->text(), "482913");
+    EXPECT_TRUE(is_primary("rejoindre"));
 }
 
 TEST_F(PairingTest, AnUnreachableServerIsReportedAsSuch)

@@ -24,6 +24,7 @@ public:
     struct OpenAsked
     {
         QString title;
+        std::filesystem::path folder;
         std::function<void(settings::PromptAnswer<settings::Paths>)> answer;
     };
     struct SaveAsked
@@ -34,10 +35,10 @@ public:
         std::function<void(settings::PromptAnswer<std::filesystem::path>)> answer;
     };
 
-    void open_paths(QWidget*, const QString& title,
+    void open_paths(QWidget*, const QString& title, const std::filesystem::path& folder,
                     std::function<void(settings::PromptAnswer<settings::Paths>)> answer) override
     {
-        opened.push_back({title, std::move(answer)});
+        opened.push_back({title, folder, std::move(answer)});
     }
     void save_path(QWidget*, const QString& title, const std::filesystem::path& folder, const QString& name,
                    std::function<void(settings::PromptAnswer<std::filesystem::path>)> answer) override

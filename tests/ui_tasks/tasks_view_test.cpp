@@ -7,6 +7,7 @@
 #include "ui/tasks/progress_bar.h"
 #include "ui/tasks/task_lists.h"
 #include "ui/tasks/tasks_screen.h"
+#include "ui/theme/language.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +161,46 @@ TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
     EXPECT_EQ(stored_body(note.id), "- [x] pain\ntexte\n- [ ] lait\n- [ ] oeufs");
     EXPECT_EQ(v.counters.tasks_done, 1u);
     EXPECT_EQ(v.counters.tasks_total, 3u);
+}
+
+TEST_F(TasksViewTest, TickingOrUntickingATaskChangesNoWordCount)
+{
+    records::Note note = add_note("Courses", "- [ ] pain complet\n- [x] lait");
+    Tesmora& v = open_tasks();
+    v.on_tasks_filter_all();
+    settle();
+    const uint64_t words = v.counters.word_count;
+    click(row(note, 0).c_str());
+    ASSERT_EQ(stored_body(note.id), "- [x] pain complet\n- [x] lait");
+    click(row(note, 1).c_str());
+    ASSERT_EQ(stored_body(note.id), "- [x] pain complet\n- [ ] lait");
+    EXPECT_EQ(v.counters.word_count, words);
+    EXPECT_FALSE(v.counters.word_gain);
+    QWidget* gain = element("mots-gain");
+    EXPECT_TRUE(gain && !gain->isVisible());
+}
+
+TEST_F(TasksViewTest, AFullDiskIsSaidInTheUsersWords)
+{
+    Tesmora& v = open_tasks();
+    // The window's database may not take one page more, as on a full disk.
+    const std::string pages = [&] {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(v.store.connection(), "PRAGMA page_count", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const std::string count = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        return count;
+    }();
+    ASSERT_EQ(sqlite3_exec(v.store.connection(), ("PRAGMA max_page_count = " + pages).c_str(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const std::string long_task(50'000, 'x');
+    EXPECT_FALSE(v.add_task(long_task));
+    EXPECT_EQ(v.message.toast, "Tâche non ajoutée : plus de place sur le disque (database or disk is full)");
+    ui::theme::set_language("en");
+    EXPECT_FALSE(v.add_task(long_task));
+    EXPECT_EQ(v.message.toast, "Task not added: no space left on the disk (database or disk is full)");
 }
 
 TEST_F(TasksViewTest, ARowTickedUnderToDoLeavesTheList)

@@ -9,7 +9,12 @@
 #include "analysis/topics.h"
 #include "analysis/unicode.h"
 #include "secrets/digest.h"
+#include "ui/body/body_editor.h"
+#include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <fmt/format.h>
 
@@ -89,7 +94,7 @@ void Tesmora::answer_password_banner(const std::string& value, bool hide)
     });
     if (!answered) {
         // The note keeps its old marks: nothing shows the value as hidden while the store says not.
-        const std::string reason = answered.error().message();
+        const std::string reason = theme::error_words(answered.error());
         show_toast(tr_owned(fmt::format("Réponse non enregistrée : {}", reason),
                             fmt::format("Answer not saved: {}", reason)));
         notify();
@@ -151,7 +156,7 @@ void Tesmora::on_split_topics()
     // Every new note is written before the open note lets its part go: a part whose note could not
     // be written stays where it was.
     std::vector<analysis::LineRange> kept{{segments.front().first_line, segments.front().end_line}};
-    std::size_t created = 0;
+    std::vector<std::string> parts;
     std::optional<std::string> failure;
     std::size_t failed = 0;
     for (std::size_t i = 1; i < segments.size(); ++i) {
@@ -162,16 +167,20 @@ void Tesmora::on_split_topics()
                                   analysis::suggest_folder(votes, segment.tags).value_or(source.folder));
         part.secrets = source.secrets;
         if (auto saved = store.save_note(part); !saved) {
-            if (!failure) failure = saved.error().message();
+            if (!failure) failure = theme::error_words(saved.error());
             ++failed;
             kept.push_back(range);
             continue;
         }
-        ++created;
+        parts.push_back(part.id);
     }
+    const std::size_t created = parts.size();
     if (created > 0) {
         dismissals.dismissed_splits.insert(source.id);
         set_editor_body(kept_lines(body, kept));
+        body::BodyEditor& editor = body::as_body(inputs.body_editor);
+        editing.split_step = EditingState::SplitStep{source.id, std::move(parts),
+                                                     editor.document()->availableUndoSteps(), editor.text()};
         reload();
         announce_change();
     }
@@ -185,6 +194,51 @@ void Tesmora::on_split_topics()
                             fmt::format("{} new note(s) created and filed", created)));
     }
     notify();
+}
+
+void Tesmora::follow_split_step()
+{
+    EditingState::SplitStep& step = *editing.split_step;
+    const QTextDocument* document = inputs.body_editor->document();
+    // Another note in the editor, or its history emptied: the step can no longer come back.
+    if (editing.open_note_id != step.note_id) {
+        editing.split_step.reset();
+        return;
+    }
+    const int undo_steps = document->availableUndoSteps();
+    const bool can_redo = document->availableRedoSteps() > 0;
+    if (!step.undone) {
+        if (undo_steps >= step.undo_steps) return;
+        if (!can_redo) {
+            editing.split_step.reset();
+            return;
+        }
+        // The long note has its parts back: their own notes go, as the split never happened.
+        std::size_t moved = 0;
+        for (const std::string& id : step.parts)
+            moved += store.trash_note(id).has_value();
+        step.undone = true;
+        reload();
+        announce_change();
+        show_toast(tr_owned(fmt::format("Séparation annulée : {} note(s) mise(s) à la corbeille", moved),
+                            fmt::format("Split undone: {} note(s) moved to trash", moved)));
+        notify();
+        return;
+    }
+    if (undo_steps >= step.undo_steps && body::as_body(inputs.body_editor).text() == step.text_after) {
+        std::size_t restored = 0;
+        for (const std::string& id : step.parts)
+            restored += store.restore_note(id).has_value();
+        step.undone = false;
+        reload();
+        announce_change();
+        show_toast(tr_owned(fmt::format("Séparation refaite : {} note(s) rétablie(s)", restored),
+                            fmt::format("Split redone: {} note(s) restored", restored)));
+        notify();
+    } else if (!can_redo) {
+        // Typed over after the undo: the split cannot be redone, its notes stay in the trash.
+        editing.split_step.reset();
+    }
 }
 
 } // namespace tesmora::ui::app

@@ -144,6 +144,7 @@ void Tesmora::create_inputs()
     });
     inputs.search_input = line();
     inputs.search_input->setObjectName(QStringLiteral("recherche"));
+    inputs.search_input->setMaxLength(longest_search_text);
     inputs.new_task_input = line();
     inputs.new_task_input->setObjectName(QStringLiteral("nouvelle-tache"));
     inputs.server_address_input = line();
@@ -156,6 +157,7 @@ void Tesmora::create_inputs()
     inputs.api_key_input->setEchoMode(QLineEdit::Password);
     inputs.photo_search_input = line();
     inputs.photo_search_input->setObjectName(QStringLiteral("recherche-photos"));
+    inputs.photo_search_input->setMaxLength(longest_search_text);
     inputs.photo_word_input = line();
     inputs.photo_word_input->setObjectName(QStringLiteral("mot-photo"));
     set_input_placeholders();

@@ -52,6 +52,19 @@ struct EditingState
     bool note_tasks_shown = false;
     // The editor box's width changed since the pane last refreshed.
     bool editor_width_changed = false;
+    // The notes the last topic split made from the open note, while the editor's history still
+    // holds the step that took their text out: undoing that step takes them away (to the trash),
+    // redoing it brings them back, so that the text is never in two notes at once.
+    struct SplitStep
+    {
+        std::string note_id;
+        std::vector<std::string> parts;
+        // The editor's undo steps once the split's step was made, and its text then.
+        int undo_steps = 0;
+        std::string text_after;
+        bool undone = false;
+    };
+    std::optional<SplitStep> split_step;
 };
 
 // The suggestion banners dismissed, for the life of the window: a bullet run by its note and first

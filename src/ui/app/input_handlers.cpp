@@ -47,6 +47,7 @@ void Tesmora::on_note_input_changed()
     typing_ = true;
     on_editor_changed();
     typing_ = false;
+    if (editing.split_step) follow_split_step();
 }
 
 bool Tesmora::analysis_waits_for_pause()

@@ -3,6 +3,7 @@
 #include "ui/app/tesmora.h"
 
 #include "ui/app/weak_view.h"
+#include "ui/theme/error_words.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -16,6 +17,11 @@ void Tesmora::show_toast(std::string text)
     // One message at a time; the tick takes it away once it is more than 4 s old.
     message.toast = std::move(text);
     message.toast_at = std::chrono::steady_clock::now();
+}
+
+void Tesmora::show_error(const Error& error)
+{
+    show_toast(theme::error_words(error));
 }
 
 void Tesmora::poll_tick()

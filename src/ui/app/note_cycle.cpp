@@ -10,6 +10,7 @@
 #include "ui/body/image_lines.h"
 #include "ui/jobs/note_writer.h"
 #include "ui/lists/note_listing.h"
+#include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>
@@ -77,7 +78,7 @@ void Tesmora::open_note(const std::string& id)
     // The editor shows the note as it is stored now, which the lists may not have caught up with.
     auto stored = store.get_note(id);
     if (!stored || !*stored || (*stored)->deleted || (*stored)->purged) {
-        if (!stored) show_toast(stored.error().message());
+        if (!stored) show_error(stored.error());
         notify();
         return;
     }
@@ -215,8 +216,12 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
         return true;
     }
     if (!written) {
+<<<<<<< HEAD
         const std::string& failure = written.error().message();
         editing.save_failure = failure;
+=======
+        const std::string failure = theme::error_words(written.error());
+>>>>>>> layout
         // The edits stay in the editor and the note stays dirty; unless the user types again
         // first, the save is tried again a second later.
         show_toast(theme::tr_owned(fmt::format("Note non enregistrée : {}", failure),

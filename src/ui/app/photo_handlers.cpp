@@ -56,7 +56,7 @@ void Tesmora::on_remove_photo_word(const std::string& image_id, const std::strin
     });
     if (!removed) {
         // The chip stays, since the word is still stored; the user is told why.
-        show_toast(removed.error().message());
+        show_error(removed.error());
         notify();
         return;
     }
@@ -89,7 +89,7 @@ void Tesmora::add_photo_words()
     });
     if (!added) {
         // What was typed stays in the input, to be sent again.
-        show_toast(added.error().message());
+        show_error(added.error());
         notify();
         return;
     }

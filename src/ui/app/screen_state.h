@@ -37,6 +37,9 @@ struct ScreenState
     bool due_tab = false;
     bool confirm_trash_note = false;
     bool confirm_empty_trash = false;
+    // A pairing request is under way (it may wait a minute for a silent server): its button says
+    // so and takes no second press until the answer came.
+    bool pairing = false;
 };
 
 } // namespace tesmora::ui::app

@@ -98,7 +98,7 @@ void Tesmora::finish_strokes_save(const std::string& image_id, const Result<Save
 {
     const bool open_here = shown.scribble && shown.scribble->image_id() == image_id;
     if (!result) {
-        show_toast(result.error().message());
+        show_error(result.error());
         if (open_here) shown.scribble->set_saving(false);
     } else {
         for (const auto& [size, picture] : result->pictures)

@@ -97,6 +97,7 @@ void Tesmora::on_unpair()
 
 void Tesmora::on_pair()
 {
+    if (shown.pairing) return;
     const std::string address = inputs.server_address_input->text().trimmed().toStdString();
     const std::string code = inputs.pairing_code_input->text().toStdString();
     if (address.empty()) {
@@ -105,7 +106,8 @@ void Tesmora::on_pair()
         notify();
         return;
     }
-    inputs.pairing_code_input->clear();
+    // The code stays in its input until the server took it: a failed try can be made again as typed.
+    shown.pairing = true;
     show_toast(std::string(theme::tr("Jumelage…", "Pairing…")));
     pairing_task(WeakView(this), store.dir(), address, code);
     notify();
@@ -117,7 +119,7 @@ void Tesmora::on_save_api_key()
     auto stored = store.meta_set("claude_api_key", key);
     if (!stored) {
         // The typed key stays in its (masked) input, so that saving can be tried again.
-        show_toast(stored.error().message());
+        show_error(stored.error());
         notify();
         return;
     }
@@ -131,7 +133,7 @@ void Tesmora::on_save_api_key()
 void Tesmora::on_import()
 {
     settings::file_prompts().open_paths(
-        this, qtr("Importer", "Import"),
+        this, qtr("Importer", "Import"), settings::import_start_folder(),
         [weak = WeakView(this)](settings::PromptAnswer<settings::Paths> answer) {
             import_task(weak, std::move(answer));
         });

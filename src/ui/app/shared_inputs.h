@@ -7,6 +7,11 @@ class QPlainTextEdit;
 
 namespace tesmora::ui::app {
 
+// The most characters a search field holds: far more than any search, and few enough that a whole
+// page pasted into it is taken at once (the line edit's paste takes a time that grows with the
+// square of what it keeps).
+inline constexpr int longest_search_text = 1000;
+
 struct SharedInputs
 {
     QLineEdit* title_input = nullptr;

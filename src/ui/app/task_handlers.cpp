@@ -8,6 +8,7 @@
 #include "analysis/tasks.h"
 #include "mcp/tasks_note.h"
 #include "ui/tasks/task_lists.h"
+#include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
 
 #include <QLineEdit>
@@ -51,7 +52,7 @@ template <typename F> std::optional<ChangeFailure> change_body(Tesmora& v, const
         note.body = change(note.body);
         return v.store.save_note(note);
     });
-    if (!saved) return ChangeFailure{saved.error().message()};
+    if (!saved) return ChangeFailure{theme::error_words(saved.error())};
     if (gone) return gone;
     v.announce_change();
     return std::nullopt;
@@ -97,8 +98,9 @@ bool Tesmora::add_task(const std::string& text)
     });
     if (!note.id.empty()) reload_note(note.id);
     if (!saved) {
-        show_toast(theme::tr_owned(fmt::format("Tâche non ajoutée : {}", saved.error().message()),
-                                   fmt::format("Task not added: {}", saved.error().message())));
+        const std::string reason = theme::error_words(saved.error());
+        show_toast(theme::tr_owned(fmt::format("Tâche non ajoutée : {}", reason),
+                                   fmt::format("Task not added: {}", reason)));
         return false;
     }
     if (editing.open_note_id && *editing.open_note_id == note.id) follow_stored_text(note.title, note.body);

@@ -122,12 +122,14 @@ public:
     uint64_t heap_hand_backs() const;
     // Sets the one transient message; the caller asks for the frame.
     void show_toast(std::string text);
+    // A failure as the toast: its message, with a cause the user can act on said in their words.
+    void show_error(const Error& error);
     // Whether a write went through; when it did not, its error is the toast, as every handler that
     // cannot go on shows a failed write. The handler then stops or goes on as it needs.
     template <typename T> bool written(const Result<T>& result)
     {
         if (result) return true;
-        show_toast(result.error().message());
+        show_error(result.error());
         return false;
     }
 
@@ -465,6 +467,9 @@ private:
     void on_dismiss_bullets_banner(const std::string& note_id, std::size_t first_line);
     void on_dismiss_split_banner(const std::string& note_id);
     void on_split_topics();
+    // After an edit of the body by the user: an undo or redo of the split's step takes its notes
+    // away or brings them back.
+    void follow_split_step();
 
     // --- the AI panel (analysis_handlers.cpp)
     // A failed analysis or search: ai.ai_error and the toast say what failed, in the interface language.

@@ -2,6 +2,7 @@
 // emptying the whole trash behind the header's confirmation. Their toasts say what happened.
 #include "ui/app/tesmora.h"
 
+#include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
 
 #include <fmt/format.h>
@@ -13,7 +14,7 @@ void Tesmora::on_restore_note(const std::string& id)
     auto restored = store.restore_note(id);
     std::optional<std::string> failure;
     if (!restored) {
-        failure = restored.error().message();
+        failure = theme::error_words(restored.error());
     } else if (auto note = store.get_note(id); note && (!*note || (*note)->deleted)) {
         // The store leaves a note purged meanwhile (here or on another device) where it is.
         failure = theme::tr_owned("elle a été supprimée pour toujours", "it was deleted forever");
@@ -71,10 +72,10 @@ void Tesmora::on_empty_trash()
             if (auto done = store.purge_note(note.id))
                 ++purged;
             else if (!failure)
-                failure = done.error().message();
+                failure = theme::error_words(done.error());
         }
     } else {
-        failure = trashed.error().message();
+        failure = theme::error_words(trashed.error());
     }
     shown.confirm_empty_trash = false;
     reload();

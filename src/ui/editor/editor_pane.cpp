@@ -125,8 +125,15 @@ QWidget* EditorPane::build_header()
 
     folder_icon_ = theme::icon("folder", 13, PALETTE.muted_text(), header);
     folder_label_ = new kit::ElidedLabel(QString(), 12, PALETTE.muted_text(), 400, header);
+    folder_label_->setObjectName(QStringLiteral("dossier-note"));
     dot_ = kit::text_label(QStringLiteral("·"), 12, PALETTE.muted_text(), 400, header);
-    edited_label_ = kit::text_label(QString(), 12, PALETTE.muted_text(), 400, header);
+    // When the line is short of room the folder and the date give way alike, each cut with "…";
+    // the time of day is never cut. Neither has a stretch factor: the layout would shrink the one
+    // with a stretch to nothing before it takes a pixel from the other.
+    edited_label_ = new kit::ElidedLabel(QString(), 12, PALETTE.muted_text(), 400, header);
+    edited_label_->setObjectName(QStringLiteral("modifiee-note"));
+    edited_label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    edited_label_->set_kept_end(EDITED_TIME_CHARS);
     pin_icon_ = theme::icon("pin", 14, PALETTE.dim_icon());
     pin_ = header_icon_button("epingler", pin_icon_, header);
     delete_ = header_icon_button("supprimer", theme::icon("trash", 14, PALETTE.dim_icon()), header);
@@ -136,7 +143,7 @@ QWidget* EditorPane::build_header()
     confirm_no_ = kit::text_button("supprimer-non", QString(), false, header);
 
     row->addWidget(folder_icon_);
-    row->addWidget(folder_label_, 1);
+    row->addWidget(folder_label_);
     row->addWidget(dot_);
     row->addWidget(edited_label_);
     row->addWidget(pin_);
@@ -288,7 +295,7 @@ void EditorPane::refresh()
         button_label(confirm_no_)->setText(qtr("Annuler", "Cancel"));
     } else {
         folder_label_->set_text(QString::fromStdString(folder_label(note->folder)));
-        edited_label_->setText(QString::fromStdString(edited_label(note->modified, records::now_millis())));
+        edited_label_->set_text(QString::fromStdString(edited_label(note->modified, records::now_millis())));
     }
     // The floating AI button must never cover the end of the header line.
     const bool ai_button = ai_corner_->refresh(note->id);

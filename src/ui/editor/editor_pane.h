@@ -65,7 +65,7 @@ private:
     theme::IconView* folder_icon_ = nullptr;
     kit::ElidedLabel* folder_label_ = nullptr;
     QLabel* dot_ = nullptr;
-    QLabel* edited_label_ = nullptr;
+    kit::ElidedLabel* edited_label_ = nullptr;
     kit::Box* pin_ = nullptr;
     theme::IconView* pin_icon_ = nullptr;
     kit::Box* delete_ = nullptr;

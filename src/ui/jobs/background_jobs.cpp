@@ -7,10 +7,12 @@
 #include "sync/pairing.h"
 #include "sync/sync_handle.h"
 #include "ui/jobs/import_lines.h"
+#include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QLineEdit>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
@@ -53,9 +55,11 @@ void import_task(const WeakView& view, settings::PromptAnswer<settings::Paths> a
 
 void Tesmora::finish_pairing(const Result<void>& result)
 {
+    shown.pairing = false;
     if (!result) {
-        show_toast(result.error().message());
+        show_error(result.error());
     } else {
+        inputs.pairing_code_input->clear();
         if (!sync && sync_options_) start_sync_service(*sync_options_);
         if (sync) sync->request_sync();
         show_toast(std::string(theme::tr("Jumelé : synchro en cours", "Paired: syncing")));
@@ -67,7 +71,7 @@ void Tesmora::finish_export(const std::filesystem::path& path)
 {
     auto written = import::write_export(store, path);
     if (!written) {
-        show_toast(written.error().message());
+        show_error(written.error());
     } else {
         const std::string shown = path.string();
         show_toast(theme::tr_owned(fmt::format("{} note(s) exportée(s) : {}", *written, shown),
@@ -82,7 +86,7 @@ void Tesmora::finish_import(const std::vector<std::filesystem::path>& paths)
     for (const auto& path : paths) {
         auto report = import::import_path(store, path);
         if (!report) {
-            lines.push_back(report.error().message());
+            lines.push_back(theme::error_words(report.error()));
             continue;
         }
         std::string sources;

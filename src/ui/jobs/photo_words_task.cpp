@@ -6,6 +6,7 @@
 #include "remember/api_failure.h"
 #include "remember/photo_words_request.h"
 #include "store/store_files.h"
+#include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ void Tesmora::ask_photo_words(const std::string& image_id)
     if (ai.ai_in_flight.contains(key)) return;
     auto picture = store.original_image_path(image_id);
     if (!picture) {
-        show_toast(picture.error().message());
+        show_error(picture.error());
         notify();
         return;
     }
@@ -94,12 +95,13 @@ void Tesmora::finish_photo_words(const std::string& key, const std::string& imag
         // picture, the store) in its own words.
         const Error& error = result.error();
         show_toast(remember::api_failure_of(error) == remember::ApiFailure::other
-                       ? error.message()
+                       ? theme::error_words(error)
                        : remember::api_failure_text(error, theme::is_english()));
     } else if (result->empty()) {
         show_toast(std::string(theme::tr("Claude n'a rien trouvé à dire", "Claude found nothing to add")));
     } else {
         bool gone = false;
+        bool nothing_new = false;
         auto stored = store.write_transaction([&]() -> Result<void> {
             auto info = store.get_image(image_id);
             if (!info) return fail(info.error());
@@ -107,13 +109,21 @@ void Tesmora::finish_photo_words(const std::string& key, const std::string& imag
                 gone = true;
                 return {};
             }
+            const std::vector<std::string> added = remember::new_photo_words((*info)->words, *result);
+            if (added.empty()) {
+                nothing_new = true;
+                return {};
+            }
             std::vector<std::string> words = (*info)->words;
-            words.insert(words.end(), result->begin(), result->end());
+            words.insert(words.end(), added.begin(), added.end());
             return store.set_image_words(image_id, words);
         });
-        if (!stored) {
+        if (stored && nothing_new) {
+            show_toast(
+                std::string(theme::tr("Claude n'a rien trouvé à dire", "Claude found nothing to add")));
+        } else if (!stored) {
             // The words must not vanish: the user sees which ones were not kept, and why.
-            const std::string reason = stored.error().message();
+            const std::string reason = theme::error_words(stored.error());
             show_toast(theme::tr_owned(fmt::format("Mots non enregistrés ({}) : {}", joined(*result), reason),
                                        fmt::format("Words not saved ({}): {}", joined(*result), reason)));
         } else if (!gone) {

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace tesmora::ui::kit {
 
 namespace {
@@ -68,9 +70,28 @@ void ElidedLabel::set_color(const QColor& color)
     update();
 }
 
+void ElidedLabel::set_kept_end(qsizetype chars)
+{
+    if (chars == kept_end_) return;
+    kept_end_ = chars;
+    updateGeometry();
+    update();
+}
+
 QString ElidedLabel::shown_text() const
 {
-    return fontMetrics().elidedText(text_, Qt::ElideRight, width());
+    const QFontMetrics metrics = fontMetrics();
+    // At its own width the text is whole (elidedText measures it a little wider than that).
+    if (metrics.horizontalAdvance(text_) <= width()) return text_;
+    const qsizetype kept = std::min(kept_end_, text_.size());
+    if (kept == 0) return metrics.elidedText(text_, Qt::ElideRight, width());
+    const QString end = text_.right(kept);
+    const QString head = text_.left(text_.size() - kept);
+    const int room = std::max(width() - metrics.horizontalAdvance(end), 0);
+    QString shown = metrics.elidedText(head, Qt::ElideRight, room);
+    // Too narrow for even "…": the ellipsis still says that something is missing.
+    if (shown.isEmpty() && !head.isEmpty()) shown = QStringLiteral("…");
+    return shown + end;
 }
 
 QSize ElidedLabel::sizeHint() const
@@ -81,7 +102,12 @@ QSize ElidedLabel::sizeHint() const
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {0, fontMetrics().height()};
+    const QFontMetrics metrics = fontMetrics();
+    const qsizetype kept = std::min(kept_end_, text_.size());
+    if (kept == 0) return {0, metrics.height()};
+    const int whole = metrics.horizontalAdvance(text_);
+    const int least = metrics.horizontalAdvance(QStringLiteral("…") + text_.right(kept));
+    return {std::min(whole, least), metrics.height()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)

@@ -25,6 +25,9 @@ public:
     void set_text(const QString& text);
     const QString& text() const { return text_; }
     void set_color(const QColor& color);
+    // The last `chars` characters are never cut: what comes before them is cut with "…" instead
+    // (a time after a date). The label is then never narrower than those characters and "…".
+    void set_kept_end(qsizetype chars);
     // The text as drawn at the current width.
     QString shown_text() const;
 
@@ -37,6 +40,7 @@ protected:
 private:
     QString text_;
     QColor color_;
+    qsizetype kept_end_ = 0;
 };
 
 } // namespace tesmora::ui::kit

@@ -54,6 +54,21 @@ std::vector<std::string> card_preview_lines(std::string_view text, std::size_t c
     return out;
 }
 
+std::string preview_words(std::string_view text, std::size_t max_chars)
+{
+    if (text.find("![") == std::string_view::npos) return analysis::collapse_words(text, max_chars);
+    std::string said;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (analysis::trim(line).starts_with("![")) continue;
+        said.append(line);
+        said += '\n';
+    }
+    return analysis::collapse_words(said, max_chars);
+}
+
 std::size_t card_preview_line_count(std::string_view text, std::size_t count)
 {
     std::size_t found = 0, at = 0;

@@ -28,6 +28,10 @@ std::vector<std::string> card_preview_lines(std::string_view text, std::size_t c
 // How many lines card_preview_lines gives, without keeping them.
 std::size_t card_preview_line_count(std::string_view text, std::size_t count);
 
+// The words of the text joined by one space each, cut to `max_chars` characters, leaving out the
+// picture lines ("![" once trimmed): a row previews what the note says, not where its photos lie.
+std::string preview_words(std::string_view text, std::size_t max_chars);
+
 // The note as the lists keep it, at its row of the store.
 records::ListedNote listed_note_of(const records::Note& note, int64_t rowid);
 records::ListedNote listed_note_of(const store::ListedRowView& row);

@@ -1,6 +1,5 @@
 #include "ui/lists/note_previews.h"
 
-#include "analysis/words.h"
 #include "secrets/redact.h"
 #include "store/store.h"
 #include "ui/lists/note_listing.h"
@@ -18,7 +17,7 @@ NotePreview preview_of_stored(const records::Note& read)
     NotePreview preview;
     const std::string masked = read.secrets.yes.empty() ? std::string() : secrets::redact_note_body(read);
     const std::string_view shown = read.secrets.yes.empty() ? std::string_view(read.body) : masked;
-    preview.words = analysis::collapse_words(shown, NotePreview::words_chars);
+    preview.words = preview_words(shown, NotePreview::words_chars);
     preview.card_lines = card_preview_lines(shown, CARD_PREVIEW_LINES);
     return preview;
 }

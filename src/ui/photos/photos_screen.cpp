@@ -77,15 +77,18 @@ PhotosScreen::PhotosScreen(Tesmora& view, QWidget* parent) : Screen(view, parent
     header_layout->addWidget(count_, 0, Qt::AlignVCenter);
     header_layout->addStretch(1);
 
+    // 280 px wide where the screen has the room; in a narrower window it gives way, so that the
+    // window never widens for it.
     kit::Box* search = kit::panel_box(header);
-    search->setFixedWidth(280);
+    search->setMaximumWidth(280);
+    search->setSizePolicy(QSizePolicy::Expanding, search->sizePolicy().verticalPolicy());
     auto* search_layout = static_cast<QHBoxLayout*>(search->layout());
     search_layout->setSpacing(6);
     search_layout->addWidget(theme::icon("search", 14, PALETTE.muted_text(), search), 0, Qt::AlignVCenter);
     QLineEdit* input = view.inputs.photo_search_input;
     kit::adopt_input(input, search);
     search_layout->addWidget(input, 1);
-    header_layout->addWidget(search, 0, Qt::AlignVCenter);
+    header_layout->addWidget(search, 2, Qt::AlignVCenter);
     column->addWidget(header);
 
     grid_ = kit::column_scroll_area(this);

@@ -27,6 +27,11 @@ std::filesystem::path export_start_folder()
     return existing_folder(QStandardPaths::HomeLocation);
 }
 
+std::filesystem::path import_start_folder()
+{
+    return existing_folder(QStandardPaths::HomeLocation);
+}
+
 std::string suggested_export_name(std::time_t when)
 {
     std::tm local{};

@@ -25,11 +25,12 @@ QString to_qstring(const std::filesystem::path& path)
 class DialogPrompts final : public FilePrompts
 {
 public:
-    void open_paths(QWidget* parent, const QString& title,
+    void open_paths(QWidget* parent, const QString& title, const std::filesystem::path& folder,
                     std::function<void(PromptAnswer<Paths>)> answer) override
     {
         auto* dialog = new FilesAndFoldersDialog(parent, title);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (!folder.empty()) dialog->setDirectory(to_qstring(folder));
         QObject::connect(dialog, &QDialog::finished, dialog,
                          [dialog, answer = std::move(answer)](int result) {
                              if (result != QDialog::Accepted || dialog->chosen().isEmpty()) {

@@ -28,8 +28,9 @@ class FilePrompts
 public:
     virtual ~FilePrompts() = default;
 
-    // Files and folders to open, several at once, in the order the user selected them.
-    virtual void open_paths(QWidget* parent, const QString& title,
+    // Files and folders to open, several at once, in the order the user selected them, starting in
+    // `folder` (empty: the prompt's own choice).
+    virtual void open_paths(QWidget* parent, const QString& title, const std::filesystem::path& folder,
                             std::function<void(PromptAnswer<Paths>)> answer) = 0;
     // One path to save to, starting in `folder` (empty: the prompt's own choice) with `name` proposed.
     virtual void save_path(QWidget* parent, const QString& title, const std::filesystem::path& folder,

@@ -216,10 +216,10 @@ void SettingsScreen::build_sync_card()
     kit::Box* code_panel = input_in_panel(view().inputs.pairing_code_input, unpaired_form_);
     code_panel->setMinimumWidth(160);
     code_row->addWidget(code_panel, 1);
-    kit::Box* pair = kit::text_button("rejoindre", QString(), true, unpaired_form_);
-    button_label(pair, "Jumeler", "Pair");
-    app::on_click(pair, view(), [](Tesmora& v) { v.on_pair(); });
-    code_row->addWidget(pair);
+    pair_button_ = kit::text_button("rejoindre", QString(), true, unpaired_form_);
+    pair_label_ = pair_button_->findChild<QLabel*>();
+    app::on_click(pair_button_, view(), [](Tesmora& v) { v.on_pair(); });
+    code_row->addWidget(pair_button_);
     layout->addWidget(unpaired_form_);
 }
 
@@ -342,6 +342,13 @@ void SettingsScreen::refresh()
     const bool paired = sync::load_sync_code(v.store).has_value();
     paired_form_->setVisible(paired);
     unpaired_form_->setVisible(!paired);
+    // Busy for as long as the server is awaited, which outlasts the toast that said it started.
+    pair_label_->setText(v.shown.pairing ? theme::qtr("Jumelage…", "Pairing…")
+                                         : theme::qtr("Jumeler", "Pair"));
+    if (pair_button_->clickable() == v.shown.pairing) {
+        pair_button_->set_clickable(!v.shown.pairing);
+        pair_button_->set_background(PALETTE[v.shown.pairing ? 6 : 15]);
+    }
     if (paired) {
         const std::string joined = v.stored_peer_addresses();
         paired_line_->setText(

@@ -72,6 +72,8 @@ private:
     QWidget* paired_form_ = nullptr;
     QWidget* unpaired_form_ = nullptr;
     QLabel* paired_line_ = nullptr;
+    kit::Box* pair_button_ = nullptr;
+    QLabel* pair_label_ = nullptr;
     QLabel* status_line_ = nullptr;
     QLabel* key_line_ = nullptr;
     QLabel* ai_error_line_ = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -320,6 +321,15 @@ bool Drawer::eventFilter(QObject* watched, QEvent* event)
             press_held_ = true;
             update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
         }
+    } else if (event->type() == QEvent::KeyPress && isVisible()) {
+        // An entry chosen from the keyboard closes the drawer as a press on it does; the entry
+        // still gets the key and acts on it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* entry = qobject_cast<kit::Box*>(watched);
+        const bool activates =
+            key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (activates && !key->isAutoRepeat() && entry && entry->clickable() && isAncestorOf(entry))
+            update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
     } else if (event->type() == QEvent::MouseButtonRelease && press_held_) {
         auto* target = qobject_cast<QWidget*>(watched);
         if (target && (target == this || isAncestorOf(target))) {

@@ -92,7 +92,9 @@ StatusBar::StatusBar(const StatusCounters& counters, const TransientMessage& mes
     toast_->set_radius(6);
     auto* toast_layout = new QHBoxLayout(toast_);
     toast_layout->setContentsMargins(10, 2, 10, 2);
-    toast_text_ = kit::text_label(QString(), 13, PALETTE.text());
+    toast_text_ = new kit::ElidedLabel(QString(), 13, PALETTE.text(), 400, toast_);
+    toast_text_->setObjectName(QStringLiteral("toast-texte"));
+    toast_text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     toast_layout->addWidget(toast_text_);
     toast_->hide();
     layout->addWidget(toast_, 0, Qt::AlignVCenter);
@@ -100,7 +102,8 @@ StatusBar::StatusBar(const StatusCounters& counters, const TransientMessage& mes
     sync_line_ = counter_row(this);
     sync_line_->setObjectName(QStringLiteral("synchro"));
     sync_line_->layout()->addWidget(theme::icon("refresh-cw", 12, PALETTE.muted_text()));
-    sync_text_ = kit::text_label(QString(), 13, PALETTE.muted_text());
+    sync_text_ = new kit::ElidedLabel(QString(), 13, PALETTE.muted_text(), 400, sync_line_);
+    sync_text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sync_line_->layout()->addWidget(sync_text_);
     sync_line_->hide();
     layout->addWidget(sync_line_);
@@ -136,15 +139,20 @@ void StatusBar::refresh(const std::string& sync_status)
                                                    format_count(counters_.tasks_total)));
     set_text(tasks_label_, qtr("tâches", "tasks"));
 
+    // A cut text keeps the whole of it in its tooltip.
+    auto set_cut_text = [](kit::ElidedLabel* label, QWidget* holder, const QString& text) {
+        label->set_text(text);
+        if (holder->toolTip() != text) holder->setToolTip(text);
+    };
     if (message_.toast) {
-        set_text(toast_text_, QString::fromStdString(*message_.toast));
+        set_cut_text(toast_text_, toast_, QString::fromStdString(*message_.toast));
         toast_->show();
     } else {
         toast_->hide();
     }
 
     if (!sync_status.empty()) {
-        set_text(sync_text_, QString::fromStdString(sync_status));
+        set_cut_text(sync_text_, sync_line_, QString::fromStdString(sync_status));
         sync_line_->show();
     } else {
         sync_line_->hide();

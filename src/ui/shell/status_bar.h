@@ -1,6 +1,7 @@
 #pragma once
 // The status bar under the content: the word counter with its gain, the task counter, the toast and
-// the sync status line.
+// the sync status line. It takes the width the window gives it: a long toast or sync line is cut
+// with "…" (the whole text in its tooltip), and never makes the window wider.
 
 #include <QWidget>
 
@@ -13,6 +14,7 @@ class QLabel;
 
 namespace tesmora::ui::kit {
 class Box;
+class ElidedLabel;
 } // namespace tesmora::ui::kit
 
 namespace tesmora::ui::app {
@@ -46,9 +48,9 @@ private:
     QLabel* tasks_figure_;
     QLabel* tasks_label_;
     kit::Box* toast_;
-    QLabel* toast_text_;
+    kit::ElidedLabel* toast_text_;
     QWidget* sync_line_;
-    QLabel* sync_text_;
+    kit::ElidedLabel* sync_text_;
 };
 
 } // namespace tesmora::ui::app

@@ -1,5 +1,7 @@
 #include "ui/theme/language.h"
 
+#include "ui/theme/qt_translations.h"
+
 #include <cstdlib>
 #include <utility>
 
@@ -42,6 +44,7 @@ void set_language(std::string_view setting)
         english = !starts_with_fr(locale_variable());
     }
     UI_IS_ENGLISH.store(english, std::memory_order_relaxed);
+    follow_language_in_qt();
 }
 
 std::string_view tr(std::string_view fr, std::string_view en)

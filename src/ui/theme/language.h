@@ -16,7 +16,8 @@ extern std::atomic<bool> UI_IS_ENGLISH;
 bool is_english();
 
 // "en" and "fr" (exactly) choose directly; any other value follows LC_ALL when it is set and not
-// empty, else LANG, and picks French only when that value, lower-cased, begins with "fr".
+// empty, else LANG, and picks French only when that value, lower-cased, begins with "fr". Qt's own
+// texts follow (follow_language_in_qt).
 void set_language(std::string_view setting);
 
 // The English text when UI_IS_ENGLISH is set, else the French one; returns one of its arguments.
