@@ -357,20 +357,18 @@ Result<void> apply_schema(Connection& conn)
     if (auto done = conn.exec(revision_indexes); !done) return done;
     if (auto done = conn.exec(list_order_index); !done) return done;
     if (auto done = conn.exec(note_counts_batch); !done) return done;
-<<<<<<< HEAD
     auto had_bases = has_table(conn, "import_bases");
     if (!had_bases) return fail(had_bases.error());
     if (auto done = conn.exec(import_bases_batch); !done) return done;
     if (!*had_bases) {
         if (auto done = conn.exec(import_bases_of_earlier_notes); !done) return done;
-=======
+    }
     auto rule = counts_follow_rule(conn);
     if (!rule) return fail(rule.error());
     if (!*rule) {
         if (auto done = conn.exec("DELETE FROM note_counts"); !done) return done;
         const std::string version = fmt::format("PRAGMA user_version = {}", counting_rule);
         if (auto done = conn.exec(version.c_str()); !done) return done;
->>>>>>> layout
     }
     add_search_index(conn);
     return tx->commit();

@@ -216,12 +216,8 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
         return true;
     }
     if (!written) {
-<<<<<<< HEAD
-        const std::string& failure = written.error().message();
-        editing.save_failure = failure;
-=======
         const std::string failure = theme::error_words(written.error());
->>>>>>> layout
+        editing.save_failure = failure;
         // The edits stay in the editor and the note stays dirty; unless the user types again
         // first, the save is tried again a second later.
         show_toast(theme::tr_owned(fmt::format("Note non enregistrée : {}", failure),
