@@ -4,6 +4,8 @@
 
 #include "remember/point_marks.h"
 #include "secrets/digest.h"
+#include "ui/accessible_tree.h"
+#include "ui_notes/language_guard.h"
 
 #include <gmock/gmock.h>
 
@@ -56,6 +58,46 @@ TEST_F(DeadlinesTabTest, RowsOfTaskLinesAndPointsStandInTheirGroupsNumberedInDis
     EXPECT_EQ(sparkles(1), 0);
     // Without a key there is nothing to ask the model with.
     EXPECT_EQ(element("analyser-tout"), nullptr);
+}
+
+TEST_F(DeadlinesTabTest, EachCheckBoxSaysWhichItemItTicksAndWhetherItIsDone)
+{
+    add_two_notes();
+    Tesmora& v = open_due_tab();
+    struct Case
+    {
+        const char* lang;
+        std::vector<std::pair<QString, bool>> boxes; // name and checked state, in display order
+    };
+    const Case cases[] = {
+        {"fr",
+         {{"Marquer fait «\u00a0Rendre le rapport\u00a0»", false},
+          {"Marquer fait «\u00a0appeler demain\u00a0»", false},
+          {"Marquer fait «\u00a0Relire\u00a0»", false},
+          {"Marquer fait «\u00a0ranger\u00a0»", false},
+          {"Marquer à faire «\u00a0payer le loyer\u00a0»", true}}},
+        {"en",
+         {{"Mark done “Rendre le rapport”", false},
+          {"Mark done “appeler demain”", false},
+          {"Mark done “Relire”", false},
+          {"Mark done “ranger”", false},
+          {"Mark to do “payer le loyer”", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        tesmora::ui::testing::LanguageGuard language(c.lang);
+        v.render();
+        settle();
+        for (std::size_t n = 0; n < c.boxes.size(); ++n) {
+            QWidget* check = element(fmt::format("echeance-case{}", n).c_str());
+            ASSERT_NE(check, nullptr) << n;
+            QAccessibleInterface* box = tesmora::ui::testing::accessible(*check);
+            EXPECT_EQ(box->role(), QAccessible::CheckBox) << n;
+            EXPECT_EQ(box->text(QAccessible::Name), c.boxes[n].first) << n;
+            EXPECT_TRUE(box->state().checkable) << n;
+            EXPECT_EQ(box->state().checked, c.boxes[n].second) << n;
+        }
+    }
 }
 
 TEST_F(DeadlinesTabTest, ANoteTitledByAConfirmedPasswordShowsItMasked)

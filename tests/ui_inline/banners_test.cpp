@@ -8,6 +8,9 @@
 #include "ui/kit/buttons.h"
 
 #include "ui_notes/language_guard.h"
+#include <QApplication>
+#include <QPlainTextEdit>
+
 #include <algorithm>
 #include <map>
 
@@ -118,6 +121,46 @@ TEST_F(Banners, ButtonsWrapUnderTheQuestionWhenTheyDoNotFitBesideIt)
     EXPECT_EQ(no->geometry().right(), 300 - 14 - 1);
     EXPECT_EQ(question->width(), 300 - 28);
     delete frame;
+}
+
+TEST_F(Banners, AClickOnABannersButtonLeavesTheFocusInTheBodyWhereTheCursorWas)
+{
+    struct Case
+    {
+        const char* button;
+        int width, height;
+        bool pasted_image;
+    };
+    const Case cases[] = {
+        {"b-mdp-oui", 1320, 840, false},  {"b-mdp-non", 1320, 840, false}, {"b-puces-oui", 1320, 840, false},
+        {"b-puces-non", 420, 800, false}, {"b-mdp-oui", 420, 800, false},  {"b-image-non", 1320, 840, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.width < 700 ? " narrow" : " wide"));
+        // The cursor in the first line: what a banner's answer rewrites comes after it.
+        app::Tesmora& view =
+            open_note("Courses\n- pain\n- lait\nMot de passe : Xy7#kq9Lm2!", c.width, c.height);
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        if (c.pasted_image) view.shown.pasted_image_id = "0000-1111";
+        ASSERT_TRUE(shows(c.button));
+        QPlainTextEdit* body = view.inputs.body_editor;
+        body->setFocus(Qt::MouseFocusReason);
+        QTextCursor cursor = body->textCursor();
+        cursor.setPosition(4);
+        body->setTextCursor(cursor);
+        ASSERT_TRUE(body->hasFocus());
+
+        click(c.button);
+        view.render();
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), body)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "(none)");
+        EXPECT_EQ(body->textCursor().position(), 4);
+        EXPECT_FALSE(body->textCursor().hasSelection());
+        close_view();
+    }
 }
 
 TEST_F(Banners, ImageBannerGoesWithNoThanks)

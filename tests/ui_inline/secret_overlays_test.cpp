@@ -7,6 +7,7 @@
 #include "mcp/mcp_child.h"
 #include "remember/fake_messages_api.h"
 #include "secrets/digest.h"
+#include "ui/accessible_tree.h"
 #include "ui/body/body_accessible.h"
 #include "ui/inline/secret_views.h"
 #include "ui/notes/row_texts.h"
@@ -147,6 +148,41 @@ TEST_F(SecretOverlays, PointingRevealsEveryOccurrenceAndClicksCopy)
         EXPECT_EQ(toast_text(), "Username copied");
     }
     (void)id;
+}
+
+TEST_F(SecretOverlays, EachCopyButtonSaysWhichFieldItCopiesAndNeverTheValue)
+{
+    open_note_with_password();
+    app::Tesmora& view = *view_;
+    ASSERT_TRUE(shows("b-mdp-oui"));
+    click("b-mdp-oui");
+    ASSERT_TRUE(shows("copier-2"));
+    struct Case
+    {
+        const char* lang;
+        std::vector<QString> names; // of copier-0, copier-1, copier-2
+    };
+    const Case cases[] = {
+        {"fr",
+         {"Copier «\u00a0Mot de passe\u00a0»", "Copier «\u00a0Mot de passe\u00a0»",
+          "Copier «\u00a0Utilisateur\u00a0»"}},
+        {"en", {"Copy “Password”", "Copy “Password”", "Copy “Username”"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        tesmora::ui::testing::LanguageGuard language(c.lang);
+        view.render();
+        settle();
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const std::string id = fmt::format("copier-{}", i);
+            ASSERT_TRUE(shows(id));
+            QAccessibleInterface* button = tesmora::ui::testing::accessible(*widget(id));
+            EXPECT_EQ(button->role(), QAccessible::Button) << id;
+            const QString name = button->text(QAccessible::Name);
+            EXPECT_EQ(name.toStdString(), c.names[i].toStdString()) << id;
+            EXPECT_FALSE(name.contains(QString::fromUtf8(PASSWORD)) || name.contains("bob")) << id;
+        }
+    }
 }
 
 TEST_F(SecretOverlays, DeclaredNotSecretGetsNeitherMaskNorButton)

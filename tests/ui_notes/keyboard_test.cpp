@@ -1,5 +1,5 @@
 // The window without a mouse: the order Tab follows through the notes screen, opening a note from the
-// search field with the arrows and Enter, leaving the body editor with Ctrl+Tab, Space and Enter on
+// search field with the arrows and Enter, leaving the body editor with Tab, Space and Enter on
 // a focused control, the ring a focused control draws, and what assistive technology and tooltips
 // call the buttons that show only an icon, in both languages and across a live language switch.
 #include "notes_fixture.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -84,7 +85,7 @@ TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
                                           "b-puces-oui", "b-puces-non", "corps"};
     for (const QString& expected : forward)
         ASSERT_EQ(press(Qt::Key_Tab), expected);
-    // Back from the body (where Shift+Tab is the editor's own) with Ctrl+Shift+Tab, then Shift+Tab.
+    // Back from the body with Ctrl+Shift+Tab, which leaves it even on a list line, then Shift+Tab.
     ASSERT_EQ(press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier), "b-puces-non");
     for (auto at = forward.rbegin() + 2; at != forward.rend(); ++at)
         ASSERT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), *at);
@@ -92,13 +93,11 @@ TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
 
     // Round the whole window: each control once, the rail and the tabs before the search field.
     std::vector<QString> cycle;
-    for (int i = 0; i < 80 && (cycle.empty() || cycle.back() != "recherche"); ++i) {
-        QWidget* focused = QApplication::focusWidget();
-        // The body keeps Tab for itself: Ctrl+Tab goes on.
-        cycle.push_back(
-            press(Qt::Key_Tab, focused == view.inputs.body_editor ? Qt::ControlModifier : Qt::NoModifier));
-    }
+    // Tab alone, the body too: a walk leaves it without writing in it.
+    for (int i = 0; i < 80 && (cycle.empty() || cycle.back() != "recherche"); ++i)
+        cycle.push_back(press(Qt::Key_Tab));
     ASSERT_EQ(cycle.back(), "recherche");
+    EXPECT_EQ(body().text(), "Courses\n- pain\n- lait\nfin");
     EXPECT_EQ(std::set<QString>(cycle.begin(), cycle.end()).size(), cycle.size());
     const auto at = [&](const char* id) { return std::find(cycle.begin(), cycle.end(), id) - cycle.begin(); };
     for (const char* id : {"nouvelle", "nav-notes", "nav-taches", "nav-corbeille", "onglet-notes"}) {
@@ -107,6 +106,81 @@ TEST_F(Keyboard, TabGoesFromTheListThroughTheNoteInTheOrderTheScreenShows)
     }
     EXPECT_LT(at("nouvelle"), at("nav-notes"));
     EXPECT_LT(at("onglet-notes"), at("onglet-echeances"));
+}
+
+TEST_F(Keyboard, TabWalksEveryControlOfTheWindowRoundInBothLayoutsAndChangesNoNote)
+{
+    const std::string text = "Courses\n- [ ] pain\n- [ ] lait\n- [x] sel";
+    const records::Note note = add_note("Courses", text);
+    struct Page
+    {
+        const char* start;                // where the walk starts and must come back to
+        const char* shown_by;             // the button that shows the page first, if any
+        std::vector<const char*> reached; // among the controls the walk must reach
+    };
+    struct Layout
+    {
+        const char* name;
+        int width, height;
+        std::vector<Page> pages;
+    };
+    const std::vector<Layout> layouts = {
+        {"wide",
+         1320,
+         840,
+         {{"titre",
+           nullptr,
+           {"corps", "tache-note-1", "tache-note-2", "tache-note-3", "tout-cocher-note", "nouvelle",
+            "nav-notes", "nav-taches", "nav-reglages", "recherche", "liste-notes", "epingler",
+            "supprimer"}}}},
+        // The narrow editor shows the text or the tasks, each as a page of its own.
+        {"narrow",
+         420,
+         800,
+         {{"titre", nullptr, {"retour", "bascule-taches", "corps", "epingler", "supprimer"}},
+          {"bascule-taches",
+           "bascule-taches",
+           {"retour", "titre", "bascule-note", "tache-note-1", "tache-note-2", "tache-note-3",
+            "tout-cocher-note"}}}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        app::Tesmora& view = open_active(layout.width, layout.height);
+        view.on_show_all_notes();
+        open(view, note.id);
+        for (const Page& page : layout.pages) {
+            SCOPED_TRACE(page.start);
+            if (page.shown_by) {
+                element(page.shown_by)->setFocus(Qt::TabFocusReason);
+                press(Qt::Key_Space);
+            }
+            ASSERT_TRUE(shown(page.start));
+            element(page.start)->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(focus_id(), page.start);
+            for (const auto& [key, modifiers] :
+                 {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::NoModifier)},
+                  std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+                SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+                std::vector<QString> walk;
+                for (int i = 0; i < 120 && (walk.empty() || walk.back() != page.start); ++i)
+                    walk.push_back(press(key, modifiers));
+                const QString walked = QStringList(walk.begin(), walk.end()).join(' ');
+                ASSERT_EQ(walk.back(), page.start) << "the walk did not come round: " << walked.toStdString();
+                EXPECT_EQ(std::set<QString>(walk.begin(), walk.end()).size(), walk.size())
+                    << walked.toStdString();
+                for (const char* id : page.reached)
+                    EXPECT_NE(std::find(walk.begin(), walk.end(), id), walk.end())
+                        << id << " in " << walked.toStdString();
+            }
+        }
+        EXPECT_EQ(body().text(), text);
+        // Nothing was written into the note: what is stored is what was there.
+        wait_autosave();
+        auto stored = other().get_note(note.id);
+        ASSERT_TRUE(stored && *stored);
+        EXPECT_EQ((*stored)->body, text);
+        close_view();
+    }
 }
 
 TEST_F(Keyboard, TheWindowOpensWithNoControlFocusedAndTabStartsAtTheFirst)
@@ -214,20 +288,53 @@ TEST_F(Keyboard, WithTheDrawerOpenTabGoesFromTheHeaderIntoTheDrawer)
     EXPECT_EQ(press(Qt::Key_Tab), "onglet-notes");
 }
 
-TEST_F(Keyboard, TabWritesATabInTheBodyAndCtrlTabLeavesIt)
+TEST_F(Keyboard, TabGoesOnFromTheBodyAndShiftsOnlyAListLineBeingWritten)
 {
-    const records::Note note = add_note("Titre", "");
-    app::Tesmora& view = open_active();
-    view.on_show_all_notes();
-    open(view, note.id);
-    body().setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(focus_id(), "corps");
-    EXPECT_EQ(press(Qt::Key_Tab), "corps");
-    EXPECT_EQ(body().text(), "\t");
-    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier), "titre");
-    body().setFocus(Qt::TabFocusReason);
-    EXPECT_NE(press(Qt::Key_Tab, Qt::ControlModifier), "corps");
-    EXPECT_EQ(body().text(), "\t");
+    struct Case
+    {
+        const char* what;
+        const char* text; // the body, written before Tab when `typed`, else there already
+        bool typed;       // written from the keyboard, not reached by a walk with Tab
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* to;    // where the focus goes: "" for the control after the body
+        const char* after; // the body then
+    };
+    const Case cases[] = {
+        {"walk past an empty body", "", false, Qt::Key_Tab, Qt::NoModifier, "", ""},
+        {"walk back to the title", "texte", false, Qt::Key_Backtab, Qt::ShiftModifier, "titre", "texte"},
+        {"walk past a task line", "- [ ] lait", false, Qt::Key_Tab, Qt::NoModifier, "", "- [ ] lait"},
+        {"writing prose", "bonjour", true, Qt::Key_Tab, Qt::NoModifier, "", "bonjour"},
+        {"writing a task", "- [ ] lait", true, Qt::Key_Tab, Qt::NoModifier, "corps", "  - [ ] lait"},
+        {"writing a bullet", "* pain", true, Qt::Key_Tab, Qt::NoModifier, "corps", "  * pain"},
+        {"writing a shifted bullet", "  - pain", true, Qt::Key_Backtab, Qt::ShiftModifier, "corps", "- pain"},
+        {"writing a bullet, nothing to take", "- pain", true, Qt::Key_Backtab, Qt::ShiftModifier, "titre",
+         "- pain"},
+        {"Ctrl+Tab on a task", "- [ ] lait", true, Qt::Key_Tab, Qt::ControlModifier, "", "- [ ] lait"},
+        {"Ctrl+Shift+Tab on a task", "- [ ] lait", true, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier,
+         "titre", "- [ ] lait"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const records::Note note = add_note("Titre", c.typed ? "" : c.text);
+        app::Tesmora& view = open_active();
+        view.on_show_all_notes();
+        open(view, note.id);
+        if (c.typed) {
+            type_in_body(QString::fromUtf8(c.text));
+        } else {
+            body().setFocus(Qt::TabFocusReason);
+            body().moveCursor(QTextCursor::End);
+        }
+        ASSERT_EQ(focus_id(), "corps");
+        const QString to = press(c.key, c.modifiers);
+        if (*c.to)
+            EXPECT_EQ(to, c.to);
+        else
+            EXPECT_TRUE(to != "corps" && to != "(none)" && to != "tesmora") << to.toStdString();
+        EXPECT_EQ(body().text(), c.after);
+        close_view();
+    }
 }
 
 TEST_F(Keyboard, SpaceAndEnterActOnTheFocusedControl)
@@ -292,9 +399,10 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.counters.tasks_done == 1; }, 2000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return focus_id() == first.c_str(); }, 2000))
         << focus_id().toStdString();
-    // Its state is said along with its text.
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(element(first.c_str()))->text(QAccessible::Description),
-              QStringLiteral("Tâche faite"));
+    // Its state is said along with its text: a ticked box.
+    QAccessibleInterface* ticked = QAccessible::queryAccessibleInterface(element(first.c_str()));
+    EXPECT_EQ(ticked->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(ticked->state().checked);
     view.on_tasks_filter_todo();
     view.render();
     settle();

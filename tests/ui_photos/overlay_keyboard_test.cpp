@@ -207,5 +207,86 @@ TEST_F(OverlayKeyboard, TheViewerTakesTheKeyboardBackWhenTheDrawingOverItCloses)
     EXPECT_FALSE(v.shown.open_photo_id);
 }
 
+TEST_F(OverlayKeyboard, TheFocusGoesBackToTheControlThatOpenedTheOverlay)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height;
+        bool from_grid;       // the grid's first cell, else the photo's block in the open note
+        bool through_drawing; // the drawing view opened from the viewer, both closed with Escape
+        bool close_button;    // the viewer closed with its button rather than Escape
+    };
+    for (const Case& c : {Case{"grid, wide", 1320, 840, true, false, false},
+                          Case{"grid, narrow", 420, 800, true, false, false},
+                          Case{"grid, closed with its button", 1320, 840, true, false, true},
+                          Case{"grid, through the drawing view", 1320, 840, true, true, false},
+                          Case{"note's photo, wide", 1320, 840, false, false, false},
+                          Case{"note's photo, narrow", 420, 800, false, false, false}}) {
+        SCOPED_TRACE(c.what);
+        records::Note note = add_note("Chantier", "avant");
+        const records::ImageInfo photo = add_photo(note);
+        // The note shows its photo as a block of its text.
+        note.body = "avant\n![capture](tesmora:" + photo.id + ")\nfin";
+        ASSERT_TRUE(other().save_note(note));
+        Tesmora& v = open_view(c.width, c.height);
+        QApplication::setActiveWindow(view_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
+        if (c.from_grid) {
+            v.on_show_photos();
+        } else {
+            v.on_show_all_notes();
+            v.open_note(note.id);
+        }
+        v.render();
+        settle();
+        const std::string opener = c.from_grid ? "vignette-0" : "photo-" + photo.id;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget* found = element(opener.c_str());
+                return found && found->isVisible();
+            },
+            GENEROUS_MS))
+            << opener;
+        element(opener.c_str())->setFocus(Qt::TabFocusReason);
+        const std::size_t notes = v.notes.size();
+
+        press(Qt::Key_Return);
+        ASSERT_TRUE(viewer_shown());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focus_inside(Overlay::Viewer); }, 2000));
+        if (c.through_drawing) {
+            element("photo-gribouiller")->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Space);
+            ASSERT_TRUE(drawing_shown());
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return drawing() == nullptr; }, 2000));
+            // Back in the viewer, on the button that opened the drawing.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [] {
+                    return QApplication::focusWidget() &&
+                           QApplication::focusWidget()->objectName() == "photo-gribouiller";
+                },
+                2000));
+        }
+        if (c.close_button) {
+            element("photo-fermer")->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Space);
+        } else {
+            press(Qt::Key_Escape);
+        }
+        ASSERT_FALSE(v.shown.open_photo_id);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName().toStdString(), opener);
+        EXPECT_TRUE(focused->isVisible());
+
+        // Return now acts on that control again: the photo opens, and no note is made.
+        press(Qt::Key_Return);
+        EXPECT_EQ(v.notes.size(), notes);
+        EXPECT_TRUE(v.shown.open_photo_id);
+        close_view();
+    }
+}
+
 } // namespace
 } // namespace tesmora::ui::app::testing

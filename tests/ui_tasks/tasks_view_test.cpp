@@ -1,6 +1,8 @@
 // The tasks view and the task-line edits, driven by element id over a real store.
 #include "ui/view_fixture.h"
 
+#include "ui/accessible_tree.h"
+
 #include "analysis/tasks.h"
 #include "ui/body/body_editor.h"
 #include "ui/kit/labels.h"
@@ -138,6 +140,54 @@ protected:
         return area ? area->verticalScrollBar() : nullptr;
     }
 };
+
+TEST_F(TasksViewTest, TasksReadAsCheckBoxesAndTheShownFilterIsTheCheckedOne)
+{
+    records::Note note = add_note("Courses", "- [ ] pain\ntexte\n- [x] lait");
+    Tesmora& v = open_tasks();
+    v.on_tasks_filter_all();
+    v.render();
+    settle();
+    for (const char* lang : {"fr", "en"}) {
+        SCOPED_TRACE(lang);
+        v.on_set_language(lang);
+        v.render();
+        settle();
+        struct Task
+        {
+            std::size_t line;
+            const char* name;
+            bool done;
+        };
+        for (const Task& task : {Task{0, "pain", false}, Task{2, "lait", true}}) {
+            QWidget* found = element(row(note, task.line).c_str());
+            ASSERT_NE(found, nullptr) << task.name;
+            QAccessibleInterface* box = tesmora::ui::testing::accessible(*found);
+            EXPECT_EQ(box->role(), QAccessible::CheckBox) << task.name;
+            EXPECT_EQ(box->text(QAccessible::Name).section(',', 0, 0), task.name);
+            EXPECT_TRUE(box->state().checkable) << task.name;
+            EXPECT_EQ(box->state().checked, task.done) << task.name;
+        }
+
+        const char* chips[] = {"f-toutes", "f-afaire", "f-faites"};
+        for (const char* shown : chips) {
+            SCOPED_TRACE(shown);
+            click(shown);
+            v.render();
+            settle();
+            for (const char* chip : chips) {
+                QWidget* found = element(chip);
+                ASSERT_NE(found, nullptr) << chip;
+                QAccessibleInterface* choice = tesmora::ui::testing::accessible(*found);
+                EXPECT_EQ(choice->role(), QAccessible::RadioButton) << chip;
+                EXPECT_EQ(choice->state().checked, std::string_view(chip) == shown) << chip;
+            }
+        }
+        click("f-toutes");
+        v.render();
+        settle();
+    }
+}
 
 TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
 {

@@ -1,4 +1,6 @@
+#include "../ui/accessible_tree.h"
 #include "../ui/view_fixture.h"
+#include "../ui_notes/language_guard.h"
 #include "image/picture.h"
 #include "pictures.h"
 
@@ -317,6 +319,46 @@ TEST_F(TimelineTest, MonthChipsFollowTheLanguage)
     EXPECT_NE(french, english);
     EXPECT_EQ(english.size(), 3) << english.toStdString();
     EXPECT_EQ(chip_text(), french);
+}
+
+TEST_F(TimelineTest, TheListItsMonthHeadingsAndTheMonthColumnAreNamedForAReader)
+{
+    add_dated("récente", 0);
+    add_dated("ancienne", 40);
+    Tesmora& v = show_timeline();
+    for (const char* lang : {"fr", "en"}) {
+        SCOPED_TRACE(lang);
+        tesmora::ui::testing::LanguageGuard language(lang);
+        v.render();
+        settle();
+        const bool english = std::string_view(lang) == "en";
+        QAccessibleInterface* read = tesmora::ui::testing::accessible(*list());
+        EXPECT_EQ(read->role(), QAccessible::List);
+        EXPECT_EQ(read->text(QAccessible::Name).toStdString(), english ? "Timeline" : "Ligne du temps");
+        // Each row is read: a month's heading by its month, a card by its note.
+        const auto& rows = *v.list_views.timeline_rows;
+        ASSERT_EQ(read->childCount(), int(rows.size()));
+        QStringList months, cards;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const QString name = read->child(int(k))->text(QAccessible::Name);
+            if (const auto* month = std::get_if<TimelineRow::Month>(&rows[k].value)) {
+                EXPECT_EQ(name.toStdString(), timeline::month_label(month->year, month->month)) << k;
+                months << name;
+            } else {
+                cards << name;
+            }
+        }
+        EXPECT_EQ(months.size(), 2);
+        EXPECT_EQ(cards, QStringList({"récente", "ancienne"}));
+
+        QWidget* chip = element("mois-0");
+        ASSERT_NE(chip, nullptr);
+        QAccessibleInterface* column = tesmora::ui::testing::accessible(*chip->parentWidget());
+        for (int up = 0; column && column->text(QAccessible::Name).isEmpty() && up < 4; ++up)
+            column = column->parent();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->text(QAccessible::Name).toStdString(), english ? "Months" : "Mois");
+    }
 }
 
 TEST_F(TimelineTest, ThumbnailsAreReadOnlyForTheCardsOnScreen)

@@ -8,6 +8,8 @@
 #include "ui/app/weak_view.h"
 #include "ui/body/body_editor.h"
 #include "ui/jobs/note_writer.h"
+#include "ui/kit/accessible.h"
+#include "ui/kit/focus_order.h"
 #include "ui/process/key_bindings.h"
 #include "ui/shell/frame.h"
 #include "ui/theme/language.h"
@@ -78,6 +80,9 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
       known_tags(std::make_shared<std::vector<records::TagCount>>())
 {
     setObjectName(QStringLiteral("tesmora"));
+    // The window, as assistive technology reads it: a frame titled with the product's name.
+    setWindowTitle(QStringLiteral("Tesmora"));
+    kit::present_as(*this, QAccessible::Window);
     editing.opened_at = std::chrono::steady_clock::now();
     message.toast_at = editing.opened_at;
     health.data_folder_opened = store::data_folder_identity(store.dir());
@@ -95,6 +100,7 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     // The root view holds the keyboard focus whenever no input does (no other part of the window
     // takes it), so that its key bindings always reach it.
     setFocusPolicy(Qt::ClickFocus);
+    kit::keep_focus_on_button_clicks(*this);
     create_actions();
     create_screens();
 

@@ -2,6 +2,7 @@
 // or narrow (header above a square frame, the rail in a drawer), and which screens the content shows.
 #include "ui/app/tesmora.h"
 
+#include "ui/kit/accessible.h"
 #include "ui/scribble/scribble.h"
 #include "ui/shell/frame.h"
 #include "ui/shell/narrow_layout.h"
@@ -151,6 +152,7 @@ void Tesmora::show_content()
 
     if (shown.scribble) {
         if (shown.scribble->parentWidget() != this) shown.scribble->setParent(this);
+        kit::set_covers_siblings(*shown.scribble);
         shown.scribble->setGeometry(rect());
         // The view covers the status bar: the toast shows over the drawing.
         shown.scribble->show_message(message.toast ? std::optional(QString::fromStdString(*message.toast))

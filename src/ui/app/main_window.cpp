@@ -68,7 +68,6 @@ std::unique_ptr<Tesmora> open_main_window(QApplication& app)
         std::exit(1);
     }
     std::unique_ptr<Tesmora> window = std::move(*created);
-    window->setWindowTitle(QStringLiteral("Tesmora"));
     const QSize pixels = size.toSize();
     window->resize(pixels);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,5 +1,7 @@
 #include "ui/body/body_editor.h"
 
+#include "analysis/list_items.h"
+#include "analysis/tasks.h"
 #include "ui/body/body_accessible.h"
 #include "ui/body/body_highlighter.h"
 #include "ui/body/completion_menu.h"
@@ -10,9 +12,11 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QCompleter>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -219,19 +223,74 @@ bool BodyEditor::event(QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (tab && (key->modifiers() & Qt::ControlModifier)) {
+        // The completion menu's Tab reaches the editor first, to be left to the menu.
+        if (tab && !menu_->visible() && !(key->modifiers() & Qt::AltModifier)) {
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            key->accept();
+            if (!walked_in_ && !(key->modifiers() & Qt::ControlModifier) && shift_list_line(back))
+                return true;
             // QPlainTextEdit keeps the focus for its own Tab: the widget's own step is asked.
             (void)QWidget::focusNextPrevChild(!back); // NOLINT(bugprone-parent-virtual-call)
-            key->accept();
             return true;
         }
     }
     return QPlainTextEdit::event(event);
 }
 
+void BodyEditor::focusInEvent(QFocusEvent* event)
+{
+    walked_in_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void BodyEditor::mousePressEvent(QMouseEvent* event)
+{
+    walked_in_ = false;
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+bool BodyEditor::shift_list_line(bool back)
+{
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() && document()->findBlock(cursor.anchor()) != cursor.block()) return false;
+    const QTextBlock block = cursor.block();
+    const QString line = block.text();
+    const QByteArray bytes = line.toUtf8();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (!analysis::parse_task_line(text) && !analysis::strip_list_marker(text)) return false;
+    QTextCursor edit(block);
+    if (!back) {
+        edit.insertText(QString::fromLatin1(LIST_INDENT.data(), qsizetype(LIST_INDENT.size())));
+        return true;
+    }
+    int taken = 0;
+    if (line.startsWith(QLatin1Char('\t')))
+        taken = 1;
+    else
+        while (taken < static_cast<int>(LIST_INDENT.size()) && taken < line.size() &&
+               line[taken] == QLatin1Char(' '))
+            ++taken;
+    if (taken == 0) return false;
+    edit.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, taken);
+    edit.removeSelectedText();
+    return true;
+}
+
 void BodyEditor::keyPressEvent(QKeyEvent* event)
 {
+    // Any other key is the user at work in the text: Tab may shift a list line from now on. A
+    // modifier alone is not (Shift comes before Shift+Tab).
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+        break;
+    default:
+        walked_in_ = false;
+        break;
+    }
     if (menu_->visible()) {
         switch (event->key()) {
         case Qt::Key_Enter:

@@ -109,23 +109,36 @@ public:
     // Runs before the editor's own paste of the clipboard; when it answers true the paste is taken.
     void set_paste_handler(std::function<bool()> handler) { paste_handler_ = std::move(handler); }
 
+    // The two spaces Tab puts before a list line.
+    static constexpr std::string_view LIST_INDENT = "  ";
+
 protected:
-    // Tab writes a tab, as in any Qt text editor; Ctrl+Tab and Ctrl+Shift+Tab leave the editor for
-    // the next or the previous control.
+    // Tab and Shift+Tab go on to the next or the previous control, as everywhere in the window: the
+    // editor does not keep the keyboard, and a walk with Tab writes nothing into the note. While the
+    // user writes on a list line (a task, a bullet) they shift that line instead, as outliners do;
+    // Ctrl+Tab and Ctrl+Shift+Tab leave even then. While the completion menu shows, Tab takes its
+    // item.
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
     void request_completions();
     void apply_completion(int index);
+    // Shifts the cursor's line by LIST_INDENT (back: takes it away) when it is a list line; false
+    // when it is none, or has nothing to take away.
+    bool shift_list_line(bool back);
 
     BodyHighlighter* highlighter_;
     CompletionMenu* menu_;
     QTimer* completion_timer_;
     std::shared_ptr<CompletionProvider> provider_;
     std::function<bool()> paste_handler_;
+    // Reached by a walk with Tab and not written in since: Tab goes on, whatever the line.
+    bool walked_in_ = false;
     // The text the shown items were computed on, and the document revision it belongs to.
     std::string completion_text_;
     int completion_revision_ = -1;

@@ -1,5 +1,8 @@
 #include "ui/body/completion_menu.h"
 
+#include "ui/kit/accessible.h"
+#include "ui/kit/buttons.h"
+#include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 
 #include <QAbstractItemView>
@@ -62,6 +65,9 @@ CompletionMenu::CompletionMenu(QWidget* editor)
     completer_->setMaxVisibleItems(12);
     QAbstractItemView* popup = completer_->popup();
     popup->setObjectName(QStringLiteral("completion"));
+    // A list in the window for assistive technology, though Qt shows it as a popup window.
+    kit::present_rows(*popup);
+    kit::present_in_window(*popup);
     popup->setItemDelegate(new ItemDelegate(popup));
     // The rows cover the whole menu: no frame, no room kept for a scroll bar.
     if (auto* frame = qobject_cast<QFrame*>(popup)) frame->setFrameShape(QFrame::NoFrame);
@@ -87,11 +93,16 @@ void CompletionMenu::show_items(std::vector<CompletionItem> items, const QRect& 
         auto* row = new QStandardItem(QString::fromStdString(items_[i].label));
         row->setData(QString::fromStdString(items_[i].detail), DETAIL_ROLE);
         row->setData(static_cast<int>(i), ITEM_ROLE);
+        row->setData(items_[i].detail.empty()
+                         ? QString::fromStdString(items_[i].label)
+                         : QString::fromStdString(items_[i].label + ", " + items_[i].detail),
+                     Qt::AccessibleTextRole);
         row->setEditable(false);
         model_->appendRow(row);
     }
     completer_->setCompletionPrefix(QString());
     QAbstractItemView* popup = completer_->popup();
+    kit::name_control(*popup, theme::qtr("Hashtags proposés", "Suggested hashtags"));
     QRect rect = cursor_rect;
     rect.setWidth(std::max(220, popup->sizeHintForColumn(0) + 16));
     completer_->complete(rect);

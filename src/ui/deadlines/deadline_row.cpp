@@ -2,6 +2,7 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/due_date_badge.h"
 #include "ui/kit/labels.h"
@@ -29,6 +30,10 @@ kit::Box* checkbox(Tesmora& view, const remember::DeadlineRow& row, QWidget* par
     check->set_clickable(true);
     check->set_names(row.item.done ? "Marquer à faire" : "Marquer fait",
                      row.item.done ? "Mark to do" : "Mark done");
+    // A check box like the task rows, saying which item it ticks.
+    kit::present_as(*check, QAccessible::CheckBox);
+    kit::set_checked(*check, row.item.done);
+    kit::set_spoken_target(*check, QString::fromStdString(row.item.text));
     check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(check);
     layout->setContentsMargins(0, 1, 0, 0);

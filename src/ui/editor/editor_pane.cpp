@@ -9,6 +9,7 @@
 #include "ui/editor/suggestion_banners.h"
 #include "ui/inline/inline_block.h"
 #include "ui/inline/inline_layer.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
@@ -21,14 +22,18 @@
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayoutItem>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace tesmora::ui::editor {
 
@@ -205,6 +210,66 @@ QWidget* EditorPane::build_note_page()
     return note_page_;
 }
 
+void EditorPane::show_header(const Tesmora& v, const records::ListedNote& note)
+{
+    const bool confirming = v.shown.confirm_trash_note;
+    const bool opening = confirming && !confirming_shown_;
+    const bool closing = !confirming && confirming_shown_;
+    confirming_shown_ = confirming;
+    if (opening) {
+        before_confirm_.clear();
+        if (QWidget* focused = QApplication::focusWidget(); focused && window()->isAncestorOf(focused))
+            before_confirm_.remember(*focused);
+    }
+    if (confirming) {
+        question_->set_text(qtr("Mettre à la corbeille?", "Move to trash?"));
+        button_label(confirm_yes_)->setText(qtr("Oui", "Yes"));
+        button_label(confirm_no_)->setText(qtr("Annuler", "Cancel"));
+        // Both answers say what they answer.
+        kit::set_spoken_target(*confirm_yes_, QString::fromStdString(note.title));
+        kit::set_spoken_target(*confirm_no_, QString::fromStdString(note.title));
+    } else {
+        folder_label_->set_text(QString::fromStdString(folder_label(note.folder)));
+        // The whole path, which the header may cut.
+        kit::name_control(*folder_label_,
+                          note.folder.empty()
+                              ? qtr("Aucun dossier", "No folder")
+                              : qtr("Dossier : %1", "Folder: %1").arg(QString::fromStdString(note.folder)));
+        edited_label_->set_text(QString::fromStdString(edited_label(note.modified, records::now_millis())));
+    }
+    // What shows comes first, so that the focus never stands on a hidden control meanwhile: Qt would
+    // hand it on to the next one.
+    const std::array<QWidget*, 3> question{question_, confirm_yes_, confirm_no_};
+    const std::array<QWidget*, 5> line{folder_icon_, folder_label_, dot_, edited_label_, delete_};
+    for (QWidget* part : question)
+        if (confirming) part->show();
+    for (QWidget* part : line)
+        if (!confirming) part->show();
+    // The answers take the focus: a second Space or Enter answers, it does not act on what lay under.
+    if (opening) kit::give_focus(*confirm_yes_);
+    if (closing) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || focused == confirm_yes_ || focused == confirm_no_ || focused == window()) {
+            if (!before_confirm_.give_back()) kit::give_focus(*delete_);
+        }
+        before_confirm_.clear();
+    }
+    for (QWidget* part : question)
+        if (!confirming) part->hide();
+    for (QWidget* part : line)
+        if (confirming) part->hide();
+}
+
+void EditorPane::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && view().shown.confirm_trash_note) {
+        event->accept();
+        app::update_view(WeakView(&view()), [](Tesmora& v) { v.on_cancel_trash_note(); });
+        return;
+    }
+    Screen::keyPressEvent(event);
+}
+
 QSize EditorPane::minimumSizeHint() const
 {
     return {0, Screen::minimumSizeHint().height()};
@@ -239,6 +304,13 @@ void EditorPane::refresh()
     Tesmora& v = view();
     const records::ListedNote* note = v.editing.open_note_id ? v.listed(*v.editing.open_note_id) : nullptr;
     if (!note) {
+        // The note went (into the trash) with the focus in it: the focus goes to the control before
+        // it, the notes list, not to the empty page's new-note button, which Qt would pick.
+        if (note_page_->isVisible() && note_page_->isAncestorOf(QApplication::focusWidget())) {
+            if (QWidget* near = kit::control_near(*window(), *note_page_)) kit::give_focus(*near);
+        }
+        confirming_shown_ = false;
+        before_confirm_.clear();
         empty_text_->setText(
             qtr("Choisis une note ou crée-en une (Ctrl+N)", "Pick a note or create one (Ctrl+N)"));
         new_note_label_->setText(qtr("Nouvelle note", "New note"));
@@ -280,23 +352,7 @@ void EditorPane::refresh()
         column_->invalidate();
     }
 
-    const bool confirming = v.shown.confirm_trash_note;
-    folder_icon_->setVisible(!confirming);
-    folder_label_->setVisible(!confirming);
-    dot_->setVisible(!confirming);
-    edited_label_->setVisible(!confirming);
-    delete_->setVisible(!confirming);
-    question_->setVisible(confirming);
-    confirm_yes_->setVisible(confirming);
-    confirm_no_->setVisible(confirming);
-    if (confirming) {
-        question_->set_text(qtr("Mettre à la corbeille?", "Move to trash?"));
-        button_label(confirm_yes_)->setText(qtr("Oui", "Yes"));
-        button_label(confirm_no_)->setText(qtr("Annuler", "Cancel"));
-    } else {
-        folder_label_->set_text(QString::fromStdString(folder_label(note->folder)));
-        edited_label_->set_text(QString::fromStdString(edited_label(note->modified, records::now_millis())));
-    }
+    show_header(v, *note);
     // The floating AI button must never cover the end of the header line.
     const bool ai_button = ai_corner_->refresh(note->id);
     header_row_->setContentsMargins(0, 0, ai_button ? (v.shown.narrow ? 56 : 44) : 0, 0);
@@ -306,6 +362,13 @@ void EditorPane::refresh()
     delete_->set_names("Mettre à la corbeille", "Move to trash");
     kit::name_control(*v.inputs.title_input, qtr("Titre de la note", "Note title"));
     kit::name_control(*v.inputs.body_editor, qtr("Texte de la note", "Note text"));
+    kit::describe_control(
+        *v.inputs.body_editor,
+        qtr("Tab passe au contrôle suivant, Maj+Tab au précédent. En écrivant sur une ligne "
+            "de liste, Tab la décale et Maj+Tab la ramène ; Ctrl+Tab sort toujours.",
+            "Tab moves to the next control, Shift+Tab to the previous one. While writing on "
+            "a list line, Tab indents it and Shift+Tab brings it back; Ctrl+Tab always "
+            "leaves."));
     pin_icon_->set_color(note->pinned ? PALETTE.amber() : PALETTE.dim_icon());
 }
 

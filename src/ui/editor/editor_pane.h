@@ -5,11 +5,16 @@
 // right; or, with no note open, the empty state with its new-note button.
 
 #include "ui/app/screen.h"
+#include "ui/kit/focus_order.h"
 
 class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
+
+namespace tesmora::records {
+struct ListedNote;
+}
 
 namespace tesmora::ui::theme {
 class IconView;
@@ -46,6 +51,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape cancels the question "Mettre à la corbeille?".
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* build_empty_state();
@@ -53,6 +60,8 @@ private:
     QWidget* build_header();
     // Writes the editor box's bounds into the root view's cell, flagging a change of its width.
     void measure_editor_box();
+    // The header line: the note's folder and time with its buttons, or the question with its answers.
+    void show_header(const app::Tesmora& view, const records::ListedNote& note);
 
     QStackedLayout* pages_ = nullptr;
     QWidget* empty_ = nullptr;
@@ -72,6 +81,9 @@ private:
     kit::ElidedLabel* question_ = nullptr;
     kit::Box* confirm_yes_ = nullptr;
     kit::Box* confirm_no_ = nullptr;
+    // While the question shows its answers hold the focus; it goes back where it was after.
+    bool confirming_shown_ = false;
+    kit::FocusReturn before_confirm_;
     SuggestionBanners* banners_ = nullptr;
     QWidget* editor_box_ = nullptr;
     // The editor box's place in the column: it reaches into the column's left margin by the split

@@ -10,8 +10,10 @@
 #include "ui/theme/icons.h"
 #include "ui/theme/palette.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -135,6 +137,16 @@ QWidget* banner_frame(const std::string& id, std::string_view icon, std::size_t 
     return frame;
 }
 
+void SuggestionBanners::give_focus_back_to_body(app::Tesmora& v)
+{
+    // The banner answered goes away: the focus is not left on it, nor on the window, but goes back to
+    // the body, whose cursor stays where it was.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != &v && !isAncestorOf(focused)) return;
+    QPlainTextEdit* body = v.inputs.body_editor;
+    if (body && body->isVisible()) body->setFocus(Qt::OtherFocusReason);
+}
+
 SuggestionBanners::SuggestionBanners(app::Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
 {
     auto* column = new QVBoxLayout(this);
@@ -157,7 +169,10 @@ void SuggestionBanners::show_banners(const std::vector<Banner>& banners)
         for (const BannerButton* button : {&banner.yes, &banner.no}) {
             kit::Box* box =
                 kit::text_button(button->id, QString::fromStdString(button->label), button->primary, frame);
-            app::on_click(box, view_, button->on_click);
+            app::on_click(box, view_, [this, answer = button->on_click](app::Tesmora& v) {
+                answer(v);
+                give_focus_back_to_body(v);
+            });
             frame->layout()->addWidget(box);
         }
         layout()->addWidget(frame);

@@ -71,6 +71,8 @@ public:
     void show_banners(const std::vector<Banner>& banners);
 
 private:
+    void give_focus_back_to_body(app::Tesmora& v);
+
     app::Tesmora& view_;
     std::vector<Banner> shown_;
     std::vector<QWidget*> frames_;

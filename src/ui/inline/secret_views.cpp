@@ -2,6 +2,7 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/shadows.h"
 #include "ui/theme/icons.h"
@@ -194,6 +195,8 @@ kit::Box* copy_button(app::Tesmora& view, const CopyButton& button, QWidget* par
     row->setAlignment(Qt::AlignVCenter);
     row->addWidget(theme::icon("copy", 12, PALETTE.dim_icon(), pill));
     row->addWidget(kit::text_label(theme::qtr("Copier", "Copy"), 12, PALETTE.secondary_text(), 400, pill));
+    // Each says which field of its line it copies, never the value.
+    kit::set_spoken_target(*pill, QString::fromStdString(button.label));
     pill->setFixedHeight(qRound(button.height));
     pill->setFixedWidth(pill->sizeHint().width());
     app::on_click(pill, view, [value = button.value, label = button.label](app::Tesmora& v) {

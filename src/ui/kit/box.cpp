@@ -1,12 +1,11 @@
 #include "ui/kit/box.h"
 
+#include "ui/kit/accessible.h"
 #include "ui/kit/focus_order.h"
 #include "ui/kit/labels.h"
 #include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,50 +36,9 @@ QPainterPath rounded_rect_path(const QRectF& rect, const qreal radii[4])
     return path;
 }
 
-namespace {
-
-// A clickable box as assistive technology sees it: a button whose name is its label and whose
-// press action is a click.
-class ClickableBoxAccessible : public QAccessibleWidget
-{
-public:
-    explicit ClickableBoxAccessible(Box* box) : QAccessibleWidget(box, QAccessible::Button) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        const auto* box = static_cast<const Box*>(widget());
-        if (t == QAccessible::Name) return box->spoken_label();
-        if (t == QAccessible::Description && !box->name().isEmpty()) return box->name();
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction()) Q_EMIT static_cast<Box*>(widget())->clicked();
-    }
-};
-
-QAccessibleInterface* clickable_box_accessible(const QString&, QObject* object)
-{
-    auto* box = qobject_cast<Box*>(object);
-    if (!box || !box->clickable()) return nullptr;
-    return new ClickableBoxAccessible(box);
-}
-
-void install_accessible_factory_once()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(clickable_box_accessible);
-        return true;
-    }();
-    (void)installed;
-}
-
-} // namespace
-
 Box::Box(QWidget* parent) : QWidget(parent)
 {
-    install_accessible_factory_once();
+    adopt_accessible(*this);
 }
 
 void Box::set_names(std::string_view fr, std::string_view en)
@@ -109,6 +67,8 @@ QString Box::spoken_label() const
     if (!name_fr_.empty()) return name();
     QStringList parts;
     for (const QWidget* child : findChildren<const QWidget*>()) {
+        // A part the box hides (a count of zero) is not said either.
+        if (!child->isVisibleTo(this)) continue;
         QString text;
         if (const auto* label = qobject_cast<const QLabel*>(child))
             text = label->text();
@@ -215,6 +175,7 @@ void Box::leaveEvent(QEvent*)
 void Box::mousePressEvent(QMouseEvent* event)
 {
     if (!clickable_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    give_back_focus_taken_by_click(*this);
     pressed_ = true;
     update_opacity();
     event->accept();

@@ -38,8 +38,8 @@ public:
     bool clickable() const { return clickable_; }
 
     // What assistive technology calls the box: its accessible name when one was set, else its names
-    // in the interface language, else the texts of the labels inside it, in order, else its tooltip,
-    // else its element id.
+    // in the interface language, else the texts of the labels it shows, in order, else its tooltip,
+    // else its element id (ui/kit/accessible.h adds its role, its states and its target).
     QString spoken_label() const;
     // The name and tooltip of a box that shows no text (an icon), in French and in English; both
     // follow the interface language whenever they are read or shown.

@@ -29,6 +29,11 @@ void name_control(QWidget& control, const QString& name)
     if (control.accessibleName() != name) control.setAccessibleName(name);
 }
 
+void describe_control(QWidget& control, const QString& description)
+{
+    if (control.accessibleDescription() != description) control.setAccessibleDescription(description);
+}
+
 Box* text_button(std::string_view id, const QString& label, bool primary, QWidget* parent)
 {
     auto* button = new Box(parent);

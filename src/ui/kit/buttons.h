@@ -23,6 +23,8 @@ Box* icon_button(std::string_view id, std::string_view icon_name, QWidget* paren
 // language; a render sets it at each frame, so only a change is written. Inputs show no tooltip:
 // their placeholder says what they take, and a tooltip would cover what is typed.
 void name_control(QWidget& control, const QString& name);
+// The same for its accessible description (what to know to use it).
+void describe_control(QWidget& control, const QString& description);
 
 // The element id of the `index`th repeated element named `name`: "note-3".
 QString indexed_id(std::string_view name, uint64_t index);

@@ -1,5 +1,8 @@
 #include "ui/kit/labels.h"
 
+#include "ui/kit/accessible.h"
+
+#include <QAccessible>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -53,6 +56,8 @@ ElidedLabel::ElidedLabel(const QString& text, int px, const QColor& color, int w
     set_font_px(this, px, weight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setMinimumWidth(0);
+    // Read as a text: its whole text, not the cut one.
+    adopt_accessible(*this);
 }
 
 void ElidedLabel::set_text(const QString& text)
@@ -61,6 +66,10 @@ void ElidedLabel::set_text(const QString& text)
     text_ = text;
     updateGeometry();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent renamed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
 }
 
 void ElidedLabel::set_color(const QColor& color)

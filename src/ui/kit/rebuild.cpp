@@ -9,41 +9,29 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
+#include <memory>
 
 namespace tesmora::ui::kit {
 
 namespace {
 
-// The focus lies in a part about to be rebuilt: once the new part is there, it goes to the control
-// of the same element id, or, when there is none (a row that is gone), to the control that now
-// stands where it stood in the focus order.
+// The focus lies in a part about to be rebuilt: once the new part is there, it goes back as
+// FocusReturn gives it: to the control of the same element id, or, when there is none (a row that is
+// gone), to the same list's control nearest to it, or to the nearest control around the part.
 void keep_focus_through_rebuild(QWidget& old)
 {
     QWidget* focused = QApplication::focusWidget();
     if (!focused || (focused != &old && !old.isAncestorOf(focused))) return;
     QWidget* window = old.window();
-    const std::vector<QWidget*> order = focus_order(*window);
-    const auto at = std::find(order.begin(), order.end(), focused);
-    const std::size_t place = static_cast<std::size_t>(at - order.begin());
-    const QString id = focused->objectName();
+    auto back = std::make_shared<FocusReturn>();
+    back->remember(*focused);
     // Hiding the focused control would hand the focus to the next one in the meantime.
     focused->clearFocus();
-    const auto restore = [window = QPointer<QWidget>(window), id, place] {
+    const auto restore = [window = QPointer<QWidget>(window), back] {
         // A control that took the focus meanwhile keeps it; the root view holding it does not count.
         if (!window) return;
         if (QWidget* now = QApplication::focusWidget(); now && (now->focusPolicy() & Qt::TabFocus)) return;
-        QWidget* target = nullptr;
-        if (!id.isEmpty()) {
-            for (QWidget* candidate : window->findChildren<QWidget*>(id)) {
-                if (candidate->isVisible() && (candidate->focusPolicy() & Qt::TabFocus)) target = candidate;
-            }
-        }
-        if (!target) {
-            const std::vector<QWidget*> now = focus_order(*window);
-            if (!now.empty()) target = now[std::min(place, now.size() - 1)];
-        }
-        if (target) target->setFocus(Qt::TabFocusReason);
+        (void)back->give_back();
     };
     // The new part is made later in this turn, and a widget added to a shown layout shows one turn
     // after that: the focus is given back the turn after.

@@ -1,5 +1,6 @@
 #include "ui/kit/scrolling.h"
 
+#include "ui/kit/accessible.h"
 #include "ui/theme/palette.h"
 
 #include <QAbstractScrollArea>
@@ -57,6 +58,7 @@ void set_up_row_list(QListView& list)
     list.setAutoFillBackground(false);
     list.viewport()->setAutoFillBackground(false);
     add_overlay_scroll_bar(list);
+    present_rows(list);
 }
 
 OverlayScrollBar* add_overlay_scroll_bar(QAbstractScrollArea& area)

@@ -25,7 +25,8 @@ QScrollArea* column_scroll_area(QWidget* parent);
 void set_column_content(QScrollArea& scroll, QWidget* content);
 
 // Scrolls by pixel, rows of their own heights laid out again on resize, hover tracked for the
-// delegate, no selection, no focus, no horizontal bar, no background of its own, the overlay bar.
+// delegate, no selection, no focus, no horizontal bar, no background of its own, the overlay bar; its
+// rows are read as list items (accessible.h).
 void set_up_row_list(QListView& list);
 
 // A thin bar over the right edge of a scroll area's viewport, in place of its own vertical scroll

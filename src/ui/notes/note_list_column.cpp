@@ -5,6 +5,7 @@
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/deadlines/deadlines_list.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
@@ -68,6 +69,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     auto* tabs_layout = new QHBoxLayout(tabs);
     tabs_layout->setContentsMargins(3, 3, 3, 3);
     tabs_layout->setSpacing(4);
+    kit::present_as(*tabs, QAccessible::PageTabList);
     notes_tab_ = new NoteListTab("onglet-notes", "notebook", tabs);
     due_tab_ = new NoteListTab("onglet-echeances", "calendar-clock", tabs);
     tabs_layout->addWidget(notes_tab_, 1);

@@ -1,8 +1,11 @@
 #include "ui/notes/note_list_model.h"
 
+#include "records/clock.h"
 #include "ui/app/tesmora.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/buttons.h"
 #include "ui/notes/note_near.h"
+#include "ui/notes/row_texts.h"
 
 #include <algorithm>
 
@@ -32,10 +35,17 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const
             return QString::fromStdString(note->title);
         return {};
     case Qt::AccessibleTextRole:
-        // What a screen reader says for the row: the title the row shows.
-        if (const records::ListedNote* note = note_at(index.row()))
-            return QString::fromStdString(note->title);
+    case Qt::AccessibleDescriptionRole:
+        // What a screen reader says for the row: what the row shows, the preview as its description.
+        if (const records::ListedNote* note = note_at(index.row())) {
+            const NoteRowValues row =
+                note_row_values(*note, view_.preview_of(*note), false, records::now_millis());
+            return QString::fromStdString(role == Qt::AccessibleTextRole ? spoken_row(row) : row.preview);
+        }
         return {};
+    case kit::ROW_SELECTED_ROLE:
+        // The open note's row.
+        return view_.editing.open_note_id && *view_.editing.open_note_id == id;
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #include "ui/notes/note_list_tab.h"
 
+#include "ui/kit/accessible.h"
 #include "ui/kit/labels.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/palette.h"
@@ -35,6 +36,7 @@ NoteListTab::NoteListTab(std::string_view id, std::string_view icon_name, QWidge
     layout->addWidget(badge_);
     layout->addStretch(1);
     badge_->hide();
+    kit::present_as(*this, QAccessible::PageTab);
 }
 
 void NoteListTab::set_state(bool selected, const QString& label, std::size_t badge)
@@ -46,6 +48,7 @@ void NoteListTab::set_state(bool selected, const QString& label, std::size_t bad
     label_->setText(label);
     badge_->setVisible(badge > 0);
     badge_label_->setText(QString::number(badge));
+    kit::set_selected(*this, selected);
 }
 
 QString NoteListTab::badge_text() const

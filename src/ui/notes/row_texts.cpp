@@ -45,4 +45,21 @@ NoteRowValues note_row_values(const records::ListedNote& note, const app::NotePr
     return row;
 }
 
+std::string spoken_row(const NoteRowValues& row)
+{
+    std::string spoken = fmt::format("{}, {}", row.title, row.time);
+    if (row.pinned) spoken += theme::tr(", épinglée", ", pinned");
+    if (!row.folder.empty())
+        spoken +=
+            theme::tr_owned(fmt::format(", dossier {}", row.folder), fmt::format(", folder {}", row.folder));
+    if (row.tasks_total > 0) {
+        spoken += theme::tr_owned(fmt::format(", {} tâche{} faite{} sur {}", row.tasks_done,
+                                              row.tasks_done > 1 ? "s" : "", row.tasks_done > 1 ? "s" : "",
+                                              row.tasks_total),
+                                  fmt::format(", {} of {} task{} done", row.tasks_done, row.tasks_total,
+                                              row.tasks_total > 1 ? "s" : ""));
+    }
+    return spoken;
+}
+
 } // namespace tesmora::ui::notes

@@ -1,8 +1,10 @@
 #include "ui/photos/photo_cell.h"
 
 #include "ui/app/tesmora.h"
+#include "ui/kit/accessible.h"
 #include "ui/lists/orderings.h"
 #include "ui/photos/picture_loads.h"
+#include "ui/theme/language.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme.h"
 
@@ -50,6 +52,11 @@ PhotoCell::PhotoCell(app::Tesmora& view, records::ImageInfo image, const QString
         words += tag;
     }
     words_ = QString::fromStdString(words);
+    // Read by its note and its words, which the cell shows only under the pointer. The cells are made
+    // again in the other language.
+    QString spoken = theme::qtr("Photo de la note %1", "Photo of the note %1").arg(kit::quoted(title_));
+    if (!words_.isEmpty()) spoken += theme::qtr(", mots : %1", ", words: %1").arg(words_);
+    setAccessibleName(spoken);
 }
 
 // The caption comes and goes with the pointer.

@@ -102,6 +102,8 @@ void PhotosScreen::refresh()
     Tesmora& v = view();
     v.inputs.photo_search_input->setPlaceholderText(
         theme::qtr("Chercher (mots, note…)", "Search (words, note…)"));
+    kit::name_control(*v.inputs.photo_search_input,
+                      theme::qtr("Chercher dans les photos", "Search the photos"));
     const std::string query = app::photo_query(v.inputs.photo_search_input->text().toStdString());
     // The items are worked out again only when the lists, the query, the language or the day moved.
     const auto inputs = std::make_tuple(v.lists_generation(), query, theme::is_english(),

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace tesmora::ui::app {
@@ -61,7 +62,12 @@ KeyboardHold::KeyboardHold(QWidget* overlay, QWidget* focus, std::function<void(
 {
     overlay_->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focus_changed(now); });
-    if (overlay_->isVisible()) take();
+    if (QWidget* focused = QApplication::focusWidget(); focused && !inside(overlay_, focused))
+        opener_ = focused;
+    if (overlay_->isVisible()) {
+        remember_opener();
+        take();
+    }
 }
 
 KeyboardHold::~KeyboardHold()
@@ -93,17 +99,40 @@ void KeyboardHold::take()
     if (focus_ && !inside(overlay_, QApplication::focusWidget())) focus_->setFocus(Qt::OtherFocusReason);
 }
 
+void KeyboardHold::remember_opener()
+{
+    return_.clear();
+    // The control pressed to open it still has the focus as it shows (it may be in an overlay
+    // beneath); when the focus has already moved, the last one outside every overlay.
+    QWidget* opener = QApplication::focusWidget();
+    if (!opener || inside(overlay_, opener) || opener->window() != overlay_->window()) opener = opener_;
+    if (opener && opener->window() == overlay_->window()) return_.remember(*opener);
+}
+
 void KeyboardHold::release()
 {
     auto& holds = shown_holds();
     const bool had = !holds.empty() && holds.back() == this;
     std::erase(holds, this);
-    // The overlay beneath, still shown, has the keyboard again.
+    // Hidden with the focus still inside it (or nowhere): the focus goes back to where it came from,
+    // before Qt hands it to the next control in its chain.
+    QWidget* focused = QApplication::focusWidget();
+    if (had && (!focused || inside(overlay_, focused))) {
+        if (!return_.give_back() && holds.empty() && opener_ && opener_->isVisible())
+            opener_->setFocus(Qt::OtherFocusReason);
+    }
+    return_.clear();
+    // The overlay beneath, still shown, has the keyboard again (the focus inside it).
     if (had && !holds.empty()) holds.back()->take();
 }
 
 void KeyboardHold::focus_changed(QWidget* now)
 {
+    if (now && now->window() == overlay_->window() &&
+        std::none_of(shown_holds().begin(), shown_holds().end(),
+                     [now](const KeyboardHold* hold) { return inside(hold->overlay_, now); }) &&
+        !inside(overlay_, now))
+        opener_ = now;
     if (!now || !holding() || !focus_ || inside(overlay_, now)) return;
     // A widget of another window (a dialog, a popup of its own) keeps the focus it took.
     if (now->window() != overlay_->window()) return;
@@ -115,6 +144,7 @@ bool KeyboardHold::eventFilter(QObject* watched, QEvent* event)
     if (watched == overlay_) {
         switch (event->type()) {
         case QEvent::Show:
+            remember_opener();
             take();
             break;
         case QEvent::Hide:

@@ -2,6 +2,8 @@
 // The two keyboard actions of the window and their bindings, and the hold a full-window overlay
 // keeps on the keyboard while it is shown.
 
+#include "ui/kit/focus_order.h"
+
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
@@ -40,7 +42,9 @@ std::optional<QKeySequence> parse_keystroke(std::string_view text);
 // - a key pressed inside it never fires a binding of the window: the overlay takes the shortcut's
 //   override, so the key goes to the focused widget as an ordinary key;
 // - Escape that no widget inside it took calls `on_escape`;
-// - the popups given (the body editor's completion) are hidden while it is shown.
+// - the popups given (the body editor's completion) are hidden while it is shown;
+// - when it hides, the focus goes back to the control that had it before the overlay showed (the
+//   thumbnail that opened the viewer), or to the nearest control where that one is gone.
 // Overlays shown over one another hold the keyboard in turn: the last shown holds it, and the one
 // beneath takes it back when that one hides. The hold lives as long as the overlay.
 class KeyboardHold : public QObject
@@ -59,10 +63,15 @@ protected:
 private:
     void take();
     void release();
+    void remember_opener();
     void focus_changed(QWidget* now);
 
     QWidget* overlay_;
     QPointer<QWidget> focus_;
+    // The last widget of the window outside the overlay that had the focus, and where to give the
+    // focus back when the overlay hides.
+    QPointer<QWidget> opener_;
+    kit::FocusReturn return_;
     std::function<void()> on_escape_;
     std::vector<QPointer<QWidget>> popups_;
 };

@@ -1,5 +1,6 @@
 #include "ui/scribble/scribble_toolbar.h"
 
+#include "ui/kit/accessible.h"
 #include "ui/kit/labels.h"
 #include "ui/scribble/stroke_painting.h"
 #include "ui/theme/icons.h"
@@ -45,6 +46,9 @@ Swatch::Swatch(uint32_t color, QWidget* parent) : kit::Box(parent), color_(color
 
 void Swatch::set_selected(bool selected)
 {
+    // One colour among the swatches: the one drawn with is checked.
+    kit::present_as(*this, QAccessible::RadioButton);
+    kit::set_checked(*this, selected);
     if (selected == selected_) return;
     selected_ = selected;
     update();
@@ -75,10 +79,19 @@ ToolButton::ToolButton(std::string_view id, std::string_view icon_name, const st
     icon_ = theme::icon(icon_name, 16, PALETTE.text(), this);
     layout->addWidget(icon_, 0, Qt::AlignVCenter);
     if (label) layout->addWidget(kit::text_label(*label, 13, PALETTE.secondary_text(), 400, this));
-    set_selected(false);
+    show_selected(false);
 }
 
 void ToolButton::set_selected(bool selected)
+{
+    // Only the tools and widths are ever selected: one of a set of choices, checked when chosen. The
+    // buttons that act (undo, close) stay buttons.
+    kit::present_as(*this, QAccessible::RadioButton);
+    kit::set_checked(*this, selected);
+    show_selected(selected);
+}
+
+void ToolButton::show_selected(bool selected)
 {
     if (selected == selected_) return;
     selected_ = selected;
@@ -90,7 +103,7 @@ ToolButton* scribble_tool_button(std::string_view id, std::string_view icon_name
                                  const std::optional<QString>& label, bool selected, QWidget* parent)
 {
     auto* button = new ToolButton(id, icon_name, label, parent);
-    button->set_selected(selected);
+    if (selected) button->set_selected(true);
     return button;
 }
 

@@ -50,6 +50,8 @@ public:
     bool selected() const { return selected_; }
 
 private:
+    void show_selected(bool selected);
+
     theme::IconView* icon_;
     bool selected_ = true;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
 #include "ui/theme/palette.h"
@@ -53,6 +54,8 @@ void show_language_choice(kit::Box* option, bool chosen)
 {
     option->set_background(PALETTE[chosen ? 15 : 6]);
     option->update();
+    kit::present_as(*option, QAccessible::RadioButton);
+    kit::set_checked(*option, chosen);
 }
 
 ClientStatus::ClientStatus(const QString& name, QWidget* parent) : QWidget(parent)
@@ -100,6 +103,8 @@ IconTile::IconTile(std::string_view id, IconVariant variant, std::string_view va
 void IconTile::set_selected(bool selected)
 {
     selected_ = selected;
+    kit::present_as(*this, QAccessible::RadioButton);
+    kit::set_checked(*this, selected);
     set_border(selected ? PALETTE.accent() : QColor(0, 0, 0, 0), 2);
     update();
 }

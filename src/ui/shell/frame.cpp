@@ -1,6 +1,7 @@
 #include "ui/shell/frame.h"
 
 #include "ui/app/tesmora.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/focus_order.h"
 #include "ui/shell/narrow_layout.h"
@@ -116,6 +117,7 @@ void ContentFrame::set_overlay(QWidget* overlay)
     overlay_ = overlay;
     overlay_->setParent(this);
     kit::set_focus_scope(*overlay_, true);
+    kit::set_covers_siblings(*overlay_);
     restack();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/focus_order.h"
 #include "ui/kit/labels.h"
@@ -73,6 +74,7 @@ HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
       title_(new kit::ElidedLabel(QString(), 17, PALETTE.text(), 600))
 {
     setObjectName(QStringLiteral("entete"));
+    kit::set_focus_region(*this);
     setFixedHeight(52);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
@@ -81,7 +83,10 @@ HeaderBar::HeaderBar(Tesmora& view, QWidget* parent)
     layout->addWidget(back_, 0, Qt::AlignVCenter);
     layout->addWidget(title_, 1);
     title_->setObjectName(QStringLiteral("entete-titre"));
+    // The screen's name, as the heading of what follows.
+    kit::present_as(*title_, QAccessible::Heading);
     menu_->set_names("Menu", "Menu");
+    kit::set_focus_home(*menu_, true);
     back_->set_names("Retour à la liste", "Back to the list");
     on_click(menu_, view_, [](Tesmora& v) { v.on_toggle_drawer(); });
     on_click(back_, view_, [](Tesmora& v) { v.on_back_to_list(); });
@@ -138,6 +143,8 @@ NewNoteGlassButton::NewNoteGlassButton(Tesmora& view, QWidget* parent)
     : kit::Box(parent), view_(view), shadow_(new GlassShadow(parent))
 {
     setObjectName(QStringLiteral("nouvelle-verre"));
+    // Not a neighbour of the screen it floats over.
+    kit::set_focus_region(*this);
     setFixedSize(56, 56);
     // Space and Enter (the mouse has its own press and release below).
     set_clickable(true);
@@ -298,6 +305,16 @@ void Drawer::hold_rail(NavRail* rail)
 void Drawer::set_open(bool open)
 {
     if (!open && press_held_) return; // hidden when the held press is released
+    if (open && !isVisible()) {
+        opened_from_.clear();
+        if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window())
+            opened_from_.remember(*focused);
+    }
+    if (!open && isVisible()) {
+        // Before it hides, or Qt would hand the focus on to the next control.
+        if (isAncestorOf(QApplication::focusWidget())) (void)opened_from_.give_back();
+        opened_from_.clear();
+    }
     setVisible(open);
     // Tab goes from the header into the drawer, not into the screens it covers.
     for (QWidget* covered :
@@ -315,6 +332,22 @@ void Drawer::set_open(bool open)
 
 bool Drawer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && isVisible() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && target->window() == window()) {
+            update_view(WeakView(&view_), [](Tesmora& v) { v.on_close_drawer(); });
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        // A control of the drawer pressed from the keyboard closes it, as a click does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* box = qobject_cast<const kit::Box*>(watched);
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && box &&
+            box->clickable() && isAncestorOf(box) && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
+    }
     if (event->type() == QEvent::MouseButtonPress && isVisible()) {
         auto* target = qobject_cast<QWidget*>(watched);
         if (target && (target == this || isAncestorOf(target))) {

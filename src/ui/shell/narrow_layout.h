@@ -4,6 +4,7 @@
 // over the content on a frosted backdrop.
 
 #include "ui/kit/box.h"
+#include "ui/kit/focus_order.h"
 
 #include <QWidget>
 
@@ -96,6 +97,8 @@ private:
 // "tiroir": the rail over a frosted base in which the note list's rows appear as blurred shapes.
 // Any press inside it closes it first (before the control under the pointer sees the press); the
 // drawer stays on screen until the button is released, so that the press still ends in a click.
+// Escape closes it too; a focus inside it goes back, when it closes, to where it was when it opened
+// (the menu button).
 class Drawer : public QWidget
 {
 public:
@@ -121,6 +124,7 @@ private:
     Tesmora& view_;
     bool press_held_ = false;
     bool filtering_ = false;
+    kit::FocusReturn opened_from_;
 };
 
 } // namespace tesmora::ui::app

@@ -2,7 +2,9 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/focus_order.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/rebuild.h"
 #include "ui/kit/scrolling.h"
@@ -51,6 +53,8 @@ NavItem::NavItem(std::string_view id, std::string_view icon_name, const QString&
     layout->addWidget(label_, 1);
     layout->addWidget(count_, 0, Qt::AlignVCenter);
     count_->hide();
+    // The rail's rows are one set of choices: the lit one is what the content shows.
+    kit::present_as(*this, QAccessible::RadioButton);
 }
 
 void NavItem::set_label(const QString& label)
@@ -83,6 +87,8 @@ QString NavItem::count_text() const
 void NavItem::set_selected(bool selected)
 {
     selected_ = selected;
+    kit::set_checked(*this, selected);
+    kit::set_focus_home(*this, selected);
     // Selected: lit background, no hover change; otherwise only the hover background.
     set_background(selected ? std::optional<QColor>(PALETTE.control()) : std::nullopt);
     set_hover_background(selected ? std::optional<QColor>(PALETTE.control())
@@ -116,6 +122,7 @@ QLabel* nav_section_title(const QString& text, QWidget* parent)
 NavRail::NavRail(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
 {
     setObjectName(QStringLiteral("rail"));
+    kit::set_focus_region(*this);
     setFixedWidth(rail_width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "ui/shell/status_bar.h"
 
 #include "ui/app/status_counters.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/labels.h"
 #include "ui/lists/counts.h"
@@ -97,6 +98,8 @@ StatusBar::StatusBar(const StatusCounters& counters, const TransientMessage& mes
     toast_text_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     toast_layout->addWidget(toast_text_);
     toast_->hide();
+    // Said when it shows, and again when its text changes while it shows.
+    kit::present_as(*toast_, QAccessible::Notification);
     layout->addWidget(toast_, 0, Qt::AlignVCenter);
 
     sync_line_ = counter_row(this);
@@ -145,8 +148,11 @@ void StatusBar::refresh(const std::string& sync_status)
         if (holder->toolTip() != text) holder->setToolTip(text);
     };
     if (message_.toast) {
-        set_cut_text(toast_text_, toast_, QString::fromStdString(*message_.toast));
+        const QString toast = QString::fromStdString(*message_.toast);
+        const bool again = toast_->isVisible() && toast_text_->text() != toast;
+        set_cut_text(toast_text_, toast_, toast);
         toast_->show();
+        if (again) kit::announce(*toast_);
     } else {
         toast_->hide();
     }

@@ -6,6 +6,7 @@
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/body/body_editor.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
@@ -72,6 +73,9 @@ kit::Box* editor_switch_button(const char* id, const char* icon_name, const QStr
     layout->setAlignment(Qt::AlignCenter);
     layout->addWidget(theme::icon(icon_name, 15, PALETTE[selected ? 10 : 14], button));
     layout->addWidget(kit::text_label(label, 13, PALETTE[selected ? 10 : 11], 400, button));
+    // The note's text or its task list: two tabs of one strip.
+    kit::present_as(*button, QAccessible::PageTab);
+    kit::set_selected(*button, selected);
     return button;
 }
 
@@ -84,6 +88,7 @@ NoteTaskList::NoteTaskList(Tesmora& view, QWidget* parent) : QObject(parent), vi
     auto* row = new QHBoxLayout(switch_row_);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(4);
+    kit::present_as(*switch_row_, QAccessible::PageTabList);
     switch_row_->hide();
 
     container_ = kit::column_scroll_area(parent);

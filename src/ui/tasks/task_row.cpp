@@ -1,5 +1,6 @@
 #include "ui/tasks/task_row.h"
 
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/due_date_badge.h"
 #include "ui/kit/labels.h"
@@ -99,9 +100,9 @@ kit::Box* task_row(const QString& id, const analysis::TaskLine& task, remember::
     row->set_radius(8);
     row->set_hover_background(PALETTE.hover());
     row->set_clickable(true);
-    // Announced by its text; whether it is done is seen only as the tick and the stroke.
-    row->setAccessibleDescription(task.done ? theme::qtr("Tâche faite", "Done task")
-                                            : theme::qtr("Tâche à faire", "Task to do"));
+    // A check box named by its text, checked when the task is done.
+    kit::present_as(*row, QAccessible::CheckBox);
+    kit::set_checked(*row, task.done);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 5, 8, 5);
     layout->setSpacing(10);

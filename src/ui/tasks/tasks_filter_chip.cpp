@@ -1,5 +1,6 @@
 #include "ui/tasks/tasks_filter_chip.h"
 
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/labels.h"
 #include "ui/theme/palette.h"
@@ -23,6 +24,9 @@ kit::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const Q
     auto* layout = new QHBoxLayout(chip);
     layout->setContentsMargins(12, 5, 12, 5);
     layout->addWidget(kit::text_label(label, 13, PALETTE[selected ? 10 : 11], 400, chip));
+    // One of the three filters: the one shown is checked.
+    kit::present_as(*chip, QAccessible::RadioButton);
+    kit::set_checked(*chip, selected);
     return chip;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/notes/note_near.h"
 #include "ui/theme/language.h"
 #include "ui/timeline/card_values.h"
+#include "ui/timeline/timeline_rows.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -34,7 +35,9 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
     case ElementIdRole:
         return note_row ? kit::indexed_id("carte", uint64_t(index.row())) : QString();
     case Qt::AccessibleTextRole:
-        // What a screen reader says for the card: its title.
+        // What a screen reader says for the card: its title; for a month's heading, the month.
+        if (const auto* month = std::get_if<TimelineRow::Month>(&row->value))
+            return QString::fromStdString(month_label(month->year, month->month));
         if (const records::ListedNote* note = note_row ? note_at(index.row()) : nullptr)
             return QString::fromStdString(card_title(*note));
         return {};

@@ -2,6 +2,7 @@
 
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/scrolling.h"
 #include "ui/theme/language.h"
@@ -95,6 +96,8 @@ void TimelineScreen::refresh()
     // Over the cards' right edge: in the rows' margin the bar would stand apart from what it
     // scrolls, between the cards and the month column.
     kit::add_overlay_scroll_bar(*list_)->set_right_inset(side_padding);
+    kit::name_control(*list_, theme::qtr("Ligne du temps", "Timeline"));
+    kit::name_control(*months_, theme::qtr("Mois", "Months"));
     // Texts that follow the language or the clock are drawn again; the rows stay.
     list_->viewport()->update();
 }

@@ -4,8 +4,10 @@
 #include "store/store.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/accessible.h"
 #include "ui/kit/box.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/focus_order.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/rebuild.h"
 #include "ui/kit/scrolling.h"
@@ -16,7 +18,9 @@
 #include "ui/theme/theme.h"
 #include "ui/trash/trash_texts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -35,6 +39,14 @@ namespace {
 QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+std::optional<std::size_t> index_in(const std::vector<records::ListedNote>& notes, const std::string& id)
+{
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i].id == id) return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -77,10 +89,26 @@ void TrashScreen::refresh()
                                     v.shown.confirm_empty_trash, v.shown.pending_purge_id.value_or(""));
     if (shown == shown_) return;
     shown_ = std::move(shown);
+    QWidget* focused = QApplication::focusWidget();
+    const bool had_focus = focused && isAncestorOf(focused);
     rebuild_header(notes.size());
     rebuild_rows(notes);
     kit::show_widgets(header_);
     kit::show_widgets(list_layout_);
+    // A question that opens has the focus on its answer; when it is cancelled the focus goes back to
+    // the button that asked it. (After an answer, the focus goes by the rows' own rule.)
+    const std::optional<std::string>& purge = v.shown.pending_purge_id;
+    QString to;
+    if (purge != asked_purge_) {
+        if (const auto index = index_in(notes, purge ? *purge : *asked_purge_))
+            to = kit::indexed_id(purge ? "purger-oui" : "purger", *index);
+    } else if (v.shown.confirm_empty_trash != asked_empty_ && !notes.empty()) {
+        to = v.shown.confirm_empty_trash ? QStringLiteral("vider-oui") : QStringLiteral("vider");
+    }
+    asked_purge_ = purge;
+    asked_empty_ = v.shown.confirm_empty_trash;
+    if (!had_focus || to.isEmpty()) return;
+    if (auto* control = findChild<QWidget*>(to); control && control->isVisible()) kit::give_focus(*control);
 }
 
 void TrashScreen::rebuild_header(std::size_t count)
@@ -110,6 +138,22 @@ void TrashScreen::rebuild_header(std::size_t count)
     kit::Box* no = kit::text_button("vider-non", qtr("Annuler", "Cancel"), false, header_widget_);
     app::on_click(no, v, [](Tesmora& t) { t.on_cancel_empty_trash(); });
     header_->addWidget(no);
+}
+
+void TrashScreen::keyPressEvent(QKeyEvent* event)
+{
+    Tesmora& v = view();
+    if (event->key() == Qt::Key_Escape && (v.shown.pending_purge_id || v.shown.confirm_empty_trash)) {
+        event->accept();
+        app::update_view(app::WeakView(&v), [](Tesmora& t) {
+            if (t.shown.pending_purge_id)
+                t.on_cancel_purge_note();
+            else
+                t.on_cancel_empty_trash();
+        });
+        return;
+    }
+    Screen::keyPressEvent(event);
 }
 
 void TrashScreen::rebuild_rows(const std::vector<records::ListedNote>& notes)
@@ -168,6 +212,8 @@ QWidget* TrashScreen::build_row(const records::ListedNote& note, std::size_t ind
     if (!v.shown.pending_purge_id || *v.shown.pending_purge_id != id) {
         kit::Box* restore =
             kit::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
+        // Every row has one: each says which note it restores.
+        kit::set_spoken_target(*restore, qs(note.title));
         app::on_click(restore, v, [id](Tesmora& t) { t.on_restore_note(id); });
         layout->addWidget(restore, 0, Qt::AlignVCenter);
         auto* purge = new kit::Box(row);
@@ -176,6 +222,7 @@ QWidget* TrashScreen::build_row(const records::ListedNote& note, std::size_t ind
         purge->set_hover_background(PALETTE.hover());
         purge->set_clickable(true);
         purge->set_names("Supprimer pour toujours", "Delete forever");
+        kit::set_spoken_target(*purge, qs(note.title));
         auto* purge_layout = new QHBoxLayout(purge);
         purge_layout->setContentsMargins(7, 7, 7, 7);
         purge_layout->addWidget(theme::icon("trash-2", 16, PALETTE.red(), purge));
@@ -185,6 +232,7 @@ QWidget* TrashScreen::build_row(const records::ListedNote& note, std::size_t ind
         layout->addWidget(
             kit::text_label(qtr("Supprimer pour toujours?", "Delete forever?"), 13, PALETTE.red(), 400, row));
         kit::Box* yes = kit::text_button_indexed("purger-oui", index, qtr("Supprimer", "Delete"), false, row);
+        kit::set_spoken_target(*yes, qs(note.title));
         kit::set_text_color(yes->findChild<QLabel*>(), PALETTE.red());
         app::on_click(yes, v, [id](Tesmora& t) { t.on_purge_note(id); });
         layout->addWidget(yes, 0, Qt::AlignVCenter);

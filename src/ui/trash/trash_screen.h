@@ -7,6 +7,7 @@
 #include "records/listed_note.h"
 #include "ui/app/screen.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     void refresh() override;
     QSize minimumSizeHint() const override;
 
+protected:
+    // Escape cancels a question ("Supprimer pour toujours?", emptying the trash).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void rebuild_header(std::size_t count);
     void rebuild_rows(const std::vector<records::ListedNote>& notes);
@@ -38,6 +43,9 @@ private:
     QScrollArea* scroll_ = nullptr;
     // What the rows and the header were last built from.
     std::string shown_;
+    // The questions open when they were: which note's purge, and emptying the trash.
+    std::optional<std::string> asked_purge_;
+    bool asked_empty_ = false;
 };
 
 } // namespace tesmora::ui::trash
