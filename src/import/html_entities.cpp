@@ -1,8 +1,7 @@
 #include "import/html_entities.h"
 
 #include "analysis/unicode.h"
-
-#include <libxml/HTMLparser.h>
+#include "import/html_entity_names.h"
 
 #include <cctype>
 #include <charconv>
@@ -13,8 +12,8 @@ namespace tesmora::import {
 
 namespace {
 
-// The longest name the window takes ("thetasym") fits it with its '&' and ';'.
-constexpr std::size_t reference_window = 10;
+// The longest name fits the window with its '&' and ';'.
+constexpr std::size_t reference_window = longest_entity_name + 2;
 
 bool is_scalar_value(uint32_t value)
 {
@@ -36,19 +35,22 @@ std::optional<char32_t> character_reference(std::string_view digits, int base)
     return static_cast<char32_t>(value);
 }
 
-std::optional<char32_t> entity_value(std::string_view name)
+// The text a reference stands for: a character reference's character, a named entity's text.
+std::optional<std::string> reference_text(std::string_view name)
 {
     // A non-breaking space in a note is only ever meant as a space.
-    if (name == "nbsp") return U' ';
-    // XML's, which HTML 4 lacks.
-    if (name == "apos") return U'\'';
-    if (name.starts_with("#x")) return character_reference(name.substr(2), 16);
-    if (name.starts_with("#")) return character_reference(name.substr(1), 10);
-    if (name.empty()) return std::nullopt;
-    const std::string terminated(name);
-    const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(terminated.c_str()));
-    if (entity == nullptr || !is_scalar_value(entity->value)) return std::nullopt;
-    return static_cast<char32_t>(entity->value);
+    if (name == "nbsp") return " ";
+    std::optional<char32_t> c;
+    if (name.starts_with("#x") || name.starts_with("#X"))
+        c = character_reference(name.substr(2), 16);
+    else if (name.starts_with("#"))
+        c = character_reference(name.substr(1), 10);
+    else if (const auto text = named_entity_text(name))
+        return std::string(*text);
+    if (!c) return std::nullopt;
+    std::string out;
+    analysis::append_utf8(out, *c);
+    return out;
 }
 
 } // namespace
@@ -67,8 +69,8 @@ std::string decode_html_entities(std::string_view text)
         out.append(text.substr(pos, amp - pos));
         const std::size_t semi = text.substr(amp, reference_window).find(';');
         if (semi != std::string_view::npos) {
-            if (const auto c = entity_value(text.substr(amp + 1, semi - 1))) {
-                analysis::append_utf8(out, *c);
+            if (const auto decoded = reference_text(text.substr(amp + 1, semi - 1))) {
+                out += *decoded;
                 pos = amp + semi + 1;
                 continue;
             }

@@ -9,7 +9,7 @@ namespace tesmora::import {
 
 // Decodes the character references and every named entity that HTML defines, "nbsp" as a plain
 // space; anything else starting with '&' is copied as written. A reference ends at the first ';'
-// within the ten bytes that start at its '&'.
+// within the bytes that the longest name takes from its '&'.
 std::string decode_html_entities(std::string_view text);
 
 } // namespace tesmora::import

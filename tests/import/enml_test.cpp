@@ -33,7 +33,7 @@ TEST(EnmlToMarkdown, BlocksListsTodosTablesAndEntities)
         {"a&nbsp;b &#233; &#xE9; &copy; R&D", "a b é é © R&D"},
         {"&lt;b&gt; &amp;amp; &quot;q&quot; &apos;s&apos;", "<b> &amp; \"q\" 's'"},
         {"&#X41; &#xD800; &#1114112; &#99999999999; &#x; &#;",
-         "&#X41; &#xD800; &#1114112; &#99999999999; &#x; &#;"},
+         "A &#xD800; &#1114112; &#99999999999; &#x; &#;"},
         {"&averyverylongname; &#65;", "&averyverylongname; A"},
         {"<span><b>bold</b> <a href=\"x\">link</a></span><hr/>", "bold [link](x)"},
         {"x\n\n\n\ny", "x\n\ny"},
@@ -148,8 +148,13 @@ TEST(HtmlEntities, EveryNamedEntityOfHtmlIsDecoded)
         {"it&rsquo;s &mdash; &ldquo;ok&rdquo; &hellip;", "it’s — “ok” …"},
         {"&Eacute;t&eacute; &euro;5 &times; 2 &frac12; &thetasym;", "Été €5 × 2 ½ ϑ"},
         {"&lt;b&gt; &amp; &quot;q&quot; &apos;", "<b> & \"q\" '"},
+        // Names that only HTML5 has: the longest, one of two characters, case variants.
+        {"&CounterClockwiseContourIntegral; &bigstar; &check;", "\u2233 \u2605 \u2713"},
+        {"&NotNestedGreaterGreater; &nbump; &AMP;&Rarr;", "\u2AA2\u0338 \u224E\u0338 &\u21A0"},
+        {"&#X41;&#x42;&#67;", "ABC"},
         // Names are exact; unknown names, a name without its ';' and a name past the window stay.
         {"&EACUTE; &eacute &unknown; &thetasymx;", "&EACUTE; &eacute &unknown; &thetasymx;"},
+        {"&CounterClockwiseContourIntegralX;", "&CounterClockwiseContourIntegralX;"},
         {"&nbsp;", " "},
         {"&;", "&;"},
     };
