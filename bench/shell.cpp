@@ -13,6 +13,7 @@
 //   quiet, against the database's size.
 // Run: bench_shell [--notes=N] [--store=synthetic|enex]; the figures are printed at the end.
 
+#include "../tests/support/raw_connection.h"
 #include "support/own_store_window.h"
 #include "support/scale.h"
 
@@ -131,7 +132,7 @@ void add_memory(const std::string& when, const Memory& m)
 // holds is no part of the window's memory, so it keeps none of the notes' text and a small cache.
 std::vector<std::string> notes_to_edit(const tesmora::store::Store& other, std::size_t count)
 {
-    sqlite3* db = other.connection();
+    sqlite3* db = tesmora::testing::raw_connection(other);
     sqlite3_exec(db, "PRAGMA cache_size=-1024", nullptr, nullptr, nullptr);
     const auto step_all = [db](const char* sql, const auto& row) {
         sqlite3_stmt* stmt = nullptr;

@@ -12,6 +12,7 @@
 // Run: bench_store [--notes=N] [--store=synthetic|enex]; the figures and the targets are printed at
 // the end.
 
+#include "../tests/support/raw_connection.h"
 #include "support/scale.h"
 
 #include "store/search_index.h"
@@ -65,7 +66,7 @@ void BM_LiveNotes(benchmark::State& state)
 // What SQLite alone costs: the same query, every column read, nothing kept.
 void BM_BareStepLoop(benchmark::State& state)
 {
-    sqlite3* db = data().store->connection();
+    sqlite3* db = tesmora::testing::raw_connection(*data().store);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(
         db,
@@ -217,7 +218,7 @@ void BM_FirstSearchOfAStoreJustOpened(benchmark::State& state)
 // The database, the search index (every table it is kept in) and the notes' text, in bytes.
 void sizes()
 {
-    sqlite3* db = data().store->connection();
+    sqlite3* db = tesmora::testing::raw_connection(*data().store);
     auto integer = [db](const char* sql) -> std::optional<int64_t> {
         sqlite3_stmt* stmt = nullptr;
         std::optional<int64_t> value;
@@ -274,7 +275,7 @@ double open_after(benchmark::State& state, const std::string& older)
         BenchData copy(tesmora::bench::scale());
         {
             Store opened = Store::open(copy.dir()).value();
-            sqlite3_exec(opened.connection(), older.c_str(), nullptr, nullptr, nullptr);
+            sqlite3_exec(tesmora::testing::raw_connection(opened), older.c_str(), nullptr, nullptr, nullptr);
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();

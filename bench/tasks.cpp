@@ -9,6 +9,7 @@
 // Run: bench_tasks [--benchmark_min_time=...]; the median and worst figures and the targets are
 // printed at the end.
 
+#include "../tests/support/raw_connection.h"
 #include "store/store.h"
 #include "support/own_store_window.h"
 #include "support/scale.h"
@@ -53,7 +54,7 @@ struct Fixture
         {
             Store store = Store::open(window.dir()).value();
             std::mt19937 rng(11);
-            sqlite3_exec(store.connection(), "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_exec(tesmora::testing::raw_connection(store), "BEGIN", nullptr, nullptr, nullptr);
             const int64_t now = tesmora::records::now_millis();
             for (int i = 0; i < note_count; ++i) {
                 std::string body =
@@ -68,7 +69,7 @@ struct Fixture
                 (void)store.put_note(note);
                 if (i == note_count / 2) ticked_id = note.id;
             }
-            sqlite3_exec(store.connection(), "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_exec(tesmora::testing::raw_connection(store), "COMMIT", nullptr, nullptr, nullptr);
         }
         view = &window.open(42900);
         view->shown.view = View::Notes;

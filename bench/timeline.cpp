@@ -7,6 +7,7 @@
 //   photo grid (target: under 200 MB).
 // Run: bench_timeline [--benchmark_min_time=...]; the figures and the targets are printed at the end.
 
+#include "../tests/support/raw_connection.h"
 #include "store/store.h"
 #include "support/own_store_window.h"
 #include "support/scale.h"
@@ -91,7 +92,7 @@ struct Fixture
             picture.save(QString::fromStdString(sample.string()), "png");
 
             std::mt19937 rng(7);
-            sqlite3_exec(store.connection(), "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_exec(tesmora::testing::raw_connection(store), "BEGIN", nullptr, nullptr, nullptr);
             const int64_t now = tesmora::records::now_millis();
             for (int i = 0; i < note_count; ++i) {
                 Note note = Note::create(fmt::format("Note {} {}", i, words[rng() % 14]), generated_body(rng),
@@ -111,7 +112,7 @@ struct Fixture
                     fs::copy_file(sample, store.original_image_path(info.id).value());
                 }
             }
-            sqlite3_exec(store.connection(), "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_exec(tesmora::testing::raw_connection(store), "COMMIT", nullptr, nullptr, nullptr);
         }
         view = &window.open(41900);
         view->shown.view = View::Notes;

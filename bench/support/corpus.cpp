@@ -1,4 +1,5 @@
 #include "support/corpus.h"
+#include "../../tests/support/raw_connection.h"
 
 #include "support/scale.h"
 
@@ -48,8 +49,8 @@ void must(tesmora::Result<void> result, const char* what)
 
 void exec(store::Store& store, const char* sql)
 {
-    if (sqlite3_exec(store.connection(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        die(fmt::format("{}: {}", sql, sqlite3_errmsg(store.connection())));
+    if (sqlite3_exec(tesmora::testing::raw_connection(store), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        die(fmt::format("{}: {}", sql, sqlite3_errmsg(tesmora::testing::raw_connection(store))));
 }
 
 // Which notes carry the rare word: spread over the list, none of them trashed.

@@ -1,4 +1,5 @@
 #include "support/scale.h"
+#include "../../tests/support/raw_connection.h"
 
 #include "support/corpus.h"
 
@@ -76,7 +77,7 @@ std::string schema_key()
             std::exit(1);
         }
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(store->connection(),
+        sqlite3_prepare_v2(tesmora::testing::raw_connection(*store),
                            "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name", -1, &stmt,
                            nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW)

@@ -20,6 +20,8 @@ constexpr std::string_view member_indent = "    ";
 
 void ExportDocumentWriter::Close::operator()(std::FILE* file) const
 {
+    // The closing that counts is ExportDocumentWriter's own, which reads its result; this one
+    // only frees a file left open by a failure.
     (void)std::fclose(file);
 }
 

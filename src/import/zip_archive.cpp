@@ -1,6 +1,7 @@
 #include "import/zip_archive.h"
 
 #include "import/read_budget.h"
+#include "import/zip_error_text.h"
 
 #include <zip.h>
 
@@ -32,13 +33,7 @@ Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path)
 {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return fail(std::move(text));
-    }
+    if (archive == nullptr) return fail(zip_code_text(code));
     return ZipArchive(archive);
 }
 
@@ -48,17 +43,11 @@ Result<ZipArchive> ZipArchive::open_bytes(std::string bytes)
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(held->data(), held->size(), 0, &error);
-    if (source == nullptr) {
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return fail(std::move(text));
-    }
+    if (source == nullptr) return fail(zip_error_text(error));
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (archive == nullptr) {
         zip_source_free(source);
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return fail(std::move(text));
+        return fail(zip_error_text(error));
     }
     zip_error_fini(&error);
     return ZipArchive(archive, std::move(held));

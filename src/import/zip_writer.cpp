@@ -1,5 +1,7 @@
 #include "import/zip_writer.h"
 
+#include "import/zip_error_text.h"
+
 #include <zip.h>
 
 namespace tesmora::import {
@@ -22,13 +24,7 @@ Result<ZipWriter> ZipWriter::create(const std::filesystem::path& path)
 {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (archive == nullptr) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return fail(std::move(text));
-    }
+    if (archive == nullptr) return fail(zip_code_text(code));
     return ZipWriter(archive);
 }
 

@@ -33,6 +33,8 @@ int main(int argc, char** argv)
         // Matched exactly and case-sensitively on the whole first argument.
         if (command == "mcp") {
             tesmora::platform::reserve_heap_in_large_pages(std::size_t{64} << 20);
+            // After the reserve (made of a block the heap holds), which stays the heap's free top.
+            tesmora::platform::bound_kept_heap(std::size_t{4} << 20, std::size_t{64} << 20);
             return run_mcp(Args(argv + 1, argv + argc));
         }
         if (command == "--version") return run_version(Args(argv + 1, argv + argc));

@@ -25,6 +25,14 @@ void keep_freed_heap_for_reuse()
 #endif
 }
 
+void bound_kept_heap(std::size_t block_bytes, std::size_t kept_bytes)
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(block_bytes));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept_bytes));
+#endif
+}
+
 void share_heaps_between_threads()
 {
 #if defined(__GLIBC__)

@@ -13,6 +13,15 @@ namespace tesmora::platform {
 // nothing with another C library.
 void keep_freed_heap_for_reuse();
 
+// In place of keep_freed_heap_for_reuse's bounds, for a process whose largest blocks are the copies
+// of one request (`tesmora mcp`: a line and its note, tens of megabytes each, a few alive at once)
+// while its tools read lists of small blocks, which the heap goes on keeping: blocks of
+// `block_bytes` or more are mapped on their own and handed back when freed, and the heap keeps at
+// most `kept_bytes` free at its top. With the larger bounds each freed copy stayed resident beside
+// the next, and a line at the bound took four and a half times its size. Does nothing with another
+// C library.
+void bound_kept_heap(std::size_t block_bytes, std::size_t kept_bytes);
+
 // glibc gives threads heaps of their own, up to eight per core, so that they seldom wait for one
 // another; each keeps what its threads freed. The window's work runs on many short-lived threads
 // (a whole reading's connections, the deadline rows arranged in parallel, the thread pool), and

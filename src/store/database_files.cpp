@@ -29,6 +29,8 @@ fs::path database_file(const fs::path& dir)
 
 void make_database_files_private(const fs::path& db)
 {
+    // A file that is not there (no log yet) has nothing to hide; one made later is made private
+    // by the next open.
     for (const char* suffix : suffixes)
         (void)::chmod(with_suffix(db, suffix).c_str(), 0600);
 }

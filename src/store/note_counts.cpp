@@ -104,6 +104,7 @@ Result<bool> every_note_counted(Connection& conn)
     auto row = stmt->step();
     if (!row) return fail(row.error());
     const bool every = *row && sqlite3_column_int64(stmt->handle(), 0) != 0;
+    // Its answer repeats the last step's, already read.
     (void)sqlite3_reset(stmt->handle());
     return every;
 }
@@ -125,6 +126,7 @@ template <typename F> Result<void> visit_rows(Connection& conn, const std::vecto
             const bool live = sqlite3_column_int64(read->handle(), 0) == 0;
             if (auto done = visit(rowid, live, count_note(*title, *body)); !done) return done;
         }
+        // Its answer repeats the last step's, already read.
         (void)sqlite3_reset(read->handle());
     }
     return {};
@@ -163,6 +165,7 @@ Result<void> Store::keep_note_counts(const records::Note& note)
     if (!*row) return fail("the note just written is missing");
     const int64_t rowid = sqlite3_column_int64(stmt->handle(), 0);
     const bool counted = sqlite3_column_int64(stmt->handle(), 1) != 0;
+    // Its answer repeats the last step's, already read.
     (void)sqlite3_reset(stmt->handle());
     if (counted) return {};
     const CountsRow counts{rowid, is_live(note), count_note(note.title, note.body)};
@@ -190,6 +193,7 @@ Result<void> Store::keep_new_note_counts(std::span<const records::Note> notes, i
         rows.push_back(CountsRow{sqlite3_column_int64(stmt->handle(), 1), is_live(note),
                                  count_note(note.title, note.body)});
     }
+    // Its answer repeats the last step's, already read.
     (void)sqlite3_reset(stmt->handle());
     return write_counts(*conn_, rows);
 }
@@ -243,6 +247,7 @@ Result<LiveTextCounts> Store::live_text_counts()
             out.tasks = static_cast<uint64_t>(sqlite3_column_int64(s, 2));
             out.tasks_done = static_cast<uint64_t>(sqlite3_column_int64(s, 3));
         }
+        // Its answer repeats the last step's, already read.
         (void)sqlite3_reset(sums->handle());
         auto every = every_note_counted(*conn_);
         if (!every) return fail(every.error());

@@ -153,6 +153,7 @@ Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::st
             if (!id) return fail(id.error());
             ids.push_back(std::move(*id));
         }
+        // Its answer repeats the last step's, already read.
         (void)sqlite3_reset(read->handle());
     }
     return std::optional<std::vector<std::string>>(std::move(ids));
@@ -211,6 +212,7 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
                     note = std::move(*kept);
                 }
             }
+            // Its answer repeats the last step's, already read.
             (void)sqlite3_reset(read->handle());
             return note;
         };

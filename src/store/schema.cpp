@@ -328,6 +328,8 @@ void add_search_index(Connection& conn)
             fmt::format(search_index_batch, search_index_table, search_index_statement());
         made = conn.exec(batch.c_str()).has_value();
     }
+    // The index only speeds searches up: a store left without it opens and searches all the same
+    // (see above), so a savepoint that cannot be ended is left to the schema's own transaction.
     if (!made || !tune_search_index(conn)) (void)conn.exec("ROLLBACK TO search_index");
     (void)conn.exec("RELEASE search_index");
 }

@@ -46,6 +46,7 @@ std::error_code make_private_dir(const fs::path& path)
         struct stat st
         {
         };
+        // Narrowing the rights of a folder we do not own fails; the folder is used as it is.
         if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
             (void)::chmod(path.c_str(), st.st_mode & 0700);
         return {};

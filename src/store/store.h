@@ -26,6 +26,9 @@ struct sqlite3;
 namespace tesmora::store {
 
 class Connection;
+namespace testing {
+struct RawConnection;
+} // namespace testing
 
 // The order of Store::hashtag_counts: most used first, then by tag.
 void sort_tag_counts(std::vector<records::TagCount>& counts);
@@ -129,7 +132,6 @@ public:
     ~Store();
 
     const std::filesystem::path& dir() const { return dir_; }
-    sqlite3* connection() const;
     // For a connection whose database is no longer the one at the data directory's path (the
     // folder or its database was deleted or replaced since the open, see data_folder_identity):
     // when the write-ahead log at the path is still the one it opened, folds that log into the
@@ -310,7 +312,12 @@ public:
     Result<void> set_point_mark(std::string_view key, std::optional<std::string_view> state);
 
 private:
+    // Tests and benchmarks reach the SQLite handle through it, to run statements of their own on
+    // this very connection (its limits, a trace of its statements, a transaction around a write).
+    friend struct testing::RawConnection;
+
     Store(std::filesystem::path dir, std::unique_ptr<Connection> conn);
+    sqlite3* connection() const;
 
     // The modified time of a local change: the later of now and the old value plus one
     // millisecond (saturating), so a change always moves it forward.

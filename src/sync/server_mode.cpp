@@ -52,6 +52,8 @@ Result<std::string> run_systemctl_user(const std::vector<std::string>& args)
 
 Result<void> leave_server_mode(store::Store& store)
 {
+    // Leaving is undoing whatever of the server mode is there: a unit that is not installed, or a
+    // systemd that is not running, has nothing to stop, and the mode stored is what counts.
     (void)run_systemctl_user({"disable", "--now", std::string(unit_name)});
     if (auto config = user_config_dir()) {
         std::error_code ignored;

@@ -1,3 +1,4 @@
+#include "../support/raw_connection.h"
 #include "image/picture.h"
 #include "import/export_archive.h"
 #include "import/import_path.h"
@@ -260,7 +261,7 @@ TEST_F(ExportArchive, TheArchiveIsOneMomentOfTheStore)
     store::Store other = open_store(a_dir.path());
     std::size_t written = 0;
     {
-        MovesBetweenStatements moving(a.connection(), other, ids);
+        MovesBetweenStatements moving(tesmora::testing::raw_connection(a), other, ids);
         const auto done = write_export(a, out / "e.zip");
         ASSERT_TRUE(done) << done.error().full();
         written = *done;

@@ -2,6 +2,7 @@
 // import` of folders imported before, copied, with files renamed, and imported on a second device,
 // with an assistant's edits made through `tesmora mcp` in between. Devices exchange their records
 // as sync applies them.
+#include "../support/raw_connection.h"
 #include "import_test_support.h"
 
 #include "store/store.h"
@@ -115,7 +116,7 @@ std::string integrity_of(const store::Store& store)
 {
     std::string answer;
     sqlite3_exec(
-        store.connection(), "PRAGMA integrity_check",
+        tesmora::testing::raw_connection(store), "PRAGMA integrity_check",
         [](void* to, int, char** values, char**) {
             *static_cast<std::string*>(to) += values[0] ? values[0] : "NULL";
             return 0;

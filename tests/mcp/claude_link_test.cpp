@@ -3,6 +3,7 @@
 #include "platform/executable.h"
 
 #include "../support/env_guard.h"
+#include "../support/temp_dir.h"
 
 #include <chrono>
 #include <filesystem>
@@ -36,9 +37,7 @@ class ClaudeLink : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tesmora-link-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(root.empty());
         home = root / "home";
         fs::create_directories(home);
         bin = root / "bin";
@@ -50,7 +49,6 @@ protected:
         log = root / "claude.log";
         exe = tesmora::platform::current_exe_text().value();
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // A `claude` tool that writes its arguments to the log and answers `mcp add` with the given
     // status and standard error.
@@ -82,7 +80,9 @@ protected:
     }
 
     tesmora::testing::EnvGuard env;
-    fs::path root, home, bin, desktop, log;
+    tesmora::testing::TempDir temp;
+    fs::path root = temp.path();
+    fs::path home, bin, desktop, log;
     std::string exe;
 };
 

@@ -1,6 +1,7 @@
 // A writing tool reads the note, changes it and writes it back. Another process that moves the note
 // to the trash in between must not see it come back live: the trash comes after the tool's write,
 // and the note stays in the trash with the tool's change in it.
+#include "../support/raw_connection.h"
 #include "../support/trash_after_read.h"
 #include "store_fixture.h"
 
@@ -32,7 +33,7 @@ TEST_F(EditMeetsTrash, TheNoteStaysInTheTrashWithTheToolsChange)
         std::string arguments = c.arguments;
         arguments.replace(arguments.find("{id}"), 4, note.id);
 
-        TrashAfterRead trash(store().connection(), dir, note.id);
+        TrashAfterRead trash(tesmora::testing::raw_connection(store()), dir, note.id);
         const auto answer = call(c.tool, arguments);
         EXPECT_TRUE(trash.finish());
         EXPECT_FALSE(answer.is_string()) << answer.dump();

@@ -6,6 +6,7 @@
 #include "records/note_limits.h"
 #include "store/store.h"
 
+#include "../support/temp_dir.h"
 #include "mcp_child.h"
 
 #include <csignal>
@@ -70,11 +71,8 @@ protected:
     void SetUp() override
     {
         std::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = (fs::temp_directory_path() / "tesmora-mcp-memory-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // The sanitizer's own keeping of freed memory is no memory of the server's.
     static std::vector<std::string> environment()
@@ -84,7 +82,8 @@ protected:
         return {"ASAN_OPTIONS=" + options + "quarantine_size_mb=0"};
     }
 
-    fs::path dir;
+    tesmora::testing::TempDir temp;
+    fs::path dir = temp.path();
 };
 
 TEST_F(MemoryProcess, ALineAtTheBoundCostsLessThanFourTimesItsSize)

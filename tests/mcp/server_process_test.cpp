@@ -5,6 +5,7 @@
 #include "secrets/redact.h"
 #include "store/store.h"
 
+#include "../support/temp_dir.h"
 #include "mcp_child.h"
 
 #include <csignal>
@@ -26,18 +27,16 @@ protected:
     void SetUp() override
     {
         std::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = (fs::temp_directory_path() / "tesmora-mcp-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     static int exit_code(int status)
     {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
     }
 
-    fs::path dir;
+    tesmora::testing::TempDir temp;
+    fs::path dir = temp.path();
 };
 
 std::string call(const std::string& id, const std::string& tool, const std::string& arguments)

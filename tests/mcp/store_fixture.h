@@ -5,6 +5,8 @@
 #include "mcp/tools.h"
 #include "store/store.h"
 
+#include "../support/temp_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,19 +20,13 @@ class StoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tesmora-mcp-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
         auto opened = store::Store::open(dir);
         ASSERT_TRUE(opened) << opened.error().full();
         db.emplace(std::move(*opened));
     }
 
-    void TearDown() override
-    {
-        db.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { db.reset(); }
 
     store::Store& store() { return *db; }
 
@@ -63,7 +59,8 @@ protected:
         return *result;
     }
 
-    std::filesystem::path dir;
+    TempDir temp;
+    std::filesystem::path dir = temp.path();
     std::optional<store::Store> db;
 };
 

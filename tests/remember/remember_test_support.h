@@ -1,8 +1,11 @@
 #pragma once
 // A store in a temporary data directory of its own, removed with the fixture.
 
+#include "../support/raw_connection.h"
 #include "records/records.h"
 #include "store/store.h"
+
+#include "../support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,20 +20,13 @@ class StoreFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tesmora-remember-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
         auto opened = tesmora::store::Store::open(dir);
         ASSERT_TRUE(opened.has_value()) << opened.error().full();
         store.emplace(std::move(*opened));
     }
 
-    void TearDown() override
-    {
-        store.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    void TearDown() override { store.reset(); }
 
     // A note written to the store, as the editor saves one.
     tesmora::records::Note add_note(const std::string& title, const std::string& body)
@@ -44,10 +40,13 @@ protected:
     void drop_table(const char* table)
     {
         const std::string sql = std::string("DROP TABLE ") + table;
-        ASSERT_EQ(sqlite3_exec(store->connection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(tesmora::testing::raw_connection(*store), sql.c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
     }
 
-    std::filesystem::path dir;
+    tesmora::testing::TempDir temp;
+    std::filesystem::path dir = temp.path();
     std::optional<tesmora::store::Store> store;
 };
 

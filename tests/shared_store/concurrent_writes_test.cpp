@@ -1,5 +1,6 @@
 // Several `tesmora` processes doing the same thing at the same moment: opening a store that is new
 // or older than the program, appending to one note, importing one folder.
+#include "../support/raw_connection.h"
 #include "processes.h"
 
 #include "store/store.h"
@@ -68,7 +69,9 @@ TEST(ConcurrentProcesses, ACrowdUpgradingOneOlderStoreAllOpenItAndEveryColumnIsA
         for (const char* column : {"images.words", "notes.rev", "images.rev"}) {
             std::string sql = std::string("SELECT ") + column + " FROM " +
                               std::string(column).substr(0, std::string(column).find('.'));
-            EXPECT_EQ(sqlite3_exec(store->connection(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            EXPECT_EQ(sqlite3_exec(tesmora::testing::raw_connection(*store), sql.c_str(), nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK)
                 << column;
         }
     }

@@ -1,4 +1,5 @@
 // The reader that read_store_in_fresh_process starts: this binary again, running this test only.
+#include "../support/raw_connection.h"
 #include "processes.h"
 
 #include "store/store.h"
@@ -31,7 +32,8 @@ TEST(StoreReaderChild, PrintsTheStore)
         static_cast<std::string*>(out)->append(values[0] ? values[0] : "NULL");
         return 0;
     };
-    ASSERT_EQ(sqlite3_exec(store->connection(), "PRAGMA integrity_check", collect, &integrity, nullptr),
+    ASSERT_EQ(sqlite3_exec(tesmora::testing::raw_connection(*store), "PRAGMA integrity_check", collect,
+                           &integrity, nullptr),
               SQLITE_OK);
     print_entry({{"integrity", integrity}});
     std::fflush(stdout);

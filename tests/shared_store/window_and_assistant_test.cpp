@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QThreadPool>
 
 #include <fmt/format.h>

@@ -2,6 +2,7 @@
 // The statistics' counts worked out from every live note read afresh, to hold the counts the store
 // keeps against: the sums, and each note's kept row.
 
+#include "../support/raw_connection.h"
 #include "analysis/lines.h"
 #include "analysis/tasks.h"
 #include "analysis/words.h"
@@ -66,7 +67,7 @@ struct KeptCounts
 inline KeptCounts kept_counts(const store::Store& store)
 {
     std::map<int64_t, NoteCountsRow> kept;
-    sqlite3* db = store.connection();
+    sqlite3* db = tesmora::testing::raw_connection(store);
     sqlite3_stmt* stmt = nullptr;
     KeptCounts out;
     EXPECT_EQ(

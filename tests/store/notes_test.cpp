@@ -1,3 +1,4 @@
+#include "../support/raw_connection.h"
 #include "../support/temp_dir.h"
 #include "counted_afresh.h"
 #include "error/causes.h"
@@ -185,7 +186,7 @@ TEST_F(NotesTest, AWriteThatFailsLeavesNeitherRowNorRevisionBehind)
 {
     ASSERT_TRUE(s().put_note(Note::create("a", "", "")).has_value());
     // A body beyond what the database accepts (limit lowered so the test stays small).
-    sqlite3_limit(s().connection(), SQLITE_LIMIT_LENGTH, 100'000);
+    sqlite3_limit(tesmora::testing::raw_connection(s()), SQLITE_LIMIT_LENGTH, 100'000);
     Note huge = Note::create("big", std::string(200'000, 'x'), "");
     auto written = s().put_note(huge);
     ASSERT_FALSE(written.has_value());
@@ -207,7 +208,7 @@ TEST_F(NotesTest, ADatabaseThatCannotGrowSaysTheDiskIsFull)
     EXPECT_TRUE(tesmora::causes::names(written.error(), tesmora::causes::disk_full))
         << written.error().full();
     // Another failure names no such cause.
-    sqlite3_limit(s().connection(), SQLITE_LIMIT_LENGTH, 100);
+    sqlite3_limit(tesmora::testing::raw_connection(s()), SQLITE_LIMIT_LENGTH, 100);
     auto too_big = s().put_note(Note::create("long", std::string(1'000, 'x'), ""));
     ASSERT_FALSE(too_big.has_value());
     EXPECT_FALSE(tesmora::causes::names(too_big.error(), tesmora::causes::disk_full))
@@ -219,7 +220,7 @@ TEST_F(NotesTest, ADatabaseThatCannotGrowSaysTheDiskIsFull)
 TEST_F(NotesTest, NewNotesWrittenTogetherAreWrittenAsEachAlone)
 {
     Note held = stored("ancienne", "texte d'avant", 100);
-    sqlite3_limit(s().connection(), SQLITE_LIMIT_VARIABLE_NUMBER, 25);
+    sqlite3_limit(tesmora::testing::raw_connection(s()), SQLITE_LIMIT_VARIABLE_NUMBER, 25);
     Note tasks = Note::create("tâches", "- [ ] une\n- [x] deux", "dossier");
     Note trashed = Note::create("jetée", "dans la corbeille", "");
     trashed.deleted = true;
@@ -251,7 +252,7 @@ TEST_F(NotesTest, NewNotesWrittenTogetherAreWrittenAsEachAlone)
     // A list that cannot be written whole writes nothing: a note too large for the store, or one
     // that the database refuses in the list's second statement.
     Note too_large = Note::create("trop", std::string(tesmora::records::max_note_bytes, 'x'), "");
-    sqlite3_limit(s().connection(), SQLITE_LIMIT_LENGTH, 100'000);
+    sqlite3_limit(tesmora::testing::raw_connection(s()), SQLITE_LIMIT_LENGTH, 100'000);
     Note refused = Note::create("refusée", std::string(200'000, 'x'), "");
     for (const Note& bad : {too_large, refused}) {
         Note fresh = Note::create("neuve", "", "");

@@ -1,3 +1,4 @@
+#include "../support/env_guard.h"
 #include "../support/older_store.h"
 #include "../support/temp_dir.h"
 #include "sql_probe.h"
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using tesmora::records::Note;
 using tesmora::store::Store;
+using tesmora::testing::ScopedEnv;
 using tesmora::testing::sql_column;
 using tesmora::testing::sql_exec;
 using tesmora::testing::sql_value;
@@ -37,33 +39,6 @@ unsigned mode_of(const fs::path& p)
     if (::stat(p.c_str(), &st) != 0) return 0;
     return st.st_mode & 0777;
 }
-
-// Sets an environment variable for the life of the object and puts the old value back after.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv()
-    {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(StoreOpen, CreatesTheDirectoryTheDatabaseAndTheWholeSchema)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Direct looks into a store's database, for checking what the operations wrote.
 
+#include "../support/raw_connection.h"
 #include "store/store.h"
 
 #include <sqlite3.h>
@@ -13,7 +14,8 @@ namespace tesmora::testing {
 
 inline bool sql_exec(const store::Store& s, const std::string& sql)
 {
-    return sqlite3_exec(s.connection(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(tesmora::testing::raw_connection(s), sql.c_str(), nullptr, nullptr, nullptr) ==
+           SQLITE_OK;
 }
 
 // The first column of every row, as text (NULL reads as "NULL").
@@ -21,7 +23,8 @@ inline std::vector<std::string> sql_column(const store::Store& s, const std::str
 {
     std::vector<std::string> out;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(s.connection(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return out;
+    if (sqlite3_prepare_v2(tesmora::testing::raw_connection(s), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        return out;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         out.emplace_back(text ? text : "NULL");

@@ -1,5 +1,6 @@
 #pragma once
-// Sets environment variables for one test and puts the old values back afterwards.
+// Sets environment variables for one test and puts the old values back afterwards: EnvGuard for any
+// number of them, ScopedEnv for one, set (or unset, without a value) as it is made.
 
 #include <cstdlib>
 #include <map>
@@ -44,6 +45,21 @@ private:
     }
 
     std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class ScopedEnv
+{
+public:
+    ScopedEnv(const std::string& name, const std::optional<std::string>& value)
+    {
+        if (value)
+            guard_.set(name, *value);
+        else
+            guard_.unset(name);
+    }
+
+private:
+    EnvGuard guard_;
 };
 
 } // namespace tesmora::testing

@@ -1,4 +1,5 @@
 // The sub-commands of sync, through the real executable, each over a data directory of its own.
+#include "../support/raw_connection.h"
 #include "image/picture.h"
 #include "mcp/mcp_child.h"
 #include "platform/child_process.h"
@@ -191,7 +192,8 @@ TEST_F(Command, AConflictCopyOfAConfirmedPasswordIsTitledMasked)
             static_cast<std::string*>(out)->append(values[0] ? values[0] : "NULL");
             return 0;
         };
-        ASSERT_EQ(sqlite3_exec(store->connection(), "PRAGMA integrity_check", collect, &integrity, nullptr),
+        ASSERT_EQ(sqlite3_exec(tesmora::testing::raw_connection(*store), "PRAGMA integrity_check", collect,
+                               &integrity, nullptr),
                   SQLITE_OK);
         EXPECT_EQ(integrity, "ok");
     }

@@ -1,3 +1,4 @@
+#include "../support/local_millis.h"
 #include "sync/discovery.h"
 #include "sync/sync_status.h"
 
@@ -54,14 +55,7 @@ TEST(Discovery, EntriesGoAfterSixtySilentSeconds)
 
 TEST(Status, OkLineWithTheLocalTimeAndSkippedRecords)
 {
-    std::tm local{};
-    local.tm_year = 126;
-    local.tm_mon = 11;
-    local.tm_mday = 14;
-    local.tm_hour = 9;
-    local.tm_min = 5;
-    local.tm_isdst = -1;
-    std::time_t when = std::mktime(&local);
+    const std::time_t when = tesmora::testing::local_millis(2026, 12, 14, 9, 5) / 1000;
     EXPECT_EQ(round_status(2, 3, 0, when).text(), "ok 2 3 09:05");
     EXPECT_EQ(round_status(1, 1, 4, when).text(), "ok 1 1 09:05 · 4 ignoré(s)");
     EXPECT_EQ(round_status(0, 0, 4, when).text(), "searching");

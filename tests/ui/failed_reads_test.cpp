@@ -1,6 +1,7 @@
 // Reads and writes of the store that fail under the window: a reload that cannot read keeps what
 // the window shows and says so, and reads again at the next tick; a save that fails stops what
 // was to follow it.
+#include "../support/raw_connection.h"
 #include "view_fixture.h"
 
 #include <QPlainTextEdit>
@@ -20,7 +21,9 @@ protected:
     void exec(const std::string& sql)
     {
         char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(other().connection(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        ASSERT_EQ(
+            sqlite3_exec(tesmora::testing::raw_connection(other()), sql.c_str(), nullptr, nullptr, &error),
+            SQLITE_OK)
             << (error ? error : "") << " in " << sql;
     }
 };

@@ -3,6 +3,7 @@
 // child's, a sync round's) to those of a window opened afresh on the same store.
 #include "../mcp/mcp_child.h"
 #include "../store/counted_afresh.h"
+#include "../support/raw_connection.h"
 #include "view_fixture.h"
 
 #include "analysis/tasks.h"
@@ -43,7 +44,8 @@ namespace {
 int64_t sql_rowid(const store::Store& store, const std::string& id)
 {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(store.connection(), "SELECT rowid FROM notes WHERE id=?1", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(tesmora::testing::raw_connection(store), "SELECT rowid FROM notes WHERE id=?1", -1,
+                       &stmt, nullptr);
     sqlite3_bind_text(stmt, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
     const int64_t rowid = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
     sqlite3_finalize(stmt);

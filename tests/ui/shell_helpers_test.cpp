@@ -1,6 +1,7 @@
 #include "secrets/digest.h"
 #include "store/store.h"
 #include "ui/lists/counts.h"
+#include "ui/lists/list_index.h"
 #include "ui/lists/note_listing.h"
 #include "ui/lists/orderings.h"
 #include "ui/notes/note_filter.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -171,12 +173,14 @@ std::vector<std::string> ids(const std::vector<records::ListedNote>& notes)
 
 } // namespace
 
-TEST(Orderings, NotesPinnedFirstThenNewestAndStable)
+TEST(Orderings, NotesPinnedFirstThenNewestThenTheNewerRow)
 {
     std::vector<records::ListedNote> notes = listed(
         {note("a", 5), note("old-pin", 1, true), note("b", 9), note("c", 5), note("new-pin", 7, true)});
-    sort_notes(notes);
-    EXPECT_EQ(ids(notes), (std::vector<std::string>{"new-pin", "old-pin", "b", "a", "c"}));
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        notes[i].rowid = static_cast<int64_t>(i + 1);
+    std::sort(notes.begin(), notes.end(), ListIndex::comes_before);
+    EXPECT_EQ(ids(notes), (std::vector<std::string>{"new-pin", "old-pin", "b", "c", "a"}));
 
     // The timeline ignores pinning: the old pinned note stands at its date.
     std::vector<std::size_t> positions = {0, 1, 2, 3, 4};
@@ -184,10 +188,10 @@ TEST(Orderings, NotesPinnedFirstThenNewestAndStable)
     std::vector<std::string> order;
     for (auto p : positions)
         order.push_back(notes[p].id);
-    EXPECT_EQ(order, (std::vector<std::string>{"b", "new-pin", "a", "c", "old-pin"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "new-pin", "c", "a", "old-pin"}));
 }
 
-TEST(Orderings, FolderCountsIncludeEveryAncestorInPathOrder)
+TEST(ListCounts, FolderCountsIncludeEveryAncestorInPathOrder)
 {
     std::vector<records::Note> notes = {note("1", 0), note("2", 0), note("3", 0), note("4", 0), note("5", 0)};
     notes[0].folder = "a";
@@ -195,8 +199,15 @@ TEST(Orderings, FolderCountsIncludeEveryAncestorInPathOrder)
     notes[2].folder = "a/b";
     notes[3].folder = "";
     notes[4].folder = "x//y";
-    EXPECT_EQ(count_folders(listed(notes)),
+    ListIndex index;
+    for (const auto& listed_note : listed(notes))
+        index.add_live(listed_note);
+    EXPECT_EQ(index.folder_counts(),
               (std::vector<FolderCount>{{"", 1}, {"a", 3}, {"a/b", 2}, {"x", 1}, {"x/", 1}, {"x//y", 1}}));
+
+    // A note counted out takes its share from every ancestor; a path nobody holds any more goes.
+    index.remove_live(listed(notes)[4]);
+    EXPECT_EQ(index.folder_counts(), (std::vector<FolderCount>{{"", 1}, {"a", 3}, {"a/b", 2}}));
 }
 
 TEST(Orderings, PhotoQueryTrimsLeadingHashesAndLowerCases)
@@ -268,7 +279,7 @@ TEST(Orderings, PhotoItemsOfLiveNotesMatchingWordsTitleOrBody)
     EXPECT_EQ(photo_items(images, listed(notes), "chaton", holding)[0].title, "wifi: ••••••••");
 }
 
-TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
+TEST(ListCounts, TagCountsFollowOneNoteThatCameChangedOrWent)
 {
     auto with_body = [](std::string title, std::string body) {
         records::Note n;
@@ -276,32 +287,35 @@ TEST(Orderings, TagCountsFollowOneNoteThatCameChangedOrWent)
         n.body = std::move(body);
         return listed_note_of(n, 0);
     };
-    const std::vector<records::TagCount> start = {{"projet", 2}, {"maison", 1}, {"zen", 1}};
+    // #projet 2, #maison 1, #zen 1.
+    const std::vector<records::ListedNote> start = {with_body("", "#projet #maison"),
+                                                    with_body("", "#projet"), with_body("", "#zen")};
     struct Case
     {
         const char* name;
-        std::optional<records::ListedNote> before, after;
+        std::optional<std::size_t> before; // which note of `start` changed or went
+        std::optional<records::ListedNote> after;
         std::vector<records::TagCount> expected;
     };
     const std::vector<Case> cases = {
-        {"same tags", with_body("", "#projet #maison"), with_body("", "#maison #projet texte"), start},
-        {"a tag added",
-         with_body("", "#maison"),
-         with_body("", "#maison #Zen"),
-         {{"zen", 2}, {"maison", 1}, {"projet", 2}}},
-        {"the last use goes", with_body("", "#maison"), with_body("", "rien"), {{"projet", 2}, {"zen", 1}}},
+        {"same tags", 0, with_body("", "#maison #projet texte"), {{"projet", 2}, {"maison", 1}, {"zen", 1}}},
+        {"a tag added", 1, with_body("", "#projet #Zen"), {{"zen", 2}, {"maison", 1}, {"projet", 2}}},
+        {"the last use goes", 0, with_body("", "#projet rien"), {{"projet", 2}, {"zen", 1}}},
         {"a new note, tag in its title",
          std::nullopt,
          with_body("#neuf", "#projet"),
          {{"projet", 3}, {"maison", 1}, {"neuf", 1}, {"zen", 1}}},
-        {"a note gone", with_body("", "#projet"), std::nullopt, {{"maison", 1}, {"projet", 1}, {"zen", 1}}},
+        {"a note gone", 1, std::nullopt, {{"maison", 1}, {"projet", 1}, {"zen", 1}}},
     };
     for (const auto& c : cases) {
-        std::vector<records::TagCount> counts = start;
-        adjust_tag_counts(counts, c.before ? &*c.before : nullptr, c.after ? &*c.after : nullptr);
+        ListIndex index;
+        for (const auto& listed_note : start)
+            index.add_live(listed_note);
+        if (c.before) index.remove_live(start[*c.before]);
+        if (c.after) index.add_live(*c.after);
         std::vector<records::TagCount> expected = c.expected;
         store::sort_tag_counts(expected);
-        EXPECT_EQ(counts, expected) << c.name;
+        EXPECT_EQ(index.tag_counts(), expected) << c.name;
     }
 }
 

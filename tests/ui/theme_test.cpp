@@ -1,3 +1,4 @@
+#include "../support/env_guard.h"
 #include "error/causes.h"
 #include "ui/theme/app_assets.h"
 #include "ui/theme/error_words.h"
@@ -19,6 +20,7 @@
 #include <string>
 
 namespace theme = tesmora::ui::theme;
+using tesmora::testing::ScopedEnv;
 using theme::PALETTE;
 
 namespace {
@@ -69,31 +71,6 @@ TEST(Palette, WithAlphaKeepsTheHueAndLeavesTheEntryAlone)
 
 namespace {
 
-// Sets or unsets one environment variable for the life of the object.
-class EnvVar
-{
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 struct LanguageCase
 {
     const char* setting;
@@ -119,7 +96,7 @@ TEST(Language, SettingAndLocaleChooseTheLanguage)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.setting) + " LC_ALL=" + c.lc_all.value_or("(unset)") +
                      " LANG=" + c.lang.value_or("(unset)"));
-        EnvVar all("LC_ALL", c.lc_all), lang("LANG", c.lang);
+        ScopedEnv all("LC_ALL", c.lc_all), lang("LANG", c.lang);
         theme::set_language(c.english ? "fr" : "en"); // start from the other language
         theme::set_language(c.setting);
         EXPECT_EQ(theme::is_english(), c.english);

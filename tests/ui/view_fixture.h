@@ -6,6 +6,8 @@
 #include "sync/sync_handle.h"
 #include "ui/app/tesmora.h"
 
+#include "../support/env_guard.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,38 +17,16 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace tesmora::ui::app::testing {
 
-// Sets or unsets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tesmora::testing::ScopedEnv;
 
 // Everything written to standard error while the object lives.
 class StderrCapture
@@ -78,17 +58,33 @@ private:
     std::FILE* file_;
 };
 
-// Loopback only, on ports no other test binary uses at the same moment.
+// A UDP port on 127.0.0.1 that this test binary holds for its whole run and never reads.
+inline uint16_t held_udp_port()
+{
+    static const uint16_t port = [] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return uint16_t{0};
+        return ntohs(address.sin_port);
+    }();
+    return port;
+}
+
+// Loopback only, on ports of the kernel's choosing: the sync server and the beacon listener bind
+// port 0, and the window's beacons go to a port this binary holds, so that no other test hears them.
 inline sync::SyncOptions loopback_sync()
 {
-    static std::mt19937 random(std::random_device{}());
     sync::SyncOptions options;
     options.bind_host = "127.0.0.1";
-    const auto base = static_cast<uint16_t>(30000 + random() % 20000);
-    options.first_http_port = base;
-    options.http_port_count = 10;
-    options.beacon_port = static_cast<uint16_t>(base + 10);
-    options.beacon_destination = sync::BeaconDestination{"127.0.0.1", static_cast<uint16_t>(base + 11)};
+    options.first_http_port = 0;
+    options.http_port_count = 1;
+    options.beacon_port = 0;
+    options.beacon_destination = sync::BeaconDestination{"127.0.0.1", held_udp_port()};
     return options;
 }
 

@@ -1,6 +1,7 @@
 // The layout follows the window, never the other way round: a long toast, an entry of the drawer
 // chosen from the keyboard or a narrow editor leaves the window at the size it has, and what does
 // not fit is cut with "…".
+#include "../support/local_millis.h"
 #include "view_fixture.h"
 
 #include "ui/kit/labels.h"
@@ -25,18 +26,7 @@ protected:
     int right_edge(QWidget* widget) { return widget->mapTo(view_.get(), QPoint(widget->width(), 0)).x(); }
 };
 
-// Milliseconds since the epoch of a local date and time.
-int64_t local_millis(int year, int month, int day, int hour, int minute)
-{
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&local)) * 1000;
-}
+using tesmora::testing::local_millis;
 
 TEST_F(WindowWidthTest, ALongToastIsCutWithinTheWindowWhichKeepsItsSize)
 {

@@ -1,6 +1,6 @@
 // Screenshots of the editor's AI corner (glowing button, open panel, analysis running, English),
-// for a person to compare with the intended sizes and palette. Written only when
-// TESMORA_SCREENSHOTS names a folder.
+// for a person to compare with the intended sizes and palette. No part of the suite:
+// scripts/test-screenshots.sh runs it, with TESMORA_SCREENSHOTS naming the folder to write to.
 #include "ui/view_fixture.h"
 
 #include <QDir>
@@ -47,7 +47,7 @@ protected:
     QString out_;
 };
 
-TEST_F(AiCornerScreenshots, GlowingOpenBusyAndEnglish)
+TEST_F(AiCornerScreenshots, DISABLED_GlowingOpenBusyAndEnglish)
 {
     const records::Note note = fill_store();
     Tesmora& v = open_view(1320, 840);

@@ -3,6 +3,7 @@
 // deadlines tab's rows found by element id, the stored points and marks read on a second
 // connection.
 
+#include "../support/raw_connection.h"
 #include "remember/calendar.h"
 #include "remember/fake_messages_api.h"
 #include "remember/note_analysis.h"
@@ -121,7 +122,8 @@ protected:
                           "RAISE(ABORT, 'disque plein'); END;"
                           "CREATE TRIGGER no_mark_delete BEFORE DELETE ON point_marks BEGIN SELECT "
                           "RAISE(ABORT, 'disque plein'); END;";
-        ASSERT_EQ(sqlite3_exec(other().connection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(tesmora::testing::raw_connection(other()), sql, nullptr, nullptr, nullptr),
+                  SQLITE_OK);
     }
 
     static std::string iso_in_days(int64_t days)

@@ -1,7 +1,7 @@
 // Screenshots of the editor with its banners and inline blocks (a photo with its words and buttons,
 // masked passwords with their copy buttons, split markers), wide and narrow, in French and in
-// English, for a person to compare with the intended sizes and palette. Written only when
-// TESMORA_SCREENSHOTS names a folder.
+// English, for a person to compare with the intended sizes and palette. No part of the suite:
+// scripts/test-screenshots.sh runs it, with TESMORA_SCREENSHOTS naming the folder to write to.
 #include "inline_fixture.h"
 
 #include "secrets/digest.h"
@@ -53,7 +53,7 @@ protected:
     QString out_;
 };
 
-TEST_F(InlineScreenshots, EditorWithBannersAndBlocks)
+TEST_F(InlineScreenshots, DISABLED_EditorWithBannersAndBlocks)
 {
     struct Shot
     {

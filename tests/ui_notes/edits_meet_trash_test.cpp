@@ -1,6 +1,7 @@
 // The window's edits read the stored note and write it back. When another process moves the note
 // to the trash in between, the note stays in the trash: the trash comes after the edit's write,
 // and keeps the edit.
+#include "../support/raw_connection.h"
 #include "notes_fixture.h"
 
 #include "support/trash_after_read.h"
@@ -49,7 +50,7 @@ TEST_F(EditsMeetTrash, TheNoteStaysInTheTrashWithTheEdit)
             type_in_body(QStringLiteral(" tapé"));
         }
         {
-            TrashAfterRead trash(view.store.connection(), view.store.dir(), note.id);
+            TrashAfterRead trash(tesmora::testing::raw_connection(view.store), view.store.dir(), note.id);
             c.run(view, note.id);
             EXPECT_TRUE(trash.finish());
         }

@@ -3,7 +3,8 @@
 
 #include "ui/theme/language.h"
 
-#include <cstdlib>
+#include "../support/env_guard.h"
+
 #include <ctime>
 #include <optional>
 #include <string>
@@ -30,23 +31,19 @@ class TimeZoneGuard
 public:
     explicit TimeZoneGuard(const char* zone)
     {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", zone, 1);
+        zone_.emplace("TZ", zone);
         tzset();
     }
     ~TimeZoneGuard()
     {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
+        zone_.reset();
         tzset();
     }
     TimeZoneGuard(const TimeZoneGuard&) = delete;
     TimeZoneGuard& operator=(const TimeZoneGuard&) = delete;
 
 private:
-    std::optional<std::string> old_;
+    std::optional<tesmora::testing::ScopedEnv> zone_;
 };
 
 } // namespace tesmora::ui::testing

@@ -3,6 +3,7 @@
 // row back with SQL on a second connection, clicking a row of the notes list, typing into the
 // editor, and making the store refuse writes.
 
+#include "../support/raw_connection.h"
 #include "ui/view_fixture.h"
 
 #include "ui/body/body_editor.h"
@@ -32,7 +33,7 @@ protected:
     std::optional<NoteRow> sql_row(const std::string& id)
     {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(other().connection(),
+        sqlite3_prepare_v2(tesmora::testing::raw_connection(other()),
                            "SELECT title, body, modified, deleted, pinned FROM notes WHERE id=?1", -1, &stmt,
                            nullptr);
         sqlite3_bind_text(stmt, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
@@ -53,7 +54,9 @@ protected:
     void exec(const std::string& sql)
     {
         char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(other().connection(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        ASSERT_EQ(
+            sqlite3_exec(tesmora::testing::raw_connection(other()), sql.c_str(), nullptr, nullptr, &error),
+            SQLITE_OK)
             << (error ? error : "");
     }
 

@@ -1,3 +1,4 @@
+#include "../support/local_millis.h"
 #include "language_guard.h"
 
 #include "ui/editor/editor_labels.h"
@@ -16,18 +17,7 @@ using tesmora::ui::testing::TimeZoneGuard;
 
 namespace {
 
-// Milliseconds of a local date and time in the zone currently set.
-int64_t local_millis(int year, int month, int day, int hour, int minute)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm)) * 1000;
-}
+using tesmora::testing::local_millis;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Screenshots of the notes screen with a note open (wide, narrow list, narrow editor, English) and
 // of the trash, for a person to compare with the intended sizes and palette. Written only when
-// TESMORA_SCREENSHOTS names a folder.
+// TESMORA_SCREENSHOTS names a folder; the notes screen's pictures are no part of the suite
+// (scripts/test-screenshots.sh takes them).
 #include "notes_fixture.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ protected:
     QString out_;
 };
 
-TEST_F(NotesScreenshots, NotesScreenWithANoteOpen)
+TEST_F(NotesScreenshots, DISABLED_NotesScreenWithANoteOpen)
 {
     const std::string id = fill_store();
     app::Tesmora& view = open_view(1320, 840);

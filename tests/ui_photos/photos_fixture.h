@@ -3,6 +3,7 @@
 // the drawing view found by element id, the stored record read back on a second connection, and
 // image writes refused on demand, as on a full disk.
 
+#include "../support/raw_connection.h"
 #include "image/picture.h"
 #include "remember/fake_messages_api.h"
 #include "ui/photos/photo_viewer.h"
@@ -52,7 +53,8 @@ protected:
     int64_t stored_rev(const std::string& id)
     {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(other().connection(), "SELECT rev FROM images WHERE id=?1", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(tesmora::testing::raw_connection(other()), "SELECT rev FROM images WHERE id=?1",
+                           -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, id.c_str(), int(id.size()), SQLITE_TRANSIENT);
         const int64_t rev = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
         sqlite3_finalize(stmt);
@@ -62,7 +64,9 @@ protected:
     void exec(const std::string& sql)
     {
         char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(other().connection(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        ASSERT_EQ(
+            sqlite3_exec(tesmora::testing::raw_connection(other()), sql.c_str(), nullptr, nullptr, &error),
+            SQLITE_OK)
             << (error ? error : "");
     }
     // Every write of an image record fails while refused, with the message "disque plein".

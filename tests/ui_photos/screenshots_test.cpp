@@ -1,6 +1,6 @@
 // Screenshots of the photo viewer and the drawing view in the wide and the narrow layout, in both
-// languages, for a person to compare with the intended look. Written only when
-// TESMORA_SCREENSHOTS names a folder.
+// languages, for a person to compare with the intended look. No part of the suite:
+// scripts/test-screenshots.sh runs it, with TESMORA_SCREENSHOTS naming the folder to write to.
 #include "image/flatten.h"
 #include "image/picture.h"
 #include "photos_fixture.h"
@@ -80,7 +80,7 @@ protected:
     records::ImageInfo photo_;
 };
 
-TEST_F(Screenshots, ViewerAndDrawingWideAndNarrowInBothLanguages)
+TEST_F(Screenshots, DISABLED_ViewerAndDrawingWideAndNarrowInBothLanguages)
 {
     shoot("fr", 1320, 840, "wide-fr");
     shoot("fr", 600, 800, "narrow-fr");

@@ -1,4 +1,5 @@
 // The settings screen's cards and buttons, driven by element id over a real store.
+#include "../support/raw_connection.h"
 #include "ui_settings/settings_fixture.h"
 
 #include "sync/peers.h"
@@ -97,7 +98,8 @@ TEST_F(SettingsTest, AKeyThatCannotBeStoredShowsTheErrorAndStaysInItsField)
                       "BEGIN SELECT RAISE(ABORT, 'disque plein'); END;"
                       "CREATE TRIGGER no_key_update BEFORE UPDATE ON meta WHEN NEW.key = 'claude_api_key' "
                       "BEGIN SELECT RAISE(ABORT, 'disque plein'); END;";
-    ASSERT_EQ(sqlite3_exec(other().connection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(tesmora::testing::raw_connection(other()), sql, nullptr, nullptr, nullptr),
+              SQLITE_OK);
     type_into("cle-api", "sk-ant-perdue");
     click("cle-garder");
     EXPECT_FALSE(other().meta_get("claude_api_key"));

@@ -1,4 +1,5 @@
 // The tasks view and the task-line edits, driven by element id over a real store.
+#include "../support/raw_connection.h"
 #include "ui/view_fixture.h"
 
 #include "ui/accessible_tree.h"
@@ -64,7 +65,8 @@ protected:
         const char* sql =
             "CREATE TRIGGER no_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'disque plein'); END;"
             "CREATE TRIGGER no_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'disque plein'); END;";
-        ASSERT_EQ(sqlite3_exec(other().connection(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(tesmora::testing::raw_connection(other()), sql, nullptr, nullptr, nullptr),
+                  SQLITE_OK);
     }
 
     void press_enter_in_quick_add(const QString& text)
@@ -236,14 +238,15 @@ TEST_F(TasksViewTest, AFullDiskIsSaidInTheUsersWords)
     // The window's database may not take one page more, as on a full disk.
     const std::string pages = [&] {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(v.store.connection(), "PRAGMA page_count", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(tesmora::testing::raw_connection(v.store), "PRAGMA page_count", -1, &stmt,
+                           nullptr);
         sqlite3_step(stmt);
         const std::string count = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         sqlite3_finalize(stmt);
         return count;
     }();
-    ASSERT_EQ(sqlite3_exec(v.store.connection(), ("PRAGMA max_page_count = " + pages).c_str(), nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(tesmora::testing::raw_connection(v.store),
+                           ("PRAGMA max_page_count = " + pages).c_str(), nullptr, nullptr, nullptr),
               SQLITE_OK);
     const std::string long_task(50'000, 'x');
     EXPECT_FALSE(v.add_task(long_task));

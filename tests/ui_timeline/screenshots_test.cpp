@@ -1,5 +1,6 @@
 // Screenshots of the timeline and the photo grid in the wide and the narrow layout, for a person to
-// compare with the intended look. Written only when TESMORA_SCREENSHOTS names a folder.
+// compare with the intended look. No part of the suite: scripts/test-screenshots.sh runs it, with
+// TESMORA_SCREENSHOTS naming the folder to write to.
 #include "../ui/view_fixture.h"
 #include "image/picture.h"
 #include "pictures.h"
@@ -68,7 +69,7 @@ protected:
     QString out_;
 };
 
-TEST_F(Screenshots, TimelineAndPhotosWideAndNarrow)
+TEST_F(Screenshots, DISABLED_TimelineAndPhotosWideAndNarrow)
 {
     shoot(View::Timeline, 1320, 840, "timeline-wide.png");
     shoot(View::Timeline, 600, 800, "timeline-narrow.png");

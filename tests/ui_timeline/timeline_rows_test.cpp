@@ -1,3 +1,4 @@
+#include "../support/local_millis.h"
 #include "../ui_notes/language_guard.h"
 
 #include "secrets/digest.h"
@@ -20,17 +21,7 @@ using app::TimelineRow;
 using testing::LanguageGuard;
 using testing::TimeZoneGuard;
 
-int64_t local_millis(int year, int month, int day, int hour, int minute)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm)) * 1000;
-}
+using tesmora::testing::local_millis;
 
 records::ListedNote note_at(const std::string& id, int64_t modified)
 {

@@ -37,6 +37,7 @@ std::optional<std::string> utf8_env(const char* name)
     const char* value = std::getenv(name);
     if (!value) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Decoded only to learn whether it decodes: the value kept is the bytes as they are.
     (void)decoder.decode(QByteArrayView(value));
     if (decoder.hasError()) return std::nullopt;
     return std::string(value);
@@ -266,6 +267,7 @@ void watch_store_files(Tesmora& view, const std::filesystem::path& dir)
     const QString folder = QString::fromStdString(dir.string());
     const QString db = QString::fromStdString(store::database_file(dir).string());
     const QStringList files = {db + "-wal", db + "-shm", db};
+    // A path that cannot be watched is still read at the one-second tick.
     const auto follow = [watch, files]() {
         const QStringList watched = watch->files();
         for (const QString& file : files)

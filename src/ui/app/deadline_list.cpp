@@ -31,6 +31,7 @@ remember::DeadlineIndex& Tesmora::deadline_list()
         marks = remember::read_point_marks(store);
         marks_read_ = marks_key;
     }
+    // Whether the rows changed is the renders' question; here the index is only brought up to date.
     (void)deadline_index_->refresh(notes, ai_points_by_note, changed, marks ? &*marks : nullptr,
                                    remember::local_now(), records::now_millis());
     return *deadline_index_;

@@ -8,7 +8,6 @@
 #include "secrets/detect.h"
 
 #include <QPointer>
-#include <QSyntaxHighlighter>
 
 #include <chrono>
 #include <cstddef>
@@ -19,7 +18,12 @@
 #include <utility>
 #include <vector>
 
+class QSyntaxHighlighter;
+
 namespace tesmora::ui::app {
+
+// How long the typing pauses before the open note is saved.
+inline constexpr std::chrono::milliseconds autosave_delay{500};
 
 // What the last analysis of the body editor's text found (line numbers of the stored body).
 struct EditorAnalysis

@@ -42,6 +42,7 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
 {
     auto store = store::Store::open(dir);
     if (!store) return nullptr;
+    // Only a bound on memory: a connection whose cache it could not bound reads as well.
     (void)store->limit_page_cache(store::Store::single_pass_page_cache_kib);
     const remember::PointMarks marks = remember::read_point_marks(*store);
     auto loaded = std::make_shared<LoadedLists>();
@@ -59,6 +60,7 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
                     timeline::build_timeline_rows(ordered.notes, order.positions));
                 loaded->timeline_hash = order.hash;
             });
+            // A first arrangement: whether it changed anything is no question yet.
             (void)loaded->deadlines->refresh(ordered.notes, ordered.points, std::nullopt, &marks,
                                              remember::local_now(), records::now_millis(), &stop);
             timeline.wait();

@@ -119,7 +119,7 @@ void Tesmora::on_editor_changed()
     analyse_editor_text();
     const uint64_t generation = ++editing.edit_generation;
     // One timer per edit, none cancelled: each finds whether the typing went on.
-    QTimer::singleShot(500, this, [weak = WeakView(this), generation]() {
+    QTimer::singleShot(autosave_delay, this, [weak = WeakView(this), generation]() {
         update_view(weak, [generation](Tesmora& v) { v.autosave_if_unchanged(generation); });
     });
     notify();
@@ -158,6 +158,7 @@ void Tesmora::start_note_write()
         return;
     }
     if (health.data_folder_gone) {
+        // The failure is said in the toast and the write planned again, there as for any write.
         (void)take_note_written(fail(*health.data_folder_gone), editing.edit_generation);
         return;
     }

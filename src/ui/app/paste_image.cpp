@@ -133,6 +133,8 @@ void Tesmora::finish_paste(const std::string& image_id, const Result<void>& resu
         show_toast(unreadable(result.error().message()));
         if (!in_editor && !note_id.empty()) {
             bool changed = false;
+            // The failed paste was said already; lines that cannot be taken out stay as lines of
+            // text, which the note shows as such.
             (void)store.write_transaction([&]() -> Result<void> {
                 auto loaded = store.get_note(note_id);
                 if (!loaded) return fail(std::move(loaded.error()));

@@ -101,6 +101,7 @@ void Tesmora::finish_strokes_save(const std::string& image_id, const Result<Save
         show_error(result.error());
         if (open_here) shown.scribble->set_saving(false);
     } else {
+        // Kept for the views that draw the photo next; none is drawn from here.
         for (const auto& [size, picture] : result->pictures)
             (void)pictures.image_cache.put(image_id, result->modified, size, picture);
     }

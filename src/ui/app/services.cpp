@@ -33,6 +33,7 @@ void Tesmora::link_claude_on_first_run()
         joined += line;
     }
     std::fputs(fmt::format("tesmora : {}\n", joined).c_str(), stderr);
+    // Not stored, it is tried again at the next start, as said above.
     (void)store.meta_set("claude_linked", "1");
     refresh_claude_link_status();
 }

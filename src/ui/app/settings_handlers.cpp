@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <fmt/format.h>
+
 #include <ctime>
 
 namespace tesmora::ui::app {
@@ -58,12 +60,7 @@ void Tesmora::on_link_claude()
     const mcp::ClaudeLinkStatus linked = mcp::claude_link_status();
     claude_desktop_found = linked.desktop;
     claude_code_found = linked.code;
-    std::string toast;
-    for (const auto& line : lines) {
-        if (!toast.empty()) toast += " · ";
-        toast += line;
-    }
-    show_toast(std::move(toast));
+    show_toast(fmt::format("{}", fmt::join(lines, " · ")));
     notify();
 }
 

@@ -121,11 +121,11 @@ public:
         editor()->setTextCursor(cursor);
         editor()->ensureCursorVisible();
     }
-    QString attributes(int offset, int* start, int* end) const override
+    // One run without attributes over the whole text, wherever it is asked.
+    QString attributes(int /*offset*/, int* start, int* end) const override
     {
         *start = 0;
         *end = characterCount();
-        (void)offset;
         return {};
     }
 
@@ -223,11 +223,11 @@ std::unique_ptr<QAccessibleEvent> spoken_event(QAccessibleEvent& event)
 
 void install_body_accessibility()
 {
-    static const bool factory = [] {
+    // Once per process, however many windows are made.
+    [[maybe_unused]] static const bool factory = [] {
         QAccessible::installFactory(body_accessible);
         return true;
     }();
-    (void)factory;
     const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(mask_body_updates);
     if (current != mask_body_updates) updates_after_masking = current;
 }

@@ -229,7 +229,8 @@ bool BodyEditor::event(QEvent* event)
             key->accept();
             if (!walked_in_ && !(key->modifiers() & Qt::ControlModifier) && shift_list_line(back))
                 return true;
-            // QPlainTextEdit keeps the focus for its own Tab: the widget's own step is asked.
+            // QPlainTextEdit keeps the focus for its own Tab: the widget's own step is asked. With
+            // nowhere to go the focus stays in the editor, and the Tab is used up either way.
             (void)QWidget::focusNextPrevChild(!back); // NOLINT(bugprone-parent-virtual-call)
             return true;
         }

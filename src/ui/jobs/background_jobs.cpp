@@ -104,12 +104,7 @@ void Tesmora::finish_import(const std::vector<std::filesystem::path>& paths)
     }
     reload();
     announce_change();
-    std::string toast;
-    for (const auto& line : lines) {
-        if (!toast.empty()) toast += " · ";
-        toast += line;
-    }
-    show_toast(std::move(toast));
+    show_toast(fmt::format("{}", fmt::join(lines, " · ")));
     notify();
 }
 

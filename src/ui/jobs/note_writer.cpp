@@ -88,7 +88,9 @@ NoteWriter::~NoteWriter()
 
 void NoteWriter::empty_log_left_behind()
 {
-    // The pool's one thread owns the connection; it runs this after the writes asked for.
+    // The pool's one thread owns the connection; it runs this after the writes asked for. Nobody
+    // waits for it (the pool's end does), and emptying the log is all that can be done, whether or
+    // not it succeeds.
     (void)QtConcurrent::run(&pool_, [this]() {
         if (store_) (void)store_->empty_log_left_behind();
     });
@@ -106,6 +108,7 @@ NoteWriter::Write NoteWriter::write(NoteText text)
                 return;
             }
             store_ = std::make_unique<store::Store>(std::move(*opened));
+            // Only a bound on memory: a connection whose cache it could not bound works as well.
             (void)store_->limit_page_cache(store::Store::window_page_cache_kib);
         }
         *outcome = write_note_text(*store_, text);

@@ -405,11 +405,11 @@ void set_and_adopt(QWidget& widget, const char* property, const QVariant& value)
 
 void install_accessibility()
 {
-    static const bool installed = [] {
+    // Once per process, however many windows are made.
+    [[maybe_unused]] static const bool installed = [] {
         QAccessible::installFactory(kit_accessible);
         return true;
     }();
-    (void)installed;
 }
 
 void adopt_accessible(QWidget& widget)

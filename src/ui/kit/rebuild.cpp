@@ -31,6 +31,7 @@ void keep_focus_through_rebuild(QWidget& old)
         // A control that took the focus meanwhile keeps it; the root view holding it does not count.
         if (!window) return;
         if (QWidget* now = QApplication::focusWidget(); now && (now->focusPolicy() & Qt::TabFocus)) return;
+        // Nothing left to go to: the focus stays where Qt put it.
         (void)back->give_back();
     };
     // The new part is made later in this turn, and a widget added to a shown layout shows one turn

@@ -93,6 +93,7 @@ void read_ranges(const store::Store& store, std::vector<Range>& ranges, int64_t 
             readers.emplace_back([&, k] {
                 auto own = store::Store::open_read_only(store.dir());
                 if (!own) return;
+                // Only a bound on memory: a connection whose cache it could not bound reads as well.
                 (void)own->limit_page_cache(store::Store::single_pass_page_cache_kib);
                 opened[k] = 1;
                 read_range(*own, ranges[k], highest_rowid, stopped);

@@ -1,79 +1,13 @@
 #include "ui/lists/orderings.h"
 
 #include "analysis/unicode.h"
-#include "store/store.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include <unordered_map>
 
 namespace tesmora::ui::app {
-
-bool note_comes_before(const records::ListedNote& a, const records::ListedNote& b)
-{
-    if (a.pinned != b.pinned) return a.pinned;
-    return a.modified > b.modified;
-}
-
-void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::ListedNote* before,
-                       const records::ListedNote* after)
-{
-    std::vector<std::string> gone, come;
-    if (before) gone = before->tags.all();
-    if (after) come = after->tags.all();
-    if (gone == come) return;
-    std::unordered_map<std::string, std::size_t> by_tag;
-    by_tag.reserve(counts.size() + come.size());
-    for (auto& entry : counts)
-        by_tag.emplace(std::move(entry.tag), entry.count);
-    for (const auto& tag : gone) {
-        if (auto it = by_tag.find(tag); it != by_tag.end() && it->second > 0) --it->second;
-    }
-    for (const auto& tag : come)
-        ++by_tag[tag];
-    counts.clear();
-    for (auto& [tag, count] : by_tag) {
-        if (count > 0) counts.push_back(records::TagCount{tag, count});
-    }
-    store::sort_tag_counts(counts);
-}
-
-void sort_notes(std::vector<records::ListedNote>& notes)
-{
-    // Sorting positions and moving each note once is much cheaper than moving whole notes around.
-    std::vector<std::size_t> order(notes.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return note_comes_before(notes[a], notes[b]); });
-    std::vector<records::ListedNote> sorted;
-    sorted.reserve(notes.size());
-    for (std::size_t i : order)
-        sorted.push_back(std::move(notes[i]));
-    notes = std::move(sorted);
-}
-
-std::vector<FolderCount> count_folders(const std::vector<records::ListedNote>& notes)
-{
-    std::map<std::string, std::size_t> counts;
-    for (const auto& note : notes) {
-        // Every ancestor path counts the note, down to the folder itself; no folder is the empty path.
-        std::size_t from = 0;
-        while (true) {
-            const auto slash = note.folder.find('/', from);
-            ++counts[note.folder.substr(0, slash)];
-            if (slash == std::string::npos) break;
-            from = slash + 1;
-        }
-    }
-    std::vector<FolderCount> out;
-    out.reserve(counts.size());
-    for (auto& [path, count] : counts)
-        out.push_back(FolderCount{path, count});
-    return out;
-}
 
 void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<records::ListedNote>& notes)
 {

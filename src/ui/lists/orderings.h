@@ -33,17 +33,6 @@ struct PhotoItem
     std::string title;
 };
 
-// Pinned notes first, then newest modified first; equal notes keep their order.
-void sort_notes(std::vector<records::ListedNote>& notes);
-// The order of sort_notes: a pinned note before any other, then the more recently modified.
-bool note_comes_before(const records::ListedNote& a, const records::ListedNote& b);
-// Hashtag counts (in Store::hashtag_counts's order) after one note changed from `before` to
-// `after`; either may be null (a note that came or went).
-void adjust_tag_counts(std::vector<records::TagCount>& counts, const records::ListedNote* before,
-                       const records::ListedNote* after);
-// Every folder path with the number of notes in it or below it, ancestors included, in path order;
-// notes without a folder count for the empty path.
-std::vector<FolderCount> count_folders(const std::vector<records::ListedNote>& notes);
 // Positions into `notes`, newest modified first whatever the pinning; ties keep their order.
 void sort_timeline_indices(std::vector<std::size_t>& positions,
                            const std::vector<records::ListedNote>& notes);

@@ -149,7 +149,7 @@ void PhotoPicture::decode(QSize shown)
             decoding_ = false;
             if (picture.isNull())
                 failed_ = {modified, shown};
-            else
+            else // the paint that update() asks for finds it there
                 (void)view_.pictures.image_cache.put(id, modified, shown, std::move(picture));
             update();
         });

@@ -48,6 +48,7 @@ std::shared_ptr<const QImage> PictureLoads::picture(ImageCache& cache, QObject* 
                     failed_[{image_id, image_modified}] = std::chrono::steady_clock::now();
                 } else {
                     failed_.erase({image_id, image_modified});
+                    // The views that asked find it in the cache when `arrived` has them drawn again.
                     (void)cache.put(image_id, image_modified, shown, std::move(decoded));
                 }
                 if (arrived) arrived();

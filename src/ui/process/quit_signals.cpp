@@ -20,6 +20,8 @@ void on_termination_signal(int)
 {
     const int saved = errno;
     const char byte = 1;
+    // A write that fails finds the pipe full: a byte already there wakes the loop all the same.
+    // (The `!` because glibc marks write's result as one never to drop.)
     (void)!::write(signal_pipe[1], &byte, 1);
     errno = saved;
 }

@@ -66,6 +66,7 @@ bool Body::eventFilter(QObject* watched, QEvent* event)
                           (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
         if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
             (QApplication::focusWidget() == &view_ || !QApplication::focusWidget())) {
+            // With no control to go to, the Tab is used up all the same.
             (void)kit::move_focus(view_, !back);
             return true;
         }

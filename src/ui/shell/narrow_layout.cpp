@@ -311,7 +311,8 @@ void Drawer::set_open(bool open)
             opened_from_.remember(*focused);
     }
     if (!open && isVisible()) {
-        // Before it hides, or Qt would hand the focus on to the next control.
+        // Before it hides, or Qt would hand the focus on to the next control. With nothing left
+        // to go back to, Qt's choice stands.
         if (isAncestorOf(QApplication::focusWidget())) (void)opened_from_.give_back();
         opened_from_.clear();
     }
