@@ -119,7 +119,8 @@ Idle measure_idle(PaintCounter& counter)
     idle.wakes_per_second = double(total) / seconds;
     idle.paints_per_second = double(counter.paints - paints) / seconds;
     for (std::size_t i = 0; i < std::min<std::size_t>(4, woke.size()); ++i)
-        idle.busiest += fmt::format("{}{} {:.1f}/s", i ? ", " : "", woke[i].second, double(woke[i].first) / seconds);
+        idle.busiest +=
+            fmt::format("{}{} {:.1f}/s", i ? ", " : "", woke[i].second, double(woke[i].first) / seconds);
     return idle;
 }
 

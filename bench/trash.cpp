@@ -89,10 +89,7 @@ struct Fixture
         return ms_since(start);
     }
 
-    Note next_live()
-    {
-        return live[(edits++ * 7919 + 13) % live.size()];
-    }
+    Note next_live() { return live[(edits++ * 7919 + 13) % live.size()]; }
 };
 
 std::unique_ptr<Fixture> the_fixture;
@@ -116,9 +113,9 @@ void BM_TrashFirstFrame(benchmark::State& state)
         f.frame();
         first.add(ms_since(start));
     }
-    figures.add_ms(fmt::format("trash of {} notes, first frame from the notes list",
-                               f.view->trashed_notes.size()),
-                   first, 100);
+    figures.add_ms(
+        fmt::format("trash of {} notes, first frame from the notes list", f.view->trashed_notes.size()),
+        first, 100);
 }
 BENCHMARK(BM_TrashFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
 
