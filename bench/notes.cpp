@@ -166,9 +166,9 @@ void BM_SearchKeystrokes(benchmark::State& state)
     figures.add_ms(fmt::format("search, next keystrokes (common word, {} rows at the end)", shown),
                    common_rest, 50);
     figures.add_ms("search, the rest of the rows after the last keystroke (rare word)", rare_whole);
-    figures.add_ms("search, its longest turn of the event loop meanwhile (rare word)", rare_turn, 50);
+    figures.add_ms("search, its longest turn of the event loop meanwhile (rare word)", rare_turn, 16);
     figures.add_ms("search, the rest of the rows after the last keystroke (common word)", common_whole);
-    figures.add_ms("search, its longest turn of the event loop meanwhile (common word)", common_turn, 50);
+    figures.add_ms("search, its longest turn of the event loop meanwhile (common word)", common_turn, 16);
 }
 BENCHMARK(BM_SearchKeystrokes)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -53,9 +53,12 @@ void run_beacon_listener(const std::filesystem::path& data_dir, BeaconSocket& so
 
         std::string address = sender + ":" + std::to_string(beacon->p);
         auto now = std::chrono::steady_clock::now();
+        bool requested = false;
         handle.with_state([&](SyncState& state) {
-            if (record_beacon(state.peers, beacon->d, address, beacon->ch, now)) state.sync_requested = true;
+            requested = record_beacon(state.peers, beacon->d, address, beacon->ch, now);
+            if (requested) state.sync_requested = true;
         });
+        if (requested) handle.wake_worker();
     }
 }
 

@@ -3,13 +3,16 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace tesmora::sync {
 
 namespace {
 
-// How often a waiting receive looks at the stop flag.
+// How often a waiting receive looks at the stop flag when it has no descriptor to be woken by.
 constexpr int stop_check_ms = 100;
 
 } // namespace
@@ -19,6 +22,13 @@ struct BeaconSocket::Impl
     asio::io_context io;
     asio::ip::udp::socket socket{io};
     std::atomic<bool> stopped{false};
+    // Written by stop: a receive waits on the socket and on it, and sleeps until either is ready.
+    int stop_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+    ~Impl()
+    {
+        if (stop_event >= 0) ::close(stop_event);
+    }
 };
 
 BeaconSocket::BeaconSocket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -59,13 +69,16 @@ void BeaconSocket::send_to(std::string_view datagram, const BeaconDestination& d
 
 bool BeaconSocket::receive(std::string& datagram, std::string& sender_ip, std::size_t max_bytes)
 {
-    // A blocking receive cannot be woken from another thread; waiting in short slices can.
-    pollfd wait{.fd = impl_->socket.native_handle(), .events = POLLIN, .revents = 0};
+    // A blocking receive cannot be woken from another thread; a wait on the socket and on the stop
+    // event can. Without that event it waits in short slices, looking at the stop flag between them.
+    pollfd wait[2] = {{.fd = impl_->socket.native_handle(), .events = POLLIN, .revents = 0},
+                      {.fd = impl_->stop_event, .events = POLLIN, .revents = 0}};
+    const bool woken_by_stop = impl_->stop_event >= 0;
     while (!impl_->stopped.load()) {
-        int ready = ::poll(&wait, 1, stop_check_ms);
+        int ready = ::poll(wait, woken_by_stop ? 2 : 1, woken_by_stop ? -1 : stop_check_ms);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return false;
-        if (ready == 0) continue;
+        if (ready == 0 || wait[0].revents == 0) continue;
         datagram.resize(max_bytes);
         asio::ip::udp::endpoint sender;
         asio::error_code ec;
@@ -83,6 +96,11 @@ bool BeaconSocket::receive(std::string& datagram, std::string& sender_ip, std::s
 void BeaconSocket::stop()
 {
     impl_->stopped.store(true);
+    if (impl_->stop_event >= 0) {
+        const uint64_t one = 1;
+        // A full counter already wakes the receive; nothing else can go wrong here.
+        (void)!::write(impl_->stop_event, &one, sizeof one);
+    }
 }
 
 } // namespace tesmora::sync

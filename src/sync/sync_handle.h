@@ -72,8 +72,10 @@ public:
     SyncStatus status() const;
     // status().text()
     std::string status_text() const;
-    // The worker runs a round at its next tick.
+    // The worker runs a round at once (at its next tick).
     void request_sync() const;
+    // Wakes the worker before its next due time, to look at what it was asked for.
+    void wake_worker() const;
     // Tells the peers that local data changed: one beacon with `ch` set, from a fresh socket.
     // Does nothing without a sync code or a socket; never waits for a peer.
     void announce_change(store::Store& store) const;
@@ -88,7 +90,8 @@ public:
     const SyncOptions& options() const;
     const std::atomic<bool>& stopping() const;
     ServerCounters& server_counters() const;
-    // Sleeps `duration`, or less when the service stops. False once it is stopping.
+    // Sleeps `duration`, or less when the service stops or the worker is woken. False once it is
+    // stopping.
     bool sleep_for(std::chrono::milliseconds duration) const;
 
 private:

@@ -23,6 +23,7 @@ struct SyncShared
     std::atomic<bool> stopping{false};
     std::mutex sleep_mutex;
     std::condition_variable wake;
+    bool woken = false; // under sleep_mutex: the worker has work before its next due time
 
     // Set up by start_sync_service, taken apart by stop.
     std::unique_ptr<SyncServer> server;
@@ -58,6 +59,14 @@ std::string SyncHandle::status_text() const
 void SyncHandle::request_sync() const
 {
     with_state([](SyncState& state) { state.sync_requested = true; });
+    wake_worker();
+}
+
+void SyncHandle::wake_worker() const
+{
+    std::lock_guard lock(shared_->sleep_mutex);
+    shared_->woken = true;
+    shared_->wake.notify_all();
 }
 
 void SyncHandle::announce_change(store::Store& store) const
@@ -119,7 +128,8 @@ ServerCounters& SyncHandle::server_counters() const
 bool SyncHandle::sleep_for(std::chrono::milliseconds duration) const
 {
     std::unique_lock lock(shared_->sleep_mutex);
-    shared_->wake.wait_for(lock, duration, [&] { return shared_->stopping.load(); });
+    shared_->wake.wait_for(lock, duration, [&] { return shared_->stopping.load() || shared_->woken; });
+    shared_->woken = false;
     return !shared_->stopping.load();
 }
 
@@ -142,7 +152,17 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
         .cancel = &handle.stopping(),
     };
 
-    while (handle.sleep_for(options.tick)) {
+    // The worker sleeps until its next beacon or round is due, or until it is asked for a round (a
+    // pairing, a peer's news); without a code, until a beacon would be due, to see whether one was
+    // saved meanwhile by another process. Never less than a tick.
+    std::chrono::milliseconds wait = options.tick;
+    const auto until = [&options](Clock::time_point due, Clock::time_point now) {
+        // Just past the due time: what is due is what has waited longer than its period.
+        return std::max(options.tick, std::chrono::ceil<std::chrono::milliseconds>(due - now) +
+                                          std::chrono::milliseconds(1));
+    };
+    while (handle.sleep_for(wait)) {
+        wait = std::max(options.tick, options.beacon_period);
         if (!load_sync_code(store)) {
             handle.with_state([](SyncState& state) {
                 state.status = SyncStatus{};
@@ -163,6 +183,11 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
             addresses = collect_discovered_peers(state.peers);
             ++state.ticks;
         });
+        const auto next_due = [&](Clock::time_point at) {
+            const auto round = until(last_round + options.round_period, at);
+            return socket ? std::min(until(last_beacon + options.beacon_period, at), round) : round;
+        };
+        wait = next_due(now);
         if (!requested && now - last_round < options.round_period) continue;
 
         last_round = now;
@@ -180,6 +205,7 @@ void run_sync_worker(const std::filesystem::path& data_dir, const SyncHandle& ha
             state.received += report->received;
             state.status = round_status(report->reached, report->peers, skipped, std::time(nullptr));
         });
+        wait = next_due(Clock::now());
     }
 }
 

@@ -420,10 +420,15 @@ protected:
         service->handle.with_state([&](SyncState& s) { copy = s; });
         return copy;
     }
-    bool take_request() const
+    // Whether a request was raised since the last call: still waiting, or already taken by the
+    // worker, which a request wakes for a round at once (a round under way is not counted yet).
+    bool take_request()
     {
         bool requested = false;
-        service->handle.with_state([&](SyncState& s) { requested = std::exchange(s.sync_requested, false); });
+        service->handle.with_state([&](SyncState& s) {
+            requested = std::exchange(s.sync_requested, false) || s.rounds > rounds_seen_;
+            rounds_seen_ = s.rounds;
+        });
         return requested;
     }
     // Datagrams on loopback arrive in order: one more recognised beacon shows the earlier ones
@@ -434,7 +439,8 @@ protected:
         ++marker_;
         send(beacon_of("marker-" + std::to_string(marker_), false, static_cast<uint16_t>(1000 + marker_)));
         ASSERT_TRUE(eventually([&] { return state().peers.size() > before; }));
-        take_request();
+        // The marker is a new peer: its request, and the round it wakes the worker for, are done.
+        ASSERT_TRUE(eventually([&] { return take_request(); }));
     }
 
     const SyncCode code = code_from(67);
@@ -442,6 +448,7 @@ protected:
     std::optional<Running> service;
     std::unique_ptr<BeaconSocket> sender;
     int marker_ = 0;
+    uint64_t rounds_seen_ = 0;
 };
 
 TEST_F(Listener, RecognisesPeersOfTheSameCodeOnly)
@@ -473,14 +480,14 @@ TEST_F(Listener, NewPeersAndChangesRaiseTheRequest)
 {
     send(beacon_of("pair", false));
     ASSERT_TRUE(eventually([&] { return state().peers.count("127.0.0.1:47915") == 1; }));
-    EXPECT_TRUE(take_request());
+    EXPECT_TRUE(eventually([&] { return take_request(); }));
 
     send(beacon_of("pair", false));
     settle();
     EXPECT_FALSE(take_request());
 
     send(beacon_of("pair", true));
-    ASSERT_TRUE(eventually([&] { return state().sync_requested; }));
+    ASSERT_TRUE(eventually([&] { return take_request(); }));
 
     send(beacon_of("pair", false, 0));
     settle();

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QThreadPool>
 
+#include <chrono>
+
 using namespace tesmora;
 using namespace tesmora::ui::app;
 using namespace tesmora::ui::app::testing;
@@ -108,6 +110,43 @@ TEST_F(Loops, TheFreedHeapGoesBackOnceTheWindowIsQuiet)
     view.poll_tick();
     view.render();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.heap_hand_backs() > quiet; }, 20000));
+}
+
+// The tick draws a frame only when something shown changed: a window left alone draws nothing,
+// and one whose toast goes, or whose lists another connection changed, draws it.
+TEST_F(Loops, AQuietTickDrawsNothing)
+{
+    add_note("a", "");
+    Tesmora& view = open_view();
+    const auto minute = [] {
+        return std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
+    };
+    // A minute that turns between two ticks redraws the times shown: such a try says nothing.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        view.poll_tick();
+        settle();
+        const auto at = minute();
+        const uint64_t renders = view.renders();
+        for (int tick = 0; tick < 3; ++tick) {
+            view.poll_tick();
+            settle();
+        }
+        if (minute() != at) continue;
+        EXPECT_EQ(view.renders(), renders);
+        break;
+    }
+    uint64_t renders = view.renders();
+    view.show_toast("Bonjour");
+    view.message.toast_at -= 5s;
+    view.poll_tick();
+    settle();
+    EXPECT_FALSE(view.message.toast);
+    EXPECT_GT(view.renders(), renders);
+    renders = view.renders();
+    add_note("b", "");
+    view.poll_tick();
+    settle();
+    EXPECT_GT(view.renders(), renders);
 }
 
 TEST_F(Loops, TheToastGoesAtTheFirstTickPastFourSeconds)

@@ -142,6 +142,40 @@ TEST_F(FocusReturn, EachRestoreLeavesTheFocusOnTheNextRowsRestore)
     }
 }
 
+// The trash makes only the rows around what it shows: Tab walks on through rows made as the list
+// scrolls to them, each one in view when it has the focus, and Shift+Tab walks back.
+TEST_F(FocusReturn, TabWalksALongTrashPastTheRowsFirstShown)
+{
+    for (int i = 0; i < 40; ++i) {
+        const records::Note gone = add_note("Jetée " + std::to_string(i), "texte");
+        ASSERT_TRUE(other().trash_note(gone.id));
+    }
+    app::Tesmora& view = open_active(LAYOUTS[0]);
+    view.on_show_trash();
+    view.render();
+    settle();
+    ASSERT_EQ(view.trashed_notes.size(), 40u);
+    ASSERT_EQ(element("restaurer-30"), nullptr);
+    focus("restaurer-0");
+    const auto in_view = [&](const QString& id) {
+        QWidget* control = element(id.toUtf8().constData());
+        if (!control) return false;
+        QWidget* viewport = element("corbeille")->parentWidget();
+        const QRect shown(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        return viewport->rect().contains(shown);
+    };
+    // Each row has two stops: its restore button and its delete-forever button.
+    for (int row = 0; row < 30; ++row) {
+        EXPECT_EQ(press(Qt::Key_Tab), "purger-" + QString::number(row));
+        ASSERT_EQ(press(Qt::Key_Tab), "restaurer-" + QString::number(row + 1));
+        EXPECT_TRUE(in_view(focus_id())) << focus_id().toStdString();
+    }
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ShiftModifier), "purger-29");
+    EXPECT_EQ(press(Qt::Key_Space), "purger-oui-29");
+    EXPECT_EQ(view.shown.pending_purge_id, view.trashed_notes[29].id);
+    close_view();
+}
+
 TEST_F(FocusReturn, ThePurgeAndEmptyQuestionsHaveTheFocusAndEscapeCancelsThem)
 {
     for (const Layout& layout : LAYOUTS) {

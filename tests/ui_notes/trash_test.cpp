@@ -4,8 +4,13 @@
 
 #include "secrets/digest.h"
 #include "ui/kit/labels.h"
+#include "ui/trash/trash_screen.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <fmt/format.h>
 
 using namespace tesmora;
 using namespace tesmora::ui;
@@ -159,4 +164,80 @@ TEST_F(Trash, AnEmptyTrash)
     EXPECT_TRUE(count);
     view.on_empty_trash();
     EXPECT_EQ(view.message.toast, "0 note(s) supprimée(s)");
+}
+
+// A long trash makes only the rows around what is in view; the scroll bar still covers the whole
+// list, and scrolling to its end makes the last rows, whose buttons act on their own notes.
+TEST_F(Trash, ALongTrashMakesTheRowsInViewAndTheRestAsItScrolls)
+{
+    constexpr std::size_t count = 120;
+    for (std::size_t i = 0; i < count; ++i) {
+        const records::Note gone = add_note(fmt::format("Jetée {}", i), "texte");
+        ASSERT_TRUE(other().trash_note(gone.id));
+    }
+    app::Tesmora& view = open_view();
+    view.on_show_trash();
+    settle();
+    ASSERT_EQ(view.trashed_notes.size(), count);
+    auto* screen = element<trash::TrashScreen>("ecran-corbeille");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_LT(screen->rows_made(), count / 3);
+    ASSERT_NE(element("ligne-corbeille-1"), nullptr);
+    EXPECT_EQ(element("ligne-corbeille-119"), nullptr);
+    const int pitch = element("ligne-corbeille-1")->y() - element("ligne-corbeille-0")->y();
+    ASSERT_GT(pitch, 0);
+    auto* scroll = screen->findChild<QScrollArea*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_GE(bar->maximum() + scroll->viewport()->height(), int(count) * pitch);
+
+    bar->setValue(bar->maximum());
+    settle();
+    QWidget* last = element("ligne-corbeille-119");
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_EQ(last->y(), element("ligne-corbeille-118")->y() + pitch);
+    EXPECT_EQ(element("ligne-corbeille-0"), nullptr);
+    // The last row stands in the viewport, where the list shows it.
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+        << shown.y() << " in " << scroll->viewport()->height();
+    const std::string oldest = view.trashed_notes.back().id;
+    click("restaurer-119");
+    EXPECT_EQ(sql_row(oldest)->deleted, 0);
+    EXPECT_EQ(view.trashed_notes.size(), count - 1);
+}
+
+// A write elsewhere that leaves the trash as it was touches none of its rows; a note trashed
+// elsewhere comes in at the top, and the rows below keep their widgets under their new positions.
+TEST_F(Trash, AnOutsideWriteKeepsTheRowsAndMovesTheirPositions)
+{
+    records::Note live = add_note("Vivante", "v");
+    const records::Note later = add_note("Plus tard", "p");
+    for (const char* title : {"Ancienne", "Récente"}) {
+        const records::Note gone = add_note(title, "texte");
+        ASSERT_TRUE(other().trash_note(gone.id));
+    }
+    app::Tesmora& view = open_view();
+    view.on_show_trash();
+    settle();
+    QWidget* first = element("ligne-corbeille-0");
+    ASSERT_NE(first, nullptr);
+    const std::string first_id = view.trashed_notes.front().id;
+
+    live.body += " encore";
+    ASSERT_TRUE(other().save_note(live));
+    view.poll_tick();
+    settle();
+    EXPECT_EQ(element("ligne-corbeille-0"), first);
+
+    ASSERT_TRUE(other().trash_note(later.id));
+    view.poll_tick();
+    settle();
+    ASSERT_EQ(view.trashed_notes.size(), 3u);
+    EXPECT_EQ(view.trashed_notes.front().id, later.id);
+    EXPECT_EQ(element("ligne-corbeille-1"), first);
+    EXPECT_NE(element("ligne-corbeille-2"), nullptr);
+    click("restaurer-1");
+    EXPECT_EQ(sql_row(first_id)->deleted, 0);
+    EXPECT_EQ(sql_row(later.id)->deleted, 1);
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 
 namespace tesmora::ui::app {
@@ -26,10 +27,12 @@ void Tesmora::show_error(const Error& error)
 
 void Tesmora::poll_tick()
 {
+    const std::optional<std::string> toast = message.toast;
     check_data_folder();
     const uint64_t seen = sync_changes_seen();
     const int64_t version = store.data_version();
-    if (version != data_version || seen != sync_state || health.lists_read_failure) {
+    const bool reloading = version != data_version || seen != sync_state || health.lists_read_failure;
+    if (reloading) {
         sync_state = seen;
         // The autosave writes on a connection of its own, which moves the data version too.
         reload_lists(true);
@@ -56,7 +59,14 @@ void Tesmora::poll_tick()
     }
     if (message.toast && std::chrono::steady_clock::now() - message.toast_at > std::chrono::seconds(4))
         message.toast.reset();
-    notify();
+    // A frame only when something it shows changed: an idle window draws nothing.
+    Ticked now{render_sync_status(),
+               std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now())
+                   .time_since_epoch()
+                   .count()};
+    const bool ticked = now != ticked_;
+    ticked_ = std::move(now);
+    if (reloading || ticked || message.toast != toast) notify();
 }
 
 bool Tesmora::ease_counter_step()

@@ -49,6 +49,7 @@ void Tesmora::notify()
 void Tesmora::render()
 {
     render_pending_ = false;
+    ++renders_;
     if (tracing()) {
         const uint64_t n = RENDER_COUNT.fetch_add(1);
         if (n % 50 == 0) {

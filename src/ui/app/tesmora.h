@@ -120,6 +120,8 @@ public:
     // How many times the window has handed its freed heap back to the system: each time it went
     // quiet after drawing another screen, other lists or another search.
     uint64_t heap_hand_backs() const;
+    // How many frames the view has made (render() calls) since it was made.
+    uint64_t renders() const { return renders_; }
     // Sets the one transient message; the caller asks for the frame.
     void show_toast(std::string text);
     // A failure as the toast: its message, with a cause the user can act on said in their words.
@@ -598,6 +600,7 @@ private:
     std::shared_ptr<const sync::SyncOptions> sync_options_;
     RailCounts rail_counts_;
     bool render_pending_ = false;
+    uint64_t renders_ = 0;
     bool poll_loop_started_ = false;
 
     QVBoxLayout* root_layout_ = nullptr;
@@ -611,6 +614,15 @@ private:
     DrawerBackdrop* drawer_backdrop_ = nullptr;
     Drawer* drawer_ = nullptr;
     QTimer* poll_timer_ = nullptr;
+    // What the last tick saw of what a frame shows and no handler asks a frame for when it changes:
+    // the sync service's status, and the minute of the clock (the times and due states shown).
+    struct Ticked
+    {
+        std::string sync_status;
+        int64_t minute = -1;
+        bool operator==(const Ticked&) const = default;
+    };
+    Ticked ticked_;
     QTimer* easing_timer_ = nullptr;
     QTimer* typing_pause_ = nullptr;
     // What the last render drew: another screen, other lists or another search leave freed

@@ -119,7 +119,11 @@ bool ListFiltering::run(const std::vector<records::ListedNote>& notes, const Not
         }
         asking.push_back(i);
         asked.push_back(&note);
-        if (asking.size() == asked_together && !settle()) return false;
+        if (asking.size() == asked_together) {
+            if (!settle()) return false;
+            // The store's answer takes longer than looking at many notes: the clock again.
+            if (std::chrono::steady_clock::now() >= until) break;
+        }
     }
     return settle();
 }

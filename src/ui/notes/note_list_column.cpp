@@ -44,10 +44,12 @@ namespace {
 constexpr int WIDE_WIDTH = 330;
 
 // The rows a search shows at once, more than a screen holds, and the time it may take for them;
-// the rest is looked for in later turns of the event loop, a part at a time.
+// the rest is looked for in later turns of the event loop, a part at a time. Each part leaves room
+// in its frame (16 ms) for the store's answer about the batch under way when its time is up, and
+// for the frame that draws what it found.
 constexpr std::size_t first_rows = 100;
-constexpr auto first_rows_time = std::chrono::milliseconds(25);
-constexpr auto later_rows_time = std::chrono::milliseconds(10);
+constexpr auto first_rows_time = std::chrono::milliseconds(8);
+constexpr auto later_rows_time = std::chrono::milliseconds(6);
 
 } // namespace
 

@@ -19,13 +19,19 @@
 #include "ui/trash/trash_texts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <span>
+#include <utility>
 
 namespace tesmora::ui::trash {
 
@@ -49,6 +55,31 @@ std::optional<std::size_t> index_in(const std::vector<records::ListedNote>& note
     return std::nullopt;
 }
 
+// Rows made above and below those in view: the keyboard's next stop is there before the list
+// scrolls to it.
+constexpr std::size_t ROWS_AROUND = 3;
+// A row's height until one was measured.
+constexpr int ROW_HEIGHT_GUESS = 80;
+constexpr int ROW_GAP = 8;
+constexpr int LIST_BOTTOM = 24;
+
+// The element ids of a row and of its buttons end in its position: "-{was}" becomes "-{now}".
+void move_element_ids(QWidget& row, std::size_t was, std::size_t now)
+{
+    const QString from = QStringLiteral("-%1").arg(was);
+    const QString to = QStringLiteral("-%1").arg(now);
+    const auto rename = [&](QWidget& widget) {
+        QString name = widget.objectName();
+        if (!name.endsWith(from)) return;
+        name.chop(from.size());
+        widget.setObjectName(name + to);
+    };
+    rename(row);
+    for (QWidget* child : row.findChildren<QWidget*>()) {
+        if (!child->objectName().isEmpty()) rename(*child);
+    }
+}
+
 } // namespace
 
 TrashScreen::TrashScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
@@ -68,15 +99,25 @@ TrashScreen::TrashScreen(Tesmora& view, QWidget* parent) : Screen(view, parent)
     list_ = new QWidget(scroll_);
     list_->setObjectName(QStringLiteral("corbeille"));
     list_layout_ = new QVBoxLayout(list_);
-    list_layout_->setContentsMargins(28, 0, 28, 24);
-    list_layout_->setSpacing(8);
+    list_layout_->setContentsMargins(28, 0, 28, LIST_BOTTOM);
+    list_layout_->setSpacing(ROW_GAP);
+    list_layout_->addStretch(1);
     kit::set_column_content(*scroll_, list_);
     column->addWidget(scroll_, 1);
+    // The rows that come into view are made as they come.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place_rows(); });
+    scroll_->viewport()->installEventFilter(this);
 }
 
 QSize TrashScreen::minimumSizeHint() const
 {
     return {0, Screen::minimumSizeHint().height()};
+}
+
+bool TrashScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && !shown_.empty()) place_rows();
+    return Screen::eventFilter(watched, event);
 }
 
 void TrashScreen::refresh()
@@ -92,9 +133,7 @@ void TrashScreen::refresh()
     QWidget* focused = QApplication::focusWidget();
     const bool had_focus = focused && isAncestorOf(focused);
     rebuild_header(notes.size());
-    rebuild_rows(notes);
-    kit::show_widgets(header_);
-    kit::show_widgets(list_layout_);
+    place_rows();
     // A question that opens has the focus on its answer; when it is cancelled the focus goes back to
     // the button that asked it. (After an answer, the focus goes by the rows' own rule.)
     const std::optional<std::string>& purge = v.shown.pending_purge_id;
@@ -114,30 +153,33 @@ void TrashScreen::refresh()
 void TrashScreen::rebuild_header(std::size_t count)
 {
     Tesmora& v = view();
+    std::string shown = fmt::format("{}|{}|{}", count, theme::is_english(), v.shown.confirm_empty_trash);
+    if (shown == header_shown_) return;
+    header_shown_ = std::move(shown);
     kit::clear_layout(header_);
     header_->addWidget(kit::text_label(qtr("Corbeille", "Trash"), 24, PALETTE.text(), 700, header_widget_));
     header_->addWidget(
         kit::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE.muted_text(), 400, header_widget_));
     header_->addStretch(1);
-    if (count == 0) return;
-    if (!v.shown.confirm_empty_trash) {
+    if (count > 0 && !v.shown.confirm_empty_trash) {
         kit::Box* empty =
             kit::text_button("vider", qtr("Vider la corbeille", "Empty trash"), false, header_widget_);
         app::on_click(empty, v, [](Tesmora& t) { t.on_ask_empty_trash(); });
         header_->addWidget(empty);
-        return;
+    } else if (count > 0) {
+        header_->addWidget(
+            kit::text_label(qs(theme::tr_owned(fmt::format("Supprimer {} note(s) pour toujours?", count),
+                                               fmt::format("Delete {} note(s) forever?", count))),
+                            13, PALETTE.red(), 400, header_widget_));
+        kit::Box* yes = kit::text_button("vider-oui", qtr("Vider", "Empty"), false, header_widget_);
+        kit::set_text_color(yes->findChild<QLabel*>(), PALETTE.red());
+        app::on_click(yes, v, [](Tesmora& t) { t.on_empty_trash(); });
+        header_->addWidget(yes);
+        kit::Box* no = kit::text_button("vider-non", qtr("Annuler", "Cancel"), false, header_widget_);
+        app::on_click(no, v, [](Tesmora& t) { t.on_cancel_empty_trash(); });
+        header_->addWidget(no);
     }
-    header_->addWidget(
-        kit::text_label(qs(theme::tr_owned(fmt::format("Supprimer {} note(s) pour toujours?", count),
-                                           fmt::format("Delete {} note(s) forever?", count))),
-                        13, PALETTE.red(), 400, header_widget_));
-    kit::Box* yes = kit::text_button("vider-oui", qtr("Vider", "Empty"), false, header_widget_);
-    kit::set_text_color(yes->findChild<QLabel*>(), PALETTE.red());
-    app::on_click(yes, v, [](Tesmora& t) { t.on_empty_trash(); });
-    header_->addWidget(yes);
-    kit::Box* no = kit::text_button("vider-non", qtr("Annuler", "Cancel"), false, header_widget_);
-    app::on_click(no, v, [](Tesmora& t) { t.on_cancel_empty_trash(); });
-    header_->addWidget(no);
+    kit::show_widgets(header_);
 }
 
 void TrashScreen::keyPressEvent(QKeyEvent* event)
@@ -156,17 +198,84 @@ void TrashScreen::keyPressEvent(QKeyEvent* event)
     Screen::keyPressEvent(event);
 }
 
-void TrashScreen::rebuild_rows(const std::vector<records::ListedNote>& notes)
+int TrashScreen::pitch() const
 {
-    kit::clear_layout(list_layout_);
-    if (notes.empty()) {
-        list_layout_->addWidget(build_empty_state());
-    } else {
-        view().read_previews(notes);
-        for (std::size_t i = 0; i < notes.size(); ++i)
-            list_layout_->addWidget(build_row(notes[i], i));
+    return (row_height_ > 0 ? row_height_ : ROW_HEIGHT_GUESS) + ROW_GAP;
+}
+
+void TrashScreen::place_rows()
+{
+    if (placing_) {
+        // The scroll bar moved by the margins set meanwhile: placed again after this pass.
+        place_again_ = true;
+        return;
     }
-    list_layout_->addStretch(1);
+    placing_ = true;
+    Tesmora& v = view();
+    const std::vector<records::ListedNote>& notes = v.trashed_notes;
+    const std::size_t n = notes.size();
+    show_empty_state(n == 0);
+    // A second pass when the first measured a row of another height than it placed the rows by.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int step = pitch();
+        const int top = std::max(0, scroll_->verticalScrollBar()->value());
+        const std::size_t in_view = std::size_t(std::max(scroll_->viewport()->height(), step) / step) + 2;
+        const std::size_t from = std::size_t(top / step);
+        const std::size_t last = std::min(n, from + in_view + ROWS_AROUND);
+        std::size_t first = from > ROWS_AROUND ? from - ROWS_AROUND : 0;
+        if (first >= last) first = last > in_view + ROWS_AROUND ? last - in_view - ROWS_AROUND : 0;
+        first_ = first;
+
+        rows_.restart();
+        if (last > first) v.read_previews(std::span(notes).subspan(first, last - first));
+        const bool english = theme::is_english();
+        const auto drop = [](kit::Box* row) { kit::discard(row); };
+        for (std::size_t i = first; i < last; ++i) {
+            const records::ListedNote& note = notes[i];
+            RowLook look{i,
+                         note.title,
+                         note.modified,
+                         note.body_size,
+                         note.confirmed,
+                         v.shown.pending_purge_id == note.id,
+                         english};
+            rows_.put(
+                note.id, std::move(look), [&](const RowLook& made) { return build_row(note, made); },
+                [](kit::Box& row, const RowLook& was, const RowLook& now) {
+                    RowLook moved = was;
+                    moved.index = now.index;
+                    if (!(moved == now)) return false;
+                    move_element_ids(row, was.index, now.index);
+                    return true;
+                },
+                drop);
+        }
+        (void)rows_.finish(drop);
+        for (std::size_t k = 0; k < rows_.size(); ++k)
+            kit::place_in_layout(*list_layout_, rows_[k].widget, int(k));
+        // The rows not made are the list's margins; the scroll bar covers them too.
+        list_layout_->setContentsMargins(28, int(first) * step, 28,
+                                         LIST_BOTTOM + int(n - std::min(n, last)) * step);
+        if (rows_.empty()) break;
+        const int measured = rows_[0].widget->sizeHint().height();
+        if (measured <= 0 || measured == row_height_) break;
+        row_height_ = measured;
+    }
+    kit::show_widgets(list_layout_);
+    placing_ = false;
+    if (std::exchange(place_again_, false)) place_rows();
+}
+
+void TrashScreen::show_empty_state(bool empty)
+{
+    if (empty == (empty_ != nullptr)) return;
+    if (!empty) {
+        kit::discard(empty_);
+        empty_ = nullptr;
+        return;
+    }
+    empty_ = build_empty_state();
+    list_layout_->insertWidget(0, empty_);
 }
 
 QWidget* TrashScreen::build_empty_state()
@@ -182,9 +291,10 @@ QWidget* TrashScreen::build_empty_state()
     return empty;
 }
 
-QWidget* TrashScreen::build_row(const records::ListedNote& note, std::size_t index)
+kit::Box* TrashScreen::build_row(const records::ListedNote& note, const RowLook& look)
 {
     Tesmora& v = view();
+    const std::size_t index = look.index;
     auto* row = new kit::Box(list_);
     row->setObjectName(kit::indexed_id("ligne-corbeille", index));
     row->set_background(PALETTE.card_surface());
@@ -209,7 +319,7 @@ QWidget* TrashScreen::build_row(const records::ListedNote& note, std::size_t ind
     layout->addWidget(texts, 1);
 
     const std::string id = note.id;
-    if (!v.shown.pending_purge_id || *v.shown.pending_purge_id != id) {
+    if (!look.asking) {
         kit::Box* restore =
             kit::text_button_indexed("restaurer", index, qtr("Restaurer", "Restore"), true, row);
         // Every row has one: each says which note it restores.
