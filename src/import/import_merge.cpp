@@ -1,11 +1,6 @@
 #include "import/import_merge.h"
 
-#include "analysis/line_merge.h"
-#include "analysis/lines.h"
-#include "secrets/digest.h"
 #include "sync/note_merge.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <limits>
@@ -52,38 +47,10 @@ int64_t after_both(int64_t a, int64_t b)
 
 } // namespace
 
-std::string import_digest(const NoteText& text)
-{
-    return secrets::short_digest(
-        fmt::format("{}:{}{}:{}{}", text.title.size(), text.title, text.body.size(), text.body, text.folder));
-}
-
 bool gave(const store::ImportBase& base, const NoteText& given)
 {
     if (base.text) return *base.text == given;
     return base.digest && *base.digest == import_digest(given);
-}
-
-TextMerge merge_text(const NoteText& base, const NoteText& ours, const NoteText& theirs)
-{
-    const auto title = analysis::merge_value(base.title, ours.title, theirs.title);
-    const auto body = analysis::merge_lines(base.body, ours.body, theirs.body);
-    const auto folder = analysis::merge_value(base.folder, ours.folder, theirs.folder);
-    return TextMerge{NoteText{title.value, body.text, folder.value},
-                     title.conflicted || body.conflicted || folder.conflicted};
-}
-
-bool holds_all_of(const NoteText& note, const NoteText& given)
-{
-    if (note.title != given.title || note.folder != given.folder) return false;
-    const auto lines = analysis::split_lines(note.body);
-    auto at = lines.begin();
-    for (const std::string_view line : analysis::split_lines(given.body)) {
-        at = std::find(at, lines.end(), line);
-        if (at == lines.end()) return false;
-        ++at;
-    }
-    return true;
 }
 
 Reimport reimport_from_source(const records::Note& given, const store::ImportedNote& stored)

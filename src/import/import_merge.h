@@ -15,30 +15,25 @@
 
 #include "records/records.h"
 #include "store/import_base.h"
+#include "sync/text_merge.h"
 
 #include <optional>
 #include <string>
 
 namespace tesmora::import {
 
-// The digest kept with a base (a short digest of the three texts, each told apart by its length).
-std::string import_digest(const store::NoteText& text);
+// The digest kept with a base: the digest sync names a text's version by.
+inline std::string import_digest(const store::NoteText& text)
+{
+    return sync::text_digest(text);
+}
 
 // Whether `given` is what the base says the last import gave.
 bool gave(const store::ImportBase& base, const store::NoteText& given);
 
-struct TextMerge
-{
-    store::NoteText text;
-    bool conflicted = false;
-};
-
-// The title and folder merged as values, the body by lines; ours where both changed the same part.
-TextMerge merge_text(const store::NoteText& base, const store::NoteText& ours, const store::NoteText& theirs);
-
-// Whether `note` is `given` with lines added: the same title and folder, and every line of the
-// given body among the note's lines in the same order.
-bool holds_all_of(const store::NoteText& note, const store::NoteText& given);
+using sync::holds_all_of;
+using sync::merge_text;
+using sync::TextMerge;
 
 struct Reimport
 {

@@ -154,14 +154,34 @@ Result<TaggedContent> payload_tag_from_seq(JsonDecoder& reader)
     return tagged;
 }
 
+Result<SharedText> read_shared_text(JsonDecoder& reader)
+{
+    static constexpr FieldRule fields[] = {
+        {"title", true}, {"body", true}, {"folder", true}, {"modified", true}};
+    SharedText text;
+    auto ok = decode_struct(reader, {"struct SharedText", "struct SharedText with 4 elements"}, fields,
+                            [&](std::size_t i, JsonDecoder& r) -> Result<void> {
+                                if (i == 0) return assign(text.title, r.read_string());
+                                if (i == 1) return assign(text.body, r.read_string());
+                                if (i == 2) return assign(text.folder, r.read_string());
+                                return assign(text.modified, r.read_i64());
+                            });
+    if (!ok) return std::unexpected(std::move(ok.error()));
+    return text;
+}
+
 Result<Payload> payload_note_from_content(const BufferedValue& content)
 {
-    static constexpr FieldRule fields[] = {{"note", true}};
+    static constexpr FieldRule fields[] = {{"note", true}, {"lineage", false}, {"base", false}};
     Payload::Note note;
     auto reader = make_buffered_decoder(content);
-    auto ok = decode_struct(
-        *reader, {"struct variant Payload::Note", "struct variant Payload::Note with 1 element"}, fields,
-        [&](std::size_t, JsonDecoder& r) { return assign(note.note, Note::deserialize(r)); });
+    auto ok = decode_struct(*reader,
+                            {"struct variant Payload::Note", "struct variant Payload::Note with 3 elements"},
+                            fields, [&](std::size_t i, JsonDecoder& r) -> Result<void> {
+                                if (i == 0) return assign(note.note, Note::deserialize(r));
+                                if (i == 1) return assign(note.lineage, decode_string_list(r));
+                                return assign(note.base, read_shared_text(r));
+                            });
     if (!ok) return std::unexpected(std::move(ok.error()));
     return Payload{std::move(note)};
 }

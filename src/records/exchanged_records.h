@@ -7,6 +7,7 @@
 #include "records/records.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -59,12 +60,28 @@ struct Export
     bool operator==(const Export&) const = default;
 };
 
+// A note version that the sender exchanged with its peers: its text and its `modified`.
+struct SharedText
+{
+    std::string title;
+    std::string body;
+    std::string folder;
+    int64_t modified = 0;
+
+    bool operator==(const SharedText&) const = default;
+};
+
 // The plain text of one sync record: a note, or an image record with its picture, tagged by `kind`.
 struct Payload
 {
     struct Note
     {
         records::Note note;
+        // The versions this one grew from, as the sender knows them: short digests of their texts,
+        // newest first. Absent from the records of senders that do not keep them.
+        std::optional<std::vector<std::string>> lineage;
+        // The text of the newest of them, when it is not the note's own.
+        std::optional<SharedText> base;
 
         bool operator==(const Note&) const = default;
     };
@@ -78,7 +95,8 @@ struct Payload
 
     std::variant<Note, Image> content;
 
-    // {"kind":"note","note":{…}} or {"kind":"image","info":{…},"png":"…"}.
+    // {"kind":"note","note":{…}} (then "lineage" and "base" when known) or
+    // {"kind":"image","info":{…},"png":"…"}.
     std::string serialize(JsonLayout layout) const;
     // The tag may stand anywhere among the members; an array form puts it first.
     static Result<Payload> deserialize(JsonDecoder& reader);

@@ -145,6 +145,13 @@ void to_json(ordered_json& json, const Payload& payload)
     if (const auto* note = std::get_if<Payload::Note>(&payload.content)) {
         json["kind"] = "note";
         json["note"] = note->note;
+        if (note->lineage) json["lineage"] = *note->lineage;
+        if (note->base) {
+            json["base"] = ordered_json{{"title", note->base->title},
+                                        {"body", note->base->body},
+                                        {"folder", note->base->folder},
+                                        {"modified", note->base->modified}};
+        }
     } else {
         const auto& image = std::get<Payload::Image>(payload.content);
         json["kind"] = "image";

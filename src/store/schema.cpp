@@ -85,7 +85,11 @@ constexpr const char* schema_objects[] = {"notes",
                                           "import_bases_arrived",
                                           "import_bases_edited",
                                           "import_bases_purged",
-                                          "import_bases_removed"};
+                                          "import_bases_removed",
+                                          "sync_bases",
+                                          "sync_bases_edited",
+                                          "sync_bases_purged",
+                                          "sync_bases_removed"};
 // What an older schema made and this one replaces.
 constexpr const char* retired_objects[] = {"note_counts_update"};
 
@@ -299,6 +303,38 @@ CREATE TRIGGER IF NOT EXISTS import_bases_removed AFTER DELETE ON notes BEGIN
 END;
 )";
 
+// What sync last exchanged of a note (store/sync_base.h). A row is made by the first change of the
+// note after an exchange (every change moves `modified`), on a device that holds a sync code,
+// keeping the version as it was:
+// one statement in a trigger, so no writer of notes needs to know about sync. A purge drops the
+// row with the text.
+constexpr const char* sync_bases_batch = R"(
+CREATE TABLE IF NOT EXISTS sync_bases(
+  note_id TEXT PRIMARY KEY,
+  held INTEGER NOT NULL,
+  title TEXT,
+  body TEXT,
+  folder TEXT,
+  modified INTEGER,
+  older TEXT NOT NULL DEFAULT ''
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS sync_bases_edited AFTER UPDATE OF modified ON notes
+WHEN old.modified IS NOT new.modified AND new.deleted<>2
+  AND EXISTS(SELECT 1 FROM meta WHERE key='sync_code' AND value<>'') BEGIN
+  INSERT INTO sync_bases(note_id,held,title,body,folder,modified)
+  VALUES(old.id,0,old.title,old.body,old.folder,old.modified)
+  ON CONFLICT(note_id) DO UPDATE SET held=0, title=excluded.title, body=excluded.body,
+  folder=excluded.folder, modified=excluded.modified WHERE sync_bases.held=1;
+END;
+CREATE TRIGGER IF NOT EXISTS sync_bases_purged AFTER UPDATE OF deleted ON notes
+WHEN new.deleted=2 BEGIN
+  DELETE FROM sync_bases WHERE note_id=new.id;
+END;
+CREATE TRIGGER IF NOT EXISTS sync_bases_removed AFTER DELETE ON notes BEGIN
+  DELETE FROM sync_bases WHERE note_id=old.id;
+END;
+)";
+
 // The notes imported before the store kept bases: what their imports gave is not known, so each
 // is taken as it stands, untrusted, as a note that arrives from elsewhere is.
 constexpr const char* import_bases_of_earlier_notes =
@@ -365,6 +401,7 @@ Result<void> apply_schema(Connection& conn)
     if (!*had_bases) {
         if (auto done = conn.exec(import_bases_of_earlier_notes); !done) return done;
     }
+    if (auto done = conn.exec(sync_bases_batch); !done) return done;
     auto rule = counts_follow_rule(conn);
     if (!rule) return fail(rule.error());
     if (!*rule) {

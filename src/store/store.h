@@ -7,6 +7,7 @@
 #include "records/records.h"
 #include "records/uuid.h"
 #include "store/import_base.h"
+#include "store/sync_base.h"
 
 #include <array>
 #include <cstdint>
@@ -198,6 +199,10 @@ public:
     // Keeps each as the trusted base of its note and origin, replacing the one kept, in one write
     // transaction (or the one open) with one statement for many rows.
     Result<void> put_import_bases(std::span<const ImportBaseWrite> bases);
+    // What sync last exchanged of a note (store/sync_base.h); none when the note has no row.
+    Result<std::optional<SyncBase>> sync_base(std::string_view note_id) const;
+    // Replaces the note's row; none, or a base with neither text nor older digests, removes it.
+    Result<void> put_sync_base(std::string_view note_id, const std::optional<SyncBase>& base);
     Result<std::vector<records::Note>> live_notes() const;
     Result<std::vector<records::Note>> trashed_notes() const;
     // Calls `visit` with each note of live_notes, or with `trashed` of trashed_notes, in their

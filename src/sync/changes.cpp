@@ -24,7 +24,7 @@ namespace {
 struct Change
 {
     int64_t rev = 0;
-    const records::Note* note = nullptr;
+    const records::Payload::Note* note = nullptr;
     const records::ImageInfo* image = nullptr;
 };
 
@@ -43,8 +43,7 @@ std::string original_picture_base64(const store::Store& store, const records::Im
 // and a JSON writer would go through megabytes of it character by character.
 std::string payload_text(const store::Store& store, const Change& change)
 {
-    if (change.note)
-        return records::Payload{records::Payload::Note{*change.note}}.serialize(records::JsonLayout::compact);
+    if (change.note) return records::Payload{*change.note}.serialize(records::JsonLayout::compact);
     std::string png = change.image->deleted ? std::string() : original_picture_base64(store, *change.image);
     std::string text = "{\"kind\":\"image\",\"info\":";
     text += change.image->serialize(records::JsonLayout::compact);
@@ -63,22 +62,29 @@ class NewNotes
 public:
     bool holds(const std::string& id) const { return ids_.contains(id); }
 
-    void add(const records::Note& note)
+    void add(const records::Payload::Note& note)
     {
-        ids_.insert(note.id);
-        notes_.push_back(note);
+        ids_.insert(note.note.id);
+        notes_.push_back(note.note);
+        if (note.lineage && !note.lineage->empty()) histories_.push_back(note);
     }
 
     Result<void> write(store::Store& store)
     {
         if (auto put = store.put_new_notes(notes_); !put) return put;
+        // The versions the notes grew from, for those whose senders know more than the note.
+        for (const records::Payload::Note& note : histories_) {
+            if (auto kept = keep_received_history(store, note); !kept) return kept;
+        }
         notes_.clear();
         ids_.clear();
+        histories_.clear();
         return {};
     }
 
 private:
     std::vector<records::Note> notes_;
+    std::vector<records::Payload::Note> histories_;
     std::unordered_set<std::string> ids_;
 };
 
@@ -89,7 +95,10 @@ Result<void> apply_record(store::Store& store, const SyncCode& code, const recor
 {
     auto plain = decrypt_blob(code, record.blob);
     if (!plain) return {};
-    applied.last_genuine_rev = std::max(applied.last_genuine_rev.value_or(record.rev), record.rev);
+    if (!applied.last_genuine_rev || record.rev >= *applied.last_genuine_rev) {
+        applied.last_genuine_rev = record.rev;
+        applied.last_genuine_digest = secrets::short_digest(*plain);
+    }
 
     auto skip = [&](std::string reason) {
         applied.unusable.push_back(secrets::short_digest(*plain));
@@ -111,13 +120,13 @@ Result<void> apply_record(store::Store& store, const SyncCode& code, const recor
             auto local = store.get_note(note->note.id);
             if (!local) return fail(local.error());
             if (!*local) {
-                held.add(note->note);
+                held.add(*note);
                 ++applied.written;
                 return {};
             }
         }
         if (auto written = held.write(store); !written) return written;
-        auto merged = merge_received_note(store, note->note);
+        auto merged = merge_received_note(store, *note);
         if (!merged) return fail(merged.error());
         if (*merged) ++applied.written;
         return {};
@@ -138,12 +147,17 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
 {
     // Both reads see one moment: a note and its image written in one transaction between them
     // would otherwise give the image without the note, and the cursor would pass the note.
-    std::vector<std::pair<int64_t, records::Note>> notes;
+    std::vector<std::pair<int64_t, records::Payload::Note>> notes;
     std::vector<std::pair<int64_t, records::ImageInfo>> images;
     auto read = store.read_transaction([&]() -> Result<void> {
         auto read_notes = store.notes_since(since, static_cast<int64_t>(batch_max_records));
         if (!read_notes) return fail(read_notes.error());
-        notes = std::move(*read_notes);
+        notes.reserve(read_notes->size());
+        for (auto& [rev, note] : *read_notes) {
+            auto payload = note_to_send(store, note);
+            if (!payload) return fail(payload.error());
+            notes.emplace_back(rev, std::move(*payload));
+        }
         if (between_reads) between_reads();
         auto read_images = store.images_since(since, static_cast<int64_t>(batch_max_records));
         if (!read_images) return fail(read_images.error());
@@ -172,6 +186,11 @@ Result<ChangeBatch> collect_changes_since(store::Store& store, const SyncCode& c
         if (!blob) return fail(blob.error());
         blob_bytes += blob->size();
         batch.records.push_back(records::Record{change.rev, std::move(*blob)});
+        if (change.note)
+            batch.notes.push_back(SentNote{change.note->note.id, store::text_of(change.note->note),
+                                           change.note->note.modified});
+        else
+            batch.notes.emplace_back();
         if (blob_bytes > batch_max_blob_bytes) {
             batch.more = true;
             return batch;

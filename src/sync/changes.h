@@ -6,6 +6,7 @@
 
 #include "error/result.h"
 #include "records/exchanged_records.h"
+#include "sync/note_merge.h"
 #include "sync/sync_code.h"
 
 #include <cstddef>
@@ -29,6 +30,9 @@ struct ChangeBatch
 {
     std::vector<records::Record> records; // ascending rev
     bool more = false;                    // ask again from the last record's rev
+    // For each record, the note version it carries (none for an image): once the peer has it,
+    // keep_sent keeps that it was exchanged.
+    std::vector<std::optional<SentNote>> notes;
 };
 
 // The changes with a revision above `since`: notes in every state and deleted images included, so
@@ -53,6 +57,9 @@ struct AppliedRecords
     // The highest revision among the records that decrypted under the code. Only these may move a
     // pull cursor: a host without the code cannot make this device skip a peer's changes.
     std::optional<int64_t> last_genuine_rev;
+    // The short digest of the plain text of the record at last_genuine_rev: asked for again, a
+    // record that differs tells that the peer's history changed (restored from a backup).
+    std::string last_genuine_digest;
 };
 
 // A record in its JSON form {"rev":…,"blob":"…"}, written directly: the blob is Base64 and needs no

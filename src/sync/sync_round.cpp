@@ -2,7 +2,9 @@
 
 #include "analysis/unicode.h"
 #include "records/records_json.h"
+#include "secrets/digest.h"
 #include "store/store.h"
+#include "sync/blob.h"
 #include "sync/changes.h"
 #include "sync/http_client.h"
 #include "sync/peers.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace tesmora::sync {
 
@@ -80,16 +83,72 @@ struct Pulled
     std::vector<std::string> skipped;
 };
 
+// The record a pull cursor stands at, as "{rev} {digest}": asked for again by the next pull, it
+// tells a history that went on (the same record, or the record rewritten at a later revision)
+// from one that changed under the cursor (the peer's folder restored from a backup, then written
+// to: other records now hold those revisions). Needs nothing of the peer but its changes.
+std::string at_key(const std::string& device)
+{
+    return "sync_at:" + device;
+}
+
+struct CursorRecord
+{
+    int64_t rev = 0;
+    std::string digest;
+};
+
+std::optional<CursorRecord> read_cursor_record(const store::Store& store, const std::string& device,
+                                               int64_t cursor)
+{
+    auto text = store.meta_get(at_key(device));
+    if (!text || cursor <= 0) return std::nullopt;
+    const auto space = text->find(' ');
+    if (space == std::string::npos) return std::nullopt;
+    int64_t rev = 0;
+    auto [end, ec] = std::from_chars(text->data(), text->data() + space, rev);
+    if (ec != std::errc() || end != text->data() + space || rev != cursor) return std::nullopt;
+    return CursorRecord{rev, text->substr(space + 1)};
+}
+
+// Whether the first page, asked from just below the cursor, shows the peer's history changed:
+// the record at the cursor is another one, or nothing stands at or above it any more.
+bool history_changed(const SyncCode& code, const CursorRecord& at, const ChangesPage& page)
+{
+    if (page.records.empty()) return true;
+    for (const records::Record& record : page.records) {
+        if (record.rev != at.rev) continue;
+        auto plain = decrypt_blob(code, record.blob);
+        // Not under the code: nothing to tell by, and it moves no cursor.
+        if (!plain) return false;
+        return secrets::short_digest(*plain) != at.digest;
+    }
+    // Rewritten since at a later revision, as a record is by every change.
+    return false;
+}
+
+// Both directions start again from the beginning: this device pulls all the peer holds and
+// pushes it all that it holds; what either already has is not written again.
+Result<void> restart_both_directions(store::Store& store, const std::string& device)
+{
+    return store.write_transaction([&]() -> Result<void> {
+        if (auto done = store.meta_set("sync_cursor:" + device, "0"); !done) return done;
+        if (auto done = store.meta_set(at_key(device), ""); !done) return done;
+        return store.meta_set("sync_pushed:" + device, "0");
+    });
+}
+
 Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpClient& client,
                               const std::string& vault_base, const std::string& device,
                               const RoundOptions& options)
 {
     const std::string key = "sync_cursor:" + device;
     int64_t cursor = read_cursor(store, key);
+    std::optional<CursorRecord> at = read_cursor_record(store, device, cursor);
     Pulled pulled;
     for (std::size_t page = 0; page < options.max_pages; ++page) {
-        auto body =
-            fetch(client, fmt::format("{}/changes?since={}", vault_base, cursor), changes_reply_limit);
+        const int64_t since = at ? cursor - 1 : cursor;
+        auto body = fetch(client, fmt::format("{}/changes?since={}", vault_base, since), changes_reply_limit);
         if (!body) return fail(body.error().context("/changes"));
         auto read = parse_changes_page(*body);
         body->clear();
@@ -99,6 +158,15 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
                             .context("page de changements mal formée / malformed changes page")
                             .context("/changes"));
         }
+        if (at) {
+            const bool changed = history_changed(code, *at, *read);
+            at.reset();
+            if (changed) {
+                if (auto reset = restart_both_directions(store, device); !reset) return fail(reset.error());
+                cursor = 0;
+                continue;
+            }
+        }
         const std::vector<records::Record>& records = read->records;
         auto applied = apply_records(store, code, records);
         if (!applied) return fail(applied.error());
@@ -107,8 +175,17 @@ Result<Pulled> pull_from_peer(store::Store& store, const SyncCode& code, HttpCli
         // Only records that decrypt under the code move the cursor: revisions are not
         // authenticated, and a host without the code must not make this device skip changes.
         int64_t before = cursor;
-        if (applied->last_genuine_rev) cursor = std::max(cursor, *applied->last_genuine_rev);
-        if (auto stored = store.meta_set(key, std::to_string(cursor)); !stored) return fail(stored.error());
+        if (applied->last_genuine_rev && *applied->last_genuine_rev > cursor) {
+            cursor = *applied->last_genuine_rev;
+            auto stored = store.write_transaction([&]() -> Result<void> {
+                if (auto done = store.meta_set(key, std::to_string(cursor)); !done) return done;
+                return store.meta_set(at_key(device),
+                                      fmt::format("{} {}", cursor, applied->last_genuine_digest));
+            });
+            if (!stored) return fail(stored.error());
+        } else if (auto stored = store.meta_set(key, std::to_string(cursor)); !stored) {
+            return fail(stored.error());
+        }
         // A page that does not move the cursor would be answered again in the same way.
         if (records.empty() || !read->more || cursor == before) break;
     }
@@ -122,10 +199,7 @@ Result<void> restart_after_rollback(store::Store& store, const std::string& devi
                                     std::optional<int64_t> highest_rev)
 {
     if (!highest_rev || read_cursor(store, "sync_cursor:" + device) <= *highest_rev) return {};
-    return store.write_transaction([&]() -> Result<void> {
-        if (auto done = store.meta_set("sync_cursor:" + device, "0"); !done) return done;
-        return store.meta_set("sync_pushed:" + device, "0");
-    });
+    return restart_both_directions(store, device);
 }
 
 struct Exchange
@@ -180,12 +254,14 @@ public:
     {
         return head_.size() + records_.size() + (count_ ? 1 : 0) + record_size + tail_.size();
     }
-    void add(const std::string& record_json, int64_t rev)
+    void add(const std::string& record_json, int64_t rev, const std::optional<SentNote>& note)
     {
         if (count_++) records_ += ',';
         records_ += record_json;
         last_rev_ = rev;
+        if (note) notes_.push_back(*note);
     }
+    std::vector<SentNote> take_notes() { return std::exchange(notes_, {}); }
     bool empty() const { return count_ == 0; }
     int64_t last_rev() const { return last_rev_; }
     std::string take()
@@ -201,6 +277,7 @@ private:
     std::string head_;
     const std::string tail_ = "]}";
     std::string records_;
+    std::vector<SentNote> notes_;
     std::size_t count_ = 0;
     int64_t last_rev_ = 0;
 };
@@ -222,6 +299,7 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
     auto send = [&]() -> Result<void> {
         if (body.empty()) return {};
         int64_t last = body.last_rev();
+        const std::vector<SentNote> notes = body.take_notes();
         auto reply = client.post_json(url, body.take(), push_reply_limit);
         if (!reply) return fail(reply.error().context("/push"));
         if (reply->status < 200 || reply->status >= 300)
@@ -229,6 +307,7 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
         // Only a sync server's own answer says that the records arrived.
         if (auto answer = parse_push_answer(reply->body); !answer)
             return fail(answer.error().context("/push"));
+        if (auto kept = keep_sent(store, notes); !kept) return kept;
         return move_cursor(last);
     };
 
@@ -236,7 +315,8 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
         auto batch = collect_changes_since(store, code, since);
         if (!batch) return fail(batch.error());
         if (batch->records.empty()) return {};
-        for (const records::Record& record : batch->records) {
+        for (std::size_t i = 0; i < batch->records.size(); ++i) {
+            const records::Record& record = batch->records[i];
             std::string text = record_json(record);
             if (body.empty_size() + text.size() > options.max_push_body) {
                 // No push can carry it; the peer pulls it from this device's server.
@@ -247,7 +327,7 @@ Result<void> push_with_client(store::Store& store, const SyncCode& code, HttpCli
             if (body.size_with(text.size()) > options.max_push_body) {
                 if (auto sent = send(); !sent) return sent;
             }
-            body.add(text, record.rev);
+            body.add(text, record.rev, batch->notes[i]);
         }
         if (auto sent = send(); !sent) return sent;
         if (!batch->more) return {};

@@ -63,6 +63,13 @@ SyncReply answer_changes(store::Store& store, const SyncCode& code, std::string_
         body += record_json(batch->records[i]);
     }
     body += batch->more ? "],\"more\":true}" : "],\"more\":false}";
+    // The versions served are what the peer's next changes grow from. Failing to keep that costs
+    // only a merge against an older shared version later: the reply goes all the same.
+    std::vector<SentNote> notes;
+    for (auto& note : batch->notes) {
+        if (note) notes.push_back(std::move(*note));
+    }
+    (void)keep_sent(store, notes);
     return SyncReply{200, std::move(body)};
 }
 

@@ -52,9 +52,10 @@ TEST(StoreOpen, CreatesTheDirectoryTheDatabaseAndTheWholeSchema)
 
     auto tables = sql_column(*store, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     // The search index is a table of its own with the tables SQLite keeps it in.
-    EXPECT_EQ(tables, (std::vector<std::string>{"ai_points", "images", "import_bases", "meta", "note_counts",
-                                                "notes", "notes_search", "notes_search_config",
-                                                "notes_search_data", "notes_search_idx", "point_marks"}));
+    EXPECT_EQ(tables,
+              (std::vector<std::string>{"ai_points", "images", "import_bases", "meta", "note_counts", "notes",
+                                        "notes_search", "notes_search_config", "notes_search_data",
+                                        "notes_search_idx", "point_marks", "sync_bases"}));
     auto indexes = sql_column(*store, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
                                       "ORDER BY name");
     EXPECT_EQ(indexes, (std::vector<std::string>{"images_note", "images_rev", "notes_listed",
@@ -64,7 +65,8 @@ TEST(StoreOpen, CreatesTheDirectoryTheDatabaseAndTheWholeSchema)
               (std::vector<std::string>{"import_bases_arrived", "import_bases_edited", "import_bases_purged",
                                         "import_bases_removed", "note_counts_delete", "note_counts_insert",
                                         "note_counts_text", "note_counts_trash", "notes_search_delete",
-                                        "notes_search_insert", "notes_search_update"}));
+                                        "notes_search_insert", "notes_search_update", "sync_bases_edited",
+                                        "sync_bases_purged", "sync_bases_removed"}));
     EXPECT_EQ(columns_of(*store, "notes"),
               (std::vector<std::string>{"id", "title", "body", "folder", "created", "modified", "deleted",
                                         "pinned", "source", "secrets", "rev"}));

@@ -55,6 +55,31 @@ protected:
         return store->meta_get(key);
     }
 
+    static std::vector<records::Note> write_notes(store::Store& store, const std::string& prefix, int count)
+    {
+        std::vector<records::Note> notes;
+        for (int i = 0; i < count; ++i) {
+            notes.push_back(records::Note::create(prefix + " " + std::to_string(i), "", ""));
+            EXPECT_TRUE(store.put_note(notes.back()));
+        }
+        return notes;
+    }
+    static std::size_t holds(store::Store& store, const std::vector<records::Note>& notes)
+    {
+        std::size_t held = 0;
+        for (const records::Note& note : notes)
+            held += (*store.get_note(note.id)).has_value() ? 1 : 0;
+        return held;
+    }
+    // A copy of a data folder's database as a backup holds it: nothing writes meanwhile; the
+    // write-ahead log holds committed pages too.
+    static void copy_database(const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        for (const char* name : {"tesmora.db", "tesmora.db-wal"}) {
+            if (std::filesystem::exists(from / name)) std::filesystem::copy_file(from / name, to / name);
+        }
+    }
+
     Device device;
     testing::TempDir bin;
     tesmora::testing::EnvGuard env;
@@ -300,21 +325,6 @@ TEST_F(Command, SyncStartsAgainWithAPeerRestoredFromABackup)
 {
     const SyncCode code = testing::code_from(74);
     ASSERT_TRUE(save_sync_code(device.store, code));
-    namespace fs = std::filesystem;
-    auto write_notes = [](store::Store& store, const std::string& prefix, int count) {
-        std::vector<records::Note> notes;
-        for (int i = 0; i < count; ++i) {
-            notes.push_back(records::Note::create(prefix + " " + std::to_string(i), "", ""));
-            EXPECT_TRUE(store.put_note(notes.back()));
-        }
-        return notes;
-    };
-    auto holds = [](store::Store& store, const std::vector<records::Note>& notes) {
-        std::size_t held = 0;
-        for (const records::Note& note : notes)
-            held += (*store.get_note(note.id)).has_value() ? 1 : 0;
-        return held;
-    };
 
     testing::TempDir backup;
     std::vector<records::Note> lost;
@@ -326,11 +336,7 @@ TEST_F(Command, SyncStartsAgainWithAPeerRestoredFromABackup)
         testing::RunningServer served(peer.dir.path());
         ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
         EXPECT_EQ(run({"sync"}).exit_code, 0);
-        // The copy: nothing writes meanwhile; the write-ahead log holds committed pages too.
-        for (const char* name : {"tesmora.db", "tesmora.db-wal"}) {
-            if (fs::exists(peer.dir.path() / name))
-                fs::copy_file(peer.dir.path() / name, backup.path() / name);
-        }
+        copy_database(peer.dir.path(), backup.path());
         lost = write_notes(peer.store, "perdue", 25);
         lost_here = write_notes(device.store, "poussée puis perdue", 5);
         EXPECT_EQ(run({"sync"}).exit_code, 0);
@@ -353,6 +359,59 @@ TEST_F(Command, SyncStartsAgainWithAPeerRestoredFromABackup)
     EXPECT_EQ(holds(*restored, new_here), new_here.size());
     EXPECT_EQ(holds(*restored, lost), lost.size());
     EXPECT_EQ(holds(*restored, lost_here), lost_here.size());
+
+    // Then rounds go on from where this one stopped: nothing comes twice.
+    auto again = run({"sync"});
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_TRUE(again.out.ends_with(", 0 changement(s) reçu(s)\n")) << again.out;
+}
+
+// The peer's folder is put back from a copy, and it then writes more notes than it lost: its
+// revisions pass this device's cursor again, so its highest revision tells nothing. The record
+// at the cursor is another one now, and the round starts again in both directions: every new note
+// of the peer comes here, what it lost and what this device wrote go back to it.
+TEST_F(Command, SyncStartsAgainWithAPeerRestoredThatThenWroteMoreThanItLost)
+{
+    const SyncCode code = testing::code_from(75);
+    ASSERT_TRUE(save_sync_code(device.store, code));
+
+    testing::TempDir backup;
+    std::vector<records::Note> lost;
+    {
+        Device peer;
+        ASSERT_TRUE(save_sync_code(peer.store, code));
+        write_notes(peer.store, "avant la copie", 5);
+        testing::RunningServer served(peer.dir.path());
+        ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+        EXPECT_EQ(run({"sync"}).exit_code, 0);
+        copy_database(peer.dir.path(), backup.path());
+        lost = write_notes(peer.store, "perdue", 25);
+        EXPECT_EQ(run({"sync"}).exit_code, 0);
+        ASSERT_EQ(holds(device.store, lost), lost.size());
+    }
+
+    auto restored = store::Store::open(backup.path());
+    ASSERT_TRUE(restored);
+    const std::vector<records::Note> new_there = write_notes(*restored, "nouvelle là-bas", 40);
+    const std::vector<records::Note> new_here = write_notes(device.store, "nouvelle ici", 3);
+    testing::RunningServer served(backup.path());
+    ASSERT_TRUE(save_sync_peers(device.store, {served.address()}));
+    auto round = run({"sync"});
+    EXPECT_EQ(round.exit_code, 0) << round.err;
+
+    EXPECT_EQ(holds(device.store, new_there), new_there.size());
+    EXPECT_EQ(holds(*restored, lost), lost.size());
+    EXPECT_EQ(holds(*restored, new_here), new_here.size());
+    for (store::Store* store : {&device.store, &*restored}) {
+        std::string integrity;
+        const auto collect = [](void* out, int, char** values, char**) {
+            static_cast<std::string*>(out)->append(values[0] ? values[0] : "NULL");
+            return 0;
+        };
+        ASSERT_EQ(sqlite3_exec(store->connection(), "PRAGMA integrity_check", collect, &integrity, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(integrity, "ok");
+    }
 
     // Then rounds go on from where this one stopped: nothing comes twice.
     auto again = run({"sync"});
