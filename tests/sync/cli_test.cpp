@@ -408,7 +408,8 @@ TEST_F(Command, SyncStartsAgainWithAPeerRestoredThatThenWroteMoreThanItLost)
             static_cast<std::string*>(out)->append(values[0] ? values[0] : "NULL");
             return 0;
         };
-        ASSERT_EQ(sqlite3_exec(store->connection(), "PRAGMA integrity_check", collect, &integrity, nullptr),
+        ASSERT_EQ(sqlite3_exec(tesmora::testing::raw_connection(*store), "PRAGMA integrity_check", collect,
+                               &integrity, nullptr),
                   SQLITE_OK);
         EXPECT_EQ(integrity, "ok");
     }

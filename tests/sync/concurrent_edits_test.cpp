@@ -7,6 +7,7 @@
 #include "sync/peers.h"
 #include "sync/sync_code.h"
 
+#include "../support/raw_connection.h"
 #include "../support/test_seed.h"
 #include "sync_test_support.h"
 
@@ -99,7 +100,8 @@ std::string integrity(store::Store& store)
         static_cast<std::string*>(out)->append(values[0] ? values[0] : "NULL");
         return 0;
     };
-    sqlite3_exec(store.connection(), "PRAGMA integrity_check", collect, &answer, nullptr);
+    sqlite3_exec(tesmora::testing::raw_connection(store), "PRAGMA integrity_check", collect, &answer,
+                 nullptr);
     return answer;
 }
 
