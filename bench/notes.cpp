@@ -370,8 +370,8 @@ void BM_DeadlinesArrangedAfresh(benchmark::State& state)
     for (auto _ : state) {
         tesmora::remember::DeadlineIndex index;
         auto start = std::chrono::steady_clock::now();
-        (void)index.refresh(f.view->notes, f.view->ai_points_by_note, std::nullopt, &marks,
-                            tesmora::remember::local_now(), tesmora::records::now_millis());
+        (void)index.refresh(f.view->lists().notes(), f.view->lists().ai_points_by_note(), std::nullopt,
+                            &marks, tesmora::remember::local_now(), tesmora::records::now_millis());
         arranged.add(ms_since(start));
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(index.groups(false));

@@ -228,7 +228,8 @@ int main(int argc, char** argv)
     const std::size_t grid_pages = scroll_through(grid->verticalScrollBar(), grid->viewport());
     const double after_grid = double(f.view->pictures.image_cache.bytes()) / (1 << 20);
 
-    fmt::print("\n{} notes, {} photos of 1600 x 1200\n", f.view->notes.size(), note_count / photo_every);
+    fmt::print("\n{} notes, {} photos of 1600 x 1200\n", f.view->lists().notes().size(),
+               note_count / photo_every);
     fmt::print("timeline first frame, rows built anew: {:.1f} ms (target < 100 ms)\n", first_frame_ms);
     fmt::print("timeline first frame, rows kept:       {:.1f} ms (target < 100 ms)\n", switch_back_ms);
     fmt::print("timeline scroll frame (mean):          {:.2f} ms (target < 16.7 ms)\n", scroll_frame_ms);

@@ -226,7 +226,8 @@ TEST_F(NotesList, RowsAndTheirSizes)
               notes::NoteRowDelegate::row_height(false, false));
     // The row draws the masked title.
     const auto values =
-        notes::note_row_values(view.notes[0], view.preview_of(view.notes[0]), false, view.notes[0].modified);
+        notes::note_row_values(view.lists().notes()[0], view.lists().preview_of(view.lists().notes()[0]),
+                               false, view.lists().notes()[0].modified);
     EXPECT_EQ(values.title, "mot de passe : ••••••••");
 
     // In the narrow layout the column takes the whole width.

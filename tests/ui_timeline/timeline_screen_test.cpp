@@ -137,7 +137,7 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     EXPECT_EQ(list()->verticalScrollBar()->value(), 300);
 
     // Another process edits a note: the tick reloads, the timeline builds new rows from the top.
-    records::Note note = v.stored_note(v.notes.back().id).value();
+    records::Note note = v.lists().stored_note(v.lists().notes().back().id).value();
     note.body = "changé";
     ASSERT_TRUE(other().save_note(note));
     v.reload();
@@ -180,8 +180,8 @@ TEST_F(TimelineTest, AfterARebuildEveryRowIsMeasuredAgain)
 
     // Every note changes its height, elsewhere; back on the timeline the rows are new and the
     // list lays each out at its new height.
-    for (const records::ListedNote& listed : std::vector<records::ListedNote>(v.notes)) {
-        records::Note changed = v.stored_note(listed.id).value();
+    for (const records::ListedNote& listed : std::vector<records::ListedNote>(v.lists().notes())) {
+        records::Note changed = v.lists().stored_note(listed.id).value();
         changed.body = changed.body.empty() ? tall : "";
         ASSERT_TRUE(other().save_note(changed));
     }
@@ -284,8 +284,8 @@ TEST_F(TimelineTest, TheScrollBarLiesOverTheCardsRightEdgeAndNeverMovesTheRows)
 TEST_F(TimelineTest, NoNotesShowsOnlyTheEmptyText)
 {
     Tesmora& v = show_timeline(); // the welcome note is the one note
-    ASSERT_EQ(v.notes.size(), 1u);
-    ASSERT_TRUE(other().trash_note(v.notes[0].id));
+    ASSERT_EQ(v.lists().notes().size(), 1u);
+    ASSERT_TRUE(other().trash_note(v.lists().notes()[0].id));
     v.reload();
     v.on_show_timeline();
     settle();

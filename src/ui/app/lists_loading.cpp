@@ -72,19 +72,6 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
 
 } // namespace
 
-void Tesmora::first_load()
-{
-    const auto counts = store.listed_counts();
-    if (!counts || counts->live + counts->trashed < read_lists_in_background_from) {
-        reload();
-        return;
-    }
-    lists_loading_ = true;
-    reload_head(&*counts);
-    data_version = store.data_version();
-    start_lists_reading();
-}
-
 void Tesmora::start_lists_reading()
 {
     lists_read_started_ = std::chrono::steady_clock::now();
@@ -99,8 +86,7 @@ void Tesmora::start_lists_reading()
 
 void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
 {
-    if (!lists_loading_) return;
-    lists_loading_ = false;
+    if (!lists_.loading()) return;
     if (std::getenv("TESMORA_DEBUG_RENDERS")) {
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - lists_read_started_;
@@ -109,15 +95,12 @@ void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
     }
     lists_read_stop_.reset();
     // A job whose reading of the notes failed has no lists: the reload below reads them.
-    if (loaded && loaded->lists.note_rev >= 0 && loaded->lists.image_rev >= 0) {
-        take_lists(std::move(loaded->lists));
-        deadline_index_ = std::move(loaded->deadlines);
-        deadline_generation_ = lists_generation();
-        list_views.prepared_timeline = ListViews::PreparedTimeline{lists_generation(), loaded->timeline_hash,
+    const bool read = loaded && loaded->lists.note_rev >= 0 && loaded->lists.image_rev >= 0;
+    lists_.take_whole_reading(read ? std::optional<ReadLists>(std::move(loaded->lists)) : std::nullopt,
+                              read ? std::move(loaded->deadlines) : nullptr);
+    if (read)
+        list_views.prepared_timeline = ListViews::PreparedTimeline{lists_.generation(), loaded->timeline_hash,
                                                                    std::move(loaded->timeline_rows)};
-        // Read again: another connection may have marked a point since the job read the marks.
-        marks_read_.reset();
-    }
     // What was written since the job read the revisions; without its lists, everything, here.
     reload();
     notify();

@@ -49,6 +49,7 @@ void Tesmora::set_input_placeholders()
 void Tesmora::on_set_icon(const std::string& value)
 {
     written(store.meta_set("icone", value));
+    read_stored_settings();
     notify();
 }
 
@@ -92,6 +93,7 @@ void Tesmora::on_sync_now()
 void Tesmora::on_unpair()
 {
     if (written(sync::clear_sync_code(store))) written(sync::save_sync_peers(store, {}));
+    read_stored_settings();
     notify();
 }
 
@@ -124,6 +126,7 @@ void Tesmora::on_save_api_key()
         return;
     }
     inputs.api_key_input->clear();
+    read_stored_settings();
     show_toast(key.empty() ? std::string(theme::tr("Clé retirée", "Key removed"))
                            : std::string(theme::tr("Clé enregistrée", "Key saved")));
     request_note_analysis();

@@ -64,6 +64,8 @@ void Tesmora::finish_pairing(const Result<void>& result)
         if (sync) sync->request_sync();
         show_toast(std::string(theme::tr("Jumelé : synchro en cours", "Paired: syncing")));
     }
+    // The job stored the code and the server's address with a connection of its own.
+    read_stored_settings();
     notify();
 }
 

@@ -76,7 +76,7 @@ void Tesmora::ask_photo_words(const std::string& image_id)
     input.picture = std::move(*picture);
     // A note in the trash, or a record that cannot be read, sends the picture without a title.
     if (auto info = store.get_image(image_id); info && *info) {
-        if (const records::ListedNote* note = listed((*info)->note_id)) input.note_title = note->title;
+        if (const records::ListedNote* note = lists_.listed((*info)->note_id)) input.note_title = note->title;
     }
     input.language = theme::is_english() ? "en" : "fr";
     input.endpoint = ai.messages_endpoint;

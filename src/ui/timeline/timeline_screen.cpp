@@ -60,19 +60,19 @@ void TimelineScreen::refresh()
     Tesmora& v = view();
     // The order and its hash are worked out again only when the lists changed, not on every frame.
     bool rebuilt = false;
-    if (built_generation_ != v.lists_generation()) {
-        built_generation_ = v.lists_generation();
+    if (built_generation_ != v.lists().generation()) {
+        built_generation_ = v.lists().generation();
         auto prepared = std::exchange(v.list_views.prepared_timeline, std::nullopt);
         if (prepared && prepared->generation != built_generation_) prepared.reset();
         TimelineOrder order;
-        if (!prepared) order = timeline_order(v.notes);
+        if (!prepared) order = timeline_order(v.lists().notes());
         const uint64_t hash = prepared ? prepared->hash : order.hash;
-        rebuilt =
-            hash != v.list_views.timeline_hash || (v.list_views.timeline_rows->empty() != v.notes.empty());
+        rebuilt = hash != v.list_views.timeline_hash ||
+                  (v.list_views.timeline_rows->empty() != v.lists().notes().empty());
         if (rebuilt) {
             show_rows(prepared ? prepared->rows
                                : std::make_shared<std::vector<app::TimelineRow>>(
-                                     build_timeline_rows(v.notes, order.positions)),
+                                     build_timeline_rows(v.lists().notes(), order.positions)),
                       hash);
         }
     }
@@ -84,7 +84,7 @@ void TimelineScreen::refresh()
         months_english_ = english;
     }
 
-    const bool empty = v.notes.empty();
+    const bool empty = v.lists().notes().empty();
     empty_->setVisible(empty);
     empty_->setText(
         theme::qtr("Rien encore. Écris ta première note!", "Nothing yet. Write your first note!"));

@@ -84,8 +84,8 @@ void TrashScreen::refresh()
     Tesmora& v = view();
     // The trash as of the last reload, which every change of it is followed by. Rebuilding on
     // every refresh would drop the pointer's hover and a pressed button each second.
-    const std::vector<records::ListedNote>& notes = v.trashed_notes;
-    std::string shown = fmt::format("{}|{}|{}|{}", v.lists_generation(), theme::is_english(),
+    const std::vector<records::ListedNote>& notes = v.lists().trashed_notes();
+    std::string shown = fmt::format("{}|{}|{}|{}", v.lists().generation(), theme::is_english(),
                                     v.shown.confirm_empty_trash, v.shown.pending_purge_id.value_or(""));
     if (shown == shown_) return;
     shown_ = std::move(shown);
@@ -162,7 +162,7 @@ void TrashScreen::rebuild_rows(const std::vector<records::ListedNote>& notes)
     if (notes.empty()) {
         list_layout_->addWidget(build_empty_state());
     } else {
-        view().read_previews(notes);
+        view().lists().read_previews(notes);
         for (std::size_t i = 0; i < notes.size(); ++i)
             list_layout_->addWidget(build_row(notes[i], i));
     }
@@ -202,7 +202,7 @@ QWidget* TrashScreen::build_row(const records::ListedNote& note, std::size_t ind
     texts_layout->addWidget(new kit::ElidedLabel(qs(note.title), 15, PALETTE.text(), 600, texts));
     static_assert(TRASH_PREVIEW_CHARS <= app::NotePreview::words_chars);
     texts_layout->addWidget(new kit::ElidedLabel(
-        qs(std::string(analysis::first_chars(v.preview_of(note).words, TRASH_PREVIEW_CHARS))), 13,
+        qs(std::string(analysis::first_chars(v.lists().preview_of(note).words, TRASH_PREVIEW_CHARS))), 13,
         PALETTE.muted_text(), 400, texts));
     texts_layout->addWidget(
         kit::text_label(qs(deleted_label(note.modified)), 11, PALETTE.muted_text(), 400, texts));
