@@ -157,7 +157,7 @@ void BM_SearchKeystrokes(benchmark::State& state)
                   rare_turn);
         type_word(f, QStringLiteral("réunion"), common_first, common_rest, common_whole, common_turn);
     }
-    const std::size_t shown = f.view->list_views.note_list_rows->size();
+    const std::size_t shown = f.column()->shown_ids().size();
     f.view->inputs.search_input->clear();
     f.view->render();
     figures.add_ms("search, first keystroke after a reload (rare word)", rare_first, 50);

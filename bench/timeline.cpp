@@ -13,6 +13,7 @@
 #include "ui/app/tesmora.h"
 #include "ui/photos/photos_screen.h"
 #include "ui/timeline/timeline_list_view.h"
+#include "ui/timeline/timeline_screen.h"
 
 #include <QApplication>
 #include <QImage>
@@ -32,6 +33,11 @@
 #include <random>
 
 namespace {
+
+tesmora::ui::timeline::TimelineScreen& timeline_screen(Tesmora& v)
+{
+    return *static_cast<tesmora::ui::timeline::TimelineScreen*>(v.screen(tesmora::ui::app::Panel::Timeline));
+}
 
 namespace fs = std::filesystem;
 using tesmora::bench::ms_since;
@@ -151,7 +157,7 @@ void BM_TimelineFirstFrame(benchmark::State& state)
         state.PauseTiming();
         f.view->on_show_all_notes();
         f.view->render();
-        f.view->list_views.timeline_hash = 0; // as after any edit: the rows are built again
+        timeline_screen(*f.view).forget_rows(); // as after any edit: the rows are built again
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         f.switch_to_timeline();
@@ -219,7 +225,7 @@ int main(int argc, char** argv)
 
     Fixture& f = fixture();
     f.switch_to_timeline();
-    f.list()->scroll_to_row(int(f.view->list_views.timeline_rows->size()) - 1); // every row laid out
+    f.list()->scroll_to_row(int(timeline_screen(*f.view).rows()->size()) - 1); // every row laid out
     const std::size_t timeline_pages = scroll_through(f.list()->verticalScrollBar(), f.list()->viewport());
     const double after_timeline = double(f.view->pictures.image_cache.bytes()) / (1 << 20);
     f.view->on_show_photos();

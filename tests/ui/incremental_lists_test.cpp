@@ -18,6 +18,7 @@
 #include "ui/notes/note_list_model.h"
 #include "ui/notes/note_list_view.h"
 #include "ui/notes/note_row_delegate.h"
+#include "ui/timeline/timeline_screen.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,6 +39,16 @@ using namespace tesmora::ui::app;
 using namespace tesmora::ui::app::testing;
 
 namespace {
+
+tesmora::ui::timeline::TimelineScreen& timeline_screen(Tesmora& v)
+{
+    return *static_cast<tesmora::ui::timeline::TimelineScreen*>(v.screen(tesmora::ui::app::Panel::Timeline));
+}
+
+ui::notes::NoteListColumn& note_column(Tesmora& v)
+{
+    return *static_cast<ui::notes::NoteListColumn*>(v.screen(Panel::NoteList));
+}
 
 // The row of a note as SQL reads it, 0 for none.
 int64_t sql_rowid(const store::Store& store, const std::string& id)
@@ -158,8 +169,8 @@ protected:
             view->on_show_timeline();
             view->render();
         }
-        EXPECT_EQ(*kept.list_views.timeline_rows, *fresh->list_views.timeline_rows);
-        EXPECT_EQ(kept.list_views.timeline_hash, fresh->list_views.timeline_hash);
+        EXPECT_EQ(*timeline_screen(kept).rows(), *timeline_screen(*fresh).rows());
+        EXPECT_EQ(timeline_screen(kept).rows_hash(), timeline_screen(*fresh).rows_hash());
         if (fresh->sync) fresh->sync->stop();
     }
 
@@ -645,16 +656,16 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
         EXPECT_EQ(notices.inserted, step.inserted);
         EXPECT_EQ(notices.removed, step.removed);
         EXPECT_EQ(bar.value(), step.order_kept ? 300 : 0);
-        EXPECT_EQ(view.list_views.note_list_state.scroll_top, bar.value());
+        EXPECT_EQ(note_column(view).list_state().scroll_top, bar.value());
         EXPECT_EQ(view.editing.open_note_id, notes[20].id);
 
         auto created = Tesmora::create(loopback_sync());
         ASSERT_TRUE(created);
         std::unique_ptr<Tesmora> fresh = std::move(*created);
         const std::vector<std::string> expected = shown(*fresh, "", step.filter, false);
-        ASSERT_EQ(*view.list_views.note_list_rows, expected);
+        ASSERT_EQ(note_column(view).shown_ids(), expected);
         ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
-        EXPECT_EQ(view.list_views.note_list_state.item_count, expected.size());
+        EXPECT_EQ(note_column(view).list_state().item_count, expected.size());
         for (int row = 0; row < model.rowCount(); ++row) {
             const records::ListedNote* note = model.note_at(row);
             ASSERT_NE(note, nullptr) << row;

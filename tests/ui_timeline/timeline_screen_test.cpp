@@ -22,6 +22,11 @@
 namespace tesmora::ui::app::testing {
 namespace {
 
+tesmora::ui::timeline::TimelineScreen& timeline_screen(Tesmora& v)
+{
+    return *static_cast<tesmora::ui::timeline::TimelineScreen*>(v.screen(tesmora::ui::app::Panel::Timeline));
+}
+
 using timeline::TimelineListView;
 using timeline::TimelineModel;
 
@@ -100,7 +105,7 @@ TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
             add_dated("note " + std::to_string(m) + "-" + std::to_string(n), m * 31 + n);
     }
     Tesmora& v = show_timeline();
-    const auto& rows = *v.list_views.timeline_rows;
+    const auto& rows = *timeline_screen(v).rows();
     std::size_t last_month = 0;
     std::size_t months = 0;
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -118,7 +123,7 @@ TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
     // At the top, unless the list cannot scroll that far (the last month near the end).
     EXPECT_TRUE(top == 0 || list()->verticalScrollBar()->value() == list()->verticalScrollBar()->maximum())
         << top;
-    EXPECT_EQ(v.list_views.timeline_list.scroll_top, list()->verticalScrollBar()->value());
+    EXPECT_EQ(timeline_screen(v).list_state().scroll_top, list()->verticalScrollBar()->value());
 
     click("mois-0");
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
@@ -129,11 +134,11 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     for (int i = 0; i < 30; ++i)
         add_dated("note " + std::to_string(i), i);
     Tesmora& v = show_timeline();
-    const auto rows = v.list_views.timeline_rows;
+    const auto rows = timeline_screen(v).rows();
     list()->verticalScrollBar()->setValue(300);
     v.render();
     settle();
-    EXPECT_EQ(v.list_views.timeline_rows.get(), rows.get()) << "nothing changed: the same rows";
+    EXPECT_EQ(timeline_screen(v).rows().get(), rows.get()) << "nothing changed: the same rows";
     EXPECT_EQ(list()->verticalScrollBar()->value(), 300);
 
     // Another process edits a note: the tick reloads, the timeline builds new rows from the top.
@@ -143,8 +148,8 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     v.reload();
     v.render();
     settle();
-    EXPECT_NE(v.list_views.timeline_rows.get(), rows.get());
-    EXPECT_EQ(v.list_views.timeline_list.item_count, v.list_views.timeline_rows->size());
+    EXPECT_NE(timeline_screen(v).rows().get(), rows.get());
+    EXPECT_EQ(timeline_screen(v).list_state().item_count, timeline_screen(v).rows()->size());
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), note.id);
 }
@@ -201,7 +206,7 @@ TEST_F(TimelineTest, ALongDayLabelGoesOnToASecondLineInTheDayColumn)
     Tesmora& v = show_timeline();
     const QModelIndex card = row_of("carte-1");
     ASSERT_TRUE(card.isValid());
-    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*v.list_views.timeline_rows)[1].value);
+    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*timeline_screen(v).rows())[1].value);
     ASSERT_TRUE(note_row && note_row->day);
     const QString label = QString::fromStdString(relative_day_label(timeline::day_date(*note_row->day)));
     QFont font(theme::theme().font_family);
@@ -336,7 +341,7 @@ TEST_F(TimelineTest, TheListItsMonthHeadingsAndTheMonthColumnAreNamedForAReader)
         EXPECT_EQ(read->role(), QAccessible::List);
         EXPECT_EQ(read->text(QAccessible::Name).toStdString(), english ? "Timeline" : "Ligne du temps");
         // Each row is read: a month's heading by its month, a card by its note.
-        const auto& rows = *v.list_views.timeline_rows;
+        const auto& rows = *timeline_screen(v).rows();
         ASSERT_EQ(read->childCount(), int(rows.size()));
         QStringList months, cards;
         for (std::size_t k = 0; k < rows.size(); ++k) {

@@ -3,8 +3,8 @@
 // until closed, with the way to export what still reads.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/integrity_check.h"
 #include "ui/app/weak_view.h"
+#include "ui/jobs/integrity_check.h"
 #include "ui/theme/language.h"
 
 #include <QCoreApplication>

@@ -110,7 +110,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     connect(list_, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { open_row(index, true); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { this->view().list_views.note_list_state.scroll_top = value; });
+            [this](int value) { list_state_.scroll_top = value; });
     list_layout->addWidget(list_, 1);
     empty_ = kit::text_label(QString(), 13, PALETTE.muted_text(), 400, list_page_);
     empty_->setObjectName(QStringLiteral("aucune-note"));
@@ -323,13 +323,12 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
 void NoteListColumn::show_rows(std::vector<std::size_t> positions,
                                const std::unordered_set<std::string>* changed)
 {
-    Tesmora& v = view();
     const NoteListModel::RowsChange change = model_->show_rows(std::move(positions), changed);
-    v.list_views.note_list_rows = model_->rows();
+    shown_ids_ = model_->rows();
     if (change.rows) {
         // Other notes or another order: the list starts again from its first row.
-        v.list_views.note_list_state.item_count = v.list_views.note_list_rows->size();
-        v.list_views.note_list_state.scroll_top = 0;
+        list_state_.item_count = shown_ids_->size();
+        list_state_.scroll_top = 0;
         list_->scrollToTop();
     } else if (change.heights) {
         // The same notes in the same order keep the list's place; a row that gained or lost its
@@ -338,7 +337,7 @@ void NoteListColumn::show_rows(std::vector<std::size_t> positions,
     }
     list_->viewport()->update();
 
-    const bool empty = v.list_views.note_list_rows->empty();
+    const bool empty = shown_ids_->empty();
     list_->setVisible(!empty);
     empty_->setVisible(empty);
 }

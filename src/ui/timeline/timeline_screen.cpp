@@ -41,7 +41,7 @@ TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, pa
                          [id = id.toStdString()](Tesmora& v) { v.on_open_card(id); });
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { this->view().list_views.timeline_list.scroll_top = value; });
+            [this](int value) { list_state_.scroll_top = value; });
     layout->addWidget(list_, 1);
 
     months_ = new MonthColumn(view, this);
@@ -67,8 +67,7 @@ void TimelineScreen::refresh()
         TimelineOrder order;
         if (!prepared) order = timeline_order(v.lists().notes());
         const uint64_t hash = prepared ? prepared->hash : order.hash;
-        rebuilt = hash != v.list_views.timeline_hash ||
-                  (v.list_views.timeline_rows->empty() != v.lists().notes().empty());
+        rebuilt = hash != rows_hash_ || (rows_->empty() != v.lists().notes().empty());
         if (rebuilt) {
             show_rows(prepared ? prepared->rows
                                : std::make_shared<std::vector<app::TimelineRow>>(
@@ -80,7 +79,7 @@ void TimelineScreen::refresh()
     const bool english = theme::is_english();
 
     if (rebuilt || english != months_english_) {
-        months_->rebuild(*v.list_views.timeline_rows);
+        months_->rebuild(*rows_);
         months_english_ = english;
     }
 
@@ -104,11 +103,10 @@ void TimelineScreen::refresh()
 
 void TimelineScreen::show_rows(const std::shared_ptr<std::vector<app::TimelineRow>>& rows, uint64_t hash)
 {
-    Tesmora& v = view();
-    v.list_views.timeline_rows = rows;
-    v.list_views.timeline_hash = hash;
-    v.list_views.timeline_list = app::VirtualListState{};
-    v.list_views.timeline_list.item_count = rows->size();
+    rows_ = rows;
+    rows_hash_ = hash;
+    list_state_ = app::VirtualListState{};
+    list_state_.item_count = rows->size();
     list_->restart_layout();
     model_->reset_rows(rows);
     list_->scrollToTop();
