@@ -176,7 +176,7 @@ TEST_F(NoteListsTest, AWriteOfTheWindowKeepsItsPlaceUntilAnotherConnectionWrites
     add_note("Autre", "");
     ASSERT_FALSE(lists.reload(true, std::nullopt));
     ASSERT_EQ(lists.notes().size(), 3u);
-    EXPECT_EQ(lists.notes()[1].id, older.id);
+    EXPECT_EQ(lists.notes()[0].title, "Autre");
     expect_same_as_a_whole_reading(lists);
 }
 

@@ -9,13 +9,11 @@
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/background_job.h"
 #include "ui/lists/lists_reading.h"
 #include "ui/timeline/timeline_rows.h"
 
-#include <QCoreApplication>
-#include <QFuture>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
 
@@ -77,11 +75,9 @@ void Tesmora::start_lists_reading()
     lists_read_started_ = std::chrono::steady_clock::now();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     lists_read_stop_ = stop;
-    QFuture<std::shared_ptr<LoadedLists>> job =
-        QtConcurrent::run([dir = store.dir(), stop]() { return load_lists(dir, *stop); });
-    job.then(QCoreApplication::instance(), [weak = WeakView(this)](std::shared_ptr<LoadedLists> loaded) {
-        update_view(weak, [&](Tesmora& v) { v.finish_lists_reading(loaded); });
-    });
+    kit::run_in_background(
+        WeakView(this), [dir = store.dir(), stop]() { return load_lists(dir, *stop); },
+        [](Tesmora& v, const std::shared_ptr<LoadedLists>& loaded) { v.finish_lists_reading(loaded); });
 }
 
 void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)

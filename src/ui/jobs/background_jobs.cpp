@@ -7,13 +7,11 @@
 #include "sync/pairing.h"
 #include "sync/sync_handle.h"
 #include "ui/jobs/import_lines.h"
+#include "ui/kit/background_job.h"
 #include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
 
-#include <QCoreApplication>
-#include <QFuture>
 #include <QLineEdit>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
 
@@ -33,12 +31,12 @@ void pairing_task(WeakView view, std::filesystem::path data_dir, std::string add
 {
     // The job holds no handle of the view; the weak handle stays with the continuation, which runs
     // on the UI thread (the application object's thread) whether or not the view still exists.
-    QFuture<Result<void>> job =
-        QtConcurrent::run([data_dir = std::move(data_dir), address = std::move(address),
-                           code = std::move(code)]() { return pairing_job(data_dir, address, code); });
-    job.then(QCoreApplication::instance(), [view = std::move(view)](Result<void> result) {
-        update_view(view, [&result](Tesmora& v) { v.finish_pairing(result); });
-    });
+    kit::run_in_background(
+        view,
+        [data_dir = std::move(data_dir), address = std::move(address), code = std::move(code)]() {
+            return pairing_job(data_dir, address, code);
+        },
+        [](Tesmora& v, const Result<void>& result) { v.finish_pairing(result); });
 }
 
 void export_task(const WeakView& view, settings::PromptAnswer<std::filesystem::path> answer)

@@ -6,12 +6,9 @@
 #include "remember/api_failure.h"
 #include "remember/photo_words_request.h"
 #include "store/store_files.h"
+#include "ui/kit/background_job.h"
 #include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
-
-#include <QCoreApplication>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
 
@@ -44,13 +41,12 @@ Result<std::vector<std::string>> photo_words_job(const PhotoWordsInput& input)
 
 void photo_words_task(WeakView view, PhotoWordsInput input, std::string key, std::string image_id)
 {
-    QFuture<Result<std::vector<std::string>>> job =
-        QtConcurrent::run([input = std::move(input)]() { return photo_words_job(input); });
-    job.then(QCoreApplication::instance(),
-             [view = std::move(view), key = std::move(key),
-              image_id = std::move(image_id)](Result<std::vector<std::string>> result) {
-                 update_view(view, [&](Tesmora& v) { v.finish_photo_words(key, image_id, result); });
-             });
+    kit::run_in_background(
+        view, [input = std::move(input)]() { return photo_words_job(input); },
+        [key = std::move(key),
+         image_id = std::move(image_id)](Tesmora& v, const Result<std::vector<std::string>>& result) {
+            v.finish_photo_words(key, image_id, result);
+        });
 }
 
 void Tesmora::ask_photo_words(const std::string& image_id)
