@@ -172,7 +172,7 @@ public:
     void on_close_photo();
     void on_open_photo_note(const std::string& note_id);
     void on_remove_photo_word(const std::string& image_id, const std::string& word);
-    // The model's words for a photo (photo_words_task.cpp); the key leaves ai.ai_in_flight first.
+    // The model's words for a photo (photo_word_handlers.cpp); the key leaves ai.ai_in_flight first.
     void finish_photo_words(const std::string& key, const std::string& image_id,
                             const Result<std::vector<std::string>>& result);
     void finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result);
@@ -291,7 +291,7 @@ public:
     void announce_change();
     std::string render_sync_status() const;
 
-    // --- settings (settings_handlers.cpp) and their continuations (background_jobs.cpp)
+    // --- settings and the continuations of their tasks (settings_handlers.cpp)
     void on_set_language(const std::string& value);
     void on_set_icon(const std::string& value);
     void on_link_claude();

@@ -1,19 +1,10 @@
-// The tasks behind pairing, export and import, and the root view's continuations of them.
+// The tasks behind pairing, export and import; the root view takes their outcomes in
+// (settings_handlers.cpp).
 #include "ui/jobs/background_jobs.h"
 
-#include "import/export_archive.h"
-#include "import/import_path.h"
 #include "store/store.h"
 #include "sync/pairing.h"
-#include "sync/sync_handle.h"
-#include "ui/jobs/import_lines.h"
 #include "ui/kit/background_job.h"
-#include "ui/theme/error_words.h"
-#include "ui/theme/language.h"
-
-#include <QLineEdit>
-
-#include <fmt/format.h>
 
 #include <utility>
 
@@ -49,68 +40,6 @@ void import_task(const WeakView& view, settings::PromptAnswer<settings::Paths> a
 {
     if (!answer || !*answer || (*answer)->empty()) return;
     update_view(view, [&answer](Tesmora& v) { v.finish_import(**answer); });
-}
-
-void Tesmora::finish_pairing(const Result<void>& result)
-{
-    shown.pairing = false;
-    if (!result) {
-        show_error(result.error());
-    } else {
-        inputs.pairing_code_input->clear();
-        if (!sync && sync_options_) start_sync_service(*sync_options_);
-        if (sync) sync->request_sync();
-        show_toast(std::string(theme::tr("Jumelé : synchro en cours", "Paired: syncing")));
-    }
-    // The job stored the code and the server's address with a connection of its own.
-    read_stored_settings();
-    notify();
-}
-
-void Tesmora::finish_export(const std::filesystem::path& path)
-{
-    auto written = import::write_export(store, path);
-    if (!written) {
-        show_error(written.error());
-    } else {
-        const std::string shown = path.string();
-        show_toast(theme::tr_owned(fmt::format("{} note(s) exportée(s) : {}", *written, shown),
-                                   fmt::format("{} note(s) exported: {}", *written, shown)));
-    }
-    notify();
-}
-
-void Tesmora::finish_import(const std::vector<std::filesystem::path>& paths)
-{
-    std::vector<std::string> lines;
-    for (const auto& path : paths) {
-        auto report = import::import_path(store, path);
-        if (!report) {
-            lines.push_back(theme::error_words(report.error()));
-            continue;
-        }
-        std::string sources;
-        for (const auto& source : report->sources) {
-            if (!sources.empty()) sources += ", ";
-            sources += source;
-        }
-        lines.push_back(theme::tr_owned(
-            fmt::format("{} : {} créées, {} mises à jour", sources, report->created, report->updated),
-            fmt::format("{}: {} created, {} updated", sources, report->created, report->updated)));
-        if (report->attachments_left_out > 0)
-            lines.push_back(attachments_left_out_line(report->attachments_left_out));
-        for (std::size_t i = 0; i < report->errors.size() && i < 3; ++i)
-            lines.push_back(report->errors[i]);
-    }
-    reload();
-    announce_change();
-    std::string toast;
-    for (const auto& line : lines) {
-        if (!toast.empty()) toast += " · ";
-        toast += line;
-    }
-    show_toast(std::move(toast));
-    notify();
 }
 
 } // namespace tesmora::ui::app
