@@ -66,12 +66,7 @@ void Tesmora::on_link_claude()
     const mcp::ClaudeLinkStatus linked = mcp::claude_link_status();
     claude_desktop_found = linked.desktop;
     claude_code_found = linked.code;
-    std::string toast;
-    for (const auto& line : lines) {
-        if (!toast.empty()) toast += " · ";
-        toast += line;
-    }
-    show_toast(std::move(toast));
+    show_toast(fmt::format("{}", fmt::join(lines, " · ")));
     notify();
 }
 
@@ -212,12 +207,7 @@ void Tesmora::finish_import(const std::vector<std::filesystem::path>& paths)
     }
     reload();
     announce_change();
-    std::string toast;
-    for (const auto& line : lines) {
-        if (!toast.empty()) toast += " · ";
-        toast += line;
-    }
-    show_toast(std::move(toast));
+    show_toast(fmt::format("{}", fmt::join(lines, " · ")));
     notify();
 }
 
