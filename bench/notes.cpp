@@ -157,7 +157,7 @@ void BM_SearchKeystrokes(benchmark::State& state)
                   rare_turn);
         type_word(f, QStringLiteral("réunion"), common_first, common_rest, common_whole, common_turn);
     }
-    const std::size_t shown = f.view->list_views.note_list_rows->size();
+    const std::size_t shown = f.column()->shown_ids().size();
     f.view->inputs.search_input->clear();
     f.view->render();
     figures.add_ms("search, first keystroke after a reload (rare word)", rare_first, 50);
@@ -370,8 +370,8 @@ void BM_DeadlinesArrangedAfresh(benchmark::State& state)
     for (auto _ : state) {
         tesmora::remember::DeadlineIndex index;
         auto start = std::chrono::steady_clock::now();
-        (void)index.refresh(f.view->notes, f.view->ai_points_by_note, std::nullopt, &marks,
-                            tesmora::remember::local_now(), tesmora::records::now_millis());
+        (void)index.refresh(f.view->lists().notes(), f.view->lists().ai_points_by_note(), std::nullopt,
+                            &marks, tesmora::remember::local_now(), tesmora::records::now_millis());
         arranged.add(ms_since(start));
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(index.groups(false));

@@ -324,10 +324,10 @@ void BM_OutsideWriteShown(benchmark::State& state)
     for (auto _ : state) {
         tesmora::records::Note note = notes[(edit * 104729 + 3) % notes.size()];
         note.body += fmt::format("\nvu de loin {}", edit++);
-        const uint64_t before = view.lists_generation();
+        const uint64_t before = view.lists().generation();
         if (!other.save_note(note)) state.SkipWithError("outside write");
         const auto start = std::chrono::steady_clock::now();
-        while (view.lists_generation() == before && ms_since(start) < 5000)
+        while (view.lists().generation() == before && ms_since(start) < 5000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         shown.add(ms_since(start));
     }

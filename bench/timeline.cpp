@@ -14,6 +14,7 @@
 #include "ui/app/tesmora.h"
 #include "ui/photos/photos_screen.h"
 #include "ui/timeline/timeline_list_view.h"
+#include "ui/timeline/timeline_screen.h"
 
 #include <QApplication>
 #include <QImage>
@@ -33,6 +34,11 @@
 #include <random>
 
 namespace {
+
+tesmora::ui::timeline::TimelineScreen& timeline_screen(Tesmora& v)
+{
+    return *static_cast<tesmora::ui::timeline::TimelineScreen*>(v.screen(tesmora::ui::app::Panel::Timeline));
+}
 
 namespace fs = std::filesystem;
 using tesmora::bench::ms_since;
@@ -152,7 +158,7 @@ void BM_TimelineFirstFrame(benchmark::State& state)
         state.PauseTiming();
         f.view->on_show_all_notes();
         f.view->render();
-        f.view->list_views.timeline_hash = 0; // as after any edit: the rows are built again
+        timeline_screen(*f.view).forget_rows(); // as after any edit: the rows are built again
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         f.switch_to_timeline();
@@ -220,7 +226,7 @@ int main(int argc, char** argv)
 
     Fixture& f = fixture();
     f.switch_to_timeline();
-    f.list()->scroll_to_row(int(f.view->list_views.timeline_rows->size()) - 1); // every row laid out
+    f.list()->scroll_to_row(int(timeline_screen(*f.view).rows()->size()) - 1); // every row laid out
     const std::size_t timeline_pages = scroll_through(f.list()->verticalScrollBar(), f.list()->viewport());
     const double after_timeline = double(f.view->pictures.image_cache.bytes()) / (1 << 20);
     f.view->on_show_photos();
@@ -229,7 +235,8 @@ int main(int argc, char** argv)
     const std::size_t grid_pages = scroll_through(grid->verticalScrollBar(), grid->viewport());
     const double after_grid = double(f.view->pictures.image_cache.bytes()) / (1 << 20);
 
-    fmt::print("\n{} notes, {} photos of 1600 x 1200\n", f.view->notes.size(), note_count / photo_every);
+    fmt::print("\n{} notes, {} photos of 1600 x 1200\n", f.view->lists().notes().size(),
+               note_count / photo_every);
     fmt::print("timeline first frame, rows built anew: {:.1f} ms (target < 100 ms)\n", first_frame_ms);
     fmt::print("timeline first frame, rows kept:       {:.1f} ms (target < 100 ms)\n", switch_back_ms);
     fmt::print("timeline scroll frame (mean):          {:.2f} ms (target < 16.7 ms)\n", scroll_frame_ms);

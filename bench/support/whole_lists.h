@@ -11,7 +11,7 @@ namespace tesmora::bench {
 
 inline void wait_for_whole_lists(ui::app::Tesmora& view)
 {
-    while (view.lists_loading()) {
+    while (view.lists().loading()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
     }

@@ -1,8 +1,8 @@
 // The graphical application: what runs when the first argument names no sub-command.
 #include "main/commands.h"
 
-#include "ui/app/main_window.h"
 #include "ui/app/tesmora.h"
+#include "ui/process/main_window.h"
 #include "ui/process/quit_signals.h"
 
 #include <QApplication>

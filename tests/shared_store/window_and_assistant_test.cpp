@@ -108,7 +108,7 @@ TEST_F(WindowAndAssistant, TypingAfterTheAssistantTrashedTheNoteTakesItBackWithT
         ASSERT_TRUE(view.message.toast);
         EXPECT_NE(view.message.toast->find("remise hors de la corbeille"), std::string::npos)
             << *view.message.toast;
-        EXPECT_TRUE(view.listed(note.id));
+        EXPECT_TRUE(view.lists().listed(note.id));
     }
     // No other note took any of the typing.
     EXPECT_EQ(other().live_notes()->size(), 1u);

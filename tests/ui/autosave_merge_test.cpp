@@ -136,7 +136,7 @@ TEST_F(AutosaveMerge, TheSameLinesChangedOnBothSidesGiveAConflictCopyAndAToast)
     ASSERT_TRUE(view.message.toast);
     EXPECT_NE(view.message.toast->find("Courses (conflit)"), std::string::npos) << *view.message.toast;
     // The lists show it too.
-    EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
+    EXPECT_TRUE(std::any_of(view.lists().notes().begin(), view.lists().notes().end(),
                             [&](const records::ListedNote& n) { return n.id == copies[0].id; }));
 }
 

@@ -34,33 +34,33 @@ TEST_F(FailedReads, AReloadThatCannotReadKeepsTheListsAndSaysSoUntilItReadsAgain
     const records::Note second = add_note("Second", "deux");
     ASSERT_TRUE(other().trash_note(second.id));
     Tesmora& view = open_view();
-    ASSERT_EQ(view.notes.size(), 1u);
-    ASSERT_EQ(view.trashed_notes.size(), 1u);
-    const std::size_t tags = view.known_tags->size();
+    ASSERT_EQ(view.lists().notes().size(), 1u);
+    ASSERT_EQ(view.lists().trashed_notes().size(), 1u);
+    const std::size_t tags = view.lists().known_tags()->size();
 
     // The notes' table is out of reach for a while: every read of it fails.
     exec("ALTER TABLE notes RENAME TO notes_ailleurs");
     view.poll_tick();
-    EXPECT_EQ(view.notes.size(), 1u);
-    EXPECT_EQ(view.trashed_notes.size(), 1u);
-    EXPECT_EQ(view.known_tags->size(), tags);
-    EXPECT_EQ(view.rail_counts().notes, 1u);
-    EXPECT_EQ(view.rail_counts().trash, 1u);
+    EXPECT_EQ(view.lists().notes().size(), 1u);
+    EXPECT_EQ(view.lists().trashed_notes().size(), 1u);
+    EXPECT_EQ(view.lists().known_tags()->size(), tags);
+    EXPECT_EQ(view.lists().rail_counts().notes, 1u);
+    EXPECT_EQ(view.lists().rail_counts().trash, 1u);
     ASSERT_TRUE(view.health.lists_read_failure);
     ASSERT_TRUE(view.message.toast);
     EXPECT_NE(view.message.toast->find("Lecture des notes impossible"), std::string::npos)
         << *view.message.toast;
     // The tick tries again, with nothing written meanwhile, and fails the same way.
     view.poll_tick();
-    EXPECT_EQ(view.notes.size(), 1u);
+    EXPECT_EQ(view.lists().notes().size(), 1u);
     EXPECT_TRUE(view.health.lists_read_failure);
 
     exec("ALTER TABLE notes_ailleurs RENAME TO notes");
     add_note("Troisième", "trois");
     view.poll_tick();
     EXPECT_FALSE(view.health.lists_read_failure);
-    EXPECT_EQ(view.notes.size(), 2u);
-    EXPECT_EQ(view.rail_counts().notes, 2u);
+    EXPECT_EQ(view.lists().notes().size(), 2u);
+    EXPECT_EQ(view.lists().rail_counts().notes, 2u);
     (void)first;
 }
 

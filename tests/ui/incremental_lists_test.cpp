@@ -19,6 +19,7 @@
 #include "ui/notes/note_list_model.h"
 #include "ui/notes/note_list_view.h"
 #include "ui/notes/note_row_delegate.h"
+#include "ui/timeline/timeline_screen.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,6 +40,16 @@ using namespace tesmora::ui::app;
 using namespace tesmora::ui::app::testing;
 
 namespace {
+
+tesmora::ui::timeline::TimelineScreen& timeline_screen(Tesmora& v)
+{
+    return *static_cast<tesmora::ui::timeline::TimelineScreen*>(v.screen(tesmora::ui::app::Panel::Timeline));
+}
+
+ui::notes::NoteListColumn& note_column(Tesmora& v)
+{
+    return *static_cast<ui::notes::NoteListColumn*>(v.screen(Panel::NoteList));
+}
 
 // The row of a note as SQL reads it, 0 for none.
 int64_t sql_rowid(const store::Store& store, const std::string& id)
@@ -68,32 +79,32 @@ std::vector<std::string> shown(Tesmora& view, const std::string& query, const Li
 {
     ui::notes::NoteListHelp help;
     help.holding = [&view](std::string_view asked_query, std::span<const records::ListedNote* const> asked) {
-        return view.notes_holding(asked_query, asked);
+        return view.lists().notes_holding(asked_query, asked);
     };
     std::optional<std::vector<std::size_t>> within;
     std::optional<std::unordered_set<std::string>> candidates;
     if (indexed) {
         if (!typed_before.empty()) {
             // The query before it, left under way after its first part.
-            ui::notes::ListFiltering before(filter, typed_before, view.notes.size());
-            before.run(view.notes, help, 2);
+            ui::notes::ListFiltering before(filter, typed_before, view.lists().notes().size());
+            before.run(view.lists().notes(), help, 2);
             within = before.may_pass();
         } else if (auto ids = view.store.search_candidates(query); ids && *ids) {
             candidates.emplace((*ids)->begin(), (*ids)->end());
         }
     }
-    ui::notes::ListFiltering filtering(filter, query, view.notes.size(), std::move(within),
+    ui::notes::ListFiltering filtering(filter, query, view.lists().notes().size(), std::move(within),
                                        std::move(candidates));
     while (!filtering.done())
-        EXPECT_TRUE(filtering.run(view.notes, help, 1));
+        EXPECT_TRUE(filtering.run(view.lists().notes(), help, 1));
     std::vector<std::string> out;
     for (std::size_t at : filtering.passed())
-        out.push_back(view.notes[at].id);
+        out.push_back(view.lists().notes()[at].id);
     if (!indexed) {
         std::vector<std::string> plain;
         // Every listed note's stored text, read on its own.
-        for (const auto& listed : view.notes) {
-            const records::Note note = view.stored_note(listed.id).value();
+        for (const auto& listed : view.lists().notes()) {
+            const records::Note note = view.lists().stored_note(listed.id).value();
             if (ui::notes::note_passes_filter(filter, listed) &&
                 ui::notes::text_matches_query(query, note.title, note.body))
                 plain.push_back(note.id);
@@ -113,22 +124,22 @@ protected:
         auto created = Tesmora::create(loopback_sync());
         ASSERT_TRUE(created);
         std::unique_ptr<Tesmora> fresh = std::move(*created);
-        EXPECT_EQ(kept.notes, fresh->notes);
-        EXPECT_EQ(kept.trashed_notes, fresh->trashed_notes);
-        EXPECT_EQ(kept.folder_counts, fresh->folder_counts);
-        EXPECT_EQ(*kept.known_tags, *fresh->known_tags);
-        EXPECT_EQ(kept.images_by_note, fresh->images_by_note);
-        EXPECT_EQ(kept.ai_points_by_note, fresh->ai_points_by_note);
+        EXPECT_EQ(kept.lists().notes(), fresh->lists().notes());
+        EXPECT_EQ(kept.lists().trashed_notes(), fresh->lists().trashed_notes());
+        EXPECT_EQ(kept.lists().folder_counts(), fresh->lists().folder_counts());
+        EXPECT_EQ(*kept.lists().known_tags(), *fresh->lists().known_tags());
+        EXPECT_EQ(kept.lists().images_by_note(), fresh->lists().images_by_note());
+        EXPECT_EQ(kept.lists().ai_points_by_note(), fresh->lists().ai_points_by_note());
         EXPECT_EQ(kept.counters.word_count, fresh->counters.word_count);
         EXPECT_EQ(kept.counters.tasks_done, fresh->counters.tasks_done);
         EXPECT_EQ(kept.counters.tasks_total, fresh->counters.tasks_total);
-        EXPECT_EQ(kept.rail_counts().notes, fresh->rail_counts().notes);
-        EXPECT_EQ(kept.rail_counts().photos, fresh->rail_counts().photos);
-        EXPECT_EQ(kept.rail_counts().trash, fresh->rail_counts().trash);
+        EXPECT_EQ(kept.lists().rail_counts().notes, fresh->lists().rail_counts().notes);
+        EXPECT_EQ(kept.lists().rail_counts().photos, fresh->lists().rail_counts().photos);
+        EXPECT_EQ(kept.lists().rail_counts().trash, fresh->lists().rail_counts().trash);
 
-        auto& kept_deadlines = kept.deadline_list();
-        auto& fresh_deadlines = fresh->deadline_list();
-        EXPECT_EQ(kept_deadlines.items(kept.notes), fresh_deadlines.items(fresh->notes));
+        auto& kept_deadlines = kept.lists().deadline_list();
+        auto& fresh_deadlines = fresh->lists().deadline_list();
+        EXPECT_EQ(kept_deadlines.items(kept.lists().notes()), fresh_deadlines.items(fresh->lists().notes()));
         EXPECT_EQ(kept_deadlines.badge(), fresh_deadlines.badge());
         // In the window's language only: the kept groups whose rows did not move are kept from
         // step to step, and another language would make them all again.
@@ -160,8 +171,8 @@ protected:
             view->on_show_timeline();
             view->render();
         }
-        EXPECT_EQ(*kept.list_views.timeline_rows, *fresh->list_views.timeline_rows);
-        EXPECT_EQ(kept.list_views.timeline_hash, fresh->list_views.timeline_hash);
+        EXPECT_EQ(*timeline_screen(kept).rows(), *timeline_screen(*fresh).rows());
+        EXPECT_EQ(timeline_screen(kept).rows_hash(), timeline_screen(*fresh).rows_hash());
         if (fresh->sync) fresh->sync->stop();
     }
 
@@ -426,32 +437,32 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadEndsWithTheListsOfAFreshLoad
             SCOPED_TRACE(per_reader);
             std::unique_ptr<Tesmora> view;
             {
-                const std::size_t was = Tesmora::read_lists_in_background_from;
-                Tesmora::read_lists_in_background_from = 1;
+                const std::size_t was = NoteLists::read_in_background_from;
+                NoteLists::read_in_background_from = 1;
                 rows_per_reader = per_reader;
                 auto created = Tesmora::create(loopback_sync());
-                Tesmora::read_lists_in_background_from = was;
+                NoteLists::read_in_background_from = was;
                 ASSERT_TRUE(created);
                 view = std::move(*created);
             }
             // No event has run yet: the reading's answer cannot have come in.
-            ASSERT_TRUE(view->lists_loading());
+            ASSERT_TRUE(view->lists().loading());
             {
                 auto fresh = Tesmora::create(loopback_sync());
                 ASSERT_TRUE(fresh);
                 // Every note of so small a store lies in the head.
-                EXPECT_EQ(view->notes, (*fresh)->notes);
-                EXPECT_EQ(view->trashed_notes, (*fresh)->trashed_notes);
-                EXPECT_EQ(view->images_by_note, (*fresh)->images_by_note);
-                EXPECT_EQ(view->rail_counts().notes, (*fresh)->rail_counts().notes);
-                EXPECT_EQ(view->rail_counts().photos, (*fresh)->rail_counts().photos);
-                EXPECT_EQ(view->rail_counts().trash, (*fresh)->rail_counts().trash);
+                EXPECT_EQ(view->lists().notes(), (*fresh)->lists().notes());
+                EXPECT_EQ(view->lists().trashed_notes(), (*fresh)->lists().trashed_notes());
+                EXPECT_EQ(view->lists().images_by_note(), (*fresh)->lists().images_by_note());
+                EXPECT_EQ(view->lists().rail_counts().notes, (*fresh)->lists().rail_counts().notes);
+                EXPECT_EQ(view->lists().rail_counts().photos, (*fresh)->lists().rail_counts().photos);
+                EXPECT_EQ(view->lists().rail_counts().trash, (*fresh)->lists().rail_counts().trash);
                 EXPECT_EQ(view->counters.word_count, 0u);
-                EXPECT_TRUE(view->known_tags->empty());
+                EXPECT_TRUE(view->lists().known_tags()->empty());
                 if ((*fresh)->sync) (*fresh)->sync->stop();
             }
             c.meanwhile(*view);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->lists_loading(); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !view->lists().loading(); }, 60000));
             rows_per_reader = rows_per_reader_was;
             settle();
             expect_same_as_a_fresh_view(*view, c.name);
@@ -485,12 +496,12 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
     }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const std::size_t was = Tesmora::read_lists_in_background_from;
-        Tesmora::read_lists_in_background_from = 1;
+        const std::size_t was = NoteLists::read_in_background_from;
+        NoteLists::read_in_background_from = 1;
         auto created = Tesmora::create(loopback_sync());
-        Tesmora::read_lists_in_background_from = was;
+        NoteLists::read_in_background_from = was;
         ASSERT_TRUE(created);
-        ASSERT_TRUE((*created)->lists_loading());
+        ASSERT_TRUE((*created)->lists().loading());
         if ((*created)->sync) (*created)->sync->stop();
         // Closed before any event ran: the reading's answer finds no window to go to.
         created->reset();
@@ -499,8 +510,8 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
     }
     auto fresh = Tesmora::create(loopback_sync());
     ASSERT_TRUE(fresh);
-    EXPECT_EQ((*fresh)->notes.size(), 11u);
-    EXPECT_EQ((*fresh)->trashed_notes.size(), 1u);
+    EXPECT_EQ((*fresh)->lists().notes().size(), 11u);
+    EXPECT_EQ((*fresh)->lists().trashed_notes().size(), 1u);
     if ((*fresh)->sync) (*fresh)->sync->stop();
 }
 
@@ -647,21 +658,21 @@ TEST_F(IncrementalLists, TheNotesListMovesOnlyTheRowsOfTheChangedNotes)
         EXPECT_EQ(notices.inserted, step.inserted);
         EXPECT_EQ(notices.removed, step.removed);
         EXPECT_EQ(bar.value(), step.order_kept ? 300 : 0);
-        EXPECT_EQ(view.list_views.note_list_state.scroll_top, bar.value());
+        EXPECT_EQ(note_column(view).list_state().scroll_top, bar.value());
         EXPECT_EQ(view.editing.open_note_id, notes[20].id);
 
         auto created = Tesmora::create(loopback_sync());
         ASSERT_TRUE(created);
         std::unique_ptr<Tesmora> fresh = std::move(*created);
         const std::vector<std::string> expected = shown(*fresh, "", step.filter, false);
-        ASSERT_EQ(*view.list_views.note_list_rows, expected);
+        ASSERT_EQ(note_column(view).shown_ids(), expected);
         ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
-        EXPECT_EQ(view.list_views.note_list_state.item_count, expected.size());
+        EXPECT_EQ(note_column(view).list_state().item_count, expected.size());
         for (int row = 0; row < model.rowCount(); ++row) {
             const records::ListedNote* note = model.note_at(row);
             ASSERT_NE(note, nullptr) << row;
             EXPECT_EQ(note->id, expected[static_cast<std::size_t>(row)]) << row;
-            const std::string body = view.stored_note(note->id).value().body;
+            const std::string body = view.lists().stored_note(note->id).value().body;
             const bool meta = !note->folder.empty() || !analysis::task_lines(body).empty();
             const bool last = row + 1 == model.rowCount();
             EXPECT_EQ(list.visualRect(model.index(row, 0)).height(),

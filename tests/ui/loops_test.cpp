@@ -42,7 +42,7 @@ TEST_F(Loops, TheTickFollowsAWriteFromAnotherProcessWithinASecond)
     ASSERT_TRUE(mcp.read_line());
     QElapsedTimer clock;
     clock.start();
-    while (view.notes.empty() || view.notes[0].title != "Après") {
+    while (view.lists().notes().empty() || view.lists().notes()[0].title != "Après") {
         ASSERT_LT(clock.elapsed(), 2500) << "the window did not follow the write";
         QTest::qWait(50);
     }
@@ -64,7 +64,7 @@ TEST_F(Loops, UnsavedTypingIsNeverReplacedByTheTick)
     changed.body = "écrit ailleurs";
     ASSERT_TRUE(other().save_note(changed));
     view.poll_tick();
-    EXPECT_EQ(view.notes[0].body_size, changed.body.size()); // the lists reload
+    EXPECT_EQ(view.lists().notes()[0].body_size, changed.body.size()); // the lists reload
     EXPECT_EQ(view.inputs.body_editor->toPlainText(), QStringLiteral("ma frappe"));
 
     // Trashed elsewhere while dirty: the note stays open until the edit is saved.
@@ -87,13 +87,13 @@ TEST_F(Loops, NothingChangedMeansNoReload)
 {
     add_note("a", "");
     Tesmora& view = open_view();
-    const uint64_t generation = view.lists_generation();
+    const uint64_t generation = view.lists().generation();
     view.poll_tick();
     view.poll_tick();
-    EXPECT_EQ(view.lists_generation(), generation);
+    EXPECT_EQ(view.lists().generation(), generation);
     add_note("b", "");
     view.poll_tick();
-    EXPECT_EQ(view.lists_generation(), generation + 1);
+    EXPECT_EQ(view.lists().generation(), generation + 1);
 }
 
 // Once the window has drawn something new (other lists, another search) and then nothing new for
@@ -291,13 +291,13 @@ TEST_F(Loops, ReloadReadsThePointsOfTheNotesThatHaveSome)
     ASSERT_TRUE(other().save_ai_points(with.id, "empreinte", points));
     Tesmora& view = open_view();
     // A note without points takes no room in the map: a hundred thousand of them would.
-    ASSERT_EQ(view.ai_points_by_note.size(), 1u);
-    EXPECT_EQ(view.ai_points_by_note.at(with.id), points);
-    EXPECT_FALSE(view.ai_points_by_note.contains(without.id));
+    ASSERT_EQ(view.lists().ai_points_by_note().size(), 1u);
+    EXPECT_EQ(view.lists().ai_points_by_note().at(with.id), points);
+    EXPECT_FALSE(view.lists().ai_points_by_note().contains(without.id));
     // Their points gone, the note leaves the map at the next reload.
     ASSERT_TRUE(other().save_ai_points(with.id, "empreinte", {}));
     view.poll_tick();
-    EXPECT_FALSE(view.ai_points_by_note.contains(with.id));
+    EXPECT_FALSE(view.lists().ai_points_by_note().contains(with.id));
 }
 
 namespace {
@@ -318,17 +318,17 @@ struct Lists
 Lists lists_of(const Tesmora& view)
 {
     Lists out;
-    out.notes = view.notes;
-    out.tags = *view.known_tags;
-    out.folders = view.folder_counts;
-    for (const auto& [id, points] : view.ai_points_by_note)
+    out.notes = view.lists().notes();
+    out.tags = *view.lists().known_tags();
+    out.folders = view.lists().folder_counts();
+    for (const auto& [id, points] : view.lists().ai_points_by_note())
         out.with_points.push_back(id);
     out.words = view.counters.word_count;
     out.tasks = view.counters.tasks_total;
     out.done = view.counters.tasks_done;
-    out.rail_notes = view.rail_counts().notes;
-    out.rail_photos = view.rail_counts().photos;
-    out.rail_trash = view.rail_counts().trash;
+    out.rail_notes = view.lists().rail_counts().notes;
+    out.rail_photos = view.lists().rail_counts().photos;
+    out.rail_trash = view.lists().rail_counts().trash;
     return out;
 }
 
@@ -350,8 +350,8 @@ TEST_F(Loops, AOneNoteRefreshGivesTheListsOfAWholeReload)
     };
     view.toggle_task(courses.id, 2); // the ticked note moves up, under the pinned one
     expect_same_as_reload("tick");
-    ASSERT_GE(view.notes.size(), 2u);
-    EXPECT_EQ(view.notes[1].id, courses.id);
+    ASSERT_GE(view.lists().notes().size(), 2u);
+    EXPECT_EQ(view.lists().notes()[1].id, courses.id);
 
     view.mark_all_tasks_done(pinned.id);
     expect_same_as_reload("mark all");
@@ -367,7 +367,7 @@ TEST_F(Loops, AOneNoteRefreshStillSeesWhatAnotherConnectionWrote)
     Tesmora& view = open_view();
     const records::Note elsewhere = add_note("Ailleurs", "écrit par un autre processus");
     view.toggle_task(courses.id, 0);
-    EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
+    EXPECT_TRUE(std::any_of(view.lists().notes().begin(), view.lists().notes().end(),
                             [&](const records::ListedNote& n) { return n.id == elsewhere.id; }));
 }
 
@@ -380,6 +380,6 @@ TEST_F(Loops, SavingTheOpenNoteDoesNotHideAWriteFromAnotherConnection)
     view.inputs.body_editor->setPlainText("ma frappe");
     ASSERT_TRUE(view.save_open_note());
     view.poll_tick();
-    EXPECT_TRUE(std::any_of(view.notes.begin(), view.notes.end(),
+    EXPECT_TRUE(std::any_of(view.lists().notes().begin(), view.lists().notes().end(),
                             [&](const records::ListedNote& n) { return n.id == elsewhere.id; }));
 }

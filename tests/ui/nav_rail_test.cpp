@@ -106,7 +106,7 @@ TEST_F(NavRailTest, AtMostSixtyHashtagsInCountOrder)
     add_note("all", body);
     add_note("popular", "#t160");
     Tesmora& view = open_view();
-    ASSERT_EQ(view.known_tags->size(), 61u);
+    ASSERT_EQ(view.lists().known_tags()->size(), 61u);
     EXPECT_EQ(item("tag-0")->label(), "t160"); // two notes
     EXPECT_EQ(item("tag-0")->count_text(), "2");
     EXPECT_EQ(item("tag-1")->label(), "t100");

@@ -142,7 +142,7 @@ TEST_F(RenderTest, HeaderNamesTheScreen)
     view.render();
     EXPECT_TRUE(shown("menu"));
     EXPECT_TRUE(shown("nouvelle-verre"));
-    view.open_note(view.notes[0].id);
+    view.open_note(view.lists().notes()[0].id);
     view.render();
     EXPECT_TRUE(shown("retour"));
     EXPECT_FALSE(shown("menu"));
@@ -160,9 +160,9 @@ TEST_F(RenderTest, GlassButtonMakesANoteAndSitsInTheCorner)
     QWidget* button = element("nouvelle-verre");
     const QRect content = button->parentWidget()->rect();
     EXPECT_EQ(button->geometry(), QRect(content.width() - 72, content.height() - 72, 56, 56));
-    const std::size_t before = view.notes.size();
+    const std::size_t before = view.lists().notes().size();
     click("nouvelle-verre");
-    EXPECT_EQ(view.notes.size(), before + 1);
+    EXPECT_EQ(view.lists().notes().size(), before + 1);
     EXPECT_EQ(view.shown.view, View::Notes);
     EXPECT_TRUE(view.editing.editor_shown);
 }

@@ -16,8 +16,8 @@ using RootView = ViewTest;
 TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
 {
     Tesmora& view = open_view();
-    ASSERT_EQ(view.notes.size(), 1u);
-    const records::Note welcome = view.stored_note(view.notes[0].id).value();
+    ASSERT_EQ(view.lists().notes().size(), 1u);
+    const records::Note welcome = view.lists().stored_note(view.lists().notes()[0].id).value();
     EXPECT_EQ(welcome.title, "Tesmora");
     EXPECT_EQ(welcome.folder, "");
     EXPECT_EQ(welcome.body.size(), 387u);
@@ -30,7 +30,7 @@ TEST_F(RootView, EmptyStoreGetsTheWelcomeNoteOpenOnTheNotesScreen)
 
     close_view();
     Tesmora& again = open_view();
-    EXPECT_EQ(again.notes.size(), 1u);
+    EXPECT_EQ(again.lists().notes().size(), 1u);
     EXPECT_EQ(again.shown.view, View::Timeline);
     EXPECT_FALSE(again.editing.open_note_id);
     // A store that already holds notes starts the counter on its true value, without easing.
@@ -43,8 +43,8 @@ TEST_F(RootView, AStoreWhoseNotesAreAllInTheTrashGetsTheWelcomeNoteAgain)
     const records::Note old = add_note("Vieille", "");
     ASSERT_TRUE(other().trash_note(old.id));
     Tesmora& view = open_view();
-    ASSERT_EQ(view.notes.size(), 1u);
-    EXPECT_EQ(view.notes[0].title, "Tesmora");
+    ASSERT_EQ(view.lists().notes().size(), 1u);
+    EXPECT_EQ(view.lists().notes()[0].title, "Tesmora");
 }
 
 TEST_F(RootView, EnglishSettingGivesEnglishTextsAndPlaceholders)
@@ -52,10 +52,10 @@ TEST_F(RootView, EnglishSettingGivesEnglishTextsAndPlaceholders)
     ASSERT_TRUE(other().meta_set("lang", "en"));
     Tesmora& view = open_view();
     EXPECT_EQ(view.lang, "en");
-    const std::string body = view.stored_note(view.notes[0].id).value().body;
+    const std::string body = view.lists().stored_note(view.lists().notes()[0].id).value().body;
     EXPECT_TRUE(body.starts_with("Welcome to Tesmora! #welcome\n"));
     EXPECT_EQ(body.size(), 334u);
-    EXPECT_EQ(view.notes[0].body_size, 334u);
+    EXPECT_EQ(view.lists().notes()[0].body_size, 334u);
     EXPECT_EQ(view.inputs.title_input->placeholderText(), QStringLiteral("Title"));
     EXPECT_EQ(view.inputs.search_input->placeholderText(), QStringLiteral("Search"));
     EXPECT_EQ(view.inputs.new_task_input->placeholderText(), QStringLiteral("New task…"));
@@ -116,10 +116,10 @@ TEST_F(RootView, StartupVariablesChooseTheScreenAndTheNote)
         EXPECT_EQ(view.editing.editor_shown, c.expected_title.has_value());
         if (c.expected_title) {
             ASSERT_TRUE(view.editing.open_note_id);
-            auto note = std::find_if(view.notes.begin(), view.notes.end(), [&](const records::ListedNote& n) {
-                return n.id == *view.editing.open_note_id;
-            });
-            ASSERT_NE(note, view.notes.end());
+            auto note = std::find_if(
+                view.lists().notes().begin(), view.lists().notes().end(),
+                [&](const records::ListedNote& n) { return n.id == *view.editing.open_note_id; });
+            ASSERT_NE(note, view.lists().notes().end());
             EXPECT_EQ(note->title, *c.expected_title);
         } else {
             EXPECT_FALSE(view.editing.open_note_id);
@@ -137,10 +137,10 @@ TEST_F(RootView, KeyBindingsMakeANoteAndGoToTheSearch)
     view.shown.view = View::Settings;
     view.render();
 
-    const std::size_t before = view.notes.size();
+    const std::size_t before = view.lists().notes().size();
     QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(view.notes.size(), before + 1);
+    EXPECT_EQ(view.lists().notes().size(), before + 1);
     EXPECT_EQ(view.shown.view, View::Notes);
     ASSERT_TRUE(view.editing.open_note_id);
     const std::string opened = *view.editing.open_note_id;

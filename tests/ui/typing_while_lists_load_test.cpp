@@ -20,7 +20,7 @@ using TypingWhileListsLoad = ViewTest;
 
 TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
 {
-    const std::size_t count = Tesmora::read_lists_in_background_from + 3000;
+    const std::size_t count = NoteLists::read_in_background_from + 3000;
     // Some notes come from a device whose clock ran a day ahead: they stand before any new note,
     // more of them than the head of the list holds.
     const int64_t ahead = records::now_millis() + 24 * 3600 * 1000;
@@ -54,7 +54,7 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
     Tesmora& view = *view_;
     view.resize(1320, 840);
     view.show();
-    const bool was_loading = view.lists_loading();
+    const bool was_loading = view.lists().loading();
     view.new_note();
     ASSERT_TRUE(view.editing.open_note_id);
     const std::string id = *view.editing.open_note_id;
@@ -62,7 +62,7 @@ TEST_F(TypingWhileListsLoad, ANoteTypedAtOnceIsStoredAndStaysOnScreen)
     ASSERT_TRUE(view.editing.dirty);
 
     // The reading arrives, the writer goes on meanwhile, the autosave runs.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.lists_loading() && !view.editing.dirty; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.lists().loading() && !view.editing.dirty; }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return written.load() > 0; }, 10000));
     for (int tick = 0; tick < 3; ++tick) {
         view.poll_tick();

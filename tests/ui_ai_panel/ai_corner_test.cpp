@@ -228,7 +228,10 @@ TEST_F(AiCornerTest, MarkingTheLastPointTakesTheButtonAwayAndNewPointsBringItBac
     EXPECT_FALSE(shown("contexte-boite"));
     EXPECT_TRUE(v.ai.ai_panel_open);
 
-    v.ai_points_by_note[note.id].push_back({"réserver la salle", "", "rendez_vous"});
+    // New points written by another connection: the lists read them.
+    ASSERT_TRUE(other().save_ai_points(
+        note.id, "f", {{"rappeler Paul", "", "a_faire"}, {"réserver la salle", "", "rendez_vous"}}));
+    v.reload();
     v.notify();
     wait_shown("contexte-boite");
     // Back for the same note, it pops in again.
@@ -283,7 +286,8 @@ TEST_F(AiCornerTest, AnalysisRunningWithoutPointsPulsesAndSaysSo)
     EXPECT_LE(high, 0.75 + 1e-6);
 
     // Points already there are listed while the analysis runs.
-    v.ai_points_by_note[note.id] = two_points;
+    ASSERT_TRUE(other().save_ai_points(note.id, "f", two_points));
+    v.reload();
     v.notify();
     (void)QTest::qWaitFor([&] { return rows() == 2; }, 3000);
     EXPECT_EQ(rows(), 2);

@@ -55,7 +55,8 @@ TEST_F(AiCornerScreenshots, DISABLED_GlowingOpenBusyAndEnglish)
     shoot("ai-glowing.png");
     v.on_toggle_ai_panel("seen");
     shoot("ai-panel-open.png");
-    v.ai_points_by_note.clear();
+    ASSERT_TRUE(other().save_ai_points(note.id, "f", {}));
+    v.reload();
     v.ai.ai_in_flight.insert(note.id);
     v.notify();
     shoot("ai-analysing.png");

@@ -58,9 +58,11 @@ TEST_F(AnalysisTest, OpeningANoteAsksOnceAfterTheWaitAndFillsItsPoints)
     EXPECT_EQ(api.request_count(), 0u);
     ASSERT_TRUE(wait_for_requests(1));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return v.ai_points_by_note.contains(note.id) && !v.ai.ai_in_flight.contains(note.id); },
+        [&] {
+            return v.lists().ai_points_by_note().contains(note.id) && !v.ai.ai_in_flight.contains(note.id);
+        },
         GENEROUS_MS));
-    EXPECT_EQ(v.ai_points_by_note[note.id], std::vector<records::Point>{APPELER});
+    EXPECT_EQ(v.lists().ai_points_by_note().at(note.id), std::vector<records::Point>{APPELER});
     EXPECT_FALSE(v.ai.ai_error);
     EXPECT_TRUE(asked_about(api.requests()[0], "Appeler Paul demain matin"));
     EXPECT_EQ(api.requests()[0].header("x-api-key"), "sk-test");
@@ -92,7 +94,7 @@ TEST_F(AnalysisTest, ThreeNotesOpenedWithinTheWaitAnalyseOnlyTheLast)
     let_pending_analyses_run();
     ASSERT_EQ(api.request_count(), 1u);
     EXPECT_TRUE(asked_about(api.requests()[0], "Troisième texte"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v.ai_points_by_note.contains(c.id); }, GENEROUS_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.lists().ai_points_by_note().contains(c.id); }, GENEROUS_MS));
 }
 
 TEST_F(AnalysisTest, UnsavedEditsAtTheEndOfTheWaitDropItAndTheSaveAsksAgain)
@@ -123,7 +125,8 @@ TEST_F(AnalysisTest, AnUnchangedTextIsNeverAskedAboutTwice)
     ASSERT_TRUE(v.ai.ai_in_flight.contains(note.id));
     v.request_note_analysis();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return v.ai_points_by_note.contains(note.id) && v.ai.ai_in_flight.empty(); }, GENEROUS_MS));
+        [&] { return v.lists().ai_points_by_note().contains(note.id) && v.ai.ai_in_flight.empty(); },
+        GENEROUS_MS));
 
     // Once it is done, opening the note again finds its points stored for this very text.
     api.delay(0ms);
@@ -150,7 +153,8 @@ TEST_F(AnalysisTest, AFailedAnalysisKeepsThePointsAndSaysWhy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai.ai_error.has_value(); }, GENEROUS_MS));
     EXPECT_THAT(*v.ai.ai_error, HasSubstr("500"));
     EXPECT_TRUE(v.ai.ai_in_flight.empty());
-    EXPECT_EQ(v.ai_points_by_note[note.id], (std::vector<records::Point>{{"Ancien point", "", "a_faire"}}));
+    EXPECT_EQ(v.lists().ai_points_by_note().at(note.id),
+              (std::vector<records::Point>{{"Ancien point", "", "a_faire"}}));
 }
 
 TEST_F(AnalysisTest, SavingTheKeyAnalysesTheOpenNote)
@@ -163,7 +167,8 @@ TEST_F(AnalysisTest, SavingTheKeyAnalysesTheOpenNote)
     v.on_save_api_key();
     ASSERT_TRUE(wait_for_requests(1));
     EXPECT_EQ(api.requests()[0].header("x-api-key"), "sk-neuve");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v.ai_points_by_note.contains(note.id); }, GENEROUS_MS));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return v.lists().ai_points_by_note().contains(note.id); }, GENEROUS_MS));
 
     // Removing the key schedules nothing.
     const uint64_t counter = v.ai.ai_request_counter;

@@ -50,7 +50,7 @@ TEST_F(RecentSearchTest, TheButtonSearchesTheRecentNotesAndShowsHowManyWereAnaly
     // The reload shows the new points in the tab, and the button is back.
     ASSERT_TRUE(QTest::qWaitFor([&] { return row_text(2) == "Payer la facture"; }, 5000));
     EXPECT_THAT(shown_texts(), ::testing::Contains("Chercher les échéances dans mes notes récentes"));
-    EXPECT_EQ(v.ai_points_by_note[notes_[0].id].size(), 1u);
+    EXPECT_EQ(v.lists().ai_points_by_note().at(notes_[0].id).size(), 1u);
 
     // A second search finds every text unchanged: no request, and the count 0.
     v.message.toast.reset();

@@ -73,7 +73,7 @@ TEST_F(InlineScreenshots, DISABLED_EditorWithBannersAndBlocks)
         view.shown.pasted_image_id = "0000-1111";
         shoot(shot.name);
         // The photo's buttons show under the pointer.
-        for (const auto& [note, images] : view.images_by_note) {
+        for (const auto& [note, images] : view.lists().images_by_note()) {
             if (note == id && !images.empty())
                 QTest::mouseMove(widget("photo-" + images.front().id), QPoint(30, 30));
         }

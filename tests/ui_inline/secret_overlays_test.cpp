@@ -94,7 +94,8 @@ TEST_F(SecretOverlays, ConfirmingHidesThePasswordInTheEditorInMcpAndForTheModel)
     const records::ListedNote* listed = column().model()->note_at(row.row());
     ASSERT_TRUE(listed);
     const std::string preview =
-        notes::note_row_values(*listed, view_->preview_of(*listed), false, records::now_millis()).preview;
+        notes::note_row_values(*listed, view_->lists().preview_of(*listed), false, records::now_millis())
+            .preview;
     EXPECT_EQ(preview.find(PASSWORD), std::string::npos) << preview;
     EXPECT_NE(preview.find(MASK), std::string::npos) << preview;
 
@@ -216,7 +217,7 @@ TEST_F(SecretOverlays, AFailedWriteShowsTheErrorAndHidesNothing)
     refuse_note_updates();
     click("b-mdp-oui");
     EXPECT_NE(toast_text().find("disque plein"), std::string::npos) << toast_text();
-    ASSERT_TRUE(view.listed(id));
+    ASSERT_TRUE(view.lists().listed(id));
     ASSERT_TRUE(view.open_stored_note());
     EXPECT_TRUE(view.open_stored_note()->secrets.yes.empty());
     EXPECT_TRUE(stored_marks(id).yes.empty());

@@ -40,11 +40,11 @@ TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
     EXPECT_FALSE(view.editing.dirty);
     EXPECT_EQ(sql_row(first.id)->body, "un et trois #idée");
     // The saved note is replaced in place: the list keeps its order until the next reload.
-    EXPECT_EQ(view.notes[1].id, first.id);
-    EXPECT_EQ(view.notes[1],
-              app::listed_note_of(other().get_note(first.id).value().value(), view.notes[1].rowid));
-    ASSERT_FALSE(view.known_tags->empty());
-    EXPECT_EQ(view.known_tags->front().tag, "idée");
+    EXPECT_EQ(view.lists().notes()[1].id, first.id);
+    EXPECT_EQ(view.lists().notes()[1],
+              app::listed_note_of(other().get_note(first.id).value().value(), view.lists().notes()[1].rowid));
+    ASSERT_FALSE(view.lists().known_tags()->empty());
+    EXPECT_EQ(view.lists().known_tags()->front().tag, "idée");
 
     // A title typed with spaces around it is stored with them.
     view.inputs.title_input->setText(QStringLiteral("  Titre  "));
@@ -168,21 +168,21 @@ TEST_F(EditorCycle, TheTickThatSeesOnlyTheAutosaveChangesNoList)
     type_in_body(QStringLiteral(" encore"));
     wait_autosave();
     ASSERT_EQ(sql_row(first.id)->body, "un encore");
-    const uint64_t generation = view.lists_generation();
+    const uint64_t generation = view.lists().generation();
     view.poll_tick();
-    EXPECT_EQ(view.lists_generation(), generation);
-    ASSERT_EQ(view.notes.size(), 2u);
-    EXPECT_EQ(view.notes[1].id, first.id);
-    EXPECT_EQ(view.notes[1],
-              app::listed_note_of(other().get_note(first.id).value().value(), view.notes[1].rowid));
+    EXPECT_EQ(view.lists().generation(), generation);
+    ASSERT_EQ(view.lists().notes().size(), 2u);
+    EXPECT_EQ(view.lists().notes()[1].id, first.id);
+    EXPECT_EQ(view.lists().notes()[1],
+              app::listed_note_of(other().get_note(first.id).value().value(), view.lists().notes()[1].rowid));
 
     // Another process's write: the saved note now comes first, as in a fresh reading.
     records::Note changed = second;
     changed.title = "Second changé";
     ASSERT_TRUE(other().put_note(changed));
     view.poll_tick();
-    EXPECT_EQ(view.notes[0].id, first.id);
-    EXPECT_EQ(view.notes[1].title, "Second changé");
+    EXPECT_EQ(view.lists().notes()[0].id, first.id);
+    EXPECT_EQ(view.lists().notes()[1].title, "Second changé");
 }
 
 TEST_F(EditorCycle, AFailedSaveKeepsTheEditAndIsTriedAgain)
@@ -262,8 +262,8 @@ TEST_F(EditorCycle, ASaveTakesANoteTrashedElsewhereBackAndKeepsTypingIntoAPurged
     EXPECT_EQ(sql_row(trashed.id)->deleted, 0);
     ASSERT_TRUE(view.message.toast);
     EXPECT_TRUE(view.message.toast->starts_with("Note remise hors de la corbeille")) << *view.message.toast;
-    EXPECT_TRUE(view.listed(trashed.id));
-    EXPECT_TRUE(view.trashed_notes.empty());
+    EXPECT_TRUE(view.lists().listed(trashed.id));
+    EXPECT_TRUE(view.lists().trashed_notes().empty());
     // The user goes on writing in the same note.
     view.poll_tick();
     EXPECT_EQ(view.editing.open_note_id, trashed.id);
@@ -292,7 +292,7 @@ TEST_F(EditorCycle, ASaveTakesANoteTrashedElsewhereBackAndKeepsTypingIntoAPurged
     ASSERT_TRUE(view.message.toast);
     EXPECT_TRUE(view.message.toast->starts_with("Note supprimée définitivement ailleurs"))
         << *view.message.toast;
-    EXPECT_TRUE(view.listed(kept));
+    EXPECT_TRUE(view.lists().listed(kept));
     type_in_body(QStringLiteral("z"));
     wait_autosave();
     EXPECT_EQ(sql_row(kept)->body, "yzsecret");

@@ -96,19 +96,19 @@ TEST_F(FocusReturn, TheTrashQuestionHasTheFocusWhileOpenAndGivesItBack)
             EXPECT_EQ(press(step.key), step.focus);
             EXPECT_EQ(view.shown.confirm_trash_note, step.asking);
         }
-        const std::size_t notes = view.notes.size();
+        const std::size_t notes = view.lists().notes().size();
         ASSERT_GE(notes, 2u);
 
         // The second Space answers: the note goes, and no new one is made.
         const QString after = press(Qt::Key_Space);
         EXPECT_FALSE(view.shown.confirm_trash_note);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.notes.size() == notes - 1; }, 5000));
-        EXPECT_TRUE(std::none_of(view.notes.begin(), view.notes.end(),
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.lists().notes().size() == notes - 1; }, 5000));
+        EXPECT_TRUE(std::none_of(view.lists().notes().begin(), view.lists().notes().end(),
                                  [&](const auto& left) { return left.id == note.id; }));
         // Back on the notes list, next to where the note was, not on the rail's "+".
         EXPECT_EQ(after, "liste-notes");
         press(Qt::Key_Space);
-        EXPECT_EQ(view.notes.size(), notes - 1);
+        EXPECT_EQ(view.lists().notes().size(), notes - 1);
         close_view();
     }
 }
@@ -125,19 +125,19 @@ TEST_F(FocusReturn, EachRestoreLeavesTheFocusOnTheNextRowsRestore)
         view.on_show_trash();
         view.render();
         settle();
-        ASSERT_EQ(view.trashed_notes.size(), 3u);
+        ASSERT_EQ(view.lists().trashed_notes().size(), 3u);
         focus("restaurer-1");
         for (std::size_t left : {2u, 1u}) {
             EXPECT_EQ(press(Qt::Key_Space), "restaurer-" + QString::number(left == 2 ? 1 : 0));
-            EXPECT_EQ(view.trashed_notes.size(), left);
+            EXPECT_EQ(view.lists().trashed_notes().size(), left);
         }
         // The last one: nothing of the screen is left to take the focus; it goes to what says where
         // the window is, not on to the new-note button.
         EXPECT_EQ(press(Qt::Key_Space), layout.home);
-        EXPECT_TRUE(view.trashed_notes.empty());
-        const std::size_t notes = view.notes.size();
+        EXPECT_TRUE(view.lists().trashed_notes().empty());
+        const std::size_t notes = view.lists().notes().size();
         press(Qt::Key_Return);
-        EXPECT_EQ(view.notes.size(), notes);
+        EXPECT_EQ(view.lists().notes().size(), notes);
         close_view();
     }
 }
@@ -188,7 +188,7 @@ TEST_F(FocusReturn, ThePurgeAndEmptyQuestionsHaveTheFocusAndEscapeCancelsThem)
         view.on_show_trash();
         view.render();
         settle();
-        const std::size_t trashed = view.trashed_notes.size();
+        const std::size_t trashed = view.lists().trashed_notes().size();
         struct Case
         {
             const char* button;
@@ -205,7 +205,7 @@ TEST_F(FocusReturn, ThePurgeAndEmptyQuestionsHaveTheFocusAndEscapeCancelsThem)
             EXPECT_TRUE(c.asking(view));
             EXPECT_EQ(press(Qt::Key_Escape), c.button);
             EXPECT_FALSE(c.asking(view));
-            EXPECT_EQ(view.trashed_notes.size(), trashed);
+            EXPECT_EQ(view.lists().trashed_notes().size(), trashed);
         }
         close_view();
     }

@@ -348,11 +348,11 @@ TEST_F(Keyboard, SpaceAndEnterActOnTheFocusedControl)
     };
     const std::vector<Case> cases = {
         {"epingler", Qt::Key_Space,
-         [&](app::Tesmora& v) { return v.notes.size() == 1 && v.notes.front().pinned; }},
+         [&](app::Tesmora& v) { return v.lists().notes().size() == 1 && v.lists().notes().front().pinned; }},
         {"supprimer", Qt::Key_Return, [](app::Tesmora& v) { return v.shown.confirm_trash_note; }},
         {"nav-taches", Qt::Key_Enter, [](app::Tesmora& v) { return v.shown.view == app::View::Tasks; }},
         {"onglet-echeances", Qt::Key_Space, [](app::Tesmora& v) { return v.shown.due_tab; }},
-        {"nouvelle", Qt::Key_Return, [](app::Tesmora& v) { return v.notes.size() == 2; }},
+        {"nouvelle", Qt::Key_Return, [](app::Tesmora& v) { return v.lists().notes().size() == 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

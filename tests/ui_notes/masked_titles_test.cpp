@@ -51,8 +51,8 @@ TEST_F(MaskedTitles, ATypedTitleIsMaskedOnEveryScreenThatShowsIt)
     };
     app::Tesmora& view = open_view();
     ASSERT_FALSE(view.editing.open_note_id);
-    ASSERT_EQ(view.notes.size(), 1u);
-    EXPECT_EQ(view.notes[0].title, masked);
+    ASSERT_EQ(view.lists().notes().size(), 1u);
+    EXPECT_EQ(view.lists().notes()[0].title, masked);
     for (const Screen& screen : screens) {
         screen.show(view);
         settle();
@@ -76,8 +76,8 @@ TEST_F(MaskedTitles, ATypedTitleIsMaskedOnEveryScreenThatShowsIt)
     settle();
     EXPECT_EQ(texts_holding(shown_texts(view) + spoken_texts(view), PASSWORD), QStringList())
         << "la corbeille";
-    ASSERT_EQ(view.trashed_notes.size(), 1u);
-    EXPECT_EQ(view.trashed_notes[0].title, masked);
+    ASSERT_EQ(view.lists().trashed_notes().size(), 1u);
+    EXPECT_EQ(view.lists().trashed_notes()[0].title, masked);
 }
 
 } // namespace

@@ -121,7 +121,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([this] { return !view_ || !view_->note_write_under_way(); }, 10000));
     }
 
-    std::vector<std::string> visible_ids() { return *view_->list_views.note_list_rows; }
+    std::vector<std::string> visible_ids() { return column().shown_ids(); }
 };
 
 } // namespace tesmora::ui::testing

@@ -171,15 +171,15 @@ TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
     ASSERT_GT(bar->maximum(), 400);
     bar->setValue(400);
     settle();
-    const uint64_t hash = ui::notes::note_ids_hash(*view.list_views.note_list_rows);
+    const uint64_t hash = ui::notes::note_ids_hash(column().shown_ids());
 
     // Another connection writes something that leaves the visible notes as they are.
     ASSERT_TRUE(other().meta_set("autre", "valeur"));
     view.poll_tick();
     settle();
-    EXPECT_EQ(ui::notes::note_ids_hash(*view.list_views.note_list_rows), hash);
+    EXPECT_EQ(ui::notes::note_ids_hash(column().shown_ids()), hash);
     EXPECT_EQ(bar->value(), 400);
-    EXPECT_EQ(view.list_views.note_list_state.scroll_top, 400);
+    EXPECT_EQ(column().list_state().scroll_top, 400);
 
     // An edit that brings the oldest note to the top changes their order: back to the first row.
     records::Note oldest = notes.front();
@@ -187,7 +187,7 @@ TEST_F(NotesList, TheScrollPositionSurvivesReloadsUntilTheVisibleNotesChange)
     ASSERT_TRUE(other().save_note(oldest));
     view.poll_tick();
     settle();
-    EXPECT_NE(ui::notes::note_ids_hash(*view.list_views.note_list_rows), hash);
+    EXPECT_NE(ui::notes::note_ids_hash(column().shown_ids()), hash);
     EXPECT_EQ(visible_ids().front(), oldest.id);
     EXPECT_EQ(bar->value(), 0);
 }
@@ -226,7 +226,8 @@ TEST_F(NotesList, RowsAndTheirSizes)
               notes::NoteRowDelegate::row_height(false, false));
     // The row draws the masked title.
     const auto values =
-        notes::note_row_values(view.notes[0], view.preview_of(view.notes[0]), false, view.notes[0].modified);
+        notes::note_row_values(view.lists().notes()[0], view.lists().preview_of(view.lists().notes()[0]),
+                               false, view.lists().notes()[0].modified);
     EXPECT_EQ(values.title, "mot de passe : ••••••••");
 
     // In the narrow layout the column takes the whole width.

@@ -95,7 +95,7 @@ TEST_F(Pasting, WithoutAnOpenNoteANewNoteTakesThePicture)
     put_on_clipboard(data);
     ASSERT_TRUE(view.paste_image());
     ASSERT_TRUE(view.editing.open_note_id);
-    EXPECT_EQ(view.notes.size(), 2u);
+    EXPECT_EQ(view.lists().notes().size(), 2u);
     EXPECT_NE(body().text().find("](tesmora:"), std::string::npos);
 }
 

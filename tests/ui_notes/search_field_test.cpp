@@ -64,8 +64,8 @@ protected:
     {
         std::vector<std::string> out;
         const std::string query = notes::search_query(typed);
-        for (const records::ListedNote& listed : view_->notes) {
-            const records::Note note = view_->stored_note(listed.id).value();
+        for (const records::ListedNote& listed : view_->lists().notes()) {
+            const records::Note note = view_->lists().stored_note(listed.id).value();
             if (notes::text_matches_query(query, note.title, note.body)) out.push_back(note.id);
         }
         return out;
@@ -76,9 +76,9 @@ TEST_F(SearchField, FindsWhatThePlainRuleFinds)
 {
     app::Tesmora& view = open_seeded();
     // The window holds the live notes only: the trashed ones are never found.
-    ASSERT_EQ(view.notes.size(), other().live_notes().value().size());
-    for (const records::ListedNote& listed : view.notes)
-        ASSERT_FALSE(view.stored_note(listed.id).value().deleted);
+    ASSERT_EQ(view.lists().notes().size(), other().live_notes().value().size());
+    for (const records::ListedNote& listed : view.lists().notes())
+        ASSERT_FALSE(view.lists().stored_note(listed.id).value().deleted);
 
     const std::vector<std::string> queries = {
         "r",
@@ -197,7 +197,7 @@ TEST_F(SearchField, WritesTheListsHaveNotReadYetAreFoundOnceTheyAre)
     losing.modified += 1;
     ASSERT_TRUE(other().put_note(losing));
     records::Note gaining;
-    for (const records::ListedNote& listed : view.notes) {
+    for (const records::ListedNote& listed : view.lists().notes()) {
         if (std::find(found.begin(), found.end(), listed.id) == found.end()) {
             gaining = other().get_note(listed.id).value().value();
             break;

@@ -59,7 +59,7 @@ TEST_F(Trash, RestoreAndDeleteForever)
     click("restaurer-0");
     EXPECT_EQ(sql_row(newer.id)->deleted, 0);
     EXPECT_EQ(view.message.toast, "Note restaurée");
-    EXPECT_EQ(view.notes.size(), 2u);
+    EXPECT_EQ(view.lists().notes().size(), 2u);
 
     click("purger-0");
     EXPECT_EQ(view.shown.pending_purge_id, older.id);
@@ -86,7 +86,7 @@ TEST_F(Trash, ARestoreThatFailsSaysSo)
     click("restaurer-0");
     ASSERT_TRUE(view.message.toast);
     EXPECT_TRUE(view.message.toast->starts_with("Note non restaurée : ")) << *view.message.toast;
-    EXPECT_EQ(view.notes.size(), 1u);
+    EXPECT_EQ(view.lists().notes().size(), 1u);
 }
 
 TEST_F(Trash, EmptyingTheTrashCountsWhatWasReallyPurged)

@@ -95,11 +95,11 @@ TEST_F(OverlayKeyboard, TheWindowsShortcutsDoNothingUnderAnOverlay)
             press(Qt::Key_Tab);
             EXPECT_TRUE(focus_inside(c.overlay));
         }
-        const std::size_t notes = v.notes.size();
+        const std::size_t notes = v.lists().notes().size();
         const auto opened = v.editing.open_note_id;
 
         press(Qt::Key_N, Qt::ControlModifier);
-        EXPECT_EQ(v.notes.size() > notes || v.editing.open_note_id != opened, c.shortcuts_work);
+        EXPECT_EQ(v.lists().notes().size() > notes || v.editing.open_note_id != opened, c.shortcuts_work);
         if (!c.shortcuts_work) {
             EXPECT_TRUE(focus_inside(c.overlay));
         }
@@ -249,7 +249,7 @@ TEST_F(OverlayKeyboard, TheFocusGoesBackToTheControlThatOpenedTheOverlay)
             GENEROUS_MS))
             << opener;
         element(opener.c_str())->setFocus(Qt::TabFocusReason);
-        const std::size_t notes = v.notes.size();
+        const std::size_t notes = v.lists().notes().size();
 
         press(Qt::Key_Return);
         ASSERT_TRUE(viewer_shown());
@@ -282,7 +282,7 @@ TEST_F(OverlayKeyboard, TheFocusGoesBackToTheControlThatOpenedTheOverlay)
 
         // Return now acts on that control again: the photo opens, and no note is made.
         press(Qt::Key_Return);
-        EXPECT_EQ(v.notes.size(), notes);
+        EXPECT_EQ(v.lists().notes().size(), notes);
         EXPECT_TRUE(v.shown.open_photo_id);
         close_view();
     }

@@ -45,8 +45,8 @@ TEST_F(ImportExportTest, ImportingAFolderAndAMissingPathReportsBothAndReloads)
     EXPECT_TRUE(shown.starts_with("Markdown : 2 créées, 0 mises à jour · ")) << shown;
     EXPECT_GT(shown.size(), std::string("Markdown : 2 créées, 0 mises à jour · ").size());
     std::size_t found = 0;
-    for (const auto& listed : v.notes) {
-        const std::string body = v.stored_note(listed.id).value().body;
+    for (const auto& listed : v.lists().notes()) {
+        const std::string body = v.lists().stored_note(listed.id).value().body;
         found += body.find("pain") != std::string::npos || body.find("un jardin") != std::string::npos;
     }
     EXPECT_EQ(found, 2u);
@@ -63,7 +63,7 @@ TEST_F(ImportExportTest, ACancelledOrFailedPromptChangesNothingAndSaysNothing)
 {
     write_text(temp() / "carnet" / "a.md", "# A\n");
     Tesmora& v = open_settings();
-    const std::size_t notes = v.notes.size();
+    const std::size_t notes = v.lists().notes().size();
     click("importer");
     click("exporter");
     ASSERT_EQ(prompts->opened.size(), 1u);
@@ -78,7 +78,7 @@ TEST_F(ImportExportTest, ACancelledOrFailedPromptChangesNothingAndSaysNothing)
     prompts->opened[2].answer(settings::Paths{});
     settle();
     EXPECT_EQ(toast(), "");
-    EXPECT_EQ(v.notes.size(), notes);
+    EXPECT_EQ(v.lists().notes().size(), notes);
 }
 
 TEST_F(ImportExportTest, AttachmentsLeftOutAreALineOfTheirOwnAfterThePathsLine)
@@ -101,7 +101,7 @@ TEST_F(ImportExportTest, ExportWritesTheArchiveAtTheChosenPathAndNamesTheCount)
     add_note("Un", "premier");
     add_note("Deux", "second");
     Tesmora& v = open_settings();
-    const std::size_t live = v.notes.size();
+    const std::size_t live = v.lists().notes().size();
     click("exporter");
     ASSERT_EQ(prompts->saved.size(), 1u);
     EXPECT_EQ(prompts->saved[0].name.toStdString(), settings::suggested_export_name(std::time(nullptr)));

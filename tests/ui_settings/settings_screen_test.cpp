@@ -119,10 +119,11 @@ TEST_F(SettingsTest, TheIconTileFollowsTheStoredChoiceExactly)
     EXPECT_EQ(other().meta_get("icone"), "blanche");
     click("icone-sombre");
     EXPECT_EQ(other().meta_get("icone"), "sombre");
-    // Only the exact value selects the white tile; the screen reads the store at every frame.
+    // Only the exact value selects the white tile; another connection's choice shows once the
+    // tick has seen the store change.
     for (const char* stored : {"blanche", "Blanche", "blanche ", "sombre"}) {
         ASSERT_TRUE(other().meta_set("icone", stored));
-        view_->notify();
+        view_->poll_tick();
         settle();
         const bool white_chosen = std::string(stored) == "blanche";
         EXPECT_EQ(white->selected(), white_chosen) << stored;

@@ -109,11 +109,12 @@ protected:
     void expect_group_ids_follow_the_notes(const Tesmora& v, bool only_first = false)
     {
         bool end_of_built = false;
-        for (std::size_t i = 0; i < v.notes.size(); ++i) {
+        for (std::size_t i = 0; i < v.lists().notes().size(); ++i) {
             const QString id = QString::fromStdString(fmt::format("groupe-{}", i));
             const auto headers = view_->findChildren<QWidget*>(id);
-            if (tasks::filter_tasks(analysis::task_lines(v.stored_note(v.notes[i].id).value().body),
-                                    v.shown.tasks_filter)
+            if (tasks::filter_tasks(
+                    analysis::task_lines(v.lists().stored_note(v.lists().notes()[i].id).value().body),
+                    v.shown.tasks_filter)
                     .empty()) {
                 EXPECT_TRUE(headers.isEmpty()) << id.toStdString();
                 continue;
@@ -131,7 +132,7 @@ protected:
                 if (!title) title = dynamic_cast<const tesmora::ui::kit::ElidedLabel*>(child);
             }
             ASSERT_NE(title, nullptr);
-            EXPECT_EQ(title->text().toStdString(), v.notes[i].title) << id.toStdString();
+            EXPECT_EQ(title->text().toStdString(), v.lists().notes()[i].title) << id.toStdString();
         }
     }
 
@@ -206,8 +207,8 @@ TEST_F(TasksViewTest, TicksAndUnticksTheStoredLineOfANoteThatIsNotOpen)
     click(row(note, 0).c_str());
     EXPECT_EQ(stored_body(note.id), "- [x] pain\ntexte\n- [X] lait\n- [ ] oeufs");
     EXPECT_GT(stored(note.id).modified, before);
-    ASSERT_FALSE(v.notes.empty());
-    EXPECT_EQ(v.notes.front().id, note.id); // most recently modified first after the reload
+    ASSERT_FALSE(v.lists().notes().empty());
+    EXPECT_EQ(v.lists().notes().front().id, note.id); // most recently modified first after the reload
 
     click(row(note, 2).c_str()); // "[X]" unticks to "[ ]"
     EXPECT_EQ(stored_body(note.id), "- [x] pain\ntexte\n- [ ] lait\n- [ ] oeufs");
@@ -311,8 +312,8 @@ TEST_F(TasksViewTest, GroupIdsCountEveryNoteAndRowsFollowTheFilter)
     add_note("Deux", "rien");
     add_note("Un", "rien non plus");
     Tesmora& v = open_tasks();
-    ASSERT_EQ(v.notes.size(), 3u);
-    ASSERT_EQ(v.notes[2].id, third.id);
+    ASSERT_EQ(v.lists().notes().size(), 3u);
+    ASSERT_EQ(v.lists().notes()[2].id, third.id);
     EXPECT_NE(element("groupe-2"), nullptr);
     EXPECT_NE(element(row(third, 0).c_str()), nullptr);
     EXPECT_EQ(element(row(third, 1).c_str()), nullptr);
@@ -401,24 +402,24 @@ TEST_F(TasksViewTest, GroupIdsFollowTheNotesWhenATickedNoteMovesToTheTop)
     settle();
     expect_group_ids_follow_the_notes(v);
     // The headers of the notes above the one ticked, by note.
-    const records::ListedNote last = v.notes.back();
+    const records::ListedNote last = v.lists().notes().back();
     ASSERT_NE(last.id, without_tasks.id);
     std::vector<std::pair<std::string, QPointer<QWidget>>> headers;
-    for (std::size_t i = 0; i + 1 < v.notes.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < v.lists().notes().size(); ++i) {
         if (QWidget* header = element(fmt::format("groupe-{}", i).c_str()))
-            headers.emplace_back(v.notes[i].id, header);
+            headers.emplace_back(v.lists().notes()[i].id, header);
     }
     ASSERT_GE(headers.size(), 2u);
 
     click(row(last, 0).c_str());
-    ASSERT_EQ(v.notes.front().id, last.id);
+    ASSERT_EQ(v.lists().notes().front().id, last.id);
     expect_group_ids_follow_the_notes(v);
     // Those that moved down by one are the same widgets under their new ids.
     for (const auto& [id, header] : headers) {
-        const auto at = std::find_if(v.notes.begin(), v.notes.end(),
+        const auto at = std::find_if(v.lists().notes().begin(), v.lists().notes().end(),
                                      [&](const records::ListedNote& n) { return n.id == id; });
         ASSERT_FALSE(header.isNull());
-        EXPECT_EQ(element(fmt::format("groupe-{}", at - v.notes.begin()).c_str()), header.data());
+        EXPECT_EQ(element(fmt::format("groupe-{}", at - v.lists().notes().begin()).c_str()), header.data());
     }
     click("groupe-0");
     EXPECT_EQ(v.editing.open_note_id, last.id);
@@ -446,9 +447,9 @@ TEST_F(TasksViewTest, RowsMadeOnScrollAndTheScrollPositionStayAfterATick)
     settle();
     const int position = bar->value();
     ASSERT_GT(position, 0);
-    const records::ListedNote ticked = v.notes[first_batch / 2];
+    const records::ListedNote ticked = v.lists().notes()[first_batch / 2];
     click(row(ticked, 0).c_str());
-    EXPECT_EQ(v.notes.front().id, ticked.id);
+    EXPECT_EQ(v.lists().notes().front().id, ticked.id);
     EXPECT_EQ(bar->value(), position);
     EXPECT_GE(screen->groups_built(), scrolled_batch);
     EXPECT_TRUE(struck_out(row(ticked, 0)));
@@ -465,7 +466,7 @@ TEST_F(TasksViewTest, AScrollBetweenAReloadAndItsFrameMakesNoRowFromTheNewLists)
     ASSERT_LT(built, 150u);
     // Another process removes the notes at the top of the list; the frame for the shorter lists
     // has not run when the list is scrolled to its end.
-    const std::vector<records::ListedNote> removed(v.notes.begin(), v.notes.begin() + 40);
+    const std::vector<records::ListedNote> removed(v.lists().notes().begin(), v.lists().notes().begin() + 40);
     for (const auto& note : removed)
         ASSERT_TRUE(other().purge_note(note.id));
     v.reload();
@@ -475,10 +476,10 @@ TEST_F(TasksViewTest, AScrollBetweenAReloadAndItsFrameMakesNoRowFromTheNewLists)
     EXPECT_EQ(screen->groups_built(), built);
 
     settle();
-    ASSERT_EQ(v.notes.size(), 110u);
+    ASSERT_EQ(v.lists().notes().size(), 110u);
     for (const auto& note : removed)
         EXPECT_EQ(element(row(note, 0).c_str()), nullptr);
-    EXPECT_NE(element(row(v.notes.front(), 0).c_str()), nullptr);
+    EXPECT_NE(element(row(v.lists().notes().front(), 0).c_str()), nullptr);
     expect_group_ids_follow_the_notes(v, true);
 }
 
@@ -511,7 +512,8 @@ TEST_F(TasksViewTest, MarkAllDoneShowsTheErrorWhenTheNoteCannotBeSaved)
     records::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
     Tesmora& v = open_tasks();
     if (v.editing.open_note_id == note.id)
-        v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
+        v.open_note(v.lists().notes().back().id == note.id ? v.lists().notes().front().id
+                                                           : v.lists().notes().back().id);
     v.on_show_tasks();
     settle();
     ASSERT_NE(v.editing.open_note_id, note.id);
@@ -529,7 +531,8 @@ TEST_F(TasksViewTest, MarkAllDoneOnANoteGoneMeanwhileShowsTheError)
     records::Note note = add_note("Liste", "- [ ] a\n- [ ] b");
     Tesmora& v = open_tasks();
     if (v.editing.open_note_id == note.id)
-        v.open_note(v.notes.back().id == note.id ? v.notes.front().id : v.notes.back().id);
+        v.open_note(v.lists().notes().back().id == note.id ? v.lists().notes().front().id
+                                                           : v.lists().notes().back().id);
     v.on_show_tasks();
     settle();
     ASSERT_TRUE(other().purge_note(note.id));

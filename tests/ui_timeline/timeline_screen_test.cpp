@@ -22,6 +22,11 @@
 namespace tesmora::ui::app::testing {
 namespace {
 
+tesmora::ui::timeline::TimelineScreen& timeline_screen(Tesmora& v)
+{
+    return *static_cast<tesmora::ui::timeline::TimelineScreen*>(v.screen(tesmora::ui::app::Panel::Timeline));
+}
+
 using timeline::TimelineListView;
 using timeline::TimelineModel;
 
@@ -100,7 +105,7 @@ TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
             add_dated("note " + std::to_string(m) + "-" + std::to_string(n), m * 31 + n);
     }
     Tesmora& v = show_timeline();
-    const auto& rows = *v.list_views.timeline_rows;
+    const auto& rows = *timeline_screen(v).rows();
     std::size_t last_month = 0;
     std::size_t months = 0;
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -118,7 +123,7 @@ TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
     // At the top, unless the list cannot scroll that far (the last month near the end).
     EXPECT_TRUE(top == 0 || list()->verticalScrollBar()->value() == list()->verticalScrollBar()->maximum())
         << top;
-    EXPECT_EQ(v.list_views.timeline_list.scroll_top, list()->verticalScrollBar()->value());
+    EXPECT_EQ(timeline_screen(v).list_state().scroll_top, list()->verticalScrollBar()->value());
 
     click("mois-0");
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
@@ -129,22 +134,22 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     for (int i = 0; i < 30; ++i)
         add_dated("note " + std::to_string(i), i);
     Tesmora& v = show_timeline();
-    const auto rows = v.list_views.timeline_rows;
+    const auto rows = timeline_screen(v).rows();
     list()->verticalScrollBar()->setValue(300);
     v.render();
     settle();
-    EXPECT_EQ(v.list_views.timeline_rows.get(), rows.get()) << "nothing changed: the same rows";
+    EXPECT_EQ(timeline_screen(v).rows().get(), rows.get()) << "nothing changed: the same rows";
     EXPECT_EQ(list()->verticalScrollBar()->value(), 300);
 
     // Another process edits a note: the tick reloads, the timeline builds new rows from the top.
-    records::Note note = v.stored_note(v.notes.back().id).value();
+    records::Note note = v.lists().stored_note(v.lists().notes().back().id).value();
     note.body = "changé";
     ASSERT_TRUE(other().save_note(note));
     v.reload();
     v.render();
     settle();
-    EXPECT_NE(v.list_views.timeline_rows.get(), rows.get());
-    EXPECT_EQ(v.list_views.timeline_list.item_count, v.list_views.timeline_rows->size());
+    EXPECT_NE(timeline_screen(v).rows().get(), rows.get());
+    EXPECT_EQ(timeline_screen(v).list_state().item_count, timeline_screen(v).rows()->size());
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), note.id);
 }
@@ -180,8 +185,8 @@ TEST_F(TimelineTest, AfterARebuildEveryRowIsMeasuredAgain)
 
     // Every note changes its height, elsewhere; back on the timeline the rows are new and the
     // list lays each out at its new height.
-    for (const records::ListedNote& listed : std::vector<records::ListedNote>(v.notes)) {
-        records::Note changed = v.stored_note(listed.id).value();
+    for (const records::ListedNote& listed : std::vector<records::ListedNote>(v.lists().notes())) {
+        records::Note changed = v.lists().stored_note(listed.id).value();
         changed.body = changed.body.empty() ? tall : "";
         ASSERT_TRUE(other().save_note(changed));
     }
@@ -201,7 +206,7 @@ TEST_F(TimelineTest, ALongDayLabelGoesOnToASecondLineInTheDayColumn)
     Tesmora& v = show_timeline();
     const QModelIndex card = row_of("carte-1");
     ASSERT_TRUE(card.isValid());
-    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*v.list_views.timeline_rows)[1].value);
+    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*timeline_screen(v).rows())[1].value);
     ASSERT_TRUE(note_row && note_row->day);
     const QString label = QString::fromStdString(relative_day_label(timeline::day_date(*note_row->day)));
     QFont font(theme::theme().font_family);
@@ -284,8 +289,8 @@ TEST_F(TimelineTest, TheScrollBarLiesOverTheCardsRightEdgeAndNeverMovesTheRows)
 TEST_F(TimelineTest, NoNotesShowsOnlyTheEmptyText)
 {
     Tesmora& v = show_timeline(); // the welcome note is the one note
-    ASSERT_EQ(v.notes.size(), 1u);
-    ASSERT_TRUE(other().trash_note(v.notes[0].id));
+    ASSERT_EQ(v.lists().notes().size(), 1u);
+    ASSERT_TRUE(other().trash_note(v.lists().notes()[0].id));
     v.reload();
     v.on_show_timeline();
     settle();
@@ -336,7 +341,7 @@ TEST_F(TimelineTest, TheListItsMonthHeadingsAndTheMonthColumnAreNamedForAReader)
         EXPECT_EQ(read->role(), QAccessible::List);
         EXPECT_EQ(read->text(QAccessible::Name).toStdString(), english ? "Timeline" : "Ligne du temps");
         // Each row is read: a month's heading by its month, a card by its note.
-        const auto& rows = *v.list_views.timeline_rows;
+        const auto& rows = *timeline_screen(v).rows();
         ASSERT_EQ(read->childCount(), int(rows.size()));
         QStringList months, cards;
         for (std::size_t k = 0; k < rows.size(); ++k) {

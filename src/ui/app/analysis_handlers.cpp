@@ -30,7 +30,10 @@ void Tesmora::mark_analysis_started(const std::string& note_id)
 
 void Tesmora::finish_note_analysis(const std::string& note_id, const Result<bool>& result)
 {
-    remember::finish_note_analysis(store, ai.ai_in_flight, ai.ai_error, ai_points_by_note, note_id, result);
+    PointsByNote read;
+    remember::finish_note_analysis(store, ai.ai_in_flight, ai.ai_error, read, note_id, result);
+    for (auto& [id, points] : read)
+        lists_.set_points(id, std::move(points));
     if (!result) say_analysis_failure(result.error());
     notify();
 }
@@ -53,7 +56,7 @@ void Tesmora::say_analysis_failure_again()
 
 void Tesmora::on_find_deadlines()
 {
-    auto search = remember::start_recent_deadlines(store, notes, ai.ai_in_flight);
+    auto search = remember::start_recent_deadlines(store, lists_.notes(), ai.ai_in_flight);
     if (!search) return;
     notify();
     recent_deadlines_task(WeakView(this), std::move(*search));

@@ -38,7 +38,7 @@ std::string joined(const std::vector<std::string>& labels)
 std::vector<Banner> Tesmora::render_banners() const
 {
     if (!editing.open_note_id) return {};
-    if (!listed(*editing.open_note_id)) return {};
+    if (!lists_.listed(*editing.open_note_id)) return {};
     // The marks of the note as stored: the lists keep none.
     const records::Note* note = open_stored_note();
     if (!note) return {};

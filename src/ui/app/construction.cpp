@@ -77,8 +77,7 @@ Result<std::unique_ptr<Tesmora>> Tesmora::create(const sync::SyncOptions& sync_o
 }
 
 Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWidget* parent)
-    : QWidget(parent), store(std::move(opened)),
-      known_tags(std::make_shared<std::vector<records::TagCount>>())
+    : QWidget(parent), store(std::move(opened)), lists_(store)
 {
     setObjectName(QStringLiteral("tesmora"));
     // The window, as assistive technology reads it: a frame titled with the product's name.
@@ -94,7 +93,6 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     theme::set_language(lang);
 
     create_inputs();
-    data_version = store.data_version();
     refresh_claude_link_status();
 
     create_frame();
@@ -105,10 +103,14 @@ Tesmora::Tesmora(store::Store opened, const sync::SyncOptions& sync_options, QWi
     create_actions();
     create_screens();
 
-    first_load();
+    // A large store shows the head of its lists first; the rest is read away from the UI thread.
+    if (lists_.first_load(editing.open_note_id))
+        start_lists_reading();
+    else
+        reload();
     counters.shown_word_count = static_cast<double>(counters.word_count);
     // A store that could not be read may hold notes all the same.
-    if (notes.empty() && !health.lists_read_failure) write_welcome_note();
+    if (lists_.notes().empty() && !health.lists_read_failure) write_welcome_note();
     editing.editor_shown = false;
     apply_startup_variables();
     link_claude_on_first_run();
@@ -156,7 +158,8 @@ void Tesmora::create_inputs()
     inputs.new_task_input->setObjectName(QStringLiteral("nouvelle-tache"));
     inputs.server_address_input = line();
     inputs.server_address_input->setObjectName(QStringLiteral("adresse-serveur"));
-    inputs.server_address_input->setText(QString::fromStdString(stored_peer_addresses()));
+    read_stored_settings();
+    inputs.server_address_input->setText(QString::fromStdString(stored_settings.peer_addresses));
     inputs.pairing_code_input = line();
     inputs.pairing_code_input->setObjectName(QStringLiteral("code-jumelage"));
     inputs.api_key_input = line();
@@ -224,7 +227,7 @@ void Tesmora::write_welcome_note()
 void Tesmora::apply_startup_variables()
 {
     if (auto wanted = utf8_env("TESMORA_OPEN")) {
-        for (const auto& note : notes) {
+        for (const auto& note : lists_.notes()) {
             if (note.titled && note.title.starts_with(*wanted)) {
                 const std::string id = note.id; // open_note may replace the list's elements
                 open_note(id);
@@ -283,7 +286,7 @@ void watch_store_files(Tesmora& view, const std::filesystem::path& dir)
         update_view(weak, [](Tesmora& v) {
             if (!v.window()->windowHandle()) return;
             // The sync service's own news wait for the tick; its writes move the data version.
-            if (v.store.data_version() != v.data_version) v.poll_tick();
+            if (v.store.data_version() != v.lists().data_version()) v.poll_tick();
         });
     });
     QObject::connect(watch, &QFileSystemWatcher::fileChanged, glance, [glance, follow]() {

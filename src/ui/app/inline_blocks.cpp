@@ -49,7 +49,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
 {
     using namespace inline_blocks;
     if (!editing.open_note_id) return {};
-    const records::ListedNote* note = listed(*editing.open_note_id);
+    const records::ListedNote* note = lists_.listed(*editing.open_note_id);
     if (!note) return {};
     const body::BodyEditor& body = body::as_body(inputs.body_editor);
     const QWidget* box = body.parentWidget();
@@ -64,7 +64,7 @@ std::vector<inline_blocks::InlineBlock> Tesmora::render_inline_blocks()
     const qreal dpr = body.devicePixelRatioF();
     append_photo_blocks(
         blocks, editor_text, *geometry, box->width(), [&](std::string_view id) -> std::optional<PhotoSource> {
-            const records::ImageInfo* image = find_image(images_by_note, note->id, id);
+            const records::ImageInfo* image = find_image(lists_.images_by_note(), note->id, id);
             // A paste still being stored shows its block at once.
             if (auto pasting = pictures.pastes_in_flight.find(std::string(id));
                 !image && pasting != pictures.pastes_in_flight.end())

@@ -3,14 +3,12 @@
 // until closed, with the way to export what still reads.
 #include "ui/app/tesmora.h"
 
-#include "ui/app/integrity_check.h"
 #include "ui/app/weak_view.h"
+#include "ui/jobs/integrity_check.h"
+#include "ui/kit/background_job.h"
 #include "ui/theme/language.h"
 
-#include <QCoreApplication>
-#include <QFuture>
 #include <QMessageBox>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
 
@@ -18,11 +16,9 @@ namespace tesmora::ui::app {
 
 void Tesmora::start_integrity_check()
 {
-    QFuture<Result<std::vector<std::string>>> job =
-        QtConcurrent::run([dir = store.dir()]() { return quick_check(dir); });
-    job.then(QCoreApplication::instance(), [weak = WeakView(this)](Result<std::vector<std::string>> found) {
-        update_view(weak, [&](Tesmora& v) { v.finish_integrity_check(found); });
-    });
+    kit::run_in_background(
+        WeakView(this), [dir = store.dir()]() { return quick_check(dir); },
+        [](Tesmora& v, const Result<std::vector<std::string>>& found) { v.finish_integrity_check(found); });
 }
 
 void Tesmora::finish_integrity_check(const Result<std::vector<std::string>>& found)

@@ -16,12 +16,8 @@ namespace tesmora::ui::app {
 
 struct ListViews
 {
-    VirtualListState timeline_list;
-    VirtualListState note_list_state;
-    // The ids the notes list shows, in their order.
-    std::shared_ptr<std::vector<std::string>> note_list_rows = std::make_shared<std::vector<std::string>>();
-    std::shared_ptr<std::vector<TimelineRow>> timeline_rows = std::make_shared<std::vector<TimelineRow>>();
-    uint64_t timeline_hash = 0;
+    // The rows the notes list and the timeline show, and where they stand, are their screens' own
+    // (NoteListColumn::shown_ids, TimelineScreen::rows).
     // The timeline's rows worked out away from the UI thread for the lists of one generation: the
     // first render of that generation takes them instead of building them.
     struct PreparedTimeline

@@ -9,13 +9,11 @@
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
 #include "ui/app/weak_view.h"
+#include "ui/kit/background_job.h"
 #include "ui/lists/lists_reading.h"
 #include "ui/timeline/timeline_rows.h"
 
-#include <QCoreApplication>
-#include <QFuture>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
 
@@ -74,35 +72,19 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
 
 } // namespace
 
-void Tesmora::first_load()
-{
-    const auto counts = store.listed_counts();
-    if (!counts || counts->live + counts->trashed < read_lists_in_background_from) {
-        reload();
-        return;
-    }
-    lists_loading_ = true;
-    reload_head(&*counts);
-    data_version = store.data_version();
-    start_lists_reading();
-}
-
 void Tesmora::start_lists_reading()
 {
     lists_read_started_ = std::chrono::steady_clock::now();
     auto stop = std::make_shared<std::atomic<bool>>(false);
     lists_read_stop_ = stop;
-    QFuture<std::shared_ptr<LoadedLists>> job =
-        QtConcurrent::run([dir = store.dir(), stop]() { return load_lists(dir, *stop); });
-    job.then(QCoreApplication::instance(), [weak = WeakView(this)](std::shared_ptr<LoadedLists> loaded) {
-        update_view(weak, [&](Tesmora& v) { v.finish_lists_reading(loaded); });
-    });
+    kit::run_in_background(
+        WeakView(this), [dir = store.dir(), stop]() { return load_lists(dir, *stop); },
+        [](Tesmora& v, const std::shared_ptr<LoadedLists>& loaded) { v.finish_lists_reading(loaded); });
 }
 
 void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
 {
-    if (!lists_loading_) return;
-    lists_loading_ = false;
+    if (!lists_.loading()) return;
     if (std::getenv("TESMORA_DEBUG_RENDERS")) {
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - lists_read_started_;
@@ -111,15 +93,12 @@ void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
     }
     lists_read_stop_.reset();
     // A job whose reading of the notes failed has no lists: the reload below reads them.
-    if (loaded && loaded->lists.note_rev >= 0 && loaded->lists.image_rev >= 0) {
-        take_lists(std::move(loaded->lists));
-        deadline_index_ = std::move(loaded->deadlines);
-        deadline_generation_ = lists_generation();
-        list_views.prepared_timeline = ListViews::PreparedTimeline{lists_generation(), loaded->timeline_hash,
+    const bool read = loaded && loaded->lists.note_rev >= 0 && loaded->lists.image_rev >= 0;
+    lists_.take_whole_reading(read ? std::optional<ReadLists>(std::move(loaded->lists)) : std::nullopt,
+                              read ? std::move(loaded->deadlines) : nullptr);
+    if (read)
+        list_views.prepared_timeline = ListViews::PreparedTimeline{lists_.generation(), loaded->timeline_hash,
                                                                    std::move(loaded->timeline_rows)};
-        // Read again: another connection may have marked a point since the job read the marks.
-        marks_read_.reset();
-    }
     // What was written since the job read the revisions; without its lists, everything, here.
     reload();
     notify();

@@ -31,7 +31,8 @@ void Tesmora::poll_tick()
     check_data_folder();
     const uint64_t seen = sync_changes_seen();
     const int64_t version = store.data_version();
-    const bool reloading = version != data_version || seen != sync_state || health.lists_read_failure;
+    const bool reloading =
+        version != lists_.data_version() || seen != sync_state || health.lists_read_failure;
     if (reloading) {
         sync_state = seen;
         // The autosave writes on a connection of its own, which moves the data version too.
@@ -39,11 +40,11 @@ void Tesmora::poll_tick()
         // Moved to the trash elsewhere while it holds typing not yet written: the save, at once,
         // takes it back out with that typing before the editor would close on it. A save that
         // fails says so and is tried again.
-        if (editing.open_note_id && !listed(*editing.open_note_id) && !health.lists_read_failure &&
+        if (editing.open_note_id && !lists_.listed(*editing.open_note_id) && !health.lists_read_failure &&
             (editing.dirty || note_write_under_way()))
             (void)save_open_note();
         if (!editing.dirty && editing.open_note_id) {
-            if (!listed(*editing.open_note_id)) {
+            if (!lists_.listed(*editing.open_note_id)) {
                 // Moved to the trash or purged elsewhere; the editor shows its empty state. Lists
                 // that could not be read tell nothing.
                 if (!health.lists_read_failure) {

@@ -64,12 +64,12 @@ void Tesmora::open_note(const std::string& id)
         notify();
         return;
     }
-    if (!listed(id)) {
+    if (!lists_.listed(id)) {
         // Written since the last reload, or beyond the head of the lists while the first reading
         // runs: the reload lists it, the head keeping the open note.
         const std::optional<std::string> was_open = std::exchange(editing.open_note_id, id);
         reload();
-        if (!listed(id)) {
+        if (!lists_.listed(id)) {
             editing.open_note_id = was_open;
             read_open_record();
             return;
@@ -240,28 +240,7 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     if (editing.open_note_id == note.id) open_record_ = note;
     // The note keeps its place in the list until the next reload; the hashtag counts follow its
     // text at once.
-    auto listed = listed_note(note.id, written->was_pinned, written->was_modified);
-    if (listed != notes.end()) {
-        // Moved by another connection since the lists last read it: the next reload must place it.
-        const bool moved_elsewhere =
-            listed->pinned != written->was_pinned || listed->modified != written->was_modified;
-        records::ListedNote now = listed_note_of(note, listed->rowid);
-        const bool tags_changed = now.tags != listed->tags;
-        list_index_.remove_live(*listed);
-        list_index_.add_live(now);
-        list_index_.record(note.id);
-        *listed = std::move(now);
-        if (moved_elsewhere)
-            folded_writes_.erase(note.id);
-        else
-            folded_writes_.insert_or_assign(note.id, written->rev);
-        // While the store is read away from the UI thread, the counts wait for the whole reading.
-        // Sorting every hashtag again is worth it only when this note's hashtags changed.
-        if (!lists_loading_ && tags_changed) *known_tags = list_index_.tag_counts();
-    } else if (!lists_loading_) {
-        auto tags = store.hashtag_counts();
-        *known_tags = tags ? std::move(*tags) : std::vector<records::TagCount>{};
-    }
+    lists_.take_written(note, written->was_pinned, written->was_modified, written->rev);
     // data_version stays as the last reload saw it: a write by another connection since then is
     // still to be picked up by the tick.
     std::vector<std::string> said;
@@ -289,39 +268,6 @@ bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation
     announce_change();
     request_note_analysis();
     return true;
-}
-
-std::size_t Tesmora::listed_place(const std::string& id, bool pinned, int64_t modified) const
-{
-    // Among notes of the same pinning and time the newer row comes first: the search finds the
-    // first of them, and the note is looked for from there.
-    records::ListedNote probe;
-    probe.pinned = pinned;
-    probe.modified = modified;
-    probe.rowid = std::numeric_limits<int64_t>::max();
-    std::size_t at = static_cast<std::size_t>(
-        std::lower_bound(notes.begin(), notes.end(), probe, ListIndex::comes_before) - notes.begin());
-    for (std::size_t k = at; k < notes.size() && notes[k].pinned == pinned && notes[k].modified == modified;
-         ++k) {
-        if (notes[k].id == id) return k;
-    }
-    return at;
-}
-
-std::vector<records::ListedNote>::iterator Tesmora::listed_note(const std::string& id, bool pinned,
-                                                                int64_t modified)
-{
-    // Comparing the ids of a hundred thousand notes costs a long note's autosave more than its
-    // write: the note is looked for where it was found last, then by halving the list, which is in
-    // the index's order except for the notes this view saved since the last reload.
-    if (listed_hint_ < notes.size() && notes[listed_hint_].id == id)
-        return notes.begin() + long(listed_hint_);
-    auto at = notes.begin() + long(listed_place(id, pinned, modified));
-    if (at == notes.end() || at->id != id)
-        at = std::find_if(notes.begin(), notes.end(),
-                          [&](const records::ListedNote& n) { return n.id == id; });
-    if (at != notes.end()) listed_hint_ = std::size_t(at - notes.begin());
-    return at;
 }
 
 void Tesmora::new_note()

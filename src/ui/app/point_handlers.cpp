@@ -12,7 +12,7 @@ namespace tesmora::ui::app {
 
 std::vector<records::Point> Tesmora::visible_points(const std::string& note_id) const
 {
-    return remember::panel_points(store, ai_points_by_note, note_id, records::now_millis());
+    return remember::panel_points(store, lists_.ai_points_by_note(), note_id, records::now_millis());
 }
 
 void Tesmora::mark_point(const std::string& key, std::optional<std::string_view> state)
@@ -20,7 +20,7 @@ void Tesmora::mark_point(const std::string& key, std::optional<std::string_view>
     // A failed write leaves the old mark in the store, and every reader reads the marks from there,
     // so the point is never shown with a mark it does not have.
     (void)remember::mark_point(store, key, state, records::now_millis());
-    ++marks_written_;
+    lists_.note_marks_written();
     notify();
 }
 

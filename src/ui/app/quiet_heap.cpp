@@ -26,7 +26,7 @@ uint64_t Tesmora::heap_hand_backs() const
 
 void Tesmora::hand_back_heap_when_quiet()
 {
-    Drawn now{static_cast<int>(shown.view), shown.due_tab, data_version,
+    Drawn now{static_cast<int>(shown.view), shown.due_tab, lists_.data_version(),
               inputs.search_input ? inputs.search_input->text() : QString()};
     if (now == drawn_) return;
     drawn_ = std::move(now);

@@ -53,14 +53,9 @@ void Tesmora::announce_change()
     if (sync) sync->announce_change(store);
 }
 
-std::string Tesmora::stored_peer_addresses() const
+void Tesmora::read_stored_settings()
 {
-    std::string joined;
-    for (const auto& peer : sync::load_sync_peers(store)) {
-        if (!joined.empty()) joined += ", ";
-        joined += peer;
-    }
-    return joined;
+    stored_settings = settings::read_stored_settings(store);
 }
 
 std::string Tesmora::render_sync_status() const

@@ -1,14 +1,19 @@
-// The handlers behind the buttons of the settings screen. Pairing, import and export only start
-// their tasks here (background_jobs.cpp); everything else is a small store write on the UI thread.
+// The handlers behind the buttons of the settings screen. Pairing, import and export start their
+// tasks here (ui/jobs/background_jobs.h) and take their outcomes in at the end of this file;
+// everything else is a small store write on the UI thread.
 #include "ui/app/tesmora.h"
 
+#include "import/export_archive.h"
+#include "import/import_path.h"
 #include "mcp/claude_link.h"
 #include "sync/peers.h"
 #include "sync/sync_code.h"
 #include "sync/sync_handle.h"
 #include "ui/jobs/background_jobs.h"
+#include "ui/jobs/import_lines.h"
 #include "ui/settings/export_defaults.h"
 #include "ui/settings/file_prompts.h"
+#include "ui/theme/error_words.h"
 #include "ui/theme/language.h"
 
 #include <QLineEdit>
@@ -17,6 +22,8 @@
 #include <fmt/format.h>
 
 #include <ctime>
+
+#include <fmt/format.h>
 
 namespace tesmora::ui::app {
 
@@ -51,6 +58,7 @@ void Tesmora::set_input_placeholders()
 void Tesmora::on_set_icon(const std::string& value)
 {
     written(store.meta_set("icone", value));
+    read_stored_settings();
     notify();
 }
 
@@ -89,6 +97,7 @@ void Tesmora::on_sync_now()
 void Tesmora::on_unpair()
 {
     if (written(sync::clear_sync_code(store))) written(sync::save_sync_peers(store, {}));
+    read_stored_settings();
     notify();
 }
 
@@ -121,6 +130,7 @@ void Tesmora::on_save_api_key()
         return;
     }
     inputs.api_key_input->clear();
+    read_stored_settings();
     show_toast(key.empty() ? std::string(theme::tr("Clé retirée", "Key removed"))
                            : std::string(theme::tr("Clé enregistrée", "Key saved")));
     request_note_analysis();
@@ -144,6 +154,63 @@ void Tesmora::on_export()
         [weak = WeakView(this)](settings::PromptAnswer<std::filesystem::path> answer) {
             export_task(weak, std::move(answer));
         });
+}
+
+void Tesmora::finish_pairing(const Result<void>& result)
+{
+    shown.pairing = false;
+    if (!result) {
+        show_error(result.error());
+    } else {
+        inputs.pairing_code_input->clear();
+        if (!sync && sync_options_) start_sync_service(*sync_options_);
+        if (sync) sync->request_sync();
+        show_toast(std::string(theme::tr("Jumelé : synchro en cours", "Paired: syncing")));
+    }
+    // The job stored the code and the server's address with a connection of its own.
+    read_stored_settings();
+    notify();
+}
+
+void Tesmora::finish_export(const std::filesystem::path& path)
+{
+    auto written = import::write_export(store, path);
+    if (!written) {
+        show_error(written.error());
+    } else {
+        const std::string shown = path.string();
+        show_toast(theme::tr_owned(fmt::format("{} note(s) exportée(s) : {}", *written, shown),
+                                   fmt::format("{} note(s) exported: {}", *written, shown)));
+    }
+    notify();
+}
+
+void Tesmora::finish_import(const std::vector<std::filesystem::path>& paths)
+{
+    std::vector<std::string> lines;
+    for (const auto& path : paths) {
+        auto report = import::import_path(store, path);
+        if (!report) {
+            lines.push_back(theme::error_words(report.error()));
+            continue;
+        }
+        std::string sources;
+        for (const auto& source : report->sources) {
+            if (!sources.empty()) sources += ", ";
+            sources += source;
+        }
+        lines.push_back(theme::tr_owned(
+            fmt::format("{} : {} créées, {} mises à jour", sources, report->created, report->updated),
+            fmt::format("{}: {} created, {} updated", sources, report->created, report->updated)));
+        if (report->attachments_left_out > 0)
+            lines.push_back(attachments_left_out_line(report->attachments_left_out));
+        for (std::size_t i = 0; i < report->errors.size() && i < 3; ++i)
+            lines.push_back(report->errors[i]);
+    }
+    reload();
+    announce_change();
+    show_toast(fmt::format("{}", fmt::join(lines, " · ")));
+    notify();
 }
 
 } // namespace tesmora::ui::app

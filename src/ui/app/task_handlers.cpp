@@ -113,7 +113,7 @@ void Tesmora::on_toggle_task(const std::string& note_id, std::size_t line)
     // The line was read from the listed task lines. The open note's editor may hold typing that
     // moved its lines since: the task is found again there by its text, or nothing is ticked.
     if (editing.open_note_id && *editing.open_note_id == note_id) {
-        if (const records::ListedNote* note = listed(note_id)) {
+        if (const records::ListedNote* note = lists_.listed(note_id)) {
             const records::Note* stored = open_stored_note();
             const auto found = tasks::find_task_line_again(
                 note->tasks, line, editor_body(), stored ? stored->secrets.yes : std::vector<std::string>{});

@@ -18,10 +18,10 @@
 #include "ui/app/shared_inputs.h"
 #include "ui/app/status_counters.h"
 #include "ui/app/store_health.h"
-#include "ui/lists/list_index.h"
-#include "ui/lists/note_previews.h"
+#include "ui/lists/note_lists.h"
 #include "ui/lists/orderings.h"
 #include "ui/lists/view_state.h"
+#include "ui/settings/stored_settings.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -61,7 +61,6 @@ struct PendingNoteWrite;
 
 namespace tesmora::remember {
 struct DeadlineItem;
-class DeadlineIndex;
 } // namespace tesmora::remember
 
 namespace tesmora::sync {
@@ -92,7 +91,6 @@ class NavRail;
 class NewNoteGlassButton;
 class StatusBar;
 struct LoadedLists;
-struct ReadLists;
 struct SavedStrokes;
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -138,6 +136,8 @@ public:
     Screen* screen(Panel panel) const;
 
     // --- lists (reload.cpp)
+    // What the window keeps of the store, for the screens to read.
+    const NoteLists& lists() const { return lists_; }
     // Reads what changed in the store since the last reload into the lists (everything the first
     // time); the lists are then what reading the whole store gives.
     void reload();
@@ -174,7 +174,7 @@ public:
     void on_close_photo();
     void on_open_photo_note(const std::string& note_id);
     void on_remove_photo_word(const std::string& image_id, const std::string& word);
-    // The model's words for a photo (photo_words_task.cpp); the key leaves ai.ai_in_flight first.
+    // The model's words for a photo (photo_word_handlers.cpp); the key leaves ai.ai_in_flight first.
     void finish_photo_words(const std::string& key, const std::string& image_id,
                             const Result<std::vector<std::string>>& result);
     void finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result);
@@ -255,9 +255,6 @@ public:
     void on_close_ai_panel();
     void on_toggle_ai_panel(const std::string& signature);
     void on_check_due_item(const remember::DeadlineItem& item);
-    // The deadline list of the listed notes (deadline_list.cpp), brought up to date with the lists,
-    // the marks and the clock. The deadlines tab and its badge read it.
-    remember::DeadlineIndex& deadline_list();
     void on_open_due_item(const std::string& note_id);
     void on_find_deadlines();
     void request_note_analysis();
@@ -295,10 +292,8 @@ public:
     // --- sync service and MCP link (services.cpp)
     void announce_change();
     std::string render_sync_status() const;
-    // The peer addresses saved for the server mode, joined by ", ".
-    std::string stored_peer_addresses() const;
 
-    // --- settings (settings_handlers.cpp) and their continuations (background_jobs.cpp)
+    // --- settings and the continuations of their tasks (settings_handlers.cpp)
     void on_set_language(const std::string& value);
     void on_set_icon(const std::string& value);
     void on_link_claude();
@@ -313,17 +308,10 @@ public:
     void finish_export(const std::filesystem::path& path);
     void finish_import(const std::vector<std::filesystem::path>& paths);
 
-    // Store and data lists. The lists keep what the screens show and count of each note, not its
-    // body: a screen that shows a body reads it from the store (stored_note).
+    // The window's connection to the store. The lists (lists()) keep what the screens show and
+    // count of each note, not its body: a screen that shows a body reads it from the store
+    // (NoteLists::stored_note).
     store::Store store;
-    std::vector<records::ListedNote> notes;
-    std::vector<FolderCount> folder_counts;
-    std::shared_ptr<std::vector<records::TagCount>> known_tags;
-    ImagesByNote images_by_note;
-    PointsByNote ai_points_by_note;
-    // Notes in the trash as of the last reload: the rail counts them without asking the store.
-    std::vector<records::ListedNote> trashed_notes;
-    int64_t data_version = 0;
     uint64_t sync_state = 0;
     // The running sync service; empty until construction starts it.
     std::unique_ptr<sync::SyncHandle> sync;
@@ -358,49 +346,10 @@ public:
     // The nine inputs, created once (shared_inputs.h).
     SharedInputs inputs;
 
-    // Counts the rail shows, computed from the lists once per reload.
-    struct RailCounts
-    {
-        std::size_t notes = 0;
-        std::size_t photos = 0;
-        std::size_t trash = 0;
-    };
-    const RailCounts& rail_counts() const { return rail_counts_; }
-    // Whether the first reading of the store still runs away from the UI thread: the lists then
-    // hold the head of each list, and the counters wait.
-    bool lists_loading() const { return lists_loading_; }
-    // The whole reading of a store's lists at its first load, when the store holds at least this
-    // many notes, runs away from the UI thread, and the window shows the head of its lists meanwhile.
-    // Below it the whole reading takes less than the head's extra queries save. A store of
-    // 10,000 notes shows its first frame in about 0.2 s with the head, against 0.4-0.6 s read at
-    // once (arranging every note's deadline rows is most of that).
-    static inline std::size_t read_lists_in_background_from = 5000;
-    // Increases whenever the lists change (a reload that read a change, a save), so that widgets
-    // rebuild their rows only when the lists changed.
-    uint64_t lists_generation() const { return list_index_.generation(); }
-    // The notes changed (written, gone, their points or photos changed) since a generation; none
-    // when every note is to be taken as changed.
-    std::optional<std::vector<std::string>> notes_changed_since(uint64_t generation) const
-    {
-        return list_index_.changed_since(generation);
-    }
-    // The live note of this id among the lists, null when it is not listed.
-    const records::ListedNote* listed(std::string_view id) const;
-    // The stored note of this id, trashed or not, as the store holds it now: what a screen reads
-    // to show a body. None when there is no such note or it cannot be read (the reason is not
-    // told: the screen shows nothing of the body).
-    std::optional<records::Note> stored_note(std::string_view id) const;
-    // For each of the listed notes, whether its stored title or body holds `query` (lower-cased);
-    // none when the store could not be read.
-    std::optional<std::vector<bool>> notes_holding(std::string_view query,
-                                                   std::span<const records::ListedNote* const> asked) const;
-    // What the rows and cards preview of a listed note's body (see NotePreviews::of).
-    const NotePreview& preview_of(const records::ListedNote& note) const { return previews_.of(store, note); }
-    // Reads the previews of many notes about to be shown at once, together.
-    void read_previews(std::span<const records::ListedNote> listed) const
-    {
-        previews_.read_ahead(store, listed);
-    }
+    // What the settings screen shows of the stored settings, read again after every reading of
+    // the lists and every write of a setting (read_stored_settings).
+    settings::StoredSettings stored_settings;
+
     // The open note as the store last gave it, or as this view last wrote it; null when no note
     // is open. Its secrets' marks are what the banners and overlays read.
     const records::Note* open_stored_note() const { return open_record_ ? &*open_record_ : nullptr; }
@@ -423,6 +372,10 @@ private:
     // --- lists (reload.cpp)
     // The lists after this view wrote the one note `id`.
     void reload_note(const std::string& id);
+    // After a reading: what it could not read as the toast, the open note read again, the
+    // counters brought up to the lists.
+    void took_reading(const std::optional<std::string>& failure,
+                      std::chrono::steady_clock::time_point started);
     void update_counters();
 
     // --- the open note (note_cycle.cpp)
@@ -439,12 +392,6 @@ private:
     // Takes a write of the open note's text, made when the edits stood at `generation`, into the
     // lists; false (with the reason in the toast and a retry planned) when it failed.
     bool take_note_written(Result<NoteWritten> written, uint64_t generation);
-    // The open note's entry in `notes`, given where the store held it before this view's write;
-    // end() when it is not listed.
-    std::vector<records::ListedNote>::iterator listed_note(const std::string& id, bool pinned,
-                                                           int64_t modified);
-    // Where a note of this pinned state and modified time belongs in the list, by its order.
-    std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
     void on_editor_changed();
 
     // --- photos: the viewer, photo words and the drawing view
@@ -515,16 +462,10 @@ private:
     QFutureWatcher<void>* note_write_watcher_ = nullptr;
     std::unique_ptr<PendingNoteWrite> note_write_;
     uint64_t note_writes_started_ = 0;
-    // This view's writes of notes that the lists hold already, by note id: the revision each took.
-    // The tick's reload that finds only these has nothing to change (see reload_changes).
-    std::unordered_map<std::string, int64_t> folded_writes_;
-    // Where the open note was last found in `notes`, where listed_note looks first.
-    std::size_t listed_hint_ = 0;
     // The open note as stored (see open_stored_note), and reading it again after a reload that
     // may have changed it.
     std::optional<records::Note> open_record_;
     void read_open_record();
-    mutable NotePreviews previews_;
 
     // scribble_handlers.cpp
     void close_scribble();
@@ -546,6 +487,7 @@ private:
     void create_screens();
     // services.cpp
     void refresh_claude_link_status();
+    void read_stored_settings();
     void link_claude_on_first_run();
     void start_sync_service(const sync::SyncOptions& options);
     uint64_t sync_changes_seen() const;
@@ -559,46 +501,18 @@ private:
     std::string secrets_text_;
     std::vector<secrets::SecretHit> secrets_hits_;
 
-    // reload.cpp: the first (or a whole) reading of the lists, and the reading of what changed
-    // since; false when the store's history does not allow it.
-    void reload_everything();
-    // `own_writes_stay`: this view's writes that the lists hold already keep their places when
-    // nothing else changed (the tick's reload).
+    // The lists (reload.cpp, lists_loading.cpp). The whole reading of a large store's lists at
+    // its first load runs away from the UI thread (see NoteLists::first_load); `lists_read_stop_`
+    // stops it when the window goes first.
+    NoteLists lists_;
     void reload_lists(bool own_writes_stay);
-    bool reload_changes(bool own_writes_stay);
-    // The lists of a whole reading in place of the view's.
-    void take_lists(ReadLists lists);
-    // While the whole reading runs: the head of the notes list, of the trash, the notes with
-    // photos, and the rail's counts (the notes' counted by the store, unless already `counted`).
-    void reload_head(const store::ListedCounts* counted = nullptr);
-    // lists_loading.cpp: the first reading of a large store, away from the UI thread.
     void start_lists_reading();
-    // The construction's first load: the head first and the rest away from the UI thread for a
-    // large store, the whole store at once otherwise. The whole reading starts once the head is
-    // read: its readers, faulting in memory on every core, would slow the head's reading and the
-    // first frame by several times.
-    void first_load();
-    bool lists_loading_ = false;
     Instant lists_read_started_;
     std::shared_ptr<std::atomic<bool>> lists_read_stop_;
-    void compute_rail_counts();
-    ListIndex list_index_;
-    // deadline_list.cpp: the list, the lists' generation it was brought to, and the marks' writes
-    // (this view's, and other connections' through data_version) it was read after.
-    std::unique_ptr<remember::DeadlineIndex> deadline_index_;
-    std::optional<uint64_t> deadline_generation_;
-    uint64_t marks_written_ = 0;
-    std::optional<std::pair<uint64_t, int64_t>> marks_read_;
-    // The highest revisions of notes and photos read so far (-1: nothing read yet), and when the
-    // points of each note were last written.
-    int64_t note_rev_seen_ = -1;
-    int64_t image_rev_seen_ = -1;
-    std::unordered_map<std::string, int64_t> points_written_;
 
     std::array<QPointer<Screen>, PANEL_COUNT> screens_{};
     // What the sync service was started with, for a restart after pairing when none runs.
     std::shared_ptr<const sync::SyncOptions> sync_options_;
-    RailCounts rail_counts_;
     bool render_pending_ = false;
     uint64_t renders_ = 0;
     bool poll_loop_started_ = false;

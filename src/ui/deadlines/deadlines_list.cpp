@@ -148,7 +148,7 @@ DeadlinesList::DeadlinesList(Tesmora& view, QWidget* parent) : QWidget(parent), 
 
 void DeadlinesList::refresh()
 {
-    remember::DeadlineIndex& deadlines = view_.deadline_list();
+    remember::DeadlineIndex& deadlines = view_.lists().deadline_list();
     const bool english = theme::is_english();
     auto button = remember::find_deadlines_button(view_.store, view_.ai.ai_in_flight, english);
     // Nothing moved since the last frame: nothing to do.

@@ -98,7 +98,7 @@ EditorPane::EditorPane(Tesmora& view, QWidget* parent) : Screen(view, parent)
     pages_->addWidget(build_note_page());
 
     body::BodyEditor& body = body::as_body(view.inputs.body_editor);
-    body.set_completion_provider(std::make_shared<tags::HashtagCompletion>(view.known_tags));
+    body.set_completion_provider(std::make_shared<tags::HashtagCompletion>(view.lists().known_tags()));
     body.set_paste_handler([weak = WeakView(&view)]() { return weak ? weak->paste_image() : false; });
 }
 
@@ -302,7 +302,8 @@ void EditorPane::measure_editor_box()
 void EditorPane::refresh()
 {
     Tesmora& v = view();
-    const records::ListedNote* note = v.editing.open_note_id ? v.listed(*v.editing.open_note_id) : nullptr;
+    const records::ListedNote* note =
+        v.editing.open_note_id ? v.lists().listed(*v.editing.open_note_id) : nullptr;
     if (!note) {
         // The note went (into the trash) with the focus in it: the focus goes to the control before
         // it, the notes list, not to the empty page's new-note button, which Qt would pick.

@@ -1,9 +1,8 @@
 #include "ui/jobs/analysis_tasks.h"
+#include "ui/kit/background_job.h"
 
 #include <QCoreApplication>
-#include <QFuture>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
 #include <optional>
@@ -35,12 +34,15 @@ void start_note_analysis(const WeakView& view, remember::AnalysisRequest request
         place = job_place(v);
     });
     if (!place) return; // dropped, or the view is gone
-    QFuture<Result<bool>> job = QtConcurrent::run([place = std::move(*place), request]() {
-        return remember::note_analysis_job(place.data_dir, request.note_id, request.api_key, place.endpoint);
-    });
-    job.then(QCoreApplication::instance(), [view, id = std::move(request.note_id)](Result<bool> result) {
-        update_view(view, [&](Tesmora& v) { v.finish_note_analysis(id, result); });
-    });
+    kit::run_in_background(
+        view,
+        [place = std::move(*place), request]() {
+            return remember::note_analysis_job(place.data_dir, request.note_id, request.api_key,
+                                               place.endpoint);
+        },
+        [id = request.note_id](Tesmora& v, const Result<bool>& result) {
+            v.finish_note_analysis(id, result);
+        });
 }
 
 } // namespace
@@ -59,14 +61,13 @@ void recent_deadlines_task(WeakView view, remember::RecentSearch search)
     std::optional<JobPlace> place;
     update_view(view, [&](Tesmora& v) { place = job_place(v); });
     if (!place) return;
-    QFuture<Result<uint32_t>> job =
-        QtConcurrent::run([place = std::move(*place), search = std::move(search)]() {
+    kit::run_in_background(
+        view,
+        [place = std::move(*place), search = std::move(search)]() {
             return remember::recent_deadlines_job(place.data_dir, search.note_ids, search.api_key,
                                                   place.endpoint);
-        });
-    job.then(QCoreApplication::instance(), [view = std::move(view)](Result<uint32_t> result) {
-        update_view(view, [&](Tesmora& v) { v.finish_recent_deadlines(result); });
-    });
+        },
+        [](Tesmora& v, const Result<uint32_t>& result) { v.finish_recent_deadlines(result); });
 }
 
 } // namespace tesmora::ui::app

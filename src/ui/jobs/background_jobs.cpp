@@ -1,21 +1,10 @@
-// The tasks behind pairing, export and import, and the root view's continuations of them.
+// The tasks behind pairing, export and import; the root view takes their outcomes in
+// (settings_handlers.cpp).
 #include "ui/jobs/background_jobs.h"
 
-#include "import/export_archive.h"
-#include "import/import_path.h"
 #include "store/store.h"
 #include "sync/pairing.h"
-#include "sync/sync_handle.h"
-#include "ui/jobs/import_lines.h"
-#include "ui/theme/error_words.h"
-#include "ui/theme/language.h"
-
-#include <QCoreApplication>
-#include <QFuture>
-#include <QLineEdit>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <fmt/format.h>
+#include "ui/kit/background_job.h"
 
 #include <utility>
 
@@ -33,12 +22,12 @@ void pairing_task(WeakView view, std::filesystem::path data_dir, std::string add
 {
     // The job holds no handle of the view; the weak handle stays with the continuation, which runs
     // on the UI thread (the application object's thread) whether or not the view still exists.
-    QFuture<Result<void>> job =
-        QtConcurrent::run([data_dir = std::move(data_dir), address = std::move(address),
-                           code = std::move(code)]() { return pairing_job(data_dir, address, code); });
-    job.then(QCoreApplication::instance(), [view = std::move(view)](Result<void> result) {
-        update_view(view, [&result](Tesmora& v) { v.finish_pairing(result); });
-    });
+    kit::run_in_background(
+        view,
+        [data_dir = std::move(data_dir), address = std::move(address), code = std::move(code)]() {
+            return pairing_job(data_dir, address, code);
+        },
+        [](Tesmora& v, const Result<void>& result) { v.finish_pairing(result); });
 }
 
 void export_task(const WeakView& view, settings::PromptAnswer<std::filesystem::path> answer)
@@ -51,61 +40,6 @@ void import_task(const WeakView& view, settings::PromptAnswer<settings::Paths> a
 {
     if (!answer || !*answer || (*answer)->empty()) return;
     update_view(view, [&answer](Tesmora& v) { v.finish_import(**answer); });
-}
-
-void Tesmora::finish_pairing(const Result<void>& result)
-{
-    shown.pairing = false;
-    if (!result) {
-        show_error(result.error());
-    } else {
-        inputs.pairing_code_input->clear();
-        if (!sync && sync_options_) start_sync_service(*sync_options_);
-        if (sync) sync->request_sync();
-        show_toast(std::string(theme::tr("Jumelé : synchro en cours", "Paired: syncing")));
-    }
-    notify();
-}
-
-void Tesmora::finish_export(const std::filesystem::path& path)
-{
-    auto written = import::write_export(store, path);
-    if (!written) {
-        show_error(written.error());
-    } else {
-        const std::string shown = path.string();
-        show_toast(theme::tr_owned(fmt::format("{} note(s) exportée(s) : {}", *written, shown),
-                                   fmt::format("{} note(s) exported: {}", *written, shown)));
-    }
-    notify();
-}
-
-void Tesmora::finish_import(const std::vector<std::filesystem::path>& paths)
-{
-    std::vector<std::string> lines;
-    for (const auto& path : paths) {
-        auto report = import::import_path(store, path);
-        if (!report) {
-            lines.push_back(theme::error_words(report.error()));
-            continue;
-        }
-        std::string sources;
-        for (const auto& source : report->sources) {
-            if (!sources.empty()) sources += ", ";
-            sources += source;
-        }
-        lines.push_back(theme::tr_owned(
-            fmt::format("{} : {} créées, {} mises à jour", sources, report->created, report->updated),
-            fmt::format("{}: {} created, {} updated", sources, report->created, report->updated)));
-        if (report->attachments_left_out > 0)
-            lines.push_back(attachments_left_out_line(report->attachments_left_out));
-        for (std::size_t i = 0; i < report->errors.size() && i < 3; ++i)
-            lines.push_back(report->errors[i]);
-    }
-    reload();
-    announce_change();
-    show_toast(fmt::format("{}", fmt::join(lines, " · ")));
-    notify();
 }
 
 } // namespace tesmora::ui::app

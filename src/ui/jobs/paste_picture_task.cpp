@@ -2,10 +2,9 @@
 
 #include "image/picture.h"
 #include "store/store.h"
+#include "ui/kit/background_job.h"
 
 #include <QCoreApplication>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <condition_variable>
 #include <mutex>
@@ -68,13 +67,12 @@ void paste_picture_task(WeakView view, std::filesystem::path data_dir, records::
                         editor::ClipboardPicture picture)
 {
     const std::string id = info.id;
-    QFuture<Result<void>> job = QtConcurrent::run(
+    kit::run_in_background(
+        view,
         [data_dir = std::move(data_dir), info = std::move(info), picture = std::move(picture)]() {
             return paste_picture_job(data_dir, info, picture);
-        });
-    job.then(QCoreApplication::instance(), [view = std::move(view), id](Result<void> result) {
-        update_view(view, [&](Tesmora& v) { v.finish_paste(id, result); });
-    });
+        },
+        [id](Tesmora& v, const Result<void>& result) { v.finish_paste(id, result); });
 }
 
 } // namespace tesmora::ui::app

@@ -2,12 +2,10 @@
 
 #include "image/flatten.h"
 #include "store/store.h"
+#include "ui/kit/background_job.h"
 #include "ui/photos/image_cache.h"
 
-#include <QCoreApplication>
-#include <QFuture>
 #include <QString>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace tesmora::ui::app {
 
@@ -35,15 +33,15 @@ Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, con
 void save_strokes_task(WeakView view, std::filesystem::path data_dir, std::string image_id,
                        std::vector<records::Stroke> strokes, std::vector<QSize> sizes)
 {
-    QFuture<Result<SavedStrokes>> job =
-        QtConcurrent::run([data_dir = std::move(data_dir), image_id, strokes = std::move(strokes),
-                           sizes = std::move(sizes)]() mutable {
+    kit::run_in_background(
+        view,
+        [data_dir = std::move(data_dir), image_id, strokes = std::move(strokes),
+         sizes = std::move(sizes)]() mutable {
             return save_strokes_job(data_dir, image_id, std::move(strokes), sizes);
+        },
+        [image_id](Tesmora& v, const Result<SavedStrokes>& result) {
+            v.finish_strokes_save(image_id, result);
         });
-    job.then(QCoreApplication::instance(),
-             [view = std::move(view), image_id = std::move(image_id)](Result<SavedStrokes> result) {
-                 update_view(view, [&](Tesmora& v) { v.finish_strokes_save(image_id, result); });
-             });
 }
 
 } // namespace tesmora::ui::app

@@ -112,7 +112,7 @@ NoteListColumn::NoteListColumn(Tesmora& view, QWidget* parent) : Screen(view, pa
     connect(list_, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { open_row(index, true); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { this->view().list_views.note_list_state.scroll_top = value; });
+            [this](int value) { list_state_.scroll_top = value; });
     list_layout->addWidget(list_, 1);
     empty_ = kit::text_label(QString(), 13, PALETTE.muted_text(), 400, list_page_);
     empty_->setObjectName(QStringLiteral("aucune-note"));
@@ -195,7 +195,7 @@ void NoteListColumn::refresh()
         updateGeometry();
     }
 
-    const std::size_t badge = v.deadline_list().badge();
+    const std::size_t badge = v.lists().deadline_list().badge();
     notes_tab_->set_state(!v.shown.due_tab, QStringLiteral("Notes"), 0);
     due_tab_->set_state(v.shown.due_tab, qtr("Échéances", "Due"), badge);
 
@@ -225,7 +225,7 @@ void NoteListColumn::refresh_list()
 {
     Tesmora& v = view();
     const std::string query = search_query(v.inputs.search_input->text().toStdString());
-    if (ListInputs inputs{v.lists_generation(), v.shown.list_filter, query}; list_inputs_ != inputs) {
+    if (ListInputs inputs{v.lists().generation(), v.shown.list_filter, query}; list_inputs_ != inputs) {
         // A query that holds the last one (typing on) over the same lists matches only notes the
         // last one matched: those alone are looked at, with those it had not looked at yet.
         const bool narrowing = filtering_ && list_inputs_ && !list_inputs_->query.empty() &&
@@ -239,7 +239,7 @@ void NoteListColumn::refresh_list()
             list_inputs_ && list_inputs_->filter == inputs.filter && list_inputs_->query == inputs.query;
         std::optional<std::unordered_set<std::string>> changed;
         if (lists_only) {
-            if (auto ids = v.notes_changed_since(list_inputs_->generation))
+            if (auto ids = v.lists().changed_since(list_inputs_->generation))
                 changed.emplace(std::make_move_iterator(ids->begin()), std::make_move_iterator(ids->end()));
         }
         // The same query over lists that changed by a few notes: what the last filtering found of
@@ -262,13 +262,13 @@ void NoteListColumn::refresh_list()
         // rows at once), every listed note is looked at. Typing on, it is asked only while the
         // last query had notes left to look at.
         std::optional<std::unordered_set<std::string>> candidates;
-        if ((!narrowing || left) && !query.empty() && v.store.data_version() == v.data_version) {
-            const std::size_t at_most = std::max(v.notes.size() / 16, std::size_t{1000});
+        if ((!narrowing || left) && !query.empty() && v.store.data_version() == v.lists().data_version()) {
+            const std::size_t at_most = std::max(v.lists().notes().size() / 16, std::size_t{1000});
             if (auto ids = v.store.search_candidates(query, at_most); ids && *ids)
                 candidates.emplace(std::make_move_iterator((*ids)->begin()),
                                    std::make_move_iterator((*ids)->end()));
         }
-        filtering_.emplace(v.shown.list_filter, query, v.notes.size(), std::move(within),
+        filtering_.emplace(v.shown.list_filter, query, v.lists().notes().size(), std::move(within),
                            std::move(candidates));
         ++filtering_turn_;
         if (lists_only)
@@ -288,7 +288,7 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
     Tesmora& v = view();
     NoteListHelp help;
     help.holding = [&v](std::string_view query, std::span<const records::ListedNote* const> asked) {
-        return v.notes_holding(query, asked);
+        return v.lists().notes_holding(query, asked);
     };
     if (known_) {
         help.known = [this](const records::ListedNote& note) -> std::optional<bool> {
@@ -297,7 +297,7 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
         };
     }
     const std::size_t shown = filtering_->passed().size();
-    const bool read = filtering_->run(v.notes, help, enough, until);
+    const bool read = filtering_->run(v.lists().notes(), help, enough, until);
     if (filtering_->done()) {
         show_rows(filtering_->passed(), changed);
         known_.reset();
@@ -310,7 +310,7 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
     QTimer::singleShot(read ? 0 : 1000, this, [this, turn = filtering_turn_] {
         if (turn != filtering_turn_ || !filtering_) return;
         // The lists changed meanwhile: the positions looked at are no longer theirs.
-        if (!list_inputs_ || list_inputs_->generation != view().lists_generation()) {
+        if (!list_inputs_ || list_inputs_->generation != view().lists().generation()) {
             list_inputs_.reset();
             filtering_.reset();
             known_.reset();
@@ -325,13 +325,12 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
 void NoteListColumn::show_rows(std::vector<std::size_t> positions,
                                const std::unordered_set<std::string>* changed)
 {
-    Tesmora& v = view();
     const NoteListModel::RowsChange change = model_->show_rows(std::move(positions), changed);
-    v.list_views.note_list_rows = model_->rows();
+    shown_ids_ = model_->rows();
     if (change.rows) {
         // Other notes or another order: the list starts again from its first row.
-        v.list_views.note_list_state.item_count = v.list_views.note_list_rows->size();
-        v.list_views.note_list_state.scroll_top = 0;
+        list_state_.item_count = shown_ids_->size();
+        list_state_.scroll_top = 0;
         list_->scrollToTop();
     } else if (change.heights) {
         // The same notes in the same order keep the list's place; a row that gained or lost its
@@ -340,7 +339,7 @@ void NoteListColumn::show_rows(std::vector<std::size_t> positions,
     }
     list_->viewport()->update();
 
-    const bool empty = v.list_views.note_list_rows->empty();
+    const bool empty = shown_ids_->empty();
     list_->setVisible(!empty);
     empty_->setVisible(empty);
 }

@@ -47,6 +47,9 @@ public:
     bool filtering() const { return filtering_ && !filtering_->done(); }
     // The deadlines tab's list, shown instead of the notes while the tab is chosen.
     deadlines::DeadlinesList* deadlines_page() const { return deadlines_; }
+    // The ids the list shows, in their order, and where the list stands.
+    const std::vector<std::string>& shown_ids() const { return *shown_ids_; }
+    const app::VirtualListState& list_state() const { return list_state_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +57,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::shared_ptr<std::vector<std::string>> shown_ids_ = std::make_shared<std::vector<std::string>>();
+    app::VirtualListState list_state_;
     // Opens the note of a row as its click does; from the keyboard in the narrow layout, where the
     // editor then takes the list's place, the focus goes on to the note's title.
     void open_row(const QModelIndex& index, bool from_keyboard);

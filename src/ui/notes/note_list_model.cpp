@@ -39,7 +39,7 @@ QVariant NoteListModel::data(const QModelIndex& index, int role) const
         // What a screen reader says for the row: what the row shows, the preview as its description.
         if (const records::ListedNote* note = note_at(index.row())) {
             const NoteRowValues row =
-                note_row_values(*note, view_.preview_of(*note), false, records::now_millis());
+                note_row_values(*note, view_.lists().preview_of(*note), false, records::now_millis());
             return QString::fromStdString(role == Qt::AccessibleTextRole ? spoken_row(row) : row.preview);
         }
         return {};
@@ -88,7 +88,7 @@ private:
 NoteListModel::RowsChange NoteListModel::show_rows(std::vector<std::size_t> positions,
                                                    const std::unordered_set<std::string>* changed)
 {
-    const auto& notes = view_.notes;
+    const auto& notes = view_.lists().notes();
     const std::vector<std::string>& old = *ids_;
     const ChangedIds listed(changed);
     // The rows and the visible notes side by side: a row whose note is the next visible one stays
@@ -154,7 +154,7 @@ void NoteListModel::reset_rows(std::vector<std::size_t> positions)
     auto ids = std::make_shared<std::vector<std::string>>();
     ids->reserve(positions.size());
     for (std::size_t at : positions)
-        ids->push_back(view_.notes[at].id);
+        ids->push_back(view_.lists().notes()[at].id);
     ids_ = std::move(ids);
     positions_ = std::move(positions);
     meta_.clear();
@@ -175,7 +175,7 @@ const records::ListedNote* NoteListModel::note_at(int row) const
     if (row < 0 || static_cast<std::size_t>(row) >= ids_->size()) return nullptr;
     const auto at = static_cast<std::size_t>(row);
     const std::string& id = (*ids_)[at];
-    const auto& notes = view_.notes;
+    const auto& notes = view_.lists().notes();
     // Where the note stood when the rows were last brought up to date; a reload since may have
     // shifted it by a few places.
     const std::size_t hint = at < positions_.size() ? positions_[at] : at;

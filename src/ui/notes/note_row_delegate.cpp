@@ -97,7 +97,7 @@ void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (!note) return;
     const bool selected = view_.editing.open_note_id && *view_.editing.open_note_id == note->id;
     const NoteRowValues row =
-        note_row_values(*note, view_.preview_of(*note), selected, records::now_millis());
+        note_row_values(*note, view_.lists().preview_of(*note), selected, records::now_millis());
 
     QRect rect = option.rect;
     if (model_.is_last(index.row())) rect.setBottom(rect.bottom() - LAST_PADDING);

@@ -1,12 +1,11 @@
 #include "ui/photos/background_decode.h"
 
+#include "ui/kit/background_job.h"
 #include "ui/photos/image_cache.h"
 
 #include <QCoreApplication>
-#include <QFuture>
 #include <QPointer>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -43,17 +42,19 @@ QThreadPool* decode_pool()
 void decode_in_background(QObject* context, QString path, QSize shown,
                           std::function<void(QImage picture, QString error)> done)
 {
-    QFuture<Decoded> job = QtConcurrent::run(decode_pool(), [path = std::move(path), shown]() {
-        Decoded decoded;
-        decoded.picture = decode_picture_file(path, shown, &decoded.error);
-        return decoded;
-    });
     // The continuation runs on the application's thread and asks the context whether it still
     // exists, as every other background job of the window does.
-    job.then(QCoreApplication::instance(),
-             [context = QPointer<QObject>(context), done = std::move(done)](Decoded decoded) {
-                 if (context) done(std::move(decoded.picture), std::move(decoded.error));
-             });
+    kit::run_in_background(
+        QPointer<QObject>(context),
+        [path = std::move(path), shown]() {
+            Decoded decoded;
+            decoded.picture = decode_picture_file(path, shown, &decoded.error);
+            return decoded;
+        },
+        [done = std::move(done)](QObject&, Decoded decoded) {
+            done(std::move(decoded.picture), std::move(decoded.error));
+        },
+        decode_pool());
 }
 
 } // namespace tesmora::ui::photos

@@ -232,7 +232,7 @@ void PhotoViewer::refresh()
         header_size_ = size;
     }
 
-    const records::ListedNote* found = v.listed(image.note_id);
+    const records::ListedNote* found = v.lists().listed(image.note_id);
     const bool in_flight = v.ai.ai_in_flight.contains(fmt::format("photo:{}", image.id));
 
     notes::SipHasher13 hasher;

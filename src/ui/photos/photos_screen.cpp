@@ -106,14 +106,14 @@ void PhotosScreen::refresh()
                       theme::qtr("Chercher dans les photos", "Search the photos"));
     const std::string query = app::photo_query(v.inputs.photo_search_input->text().toStdString());
     // The items are worked out again only when the lists, the query, the language or the day moved.
-    const auto inputs = std::make_tuple(v.lists_generation(), query, theme::is_english(),
+    const auto inputs = std::make_tuple(v.lists().generation(), query, theme::is_english(),
                                         timeline::local_day(records::now_millis()));
     if (built_ && inputs == shown_inputs_) return;
     shown_inputs_ = inputs;
     std::vector<app::PhotoItem> items = app::photo_items(
-        v.images_by_note, v.notes, query,
+        v.lists().images_by_note(), v.lists().notes(), query,
         [&v](std::string_view asked_query, std::span<const records::ListedNote* const> asked) {
-            return v.notes_holding(asked_query, asked);
+            return v.lists().notes_holding(asked_query, asked);
         });
     app::sort_photo_items(items);
 

@@ -1,8 +1,5 @@
 #include "ui/settings/settings_screen.h"
 
-#include "remember/analysis_schedule.h"
-#include "store/store.h"
-#include "sync/sync_code.h"
 #include "ui/app/tesmora.h"
 #include "ui/app/weak_view.h"
 #include "ui/kit/buttons.h"
@@ -339,7 +336,7 @@ void SettingsScreen::refresh()
     command_ = current_mcp_command();
     command_line_->setText(qs(command_));
 
-    const bool paired = sync::load_sync_code(v.store).has_value();
+    const bool paired = v.stored_settings.paired;
     paired_form_->setVisible(paired);
     unpaired_form_->setVisible(!paired);
     // Busy for as long as the server is awaited, which outlasts the toast that said it started.
@@ -350,7 +347,7 @@ void SettingsScreen::refresh()
         pair_button_->set_background(PALETTE[v.shown.pairing ? 6 : 15]);
     }
     if (paired) {
-        const std::string joined = v.stored_peer_addresses();
+        const std::string& joined = v.stored_settings.peer_addresses;
         paired_line_->setText(
             joined.empty() ? theme::qtr("Jumelé · sur le même Wi-Fi seulement", "Paired · same Wi-Fi only")
                            : qs(theme::tr_owned(fmt::format("Jumelé au serveur {}", joined),
@@ -361,7 +358,7 @@ void SettingsScreen::refresh()
     }
 
     // The key itself never reaches the screen: only whether one is stored.
-    const bool has_key = remember::stored_api_key(v.store).has_value();
+    const bool has_key = v.stored_settings.api_key_saved;
     key_line_->setText(
         has_key ? qs(theme::tr_owned(fmt::format("Clé enregistrée · modèle {}", model_name),
                                      fmt::format("Key saved · model {}", model_name)))
@@ -372,7 +369,7 @@ void SettingsScreen::refresh()
 
     data_dir_line_->setText(QString::fromStdString(v.store.dir().string()));
 
-    const bool white = v.store.meta_get("icone") == std::optional<std::string>("blanche");
+    const bool white = v.stored_settings.white_icon;
     dark_tile_->set_selected(!white);
     white_tile_->set_selected(white);
 }

@@ -202,7 +202,7 @@ void NavRail::paintEvent(QPaintEvent*)
 
 void NavRail::refresh()
 {
-    const Tesmora::RailCounts& counts = view_.rail_counts();
+    const NoteLists::RailCounts& counts = view_.lists().rail_counts();
     const bool notes_view = view_.shown.view == View::Notes;
 
     timeline_->set_label(qtr("Ligne du temps", "Timeline"));
@@ -224,8 +224,8 @@ void NavRail::refresh()
     settings_->set_selected(view_.shown.view == View::Settings);
 
     const bool english = theme::is_english();
-    if (!built_ || english != shown_english_ || view_.folder_counts != shown_folders_ ||
-        *view_.known_tags != shown_tags_) {
+    if (!built_ || english != shown_english_ || view_.lists().folder_counts() != shown_folders_ ||
+        *view_.lists().known_tags() != shown_tags_) {
         rebuild_lists();
     }
 
@@ -243,8 +243,8 @@ void NavRail::rebuild_lists()
 {
     built_ = true;
     shown_english_ = theme::is_english();
-    shown_folders_ = view_.folder_counts;
-    shown_tags_ = *view_.known_tags;
+    shown_folders_ = view_.lists().folder_counts();
+    shown_tags_ = *view_.lists().known_tags();
     folder_rows_.clear();
     folder_paths_.clear();
     tag_rows_.clear();
@@ -256,7 +256,7 @@ void NavRail::rebuild_lists()
 
     // Notes without a folder are counted under the empty path; that is no folder to list.
     std::vector<const FolderCount*> folders;
-    for (const auto& entry : view_.folder_counts) {
+    for (const auto& entry : view_.lists().folder_counts()) {
         if (!entry.path.empty()) folders.push_back(&entry);
     }
     if (!folders.empty()) {
@@ -276,7 +276,7 @@ void NavRail::rebuild_lists()
             folder_paths_.push_back(path);
         }
     }
-    const auto& tags = *view_.known_tags;
+    const auto& tags = *view_.lists().known_tags();
     if (!tags.empty()) {
         layout->addWidget(nav_section_title(QStringLiteral("Hashtags")));
         for (std::size_t i = 0; i < tags.size() && i < max_tag_rows; ++i) {

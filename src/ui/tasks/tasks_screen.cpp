@@ -117,7 +117,7 @@ void TasksScreen::refresh()
     const bool english = theme::is_english();
     const std::string day = remember::format_date(today_);
     std::string shown =
-        fmt::format("{}|{}|{}|{}|{}", v.lists_generation(), filter, english, v.shown.narrow, day);
+        fmt::format("{}|{}|{}|{}|{}", v.lists().generation(), filter, english, v.shown.narrow, day);
     if (shown == shown_) return;
     shown_ = std::move(shown);
     if (std::string header = fmt::format("{}|{}|{}", filter, english, v.shown.narrow);
@@ -183,7 +183,7 @@ void TasksScreen::rebuild_list(bool keep_built)
     if (empty_) kit::discard(std::exchange(empty_, nullptr));
     scanned_ = 0;
     rows_built_ = 0;
-    built_generation_ = v.lists_generation();
+    built_generation_ = v.lists().generation();
     filter_ = v.shown.tasks_filter;
     build_more(std::max(rows_before, ROWS_PER_BATCH));
 
@@ -200,7 +200,7 @@ void TasksScreen::rebuild_list(bool keep_built)
 
 std::optional<TasksScreen::Group> TasksScreen::next_group()
 {
-    const auto& notes = view().notes;
+    const auto& notes = view().lists().notes();
     while (scanned_ < notes.size()) {
         const std::size_t index = scanned_++;
         const records::ListedTasks& tasks = notes[index].tasks;
@@ -230,7 +230,7 @@ void TasksScreen::build_more(std::size_t rows)
     while (rows_built_ < rows) {
         const auto group = next_group();
         if (!group) break;
-        const std::string& id = view().notes[group->index].id;
+        const std::string& id = view().lists().notes()[group->index].id;
         const auto make = [&](const Shown& shown) { return made.emplace_back(build_group(id, shown)); };
         QWidget* column = groups_.put(id, shown_of(*group), make, renumber, kit::discard).widget;
         // In the order of the groups, before the groups not placed yet and the closing stretch.
@@ -247,7 +247,7 @@ void TasksScreen::build_more(std::size_t rows)
 
 TasksScreen::Shown TasksScreen::shown_of(const Group& group) const
 {
-    Shown shown{group.index, {view().notes[group.index].title, group.open >= 2, {}}};
+    Shown shown{group.index, {view().lists().notes()[group.index].title, group.open >= 2, {}}};
     shown.contents.rows.reserve(group.lines.size());
     for (const auto& task : group.lines)
         shown.contents.rows.push_back({task, due_state(task, today_, now_)});
@@ -299,7 +299,7 @@ void TasksScreen::on_scrolled(int value)
     QScrollBar* bar = scroll_->verticalScrollBar();
     // Lists reloaded since the groups were found are not read before the next render.
     const Tesmora& v = view();
-    if (v.lists_generation() != built_generation_ || scanned_ == v.notes.size()) return;
+    if (v.lists().generation() != built_generation_ || scanned_ == v.lists().notes().size()) return;
     // Near the end of what exists: make the next groups before the user reaches them.
     if (value >= bar->maximum() - 2 * scroll_->viewport()->height()) build_more(rows_built_ + ROWS_PER_BATCH);
 }

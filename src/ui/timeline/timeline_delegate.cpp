@@ -217,7 +217,7 @@ int TimelineDelegate::card_height(const records::ListedNote& note, int card_widt
     }
     const int height = kept.height;
     // The heights of notes gone since stay until there are more of them than notes.
-    if (heights_.size() > 2 * view_.notes.size() + 1024) heights_.clear();
+    if (heights_.size() > 2 * view_.lists().notes().size() + 1024) heights_.clear();
     return height;
 }
 
@@ -249,9 +249,10 @@ QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     const records::ListedNote* note = model_.note_at(index.row());
     if (!note) return {width, 0};
     const auto& note_row = std::get<TimelineRow::NoteRow>(row->value);
-    const auto images = view_.images_by_note.find(note->id);
-    const int photos =
-        images == view_.images_by_note.end() ? 0 : int(std::min(images->second.size(), CARD_PHOTOS));
+    const auto images = view_.lists().images_by_note().find(note->id);
+    const int photos = images == view_.lists().images_by_note().end()
+                           ? 0
+                           : int(std::min(images->second.size(), CARD_PHOTOS));
     int card_width = width - 2 * side_padding_;
     if (!narrow_) card_width -= DAY_COLUMN + DAY_GAP + RULE + CARD_COLUMN_PAD;
     const int card_h = card_height(*note, card_width, photos);
@@ -319,7 +320,8 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     // The pictures of the first four photos that can be read, at the size they are drawn.
     std::vector<std::shared_ptr<const QImage>> pictures;
-    if (auto images = view_.images_by_note.find(note->id); images != view_.images_by_note.end()) {
+    if (auto images = view_.lists().images_by_note().find(note->id);
+        images != view_.lists().images_by_note().end()) {
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QSize shown(int(std::ceil(THUMB_W * dpr)), int(std::ceil(THUMB_H * dpr)));
         const std::size_t n = std::min(images->second.size(), CARD_PHOTOS);
@@ -359,7 +361,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(f.preview);
     painter->setPen(PALETTE.dim_label());
     const QFontMetrics preview_metrics(f.preview);
-    const std::vector<std::string>& preview = view_.preview_of(*note).card_lines;
+    const std::vector<std::string>& preview = view_.lists().preview_of(*note).card_lines;
     for (std::size_t i = 0; i < g.preview.size() && i < preview.size(); ++i) {
         const QRect box = g.preview[i].translated(origin);
         painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,

@@ -66,7 +66,7 @@ const records::ListedNote* TimelineModel::note_at(int row) const
     if (!found) return nullptr;
     const auto* note_row = std::get_if<TimelineRow::NoteRow>(&found->value);
     if (!note_row) return nullptr;
-    const auto& notes = view_.notes;
+    const auto& notes = view_.lists().notes();
     // A reload may move or replace the notes, which the id check notices; every row's note is
     // looked for again only when this one is not close to where it stood.
     const std::size_t at = static_cast<std::size_t>(row);
@@ -86,7 +86,7 @@ const records::ListedNote* TimelineModel::note_at(int row) const
 void TimelineModel::find_every_note() const
 {
     // The ids are looked up through views of the notes' own: nothing of this outlives the call.
-    const auto& notes = view_.notes;
+    const auto& notes = view_.lists().notes();
     std::unordered_map<std::string_view, uint32_t> positions;
     positions.reserve(notes.size());
     for (std::size_t i = 0; i < notes.size(); ++i)

@@ -41,7 +41,7 @@ TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, pa
                          [id = id.toStdString()](Tesmora& v) { v.on_open_card(id); });
     });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { this->view().list_views.timeline_list.scroll_top = value; });
+            [this](int value) { list_state_.scroll_top = value; });
     layout->addWidget(list_, 1);
 
     months_ = new MonthColumn(view, this);
@@ -60,19 +60,18 @@ void TimelineScreen::refresh()
     Tesmora& v = view();
     // The order and its hash are worked out again only when the lists changed, not on every frame.
     bool rebuilt = false;
-    if (built_generation_ != v.lists_generation()) {
-        built_generation_ = v.lists_generation();
+    if (built_generation_ != v.lists().generation()) {
+        built_generation_ = v.lists().generation();
         auto prepared = std::exchange(v.list_views.prepared_timeline, std::nullopt);
         if (prepared && prepared->generation != built_generation_) prepared.reset();
         TimelineOrder order;
-        if (!prepared) order = timeline_order(v.notes);
+        if (!prepared) order = timeline_order(v.lists().notes());
         const uint64_t hash = prepared ? prepared->hash : order.hash;
-        rebuilt =
-            hash != v.list_views.timeline_hash || (v.list_views.timeline_rows->empty() != v.notes.empty());
+        rebuilt = hash != rows_hash_ || (rows_->empty() != v.lists().notes().empty());
         if (rebuilt) {
             show_rows(prepared ? prepared->rows
                                : std::make_shared<std::vector<app::TimelineRow>>(
-                                     build_timeline_rows(v.notes, order.positions)),
+                                     build_timeline_rows(v.lists().notes(), order.positions)),
                       hash);
         }
     }
@@ -80,11 +79,11 @@ void TimelineScreen::refresh()
     const bool english = theme::is_english();
 
     if (rebuilt || english != months_english_) {
-        months_->rebuild(*v.list_views.timeline_rows);
+        months_->rebuild(*rows_);
         months_english_ = english;
     }
 
-    const bool empty = v.notes.empty();
+    const bool empty = v.lists().notes().empty();
     empty_->setVisible(empty);
     empty_->setText(
         theme::qtr("Rien encore. Écris ta première note!", "Nothing yet. Write your first note!"));
@@ -104,11 +103,10 @@ void TimelineScreen::refresh()
 
 void TimelineScreen::show_rows(const std::shared_ptr<std::vector<app::TimelineRow>>& rows, uint64_t hash)
 {
-    Tesmora& v = view();
-    v.list_views.timeline_rows = rows;
-    v.list_views.timeline_hash = hash;
-    v.list_views.timeline_list = app::VirtualListState{};
-    v.list_views.timeline_list.item_count = rows->size();
+    rows_ = rows;
+    rows_hash_ = hash;
+    list_state_ = app::VirtualListState{};
+    list_state_.item_count = rows->size();
     list_->restart_layout();
     model_->reset_rows(rows);
     list_->scrollToTop();

@@ -31,8 +31,23 @@ public:
 
     TimelineListView* list() const { return list_; }
     TimelineDelegate* delegate() const { return delegate_; }
+    // The rows shown, their hash (the rows are built again only when it changes), and where the
+    // list stands.
+    const std::shared_ptr<std::vector<app::TimelineRow>>& rows() const { return rows_; }
+    uint64_t rows_hash() const { return rows_hash_; }
+    const app::VirtualListState& list_state() const { return list_state_; }
+    // The next refresh builds the rows again, as after an edit of the lists.
+    void forget_rows()
+    {
+        built_generation_.reset();
+        rows_hash_ = 0;
+    }
 
 private:
+    std::shared_ptr<std::vector<app::TimelineRow>> rows_ = std::make_shared<std::vector<app::TimelineRow>>();
+    uint64_t rows_hash_ = 0;
+    app::VirtualListState list_state_;
+
     // The rows in place of those shown, the list scrolled back to its top.
     void show_rows(const std::shared_ptr<std::vector<app::TimelineRow>>& rows, uint64_t hash);
 

@@ -125,8 +125,8 @@ void TrashScreen::refresh()
     Tesmora& v = view();
     // The trash as of the last reload, which every change of it is followed by. Rebuilding on
     // every refresh would drop the pointer's hover and a pressed button each second.
-    const std::vector<records::ListedNote>& notes = v.trashed_notes;
-    std::string shown = fmt::format("{}|{}|{}|{}", v.lists_generation(), theme::is_english(),
+    const std::vector<records::ListedNote>& notes = v.lists().trashed_notes();
+    std::string shown = fmt::format("{}|{}|{}|{}", v.lists().generation(), theme::is_english(),
                                     v.shown.confirm_empty_trash, v.shown.pending_purge_id.value_or(""));
     if (shown == shown_) return;
     shown_ = std::move(shown);
@@ -212,7 +212,7 @@ void TrashScreen::place_rows()
     }
     placing_ = true;
     Tesmora& v = view();
-    const std::vector<records::ListedNote>& notes = v.trashed_notes;
+    const std::vector<records::ListedNote>& notes = v.lists().trashed_notes();
     const std::size_t n = notes.size();
     show_empty_state(n == 0);
     // A second pass when the first measured a row of another height than it placed the rows by.
@@ -227,7 +227,7 @@ void TrashScreen::place_rows()
         first_ = first;
 
         rows_.restart();
-        if (last > first) v.read_previews(std::span(notes).subspan(first, last - first));
+        if (last > first) v.lists().read_previews(std::span(notes).subspan(first, last - first));
         const bool english = theme::is_english();
         const auto drop = [](kit::Box* row) { kit::discard(row); };
         for (std::size_t i = first; i < last; ++i) {
@@ -312,7 +312,7 @@ kit::Box* TrashScreen::build_row(const records::ListedNote& note, const RowLook&
     texts_layout->addWidget(new kit::ElidedLabel(qs(note.title), 15, PALETTE.text(), 600, texts));
     static_assert(TRASH_PREVIEW_CHARS <= app::NotePreview::words_chars);
     texts_layout->addWidget(new kit::ElidedLabel(
-        qs(std::string(analysis::first_chars(v.preview_of(note).words, TRASH_PREVIEW_CHARS))), 13,
+        qs(std::string(analysis::first_chars(v.lists().preview_of(note).words, TRASH_PREVIEW_CHARS))), 13,
         PALETTE.muted_text(), 400, texts));
     texts_layout->addWidget(
         kit::text_label(qs(deleted_label(note.modified)), 11, PALETTE.muted_text(), 400, texts));

@@ -1,4 +1,4 @@
-#include "ui/app/main_window.h"
+#include "ui/process/main_window.h"
 
 #include "store/store.h"
 #include "ui/app/tesmora.h"

@@ -1,5 +1,5 @@
 // The database's own check of its pages (PRAGMA quick_check) over a read-only connection of its own.
-#include "ui/app/integrity_check.h"
+#include "ui/jobs/integrity_check.h"
 
 #include "store/store.h"
 
