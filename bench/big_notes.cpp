@@ -13,6 +13,7 @@
 
 #include "support/own_store_window.h"
 #include "support/scale.h"
+#include "support/window_main.h"
 
 #include "store/store.h"
 #include "ui/app/tesmora.h"
@@ -236,15 +237,6 @@ BENCHMARK(BM_KeystrokeInA1MBNote)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    tesmora::bench::read_scale(argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("TESMORA_NO_LINK", "1", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    figures.print("big notes");
-    the_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return tesmora::bench::run_window_benchmarks(
+        argc, argv, figures, "big notes", [] { fixture(); }, [] { the_fixture.reset(); });
 }

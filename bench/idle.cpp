@@ -9,6 +9,7 @@
 
 #include "support/own_store_window.h"
 #include "support/scale.h"
+#include "support/window_main.h"
 
 #include "ui/app/tesmora.h"
 
@@ -164,13 +165,5 @@ BENCHMARK(BM_Idle)->DenseRange(0, std::size(screens) - 1)->Iterations(1)->Unit(b
 
 int main(int argc, char** argv)
 {
-    tesmora::bench::read_scale(argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("TESMORA_NO_LINK", "1", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    figures.print("the idle window");
-    benchmark::Shutdown();
-    return 0;
+    return tesmora::bench::run_window_benchmarks(argc, argv, figures, "the idle window");
 }

@@ -21,6 +21,7 @@
 #include "support/event_loop_stall.h"
 #include "support/own_store_window.h"
 #include "support/scale.h"
+#include "support/window_main.h"
 
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
@@ -386,15 +387,6 @@ BENCHMARK(BM_DeadlinesArrangedAfresh)->Iterations(3)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    tesmora::bench::read_scale(argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("TESMORA_NO_LINK", "1", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    figures.print("the notes workspace");
-    the_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return tesmora::bench::run_window_benchmarks(
+        argc, argv, figures, "the notes workspace", [] { fixture(); }, [] { the_fixture.reset(); });
 }

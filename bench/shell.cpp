@@ -16,6 +16,7 @@
 #include "../tests/support/raw_connection.h"
 #include "support/own_store_window.h"
 #include "support/scale.h"
+#include "support/window_main.h"
 
 #include "store/store.h"
 #include "ui/app/tesmora.h"
@@ -353,14 +354,5 @@ BENCHMARK(BM_TickWhenNothingChanged)->Iterations(20)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    tesmora::bench::read_scale(argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("TESMORA_NO_LINK", "1", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    data();
-    benchmark::RunSpecifiedBenchmarks();
-    figures.print("the window");
-    benchmark::Shutdown();
-    return 0;
+    return tesmora::bench::run_window_benchmarks(argc, argv, figures, "the window", [] { data(); });
 }

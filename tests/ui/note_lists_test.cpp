@@ -1,5 +1,6 @@
 // The window's lists without a window: NoteLists over a store of its own, written to by a second
 // connection as another process would, checked against a whole reading of the same store.
+#include "../support/raw_connection.h"
 #include "../support/temp_dir.h"
 #include "records/records.h"
 #include "remember/deadline_index.h"
@@ -80,7 +81,9 @@ protected:
     void exec(const std::string& sql)
     {
         char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(other().connection(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        ASSERT_EQ(
+            sqlite3_exec(tesmora::testing::raw_connection(other()), sql.c_str(), nullptr, nullptr, &error),
+            SQLITE_OK)
             << (error ? error : "") << " in " << sql;
     }
 

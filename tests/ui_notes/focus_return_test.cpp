@@ -154,7 +154,7 @@ TEST_F(FocusReturn, TabWalksALongTrashPastTheRowsFirstShown)
     view.on_show_trash();
     view.render();
     settle();
-    ASSERT_EQ(view.trashed_notes.size(), 40u);
+    ASSERT_EQ(view.lists().trashed_notes().size(), 40u);
     ASSERT_EQ(element("restaurer-30"), nullptr);
     focus("restaurer-0");
     const auto in_view = [&](const QString& id) {
@@ -172,7 +172,7 @@ TEST_F(FocusReturn, TabWalksALongTrashPastTheRowsFirstShown)
     }
     EXPECT_EQ(press(Qt::Key_Tab, Qt::ShiftModifier), "purger-29");
     EXPECT_EQ(press(Qt::Key_Space), "purger-oui-29");
-    EXPECT_EQ(view.shown.pending_purge_id, view.trashed_notes[29].id);
+    EXPECT_EQ(view.shown.pending_purge_id, view.lists().trashed_notes()[29].id);
     close_view();
 }
 

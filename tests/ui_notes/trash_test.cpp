@@ -178,7 +178,7 @@ TEST_F(Trash, ALongTrashMakesTheRowsInViewAndTheRestAsItScrolls)
     app::Tesmora& view = open_view();
     view.on_show_trash();
     settle();
-    ASSERT_EQ(view.trashed_notes.size(), count);
+    ASSERT_EQ(view.lists().trashed_notes().size(), count);
     auto* screen = element<trash::TrashScreen>("ecran-corbeille");
     ASSERT_NE(screen, nullptr);
     EXPECT_LT(screen->rows_made(), count / 3);
@@ -201,10 +201,10 @@ TEST_F(Trash, ALongTrashMakesTheRowsInViewAndTheRestAsItScrolls)
     const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
         << shown.y() << " in " << scroll->viewport()->height();
-    const std::string oldest = view.trashed_notes.back().id;
+    const std::string oldest = view.lists().trashed_notes().back().id;
     click("restaurer-119");
     EXPECT_EQ(sql_row(oldest)->deleted, 0);
-    EXPECT_EQ(view.trashed_notes.size(), count - 1);
+    EXPECT_EQ(view.lists().trashed_notes().size(), count - 1);
 }
 
 // A write elsewhere that leaves the trash as it was touches none of its rows; a note trashed
@@ -222,7 +222,7 @@ TEST_F(Trash, AnOutsideWriteKeepsTheRowsAndMovesTheirPositions)
     settle();
     QWidget* first = element("ligne-corbeille-0");
     ASSERT_NE(first, nullptr);
-    const std::string first_id = view.trashed_notes.front().id;
+    const std::string first_id = view.lists().trashed_notes().front().id;
 
     live.body += " encore";
     ASSERT_TRUE(other().save_note(live));
@@ -233,8 +233,8 @@ TEST_F(Trash, AnOutsideWriteKeepsTheRowsAndMovesTheirPositions)
     ASSERT_TRUE(other().trash_note(later.id));
     view.poll_tick();
     settle();
-    ASSERT_EQ(view.trashed_notes.size(), 3u);
-    EXPECT_EQ(view.trashed_notes.front().id, later.id);
+    ASSERT_EQ(view.lists().trashed_notes().size(), 3u);
+    EXPECT_EQ(view.lists().trashed_notes().front().id, later.id);
     EXPECT_EQ(element("ligne-corbeille-1"), first);
     EXPECT_NE(element("ligne-corbeille-2"), nullptr);
     click("restaurer-1");
