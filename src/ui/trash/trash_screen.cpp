@@ -250,6 +250,7 @@ void TrashScreen::place_rows()
                 },
                 drop);
         }
+        // The rows are placed again below whatever changed, so what changed is not needed.
         (void)rows_.finish(drop);
         for (std::size_t k = 0; k < rows_.size(); ++k)
             kit::place_in_layout(*list_layout_, rows_[k].widget, int(k));
