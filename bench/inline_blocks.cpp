@@ -256,7 +256,7 @@ int main(int argc, char** argv)
         frames_after += d->frames_painted();
 
     fmt::print("\nnote of {} bytes, {} photos, {} masked passwords; {} blocks placed around the view\n",
-               f.body().text().size(), f.view->lists().images_by_note()[f.note_id].size(), 10,
+               f.body().text().size(), f.view->lists().images_by_note().at(f.note_id).size(), 10,
                blocks_in_view);
     fmt::print(
         "keystroke to painted frame: mean {:.2f} ms, worst {:.2f} ms (target < 8 ms); block widgets built "
