@@ -205,6 +205,10 @@ constexpr const char* live_rows_sql = "SELECT rowid," NOTE_COLUMNS " FROM notes 
 
 Result<std::vector<records::Note>> Store::live_notes() const
 {
+    // Room for every row at once: a list that grows moves every note it holds each time.
+    std::size_t rows = 0;
+    if (auto highest = highest_note_rowid(); highest && *highest > 0)
+        rows = static_cast<std::size_t>(std::min<int64_t>(*highest, int64_t{1} << 22));
     auto stmt = conn_->prepare(live_rows_sql);
     if (!stmt) return fail(stmt.error());
     struct Place
@@ -213,25 +217,40 @@ Result<std::vector<records::Note>> Store::live_notes() const
         int64_t rowid = 0;
         std::size_t at = 0;
     };
-    std::vector<records::Note> read;
+    std::vector<records::Note> notes;
     std::vector<Place> places;
+    notes.reserve(rows);
+    places.reserve(rows);
     for (;;) {
         auto row = stmt->step();
         if (!row) return fail(row.error());
         if (!*row) break;
         auto note = note_from_row(*stmt, 1);
         if (!note) return fail(note.error());
-        places.push_back(Place{note->modified, sqlite3_column_int64(stmt->handle(), 0), read.size()});
-        read.push_back(std::move(*note));
+        places.push_back(Place{note->modified, sqlite3_column_int64(stmt->handle(), 0), notes.size()});
+        notes.push_back(std::move(*note));
     }
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return a.modified != b.modified ? a.modified > b.modified : a.rowid > b.rowid;
     });
-    std::vector<records::Note> out;
-    out.reserve(read.size());
-    for (const Place& place : places)
-        out.push_back(std::move(read[place.at]));
-    return out;
+    // Put in list order where they are, one cycle of the order after the other: each note moves
+    // about once.
+    for (std::size_t start = 0; start < places.size(); ++start) {
+        if (places[start].at == start) continue;
+        records::Note held = std::move(notes[start]);
+        std::size_t to = start;
+        for (;;) {
+            const std::size_t from = places[to].at;
+            places[to].at = to;
+            if (from == start) {
+                notes[to] = std::move(held);
+                break;
+            }
+            notes[to] = std::move(notes[from]);
+            to = from;
+        }
+    }
+    return notes;
 }
 
 Result<std::vector<records::Note>> Store::trashed_notes() const
