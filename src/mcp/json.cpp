@@ -2,41 +2,79 @@
 
 #include "analysis/unicode.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace tesmora::mcp {
 
 namespace {
 
-// The bytes a JSON string cannot hold as they are.
-constexpr std::array<bool, 256> escaped_bytes = [] {
+// The bytes a JSON string cannot hold as they are, and those that begin a character beyond ASCII.
+constexpr std::array<bool, 256> looked_at_bytes = [] {
     std::array<bool, 256> table{};
     for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (int c = 0x80; c < 0x100; ++c)
         table[static_cast<std::size_t>(c)] = true;
     table['"'] = true;
     table['\\'] = true;
     return table;
 }();
 
+// Whether any of eight bytes needs a look: a control character, a quotation mark, a reverse
+// solidus or a byte beyond ASCII.
+bool any_looked_at(uint64_t bytes)
+{
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t highs = 0x8080808080808080;
+    // Whether a byte is below `n` (at most 0x80), or is zero: exact, with no false answer.
+    const auto has_less = [](uint64_t v, uint64_t n) { return (v - ones * n) & ~v & highs; };
+    return ((bytes & highs) | has_less(bytes, 0x20) | has_less(bytes ^ (ones * '"'), 1) |
+            has_less(bytes ^ (ones * '\\'), 1)) != 0;
+}
+
 // A text as the JSON library writes it (with ensure_ascii off): the quotation mark, the reverse
 // solidus and the control characters escaped, the rest as it is. The answers of the tools are
 // large (a search of a thousand notes is half a megabyte, written twice: as the tool's text and
 // inside the reply), and the library's writer decodes every byte; a well-formed text is written
-// here in runs. An ill-formed one is left to the library, which replaces what does not decode.
-void write_string(std::string& out, const std::string& text)
+// here in runs, eight bytes looked at together. An ill-formed one is left to the library, which
+// replaces what does not decode.
+void write_string(std::string& out, std::string_view text)
 {
-    if (!analysis::is_valid_utf8(text)) {
-        out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-        return;
-    }
+    const std::size_t start = out.size();
     out += '"';
     std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            uint64_t bytes = 0;
+            std::memcpy(&bytes, text.data() + i, 8);
+            if (!any_looked_at(bytes)) {
+                i += 8;
+                continue;
+            }
+        }
         const auto c = static_cast<unsigned char>(text[i]);
-        if (!escaped_bytes[c]) continue;
+        if (!looked_at_bytes[c]) {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            const std::size_t length = analysis::well_formed_length(text, i);
+            if (length == 0) {
+                out.resize(start);
+                out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+                return;
+            }
+            i += length;
+            continue;
+        }
         out.append(text, run, i - run);
-        run = i + 1;
+        run = ++i;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -67,7 +105,7 @@ void write_string(std::string& out, const std::string& text)
         }
         }
     }
-    out.append(text, run, std::string::npos);
+    out.append(text, run, std::string_view::npos);
     out += '"';
 }
 
