@@ -121,14 +121,20 @@ void BM_HashtagAndFolderCounts(benchmark::State& state)
 
 std::vector<double> save_micros;
 
+// One more word typed into the body, which stays about the size it had.
+void typed(Note& note, int edit)
+{
+    note.body += fmt::format(" mot{}", edit % 10);
+    if (note.body.size() > 1400) note.body.resize(1000);
+}
+
 void BM_SaveNote(benchmark::State& state)
 {
     Store& store = *data().store;
     Note note = data().notes[data().notes.size() / 2];
     int edit = 0;
     for (auto _ : state) {
-        note.body += fmt::format(" mot{}", edit++ % 10);
-        if (note.body.size() > 1400) note.body.resize(1000);
+        typed(note, edit++);
         auto start = std::chrono::steady_clock::now();
         auto saved = store.save_note(note);
         auto took = std::chrono::steady_clock::now() - start;
@@ -172,8 +178,7 @@ void BM_SaveNoteBareSqlite(benchmark::State& state)
     Note note = data().notes[data().notes.size() / 2];
     int edit = 0;
     for (auto _ : state) {
-        note.body += fmt::format(" mot{}", edit++ % 10);
-        if (note.body.size() > 1400) note.body.resize(1000);
+        typed(note, edit++);
         auto start = std::chrono::steady_clock::now();
         ++note.modified;
         sqlite3_bind_text(upsert, 1, note.id.c_str(), -1, SQLITE_TRANSIENT);

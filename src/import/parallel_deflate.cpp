@@ -1,5 +1,7 @@
 #include "import/parallel_deflate.h"
 
+#include "import/file_descriptor.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -27,23 +29,6 @@ Error system_error(const std::string& doing)
 {
     return Error(std::strerror(errno)).context(doing);
 }
-
-class Fd
-{
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // Up to `room` bytes, fewer only at the end of the file.
 Result<std::size_t> read_full(int fd, char* into, std::size_t room)
@@ -114,14 +99,11 @@ Result<std::string> deflate_block(const std::string& block, const std::string& d
 
 Result<DeflatedFile> deflate_file(const std::filesystem::path& file, int level)
 {
-    Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return fail(system_error("reading " + file.string()));
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    std::string name = ((ec ? std::filesystem::path("/tmp") : folder) / "tesmora-deflate-XXXXXX").string();
-    Fd out(::mkostemp(name.data(), O_CLOEXEC));
-    if (out.get() < 0) return fail(system_error("creating a temporary file"));
-    ::unlink(name.c_str());
+    auto temporary = unnamed_temporary_file("a temporary file");
+    if (!temporary) return fail(temporary.error());
+    FileDescriptor out = std::move(*temporary);
 
     struct stat st
     {

@@ -1,9 +1,9 @@
 #include "import/spooled_text.h"
 
+#include "import/file_descriptor.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -39,12 +39,9 @@ constexpr std::size_t release_step = std::size_t{8} << 20;
 
 Result<SpooledText> SpooledText::from(const ReadSome& source)
 {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    std::string name = ((ec ? std::filesystem::path("/tmp") : folder) / "tesmora-import-XXXXXX").string();
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return fail(system_error("creating a temporary file"));
-    ::unlink(name.c_str());
+    auto temporary = unnamed_temporary_file("a temporary file");
+    if (!temporary) return fail(temporary.error());
+    const int fd = temporary->release();
 
     std::size_t size = 0;
     std::vector<char> buffer(std::size_t{1} << 20);
