@@ -33,7 +33,7 @@ bool write_all(int fd, const char* data, std::size_t size)
 
 // Freed pages are read back at whole pages: only what lies far enough behind is given back, in
 // steps large enough that the calls cost nothing beside the reading.
-constexpr std::size_t release_step = std::size_t{8} << 20;
+constexpr std::size_t release_step = std::size_t{1} << 20;
 
 } // namespace
 
