@@ -6,12 +6,21 @@
 // in a process of its own: its time and its peak resident size, which is what an export costs the
 // user (target: under 200 MB at 100,000 notes). Run only it with
 // --benchmark_filter=ExportPeakMemory.
+//
+// And the restore of that export: `tesmora import` of the archive into an empty data folder, in a
+// process of its own, its time and peak resident size (target: no slower than the import of a
+// generated Evernote corpus of as many notes, measured beside it the same way, and under 100 MB),
+// every note and picture checked back. Run only them with --benchmark_filter=Restore.
+#include "support/corpus.h"
 #include "support/scale.h"
 
+#include "image/picture.h"
 #include "import/export_archive.h"
 #include "import/import_path.h"
 #include "store/store.h"
 
+#include <QColor>
+#include <QImage>
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -257,11 +266,131 @@ void BM_ExportPeakMemory(benchmark::State& state)
                 "< 200 MB", static_cast<double>(peak) < 200e6);
 }
 
+// The archive of the store of the scale, made once, with a picture for each of its photo
+// records (the stores of the benchmarks keep the records only).
+struct ExportedStore
+{
+    bench::BenchData data{bench::scale()};
+    fs::path archive = scratch() / "own-export.zip";
+    std::size_t notes = 0, images = 0;
+
+    ExportedStore()
+    {
+        auto db = store::Store::open(data.dir());
+        if (!db) std::abort();
+        auto live = db->live_images();
+        if (!live) std::abort();
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(QColor(40, 120, 200));
+        const auto png = image::encode_png(picture);
+        if (!png) std::abort();
+        for (const auto& image : *live) {
+            auto original = db->original_image_path(image.id);
+            if (!original) std::abort();
+            std::ofstream(*original, std::ios::binary) << *png;
+        }
+        auto written = import::write_export(*db, archive);
+        if (!written) std::abort();
+        notes = *written;
+        images = live->size();
+    }
+};
+
+const ExportedStore& exported()
+{
+    static const ExportedStore instance;
+    return instance;
+}
+
+// `tesmora import` of `input` into an empty data folder, in a child; false when it failed.
+bool import_in_child(const fs::path& input, const fs::path& dir, bench::Samples& wall, std::size_t& peak,
+                     benchmark::State& state)
+{
+    fs::remove_all(dir);
+    const auto run = bench::run_child(TESMORA_BINARY, {"import", input.string()},
+                                      {"TESMORA_DATA=" + dir.string()}, std::chrono::minutes(20));
+    if (!run || run->status != 0) {
+        state.SkipWithError("the import did not run to its end");
+        return false;
+    }
+    wall.add(run->wall_ms);
+    peak = std::max(peak, run->peak_rss_bytes);
+    state.SetIterationTime(run->wall_ms / 1000);
+    return true;
+}
+
+void add_child_figures(const std::string& what, const bench::Samples& wall, std::size_t peak,
+                       double target_ms, double target_mb)
+{
+    figures.add_ms(fmt::format("{}, process start to exit", what), wall, target_ms);
+    figures.add(fmt::format("{}, peak resident memory", what),
+                fmt::format("{:.0f} MB", static_cast<double>(peak) / 1e6),
+                target_mb > 0 ? fmt::format("< {:.0f} MB", target_mb) : std::string(),
+                target_mb > 0 ? std::optional<bool>(static_cast<double>(peak) < target_mb * 1e6)
+                              : std::nullopt);
+}
+
+double enex_import_ms = 0;
+
+// The generated Evernote corpus of as many notes as the store of the scale, imported the same way:
+// what the restore is held against.
+void BM_RestoreBeside_EnexCorpusImport(benchmark::State& state)
+{
+    const fs::path corpus = scratch() / "restore-corpus";
+    if (!fs::exists(corpus)) bench::write_enex_corpus(corpus, bench::scale().notes);
+    bench::Samples wall;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        if (!import_in_child(corpus, scratch() / "restore-enex-data", wall, peak, state)) break;
+    }
+    if (wall.values.empty()) return;
+    enex_import_ms = wall.median();
+    add_child_figures(
+        fmt::format("Evernote corpus of {} notes imported by `tesmora import`", bench::scale().notes), wall,
+        peak, 0, 0);
+}
+
+void BM_RestoreOwnExport(benchmark::State& state)
+{
+    const ExportedStore& source = exported();
+    const fs::path dir = scratch() / "restore-data";
+    bench::Samples wall;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        if (!import_in_child(source.archive, dir, wall, peak, state)) break;
+        state.PauseTiming();
+        auto restored = store::Store::open(dir);
+        auto counts = restored ? restored->listed_counts() : Result<store::ListedCounts>(fail("no store"));
+        auto images = restored ? restored->live_images() : Result<std::vector<records::ImageInfo>>(fail(""));
+        std::size_t pictures = 0;
+        if (images) {
+            for (const auto& image : *images) {
+                auto original = restored->original_image_path(image.id);
+                pictures += original && fs::exists(*original) ? 1 : 0;
+            }
+        }
+        if (!counts || counts->live + counts->trashed != source.notes || !images ||
+            images->size() != source.images || pictures != source.images) {
+            state.SkipWithError("the restore lost notes or pictures");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    if (wall.values.empty()) return;
+    add_child_figures(fmt::format("restore of the export of {} by `tesmora import` ({} notes, {} pictures, "
+                                  "archive {:.0f} MB)",
+                                  bench::describe(bench::scale()), source.notes, source.images,
+                                  static_cast<double>(fs::file_size(source.archive)) / 1e6),
+                      wall, peak, enex_import_ms, 100);
+}
+
 BENCHMARK(BM_ImportEnex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportEnexLargeAttachment)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportMarkdownFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportStore)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExportPeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_RestoreBeside_EnexCorpusImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_RestoreOwnExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 

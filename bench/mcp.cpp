@@ -2,7 +2,8 @@
 // from TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic notes by default), measured as
 // a client meets it: a running `tesmora mcp` child, each tools/call timed from the request line
 // written to the reply line read.
-// - chercher_notes of a rare word, of a common word and of two letters (target: under 50 ms);
+// - chercher_notes of a rare word, of a common word and of two letters (target: under 50 ms), and
+//   of the common word with a limit of 1,000 called again and again (target: under 10 ms);
 // - lister_notes with a limit of 50, and with a hashtag filter (target: under 10 ms);
 // - statistiques;
 // - initialize answered by a freshly started `tesmora mcp`, from the spawn to the reply line
@@ -93,6 +94,12 @@ void BM_chercher_rare(benchmark::State& state)
 void BM_chercher_common(benchmark::State& state)
 {
     tools_call(state, "chercher_notes", R"({"requete":"réunion"})", "chercher_notes, common word", 50);
+}
+// What an assistant that searches again and again pays: the server past its first call.
+void BM_chercher_common_1000(benchmark::State& state)
+{
+    tools_call(state, "chercher_notes", R"({"requete":"réunion","limite":1000})",
+               "chercher_notes, common word, limit 1000, later calls", 10);
 }
 void BM_chercher_short(benchmark::State& state)
 {
@@ -192,6 +199,7 @@ void BM_version_after_start(benchmark::State& state)
 
 BENCHMARK(BM_chercher_rare)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_common)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_chercher_common_1000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_short)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes_hashtag)->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 // The store over a whole store (the size and kind from --notes=N --store=synthetic|enex, or from
 // TESMORA_BENCH_NOTES and TESMORA_BENCH_STORE; 10,000 synthetic notes by default):
-// - Store::live_notes against a bare sqlite3_step loop reading the same columns (target: within 3x);
+// - Store::live_notes against a bare sqlite3_step loop reading the same columns (target: within 2x);
 // - hashtag_counts plus the folder counts of the notes list (target: under 30 ms);
-// - Store::save_note, the median of single saves (target: under 2 ms);
+// - Store::save_note, the median of single saves (target: under 2 ms), against one bare upsert of
+//   the same row on a copy of the same store, with the same search index and triggers, as SQLite
+//   alone would save it (target: within 1.5x);
 // - the search index's size against the database's and the notes' text (target: at most the
 //   text's size), and the store's searches: the candidates the index gives for each keystroke of a
 //   rare and a common word, as the notes list asks for them (target: under 30 ms), and
@@ -120,20 +122,85 @@ void BM_HashtagAndFolderCounts(benchmark::State& state)
 
 std::vector<double> save_micros;
 
+// One more word typed into the body, which stays about the size it had.
+void typed(Note& note, int edit)
+{
+    note.body += fmt::format(" mot{}", edit % 10);
+    if (note.body.size() > 1400) note.body.resize(1000);
+}
+
 void BM_SaveNote(benchmark::State& state)
 {
     Store& store = *data().store;
     Note note = data().notes[data().notes.size() / 2];
     int edit = 0;
     for (auto _ : state) {
-        note.body += fmt::format(" mot{}", edit++ % 10);
-        if (note.body.size() > 1400) note.body.resize(1000);
+        typed(note, edit++);
         auto start = std::chrono::steady_clock::now();
         auto saved = store.save_note(note);
         auto took = std::chrono::steady_clock::now() - start;
         if (!saved) state.SkipWithError(saved.error().message().c_str());
         save_micros.push_back(std::chrono::duration<double, std::micro>(took).count());
     }
+}
+
+// One edit as SQLite alone saves it: one prepared upsert of the row with its revision, committed
+// by itself, on a copy of the store opened as the store opens it (the same index, triggers and
+// pragmas).
+std::vector<double> bare_save_micros;
+
+void BM_SaveNoteBareSqlite(benchmark::State& state)
+{
+    static BenchData copy(tesmora::bench::scale());
+    sqlite3* db = nullptr;
+    const std::string file = (copy.dir() / "tesmora.db").string();
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768; "
+                 "PRAGMA mmap_size=0",
+                 nullptr, nullptr, nullptr);
+    int64_t rev = 0;
+    {
+        sqlite3_stmt* top = nullptr;
+        sqlite3_prepare_v2(db, "SELECT max(rev) FROM notes", -1, &top, nullptr);
+        if (sqlite3_step(top) == SQLITE_ROW) rev = sqlite3_column_int64(top, 0);
+        sqlite3_finalize(top);
+    }
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO notes(id,title,body,folder,created,modified,deleted,pinned,source,secrets,"
+        "rev) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11) ON CONFLICT(id) DO UPDATE SET "
+        "title=excluded.title, body=excluded.body, folder=excluded.folder, "
+        "created=excluded.created, modified=excluded.modified, deleted=excluded.deleted, "
+        "pinned=excluded.pinned, source=excluded.source, secrets=excluded.secrets, "
+        "rev=excluded.rev",
+        -1, &upsert, nullptr);
+    Note note = data().notes[data().notes.size() / 2];
+    int edit = 0;
+    for (auto _ : state) {
+        typed(note, edit++);
+        auto start = std::chrono::steady_clock::now();
+        ++note.modified;
+        sqlite3_bind_text(upsert, 1, note.id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(upsert, 2, note.title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(upsert, 3, note.body.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(upsert, 4, note.folder.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(upsert, 5, note.created);
+        sqlite3_bind_int64(upsert, 6, note.modified);
+        sqlite3_bind_int64(upsert, 7, 0);
+        sqlite3_bind_int64(upsert, 8, note.pinned ? 1 : 0);
+        sqlite3_bind_text(upsert, 9, note.source.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(upsert, 10, "{}", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(upsert, 11, ++rev);
+        const int rc = sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+        auto took = std::chrono::steady_clock::now() - start;
+        if (rc != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+        bare_save_micros.push_back(std::chrono::duration<double, std::micro>(took).count());
+    }
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
 }
 
 // The figures measured by hand (each call once per sample), printed with the others.
@@ -250,6 +317,7 @@ BENCHMARK(BM_BareStepLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashtagAndFolderCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveNote)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveNoteBareSqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokesRareWord)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokesCommonWord)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchNotesRareWord)->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -334,18 +402,26 @@ int main(int argc, char** argv)
     double bare = ms("BM_BareStepLoop"), live = ms("BM_LiveNotes"), counts = ms("BM_HashtagAndFolderCounts");
     std::sort(save_micros.begin(), save_micros.end());
     double median_save = save_micros.empty() ? 0.0 : save_micros[save_micros.size() / 2] / 1000.0;
+    std::sort(bare_save_micros.begin(), bare_save_micros.end());
+    double median_bare_save =
+        bare_save_micros.empty() ? 0.0 : bare_save_micros[bare_save_micros.size() / 2] / 1000.0;
 
     auto load = [&](const char* name) {
         return reporter.loads.count(name) ? reporter.loads[name] : std::string();
     };
     fmt::print("\n{}\n", tesmora::bench::describe(tesmora::bench::scale()));
-    fmt::print("  live_notes {:.2f} ms, bare step loop {:.2f} ms: {:.2f}x (target within 3x) {}  load {}\n",
-               live, bare, bare > 0 ? live / bare : 0.0, bare > 0 && live <= 3 * bare ? "ok" : "MISSED",
+    fmt::print("  live_notes {:.2f} ms, bare step loop {:.2f} ms: {:.2f}x (target within 2x) {}  load {}\n",
+               live, bare, bare > 0 ? live / bare : 0.0, bare > 0 && live <= 2 * bare ? "ok" : "MISSED",
                load("BM_LiveNotes"));
     fmt::print("  hashtag_counts + folder counts {:.2f} ms (target under 30 ms) {}  load {}\n", counts,
                counts < 30 ? "ok" : "MISSED", load("BM_HashtagAndFolderCounts"));
     fmt::print("  save_note median {:.3f} ms over {} saves (target under 2 ms) {}  load {}\n", median_save,
                save_micros.size(), median_save < 2 ? "ok" : "MISSED", load("BM_SaveNote"));
+    fmt::print("  save_note median {:.3f} ms, bare upsert median {:.3f} ms: {:.2f}x (target within 1.5x) {}  "
+               "load {}\n",
+               median_save, median_bare_save, median_bare_save > 0 ? median_save / median_bare_save : 0.0,
+               median_bare_save > 0 && median_save <= 1.5 * median_bare_save ? "ok" : "MISSED",
+               load("BM_SaveNoteBareSqlite"));
     fmt::print("  opening a store made before the search index (it is built then) {:.0f} ms  load {}\n",
                migration_ms, load("BM_OpenAStoreWithoutTheSearchIndex/iterations:1/real_time"));
     fmt::print("  opening a store with an older search index (it is made anew then) {:.0f} ms  load {}\n",

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qt6-translations-l10n libgl-dev
     libsqlite3-dev sqlite3
     nlohmann-json3-dev libssl-dev libcurl4-openssl-dev ca-certificates
-    libcpp-httplib-dev libasio-dev libzip-dev libxml2-dev libicu-dev libfmt-dev
+    libcpp-httplib-dev libasio-dev libzip-dev zlib1g-dev libxml2-dev libicu-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-19 libclang-rt-19-dev
     fonts-dejavu-core fonts-noto-color-emoji xvfb xauth

@@ -275,6 +275,22 @@ void Figures::print(const std::string& title) const
     std::fflush(stdout);
 }
 
+namespace {
+
+// The highest resident memory of a running process so far (VmHWM), in bytes; 0 once it has ended.
+std::size_t peak_of_process(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return static_cast<std::size_t>(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
 std::optional<ChildRun> run_child(const std::string& program, const std::vector<std::string>& args,
                                   const std::vector<std::string>& env, std::chrono::seconds timeout)
 {
@@ -310,7 +326,9 @@ std::optional<ChildRun> run_child(const std::string& program, const std::vector<
     const auto deadline = start + timeout;
     int status = 0;
     rusage usage{};
+    std::size_t own_peak = 0;
     while (true) {
+        own_peak = std::max(own_peak, peak_of_process(pid));
         const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) return std::nullopt;
@@ -324,7 +342,9 @@ std::optional<ChildRun> run_child(const std::string& program, const std::vector<
     ChildRun run;
     run.started = start;
     run.wall_ms = ms_since(start);
-    run.peak_rss_bytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+    // The child's own figure whenever it was seen running: the one wait4 gives counts this process's
+    // peak too, the spawn lending the child this process's memory until its program starts.
+    run.peak_rss_bytes = own_peak > 0 ? own_peak : static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     run.status = status;
     return run;
 }

@@ -92,7 +92,9 @@ private:
 };
 
 // Peak resident memory, in bytes, of a child process run to its end with `args` and `env` added to
-// this process's environment; none when it could not be run.
+// this process's environment; none when it could not be run. The peak is the child's own, read while
+// it runs (growth in its last half millisecond is not seen); wait4's figure, which holds this
+// process's peak as well, only for a child too short to be seen.
 struct ChildRun
 {
     std::chrono::steady_clock::time_point started; // just before the spawn

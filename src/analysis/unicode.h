@@ -45,6 +45,9 @@ std::string_view first_chars(std::string_view text, std::size_t max_chars);
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF. The one check of the tree, for text from outside that must be refused when it is not.
 bool is_valid_utf8(std::string_view bytes);
+// The length of the well-formed character at `at` (by the rules of is_valid_utf8), or 0 when the
+// bytes there are none.
+std::size_t well_formed_length(std::string_view text, std::size_t at);
 
 // Unicode White_Space.
 inline bool is_white_space(char32_t c)

@@ -1,15 +1,11 @@
 #include "import/export_archive.h"
 
-#include "import/export_check.h"
 #include "import/export_document.h"
-#include "import/import_merge.h"
 #include "import/zip_writer.h"
-#include "records/base64.h"
 #include "records/exchanged_records.h"
 #include "records/records_json.h"
 #include "store/database_files.h"
 #include "store/store.h"
-#include "sync/image_record.h"
 
 #include <fmt/format.h>
 
@@ -19,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace tesmora::import {
 
@@ -121,67 +116,6 @@ Result<std::size_t> write_archive(store::Store& store, const fs::path& document,
     return notes;
 }
 
-// The bases of the export copies applied, written together at the end of the document (or before
-// a note of the same id comes again, which must find its base).
-class ExportCopyBases
-{
-public:
-    bool holds(const std::string& id) const { return ids_.contains(id); }
-
-    void add(store::ImportBaseWrite base)
-    {
-        ids_.insert(base.note_id);
-        bases_.push_back(std::move(base));
-    }
-
-    Result<void> write(store::Store& store)
-    {
-        if (auto put = store.put_import_bases(bases_); !put) return put;
-        bases_.clear();
-        ids_.clear();
-        return {};
-    }
-
-private:
-    std::vector<store::ImportBaseWrite> bases_;
-    std::unordered_set<std::string> ids_;
-};
-
-// One note of the document: written when the store lacks it, and otherwise as a re-import decides
-// (import/import_merge.h).
-Result<void> apply_export_copy(store::Store& store, const records::Note& copy, ExportCopyBases& bases,
-                               ExportCounts& counts)
-{
-    if (bases.holds(copy.id)) {
-        if (auto written = bases.write(store); !written) return written;
-    }
-    auto stored = store.imported_note(copy.id, store::ImportOrigin::export_copy);
-    if (!stored) return fail(stored.error());
-    if (!*stored) {
-        if (auto put = store.put_note(copy); !put) return put;
-        ++counts.applied;
-        bases.add(base_of_import(copy, copy, store::ImportOrigin::export_copy));
-        return {};
-    }
-    const Reimport outcome = reimport_export_copy(copy, **stored);
-    if (outcome.write) {
-        if (auto put = store.put_note(*outcome.write); !put) return put;
-    }
-    ++(outcome.write ? counts.applied : counts.not_applied);
-    if (outcome.conflict) {
-        auto kept = store.get_note(outcome.conflict->id);
-        if (!kept) return fail(kept.error());
-        if (!*kept) {
-            if (auto put = store.put_note(*outcome.conflict); !put) return put;
-            ++counts.copies;
-        }
-    }
-    if (outcome.keep_base)
-        bases.add(base_of_import(copy, outcome.write ? *outcome.write : (*stored)->note,
-                                 store::ImportOrigin::export_copy));
-    return {};
-}
-
 } // namespace
 
 Result<std::size_t> write_export(store::Store& store, const std::filesystem::path& path)
@@ -224,35 +158,6 @@ Result<std::size_t> write_export(store::Store& store, const std::filesystem::pat
         return fail(written.error());
     }
     return *written;
-}
-
-Result<ExportCounts> read_export(store::Store& store, std::string_view document, const ImageLookup& images)
-{
-    // All or nothing: the whole document is checked first and then applied in one transaction, so
-    // that a fault anywhere leaves the store as it was.
-    const char* nothing_applied =
-        "document refusé, aucune note appliquée / document refused, no note applied";
-    auto parsed = records::parse_export(document);
-    if (!parsed) return fail(parsed.error().context(nothing_applied));
-    if (auto checked = check_export(*parsed); !checked) return fail(checked.error().context(nothing_applied));
-
-    ExportCounts counts;
-    auto applied = store.write_transaction([&]() -> Result<void> {
-        counts = {};
-        ExportCopyBases bases;
-        for (const auto& note : parsed->notes) {
-            if (auto done = apply_export_copy(store, note, bases, counts); !done) return done;
-        }
-        if (auto written = bases.write(store); !written) return written;
-        for (const auto& info : parsed->images) {
-            const std::optional<std::string> picture = images ? images(info.id) : std::nullopt;
-            const std::string png = picture ? base64_encode(*picture) : std::string();
-            if (auto put = sync::apply_image_record(store, info, png); !put) return fail(put.error());
-        }
-        return {};
-    });
-    if (!applied) return fail(applied.error().context(nothing_applied));
-    return counts;
 }
 
 } // namespace tesmora::import

@@ -1,7 +1,7 @@
 #include "import/export_check.h"
 
 #include "analysis/unicode.h"
-#include "records/exchanged_records.h"
+#include "records/records.h"
 #include "records/uuid.h"
 
 #include <fmt/format.h>
@@ -45,22 +45,19 @@ Result<void> check_time(std::string_view what, std::size_t index, std::string_vi
 
 } // namespace
 
-Result<void> check_export(const records::Export& document)
+Result<void> check_export_note(std::size_t index, const records::Note& note)
 {
-    for (std::size_t i = 0; i < document.notes.size(); ++i) {
-        const auto& note = document.notes[i];
-        if (auto ok = check_id("note", i, note.id); !ok) return ok;
-        if (auto ok = check_time("note", i, "created", note.created); !ok) return ok;
-        if (auto ok = check_time("note", i, "modified", note.modified); !ok) return ok;
-    }
-    for (std::size_t i = 0; i < document.images.size(); ++i) {
-        const auto& image = document.images[i];
-        if (auto ok = check_id("image", i, image.id); !ok) return ok;
-        if (auto ok = check_id("image", i, image.note_id); !ok) return ok;
-        if (auto ok = check_time("image", i, "created", image.created); !ok) return ok;
-        if (auto ok = check_time("image", i, "modified", image.modified); !ok) return ok;
-    }
-    return {};
+    if (auto ok = check_id("note", index, note.id); !ok) return ok;
+    if (auto ok = check_time("note", index, "created", note.created); !ok) return ok;
+    return check_time("note", index, "modified", note.modified);
+}
+
+Result<void> check_export_image(std::size_t index, const records::ImageInfo& image)
+{
+    if (auto ok = check_id("image", index, image.id); !ok) return ok;
+    if (auto ok = check_id("image", index, image.note_id); !ok) return ok;
+    if (auto ok = check_time("image", index, "created", image.created); !ok) return ok;
+    return check_time("image", index, "modified", image.modified);
 }
 
 } // namespace tesmora::import

@@ -6,10 +6,12 @@
 
 #include "error/result.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tesmora::records {
-struct Export;
+struct ImageInfo;
+struct Note;
 } // namespace tesmora::records
 
 namespace tesmora::import {
@@ -19,7 +21,9 @@ inline constexpr int64_t earliest_export_time = -62'135'596'800'000;
 // ...to 9999-12-31T23:59:59.999Z. A time in a signed 64-bit count beyond them has no date to show.
 inline constexpr int64_t latest_export_time = 253'402'300'799'999;
 
-// The first fault of the document, named by the note or image it is in.
-Result<void> check_export(const records::Export& document);
+// The fault of a document's note or image, named by its place among the document's notes or images
+// (counted from 0).
+Result<void> check_export_note(std::size_t index, const records::Note& note);
+Result<void> check_export_image(std::size_t index, const records::ImageInfo& image);
 
 } // namespace tesmora::import

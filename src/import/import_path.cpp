@@ -11,6 +11,7 @@
 #include "import/markdown_file.h"
 #include "import/markdown_key.h"
 #include "import/markdown_renames.h"
+#include "import/spooled_text.h"
 #include "import/utf8_bytes.h"
 #include "import/zip_archive.h"
 #include "records/records.h"
@@ -31,27 +32,33 @@ namespace {
 
 constexpr const char* export_document_name = "tesmora-export.json";
 
-using Pictures = std::map<std::string, std::string, std::less<>>;
-
-ImageLookup lookup_into(const Pictures& pictures)
-{
-    return [&pictures](std::string_view id) -> std::optional<std::string> {
-        const auto it = pictures.find(id);
-        if (it == pictures.end()) return std::nullopt;
-        return it->second;
-    };
-}
-
 Result<ImportReport> own_export_report(Result<ExportCounts> counts)
 {
     if (!counts) return fail(counts.error());
     ImportReport report;
     report.add_source("Tesmora");
+    report.created = counts->created + counts->copies;
     report.updated = counts->applied;
     report.skipped = counts->not_applied;
-    report.created = counts->copies;
     return report;
 }
+
+// The document of an export read through from its file: it is spooled to a private file first, so
+// that neither a file changed meanwhile nor a document larger than memory stands in the way, and
+// its pages go as the reading passes them.
+Result<ImportReport> read_spooled_export(store::Store& store, Result<ReadSome> document,
+                                         const ImageLookup& pictures)
+{
+    if (!document) return fail(document.error());
+    auto spooled = SpooledText::from(*document);
+    if (!spooled) return fail(spooled.error());
+    return own_export_report(read_export(store, spooled->text(), pictures,
+                                         [&](std::size_t bytes) { spooled->release_before(bytes); }));
+}
+
+// The pictures of an export, by image id: each is read when the document's image record asks for
+// it, so that they are not all held at once.
+template <typename Where> using Pictures = std::map<std::string, Where, std::less<>>;
 
 // The own export inside a zip archive; none when the archive holds no export document at its root.
 std::optional<Result<ImportReport>> import_export_zip(store::Store& store, const fs::path& path,
@@ -61,20 +68,23 @@ std::optional<Result<ImportReport>> import_export_zip(store::Store& store, const
     if (!archive) return Result<ImportReport>(fail(archive.error()));
     const auto document_index = archive->find(export_document_name);
     if (!document_index) return std::nullopt;
-    auto document = archive->read(*document_index, budget);
-    if (!document) return Result<ImportReport>(fail(document.error()));
 
-    Pictures pictures;
+    Pictures<uint64_t> pictures;
     for (uint64_t i = 0; i < archive->size(); ++i) {
         auto entry = archive->entry(i);
         if (!entry) return Result<ImportReport>(fail(entry.error()));
         const std::string& name = entry->name;
         if (name.size() < 11 || !name.starts_with("images/") || !name.ends_with(".png")) continue;
-        auto bytes = archive->read(i, budget);
-        if (!bytes) return Result<ImportReport>(fail(fmt::format("{}: {}", name, bytes.error().message())));
-        pictures[name.substr(7, name.size() - 11)] = std::move(*bytes);
+        pictures[name.substr(7, name.size() - 11)] = i;
     }
-    return own_export_report(read_export(store, *document, lookup_into(pictures)));
+    const ImageLookup lookup = [&](std::string_view id) -> Result<std::optional<std::string>> {
+        const auto it = pictures.find(id);
+        if (it == pictures.end()) return std::optional<std::string>();
+        auto bytes = archive->read(it->second, budget);
+        if (!bytes) return fail(fmt::format("images/{}.png: {}", it->first, bytes.error().message()));
+        return std::optional<std::string>(std::move(*bytes));
+    };
+    return read_spooled_export(store, ZipArchive::stream_entry(path, *document_index, budget), lookup);
 }
 
 // The own export as a folder holding the document and an "images" folder; none when the document
@@ -82,9 +92,9 @@ std::optional<Result<ImportReport>> import_export_zip(store::Store& store, const
 std::optional<Result<ImportReport>> import_export_folder(store::Store& store, const fs::path& folder,
                                                          ReadBudget& budget)
 {
-    auto document = read_regular_file(folder / export_document_name, budget);
+    auto document = stream_regular_file(folder / export_document_name, budget);
     if (!document) return std::nullopt;
-    Pictures pictures;
+    Pictures<fs::path> pictures;
     std::error_code ec;
     for (fs::directory_iterator it(folder / "images", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file_name = utf8_text(it->path().filename().string());
@@ -92,12 +102,16 @@ std::optional<Result<ImportReport>> import_export_folder(store::Store& store, co
         std::error_code status_ec;
         // Only regular files: a link in a folder of pictures is not followed.
         if (!fs::is_regular_file(it->symlink_status(status_ec))) continue;
-        auto bytes = read_regular_file(it->path(), budget);
-        if (!bytes)
-            return Result<ImportReport>(fail(fmt::format("{}: {}", file_name, bytes.error().message())));
-        pictures[file_name.substr(0, file_name.size() - 4)] = std::move(*bytes);
+        pictures[file_name.substr(0, file_name.size() - 4)] = it->path();
     }
-    return own_export_report(read_export(store, *document, lookup_into(pictures)));
+    const ImageLookup lookup = [&](std::string_view id) -> Result<std::optional<std::string>> {
+        const auto it = pictures.find(id);
+        if (it == pictures.end()) return std::optional<std::string>();
+        auto bytes = read_regular_file(it->second, budget);
+        if (!bytes) return fail(fmt::format("{}.png: {}", it->first, bytes.error().message()));
+        return std::optional<std::string>(std::move(*bytes));
+    };
+    return read_spooled_export(store, std::move(document), lookup);
 }
 
 bool is_standard_notes_backup(const nlohmann::json& document)
@@ -253,9 +267,7 @@ Result<ImportReport> import_path(store::Store& store, const fs::path& path, cons
     if (!is_folder && has_zip_extension(path)) {
         if (auto own = import_export_zip(store, path, budget)) return std::move(*own);
     } else if (!is_folder && path.filename() == export_document_name) {
-        auto document = read_regular_file(path, budget);
-        if (!document) return fail(document.error());
-        return own_export_report(read_export(store, *document, {}));
+        return read_spooled_export(store, stream_regular_file(path, budget), {});
     } else if (is_folder) {
         if (auto own = import_export_folder(store, path, budget)) return std::move(*own);
     }

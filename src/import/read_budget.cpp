@@ -1,5 +1,7 @@
 #include "import/read_budget.h"
 
+#include "import/file_descriptor.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -35,21 +37,9 @@ uint64_t ReadBudget::allowance() const
 
 namespace {
 
-struct Fd
-{
-    int fd = -1;
-    explicit Fd(int opened) : fd(opened) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 struct OpenedFile
 {
-    std::shared_ptr<Fd> file;
+    std::shared_ptr<FileDescriptor> file;
     uint64_t declared = 0;
 };
 
@@ -57,12 +47,12 @@ struct OpenedFile
 Result<OpenedFile> open_regular_file(const std::filesystem::path& path, ReadBudget& budget)
 {
     // Non-blocking, so that opening a named pipe cannot wait for a writer.
-    auto file = std::make_shared<Fd>(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file->fd < 0) return fail(std::strerror(errno));
+    auto file = std::make_shared<FileDescriptor>(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file->get() < 0) return fail(std::strerror(errno));
     struct stat st
     {
     };
-    if (::fstat(file->fd, &st) != 0) return fail(std::strerror(errno));
+    if (::fstat(file->get(), &st) != 0) return fail(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return fail("pas un fichier ordinaire / not a regular file");
     const auto declared = static_cast<uint64_t>(st.st_size);
     if (declared > budget.allowance()) return fail(budget.take(declared, path.filename().string()).error());
@@ -94,7 +84,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, ReadBud
         // Into the string while the declared size lasts; a file that grows goes through the chunk.
         char* into = filled < bytes.size() ? bytes.data() + filled : chunk;
         const std::size_t room = filled < bytes.size() ? bytes.size() - filled : sizeof chunk;
-        auto n = read_some(opened->file->fd, into, room);
+        auto n = read_some(opened->file->get(), into, room);
         if (!n) return fail(n.error());
         if (*n == 0) break;
         if (into == chunk) {
@@ -131,7 +121,7 @@ Result<ReadSome> stream_regular_file(const std::filesystem::path& path, ReadBudg
     auto opened = open_regular_file(path, budget);
     if (!opened) return fail(opened.error());
     ReadSome source = [file = std::move(opened->file)](char* into, std::size_t room) {
-        return read_some(file->fd, into, room);
+        return read_some(file->get(), into, room);
     };
     return within_budget(std::move(source), path.filename().string(), budget);
 }

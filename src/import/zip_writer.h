@@ -20,7 +20,8 @@ public:
     // Nothing is written until close(); the archive then replaces any file at the path.
     static Result<ZipWriter> create(const std::filesystem::path& path);
 
-    // The entry's content is read from the file when the archive is closed.
+    // The entry's content is read from the file when the archive is closed; a large file is
+    // compressed at once, on several threads.
     Result<void> add_file(const std::string& name, const std::filesystem::path& file);
     Result<void> add_bytes(const std::string& name, std::string bytes);
     // Compresses and writes every entry; the error is the archive writer's text.

@@ -1,15 +1,204 @@
 #include "mcp/json.h"
 
+#include "analysis/unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
 namespace tesmora::mcp {
+
+namespace {
+
+// The bytes a JSON string cannot hold as they are, and those that begin a character beyond ASCII.
+constexpr std::array<bool, 256> looked_at_bytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (int c = 0x80; c < 0x100; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}();
+
+// Whether any of eight bytes needs a look: a control character, a quotation mark, a reverse
+// solidus or a byte beyond ASCII.
+bool any_looked_at(uint64_t bytes)
+{
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t highs = 0x8080808080808080;
+    // Whether a byte is below `n` (at most 0x80), or is zero: exact, with no false answer.
+    const auto has_less = [](uint64_t v, uint64_t n) { return (v - ones * n) & ~v & highs; };
+    return ((bytes & highs) | has_less(bytes, 0x20) | has_less(bytes ^ (ones * '"'), 1) |
+            has_less(bytes ^ (ones * '\\'), 1)) != 0;
+}
+
+// A text as the JSON library writes it (with ensure_ascii off): the quotation mark, the reverse
+// solidus and the control characters escaped, the rest as it is. The answers of the tools are
+// large (a search of a thousand notes is half a megabyte, written twice: as the tool's text and
+// inside the reply), and the library's writer decodes every byte; a well-formed text is written
+// here in runs, eight bytes looked at together. An ill-formed one is left to the library, which
+// replaces what does not decode.
+void write_string(std::string& out, std::string_view text)
+{
+    const std::size_t start = out.size();
+    out += '"';
+    std::size_t run = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            uint64_t bytes = 0;
+            std::memcpy(&bytes, text.data() + i, 8);
+            if (!any_looked_at(bytes)) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!looked_at_bytes[c]) {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            const std::size_t length = analysis::well_formed_length(text, i);
+            if (length == 0) {
+                out.resize(start);
+                out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+                return;
+            }
+            i += length;
+            continue;
+        }
+        out.append(text, run, i - run);
+        run = ++i;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default: {
+            constexpr const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+        }
+    }
+    out.append(text, run, std::string_view::npos);
+    out += '"';
+}
+
+template <typename Number> void write_integer(std::string& out, Number value)
+{
+    std::array<char, 24> digits{};
+    const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), end);
+}
+
+// `indent` below 0: on one line. Otherwise two spaces a level, as the library lays it out.
+void write_value(std::string& out, const Json& value, int indent, int depth)
+{
+    const auto line_break = [&](int level) {
+        out += '\n';
+        out.append(static_cast<std::size_t>(level * indent), ' ');
+    };
+    switch (value.type()) {
+    case Json::value_t::object: {
+        if (value.empty()) {
+            out += "{}";
+            return;
+        }
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) out += ',';
+            first = false;
+            if (indent >= 0) line_break(depth + 1);
+            write_string(out, key);
+            out += indent >= 0 ? ": " : ":";
+            write_value(out, member, indent, depth + 1);
+        }
+        if (indent >= 0) line_break(depth);
+        out += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        if (value.empty()) {
+            out += "[]";
+            return;
+        }
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += ',';
+            first = false;
+            if (indent >= 0) line_break(depth + 1);
+            write_value(out, element, indent, depth + 1);
+        }
+        if (indent >= 0) line_break(depth);
+        out += ']';
+        return;
+    }
+    case Json::value_t::string:
+        write_string(out, value.get_ref<const std::string&>());
+        return;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::null:
+        out += "null";
+        return;
+    case Json::value_t::number_integer:
+        write_integer(out, value.get<Json::number_integer_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        write_integer(out, value.get<Json::number_unsigned_t>());
+        return;
+    default:
+        // Floating point numbers, binary values: the library's own form.
+        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+}
+
+std::string written(const Json& value, int indent)
+{
+    std::string out;
+    write_value(out, value, indent, 0);
+    return out;
+}
+
+} // namespace
 
 std::string compact_json(const Json& value)
 {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return written(value, -1);
 }
 
 std::string pretty_json(const Json& value)
 {
-    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+    return written(value, 2);
 }
 
 } // namespace tesmora::mcp

@@ -63,24 +63,41 @@ Result<Beacon> Beacon::deserialize(JsonDecoder& reader)
     return beacon;
 }
 
-Result<Export> Export::deserialize(JsonDecoder& reader)
+Result<uint32_t> Export::visit(JsonDecoder& reader, const Visitor& visitor)
 {
     static constexpr FieldRule fields[] = {{"tesmora_export", true}, {"notes", true}, {"images", true}};
-    Export document;
+    uint32_t version = 0;
     auto ok = decode_struct(
         reader, {"struct Export", "struct Export with 3 elements"}, fields,
         [&](std::size_t i, JsonDecoder& r) -> Result<void> {
             switch (i) {
             case 0:
-                return assign(document.tesmora_export,
-                              r.read_unsigned(std::numeric_limits<uint32_t>::max(), "u32"));
+                return assign(version, r.read_unsigned(std::numeric_limits<uint32_t>::max(), "u32"));
             case 1:
-                return assign(document.notes, decode_list<Note>(r, Note::deserialize));
+                return visit_list<Note>(r, Note::deserialize, visitor.note);
             default:
-                return assign(document.images, decode_list<ImageInfo>(r, ImageInfo::deserialize));
+                return visit_list<ImageInfo>(r, ImageInfo::deserialize, visitor.image);
             }
         });
     if (!ok) return std::unexpected(std::move(ok.error()));
+    return version;
+}
+
+Result<Export> Export::deserialize(JsonDecoder& reader)
+{
+    Export document;
+    // A member given twice is refused by the reading rules before its second list is read.
+    const Visitor keep{.note = [&](Note note) -> Result<void> {
+                           document.notes.push_back(std::move(note));
+                           return {};
+                       },
+                       .image = [&](ImageInfo image) -> Result<void> {
+                           document.images.push_back(std::move(image));
+                           return {};
+                       }};
+    auto version = visit(reader, keep);
+    if (!version) return std::unexpected(std::move(version.error()));
+    document.tesmora_export = *version;
     return document;
 }
 

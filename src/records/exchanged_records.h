@@ -7,6 +7,7 @@
 #include "records/records.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -56,6 +57,17 @@ struct Export
     // {"tesmora_export","notes","images"}, all three required when read; the version is not checked.
     std::string serialize(JsonLayout layout) const;
     static Result<Export> deserialize(JsonDecoder& reader);
+
+    // What reading a document hands on as it goes, each note and each image as soon as it is read,
+    // so that a reader need not hold them all. An error of either ends the reading with it.
+    struct Visitor
+    {
+        std::function<Result<void>(Note)> note;
+        std::function<Result<void>(ImageInfo)> image;
+    };
+    // Reads a document as deserialize does, by the same rules, handing its records to `visitor`;
+    // gives the format version.
+    static Result<uint32_t> visit(JsonDecoder& reader, const Visitor& visitor);
 
     bool operator==(const Export&) const = default;
 };

@@ -35,22 +35,40 @@ Result<void> decode_struct(JsonDecoder& reader, RecordTexts texts, std::span<con
 // that an announced length cannot make it allocate beyond what the input really holds.
 inline constexpr std::size_t max_list_reservation_bytes = 1 << 20;
 
-template <typename T, typename ReadElement>
-Result<std::vector<T>> decode_list(JsonDecoder& reader, ReadElement read_element)
+// Reads a list element by element, handing each to `take` as soon as it is read; `announced` is
+// told the number of elements when the reader knows it in advance.
+template <typename T, typename ReadElement, typename Take, typename Announced = void (*)(std::size_t)>
+Result<void> visit_list(
+    JsonDecoder& reader, ReadElement read_element, const Take& take, Announced announced = [](std::size_t) {})
 {
-    auto announced = reader.begin_seq("a sequence");
-    if (!announced) return std::unexpected(std::move(announced.error()));
-    std::vector<T> list;
-    if (*announced) list.reserve(std::min(**announced, max_list_reservation_bytes / sizeof(T)));
+    auto length = reader.begin_seq("a sequence");
+    if (!length) return std::unexpected(std::move(length.error()));
+    if (*length) announced(**length);
     while (true) {
         auto more = reader.next_element();
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
         auto element = read_element(reader);
         if (!element) return std::unexpected(std::move(element.error()));
-        list.push_back(std::move(*element));
+        if (auto taken = take(std::move(*element)); !taken) return taken;
     }
-    if (auto end = reader.end_seq(); !end) return std::unexpected(std::move(end.error()));
+    return reader.end_seq();
+}
+
+template <typename T, typename ReadElement>
+Result<std::vector<T>> decode_list(JsonDecoder& reader, ReadElement read_element)
+{
+    std::vector<T> list;
+    auto read = visit_list<T>(
+        reader, read_element,
+        [&list](T element) -> Result<void> {
+            list.push_back(std::move(element));
+            return {};
+        },
+        [&list](std::size_t length) {
+            list.reserve(std::min(length, max_list_reservation_bytes / sizeof(T)));
+        });
+    if (!read) return std::unexpected(std::move(read.error()));
     return list;
 }
 

@@ -31,6 +31,9 @@ public:
 
     // After the value: only white space may follow, up to the end of the text.
     Result<void> finish();
+    // How many bytes of the text have been read: the reader looks at none before it again, but to
+    // tell the place of an error.
+    std::size_t position() const { return pos_; }
 
 private:
     struct Number;

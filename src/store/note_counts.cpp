@@ -151,23 +151,10 @@ Result<std::vector<int64_t>> uncounted_rows(Connection& conn)
 
 } // namespace
 
-Result<void> Store::keep_note_counts(const records::Note& note)
+Result<void> Store::keep_note_counts(int64_t rowid, const records::Note& note)
 {
-    // The triggers drop the row when the title, the body or the note's row changes, and keep it
-    // (its live flag following) when only the trash state or other fields do: the text is counted
-    // again only when it may differ from the one counted.
-    auto stmt = conn_->prepare("SELECT notes.rowid, note_counts.note IS NOT NULL FROM notes "
-                               "LEFT JOIN note_counts ON note_counts.note=notes.rowid WHERE notes.id=?1");
-    if (!stmt) return fail(stmt.error());
-    if (auto bound = stmt->bind(1, note.id); !bound) return bound;
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) return fail("the note just written is missing");
-    const int64_t rowid = sqlite3_column_int64(stmt->handle(), 0);
-    const bool counted = sqlite3_column_int64(stmt->handle(), 1) != 0;
-    // Its answer repeats the last step's, already read.
-    (void)sqlite3_reset(stmt->handle());
-    if (counted) return {};
+    // Counted again whether or not the text changed: counting a note costs less than a statement
+    // that would tell whether its row is still that of its text.
     const CountsRow counts{rowid, is_live(note), count_note(note.title, note.body)};
     return write_counts(*conn_, std::span(&counts, 1));
 }

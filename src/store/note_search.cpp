@@ -161,16 +161,83 @@ Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::st
 
 namespace {
 
+// The live notes in list order, each tested on the texts SQLite holds, only the kept ones copied.
+// In the modified index's order, not the list heads' index (see Store::live_notes), so that a limit
+// stops the reading.
+class ListOrderReading
+{
+public:
+    static Result<ListOrderReading> start(Connection& conn, const LiveNoteQuery& query)
+    {
+        std::string sql = "SELECT " NOTE_COLUMNS " FROM notes WHERE +deleted=0";
+        if (query.folder)
+            sql +=
+                " AND (folder=?1 OR substr(CAST(folder AS BLOB),1,length(CAST(?1 AS BLOB))+1)=CAST(?1||'/' "
+                "AS BLOB))";
+        sql += " ORDER BY modified DESC, rowid DESC";
+        auto stmt = conn.prepare(sql);
+        if (!stmt) return fail(stmt.error());
+        if (query.folder) {
+            if (auto bound = stmt->bind(1, *query.folder); !bound) return fail(bound.error());
+        }
+        return ListOrderReading(std::move(*stmt));
+    }
+
+    // Reads on until `out` holds the limit's number of notes, the notes end, or `rows` more rows
+    // have been read; says whether the notes ended.
+    Result<bool> read(const LiveNoteQuery& query, std::vector<records::Note>& out, std::size_t rows)
+    {
+        for (std::size_t read = 0; read < rows && out.size() < query.limit; ++read) {
+            auto row = stmt_.step();
+            if (!row) return fail(row.error());
+            if (!*row) return true;
+            ++rows_read_;
+            auto note = note_if_kept(stmt_, query);
+            if (!note) return fail(note.error());
+            if (*note) out.push_back(std::move(**note));
+        }
+        return false;
+    }
+
+    std::size_t rows_read() const { return rows_read_; }
+
+private:
+    explicit ListOrderReading(Statement stmt) : stmt_(std::move(stmt)) {}
+    Statement stmt_;
+    std::size_t rows_read_ = 0;
+};
+
+// The head of the list is read before the index is asked: when many of its notes hold the text,
+// the text is one that most notes hold, and reading on in list order meets the limit after a few
+// more, while the index would name most notes. Rows of the head, and the share of them that must
+// be kept.
+constexpr std::size_t head_rows = 64;
+constexpr std::size_t kept_share_of_head = 4;
+
 Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery& query)
 {
     std::vector<records::Note> out;
     if (query.limit == 0) return out;
+    const auto expression = match_expression(query);
+    if (expression) {
+        auto reading = ListOrderReading::start(conn, query);
+        if (!reading) return fail(reading.error());
+        auto ended = reading->read(query, out, head_rows);
+        if (!ended) return fail(ended.error());
+        if (*ended || out.size() == query.limit) return out;
+        if (out.size() * kept_share_of_head >= reading->rows_read()) {
+            if (auto rest = reading->read(query, out, std::numeric_limits<std::size_t>::max()); !rest)
+                return fail(rest.error());
+            return out;
+        }
+        out.clear();
+    }
     // The candidates of the index, by row.
     std::optional<std::vector<int64_t>> candidates;
     // The highest row stands for the number of notes (rows are given in order, a purge leaves a
     // gap): read from the end of the table, it costs nothing.
     int64_t notes = 0;
-    if (const auto expression = match_expression(query)) {
+    if (expression) {
         if (auto last = conn.prepare("SELECT max(rowid) FROM notes"); last) {
             if (auto row = last->step(); row && *row) notes = sqlite3_column_int64(last->handle(), 0);
         }
@@ -248,28 +315,11 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
         return out;
     }
 
-    // No index to ask: the live notes in list order, each tested on the texts SQLite holds, only
-    // the kept ones copied.
-    // In the modified index's order, not the list heads' index (see Store::live_notes), so that a
-    // limit stops the reading.
-    std::string sql = "SELECT " NOTE_COLUMNS " FROM notes WHERE +deleted=0";
-    if (query.folder)
-        sql += " AND (folder=?1 OR substr(CAST(folder AS BLOB),1,length(CAST(?1 AS BLOB))+1)=CAST(?1||'/' AS "
-               "BLOB))";
-    sql += " ORDER BY modified DESC, rowid DESC";
-    auto stmt = conn.prepare(sql);
-    if (!stmt) return fail(stmt.error());
-    if (query.folder) {
-        if (auto bound = stmt->bind(1, *query.folder); !bound) return fail(bound.error());
-    }
-    while (out.size() < query.limit) {
-        auto row = stmt->step();
-        if (!row) return fail(row.error());
-        if (!*row) break;
-        auto note = note_if_kept(*stmt, query);
-        if (!note) return fail(note.error());
-        if (*note) out.push_back(std::move(**note));
-    }
+    // No index to ask.
+    auto reading = ListOrderReading::start(conn, query);
+    if (!reading) return fail(reading.error());
+    if (auto read = reading->read(query, out, std::numeric_limits<std::size_t>::max()); !read)
+        return fail(read.error());
     return out;
 }
 

@@ -18,12 +18,14 @@ namespace tesmora::store {
 namespace {
 
 constexpr const char* upsert_note_sql =
-    "INSERT INTO notes(id,title,body,folder,created,modified,deleted,pinned,source,secrets)\n"
-    "             VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)\n"
+    "INSERT INTO notes(id,title,body,folder,created,modified,deleted,pinned,source,secrets,rev)\n"
+    "             VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)\n"
     "             ON CONFLICT(id) DO UPDATE SET title=excluded.title, body=excluded.body, "
     "folder=excluded.folder,\n"
     "               created=excluded.created, modified=excluded.modified, deleted=excluded.deleted,\n"
-    "               pinned=excluded.pinned, source=excluded.source, secrets=excluded.secrets";
+    "               pinned=excluded.pinned, source=excluded.source, secrets=excluded.secrets, "
+    "rev=excluded.rev\n"
+    "             RETURNING rowid";
 
 // A note that comes in larger than the limit is refused before anything is written. Trashing,
 // restoring and purging write back what the store holds, or less, and need no check.
@@ -103,33 +105,22 @@ Result<std::vector<records::Note>> all_notes(Statement& stmt)
 
 } // namespace
 
+// One write statement for the note and its revision: every write statement of a transaction asks
+// the search index for a savepoint, and the first after a change of the text makes it write what it
+// holds back. The row of counts follows, in the same transaction (see keep_note_counts).
 Result<void> Store::write_note(const records::Note& note)
 {
     auto rev = take_rev();
     if (!rev) return fail(rev.error());
-    {
-        auto stmt = conn_->prepare(upsert_note_sql);
-        if (!stmt) return fail(stmt.error());
-        Result<void> bound = stmt->bind(1, note.id);
-        if (bound) bound = stmt->bind(2, note.title);
-        if (bound) bound = stmt->bind(3, note.body);
-        if (bound) bound = stmt->bind(4, note.folder);
-        if (bound) bound = stmt->bind(5, note.created);
-        if (bound) bound = stmt->bind(6, note.modified);
-        if (bound) bound = stmt->bind(7, deleted_code(note));
-        if (bound) bound = stmt->bind(8, int64_t{note.pinned ? 1 : 0});
-        if (bound) bound = stmt->bind(9, note.source);
-        if (bound) bound = stmt->bind(10, records::secrets_column(note.secrets));
-        if (bound) bound = stmt->run();
-        if (!bound) return bound;
-    }
-    auto stamp = conn_->prepare("UPDATE notes SET rev=?1 WHERE id=?2");
-    if (!stamp) return fail(stamp.error());
-    Result<void> done = stamp->bind(1, *rev);
-    if (done) done = stamp->bind(2, note.id);
-    if (done) done = stamp->run();
-    if (done) done = keep_note_counts(note);
-    return done;
+    auto stmt = conn_->prepare(upsert_note_sql);
+    if (!stmt) return fail(stmt.error());
+    if (auto bound = bind_note_row(*stmt, 1, note, *rev); !bound) return bound;
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return fail("the note just written is missing");
+    const int64_t rowid = sqlite3_column_int64(stmt->handle(), 0);
+    if (auto done = stmt->run(); !done) return done;
+    return keep_note_counts(rowid, note);
 }
 
 Result<void> Store::put_note(const records::Note& note)
@@ -207,11 +198,59 @@ constexpr const char* live_notes_sql =
 constexpr const char* trashed_notes_sql =
     "SELECT " NOTE_COLUMNS " FROM notes WHERE deleted=1 ORDER BY modified DESC, rowid DESC";
 
+// The live notes read in the table's own order, which passes over its pages one after the other,
+// then put in list order: read through the modified index, every row is looked up on its own,
+// which costs more than sorting them.
+constexpr const char* live_rows_sql = "SELECT rowid," NOTE_COLUMNS " FROM notes WHERE +deleted=0";
+
 Result<std::vector<records::Note>> Store::live_notes() const
 {
-    auto stmt = conn_->prepare(live_notes_sql);
+    // Room for every row at once: a list that grows moves every note it holds each time.
+    std::size_t rows = 0;
+    if (auto highest = highest_note_rowid(); highest && *highest > 0)
+        rows = static_cast<std::size_t>(std::min<int64_t>(*highest, int64_t{1} << 22));
+    auto stmt = conn_->prepare(live_rows_sql);
     if (!stmt) return fail(stmt.error());
-    return all_notes(*stmt);
+    struct Place
+    {
+        int64_t modified = 0;
+        int64_t rowid = 0;
+        std::size_t at = 0;
+    };
+    std::vector<records::Note> notes;
+    std::vector<Place> places;
+    notes.reserve(rows);
+    places.reserve(rows);
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return fail(row.error());
+        if (!*row) break;
+        auto note = note_from_row(*stmt, 1);
+        if (!note) return fail(note.error());
+        places.push_back(Place{note->modified, sqlite3_column_int64(stmt->handle(), 0), notes.size()});
+        notes.push_back(std::move(*note));
+    }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.modified != b.modified ? a.modified > b.modified : a.rowid > b.rowid;
+    });
+    // Put in list order where they are, one cycle of the order after the other: each note moves
+    // about once.
+    for (std::size_t start = 0; start < places.size(); ++start) {
+        if (places[start].at == start) continue;
+        records::Note held = std::move(notes[start]);
+        std::size_t to = start;
+        for (;;) {
+            const std::size_t from = places[to].at;
+            places[to].at = to;
+            if (from == start) {
+                notes[to] = std::move(held);
+                break;
+            }
+            notes[to] = std::move(notes[from]);
+            to = from;
+        }
+    }
+    return notes;
 }
 
 Result<std::vector<records::Note>> Store::trashed_notes() const

@@ -335,9 +335,8 @@ private:
     Result<int64_t> take_revs(int64_t count);
     Result<void> write_note(const records::Note& note);
     Result<void> write_image(const records::ImageInfo& info);
-    // Writes the statistics' counts of a note write_note has just written, unless the row it has
-    // is still that of its text.
-    Result<void> keep_note_counts(const records::Note& note);
+    // Writes the statistics' counts of a note write_note has just written at that row.
+    Result<void> keep_note_counts(int64_t rowid, const records::Note& note);
     // The same for the notes put_new_notes has just written, stamped with the revisions from
     // `first_rev` on in their order: read with one statement, written with a few.
     Result<void> keep_new_note_counts(std::span<const records::Note> notes, int64_t first_rev);

@@ -1,6 +1,7 @@
 // The `import` and `export` sub-commands, driven through the executable.
 #include "import_test_support.h"
 
+#include "image/picture.h"
 #include "records/clock.h"
 #include "store/store.h"
 
@@ -339,9 +340,53 @@ TEST_F(CommandLine, ExportThenImportIntoAnotherStore)
     TempDir other;
     const Outcome imported = tesmora({"import", "out.zip"}, other.path(), work.path());
     EXPECT_EQ(imported.code, 0);
-    EXPECT_EQ(imported.out, "out.zip: [\"Tesmora\"] — 0 créées, 2 mises à jour, 0 ignorées\n");
+    EXPECT_EQ(imported.out, "out.zip: [\"Tesmora\"] — 2 créées, 0 mises à jour, 0 ignorées\n");
     const Outcome twice = tesmora({"import", "out.zip"}, other.path(), work.path());
     EXPECT_EQ(twice.out, "out.zip: [\"Tesmora\"] — 0 créées, 0 mises à jour, 2 ignorées\n");
+}
+
+// A restore larger than the batches the notes are written in: every note, the trash and every
+// picture come back, each note counted as created, and again as left alone.
+TEST_F(CommandLine, ARestoreOfManyNotesBringsBackEveryNoteAndPicture)
+{
+    std::vector<records::Note> notes;
+    std::string photo_id;
+    {
+        auto store = store::Store::open(data.path());
+        ASSERT_TRUE(store) << store.error().full();
+        for (int i = 0; i < 2500; ++i) {
+            records::Note note = records::Note::create(
+                fmt::format("Note {}", i), fmt::format("corps {}\n- [ ] tâche #projet{}", i, i % 7),
+                i % 3 ? "Travail" : "");
+            note.deleted = i % 100 == 0;
+            note.modified = 1'700'000'000'000 + i;
+            notes.push_back(std::move(note));
+        }
+        ASSERT_TRUE(store->put_new_notes(notes));
+        auto photo = store->add_image(notes[1].id, testing::read_file(testing::fixture("red.png")),
+                                      image::picture_as_png);
+        ASSERT_TRUE(photo) << photo.error().full();
+        photo_id = photo->id;
+    }
+    ASSERT_EQ(tesmora({"export", "all.zip"}, data.path(), work.path()).out, "2500 note(s) → all.zip\n");
+
+    TempDir other;
+    const Outcome restored = tesmora({"import", "all.zip"}, other.path(), work.path());
+    EXPECT_EQ(restored.code, 0) << restored.err;
+    EXPECT_EQ(restored.out, "all.zip: [\"Tesmora\"] — 2500 créées, 0 mises à jour, 0 ignorées\n");
+    const Outcome again = tesmora({"import", "all.zip"}, other.path(), work.path());
+    EXPECT_EQ(again.out, "all.zip: [\"Tesmora\"] — 0 créées, 0 mises à jour, 2500 ignorées\n");
+
+    auto source = store::Store::open_read_only(data.path());
+    auto copy = store::Store::open_read_only(other.path());
+    ASSERT_TRUE(source && copy);
+    EXPECT_EQ(*copy->live_notes(), *source->live_notes());
+    EXPECT_EQ(*copy->trashed_notes(), *source->trashed_notes());
+    EXPECT_EQ(copy->trashed_notes()->size(), 25u);
+    EXPECT_EQ(*copy->live_images(), *source->live_images());
+    EXPECT_EQ(testing::read_file(*copy->original_image_path(photo_id)),
+              testing::read_file(*source->original_image_path(photo_id)));
+    EXPECT_EQ(copy->live_text_counts().value(), source->live_text_counts().value());
 }
 
 TEST_F(CommandLine, AnImportKeepsTheStatisticsCountsAndTheServerSumsThemAsAFreshCount)
@@ -634,7 +679,7 @@ TEST_F(CommandLine, ABackupHoldingANoteFromAClockAheadRestores)
     TempDir restored;
     const Outcome run = tesmora({"import", "ahead.zip"}, restored.path(), work.path());
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out, "ahead.zip: [\"Tesmora\"] — 0 créées, 1 mises à jour, 0 ignorées\n");
+    EXPECT_EQ(run.out, "ahead.zip: [\"Tesmora\"] — 1 créées, 0 mises à jour, 0 ignorées\n");
     // And into the store that made the first backup: the newer copy wins there too.
     const Outcome home = tesmora({"import", "ahead.zip"}, data.path(), work.path());
     EXPECT_EQ(home.code, 0) << home.err;

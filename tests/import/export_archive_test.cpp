@@ -206,8 +206,9 @@ TEST_F(ExportArchive, RoundTripIntoAnEmptyStoreThenNothingMoreOnASecondImport)
     const auto report = import_path(b, out / "export.zip");
     ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->sources, std::vector<std::string>{"Tesmora"});
-    EXPECT_EQ(report->created, 0u);
-    EXPECT_EQ(report->updated, 3u);
+    // Restored into an empty store, every note is a new one.
+    EXPECT_EQ(report->created, 3u);
+    EXPECT_EQ(report->updated, 0u);
     EXPECT_EQ(report->skipped, 0u);
     EXPECT_TRUE(report->errors.empty());
 
@@ -358,7 +359,7 @@ TEST_F(ExportArchive, AnExportImportedAgainChangesOnlyWhatChangedInItsCopySinceT
     const Note first = version(note("n", 5000), "un\ndeux\ntrois", 5000);
     auto applied = read_export(b, document(first), {});
     ASSERT_TRUE(applied) << applied.error().full();
-    EXPECT_EQ(*applied, (ExportCounts{.applied = 1, .not_applied = 0, .copies = 0}));
+    EXPECT_EQ(*applied, (ExportCounts{.created = 1, .applied = 0, .not_applied = 0, .copies = 0}));
 
     // Edited here, and on the device of the export, on other lines: both edits are kept.
     Note here = **b.get_note(first.id);
@@ -418,7 +419,7 @@ TEST_F(ExportArchive, DocumentVersionExtraMembersMissingMembersAndPictures)
                        {"images/" + other + ".png", testing::read_file(testing::fixture("red.png"))}});
     const auto r = import_path(b, out / "v2.zip");
     ASSERT_TRUE(r) << r.error().message();
-    EXPECT_EQ(r->updated, 1u);
+    EXPECT_EQ(r->created, 1u);
     ASSERT_TRUE(b.get_image(id)->has_value());
     EXPECT_EQ(**b.get_image(id), info);
     EXPECT_FALSE(fs::exists(*b.original_image_path(id)));
@@ -482,7 +483,7 @@ TEST_F(ExportArchive, FolderAndBareDocumentForms)
     const auto r = import_path(b, out / "unpacked");
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(r->sources, std::vector<std::string>{"Tesmora"});
-    EXPECT_EQ(r->updated, 1u);
+    EXPECT_EQ(r->created, 1u);
     EXPECT_EQ(b.live_notes()->size(), 1u);
     EXPECT_TRUE(fs::exists(*b.original_image_path(photo->id)));
 
@@ -490,7 +491,7 @@ TEST_F(ExportArchive, FolderAndBareDocumentForms)
     store::Store c = open_store(c_dir.path());
     const auto bare = import_path(c, out / "unpacked/tesmora-export.json");
     ASSERT_TRUE(bare) << bare.error().message();
-    EXPECT_EQ(bare->updated, 1u);
+    EXPECT_EQ(bare->created, 1u);
     EXPECT_TRUE(c.get_image(photo->id)->has_value());
     EXPECT_FALSE(fs::exists(*c.original_image_path(photo->id)));
 }
@@ -581,11 +582,11 @@ TEST_F(ExportArchive, EveryTimeTheStoreHoldsIsRestored)
     EXPECT_EQ(home->skipped, 1u);
     const auto elsewhere = import_path(b, out / "ahead.zip");
     ASSERT_TRUE(elsewhere) << elsewhere.error().full();
-    EXPECT_EQ(elsewhere->updated, 1u);
+    EXPECT_EQ(elsewhere->created, 1u);
     EXPECT_EQ(**b.get_note(ahead.id), ahead);
 }
 
-TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
+TEST_F(ExportArchive, ADocumentWithAFaultAnywhereAppliesNothing)
 {
     using json = nlohmann::ordered_json;
     const Note kept = note("kept", 5000);
@@ -657,8 +658,70 @@ TEST_F(ExportArchive, ADocumentIsCheckedWholeThenAppliedAtOnce)
 
     const auto applied = read_export(b, document.dump(), {});
     ASSERT_TRUE(applied) << applied.error().full();
-    EXPECT_EQ(*applied, (ExportCounts{.applied = 2, .not_applied = 0}));
+    EXPECT_EQ(*applied, (ExportCounts{.created = 1, .applied = 1, .not_applied = 0}));
     EXPECT_EQ((*b.get_note(kept.id))->body, "replaced");
+}
+
+// New notes are written many at a time: a note of the document that comes again, while its first
+// copy still waits to be written or after, is applied over that first copy, and the whole comes
+// back once, counted as it was applied.
+TEST_F(ExportArchive, ADocumentOfManyNotesRestoresEachOnceWhateverComesAgain)
+{
+    using json = nlohmann::ordered_json;
+    std::vector<Note> notes;
+    json listed = json::array();
+    for (int i = 0; i < 2100; ++i) {
+        notes.push_back(note(fmt::format("n{}", i), 5000 + i));
+        listed.push_back(json(notes.back()));
+    }
+    // One whose first copy was written with the first batch, and one whose first copy still waits.
+    for (const std::size_t again : {std::size_t{5}, std::size_t{2099}}) {
+        Note later = notes[again];
+        later.body += "\nplus tard";
+        later.modified += 100000;
+        notes[again] = later;
+        listed.push_back(json(later));
+    }
+    const std::string document =
+        json{{"tesmora_export", 1}, {"notes", listed}, {"images", json::array()}}.dump();
+
+    const auto applied = read_export(b, document, {});
+    ASSERT_TRUE(applied) << applied.error().full();
+    EXPECT_EQ(*applied, (ExportCounts{.created = 2100, .applied = 2, .not_applied = 0, .copies = 0}));
+    auto live = b.live_notes();
+    ASSERT_TRUE(live);
+    ASSERT_EQ(live->size(), notes.size());
+    std::map<std::string, Note> by_id;
+    for (const Note& n : *live)
+        by_id.emplace(n.id, n);
+    for (const Note& n : notes)
+        EXPECT_EQ(by_id.at(n.id), n);
+    EXPECT_EQ(b.live_text_counts()->notes, notes.size());
+
+    // Read again, nothing is applied nor written.
+    const auto revisions = b.notes_since(0, 10000)->size();
+    const auto highest = *b.highest_note_rev();
+    const auto again = read_export(b, document, {});
+    ASSERT_TRUE(again) << again.error().full();
+    EXPECT_EQ(*again, (ExportCounts{.created = 0, .applied = 0, .not_applied = 2102, .copies = 0}));
+    EXPECT_EQ(b.notes_since(0, 10000)->size(), revisions);
+    EXPECT_EQ(*b.highest_note_rev(), highest);
+}
+
+// The reading is told how far it went, note by note, up to the whole document.
+TEST_F(ExportArchive, TheReadingTellsHowFarItWent)
+{
+    using json = nlohmann::ordered_json;
+    const json document = {{"tesmora_export", 1},
+                           {"notes", {json(note("a", 5000)), json(note("b", 6000))}},
+                           {"images", json::array()}};
+    const std::string text = document.dump();
+    std::vector<std::size_t> told;
+    ASSERT_TRUE(read_export(b, text, {}, [&](std::size_t bytes) { told.push_back(bytes); }));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_LT(told[0], told[1]);
+    EXPECT_EQ(text.substr(told[1] - 1, 1), "}");
+    EXPECT_LT(told[1], text.size());
 }
 
 } // namespace

@@ -329,7 +329,7 @@ TEST_F(ReimportCommand, AnExportImportedAgainMergesWithWhatWasEditedSince)
         return out.substr(out.find(": ") + 2);
     };
     run_export(data.path());
-    EXPECT_EQ(import_export(second.path()), "[\"Tesmora\"] — 0 créées, 1 mises à jour, 0 ignorées\n");
+    EXPECT_EQ(import_export(second.path()), "[\"Tesmora\"] — 1 créées, 0 mises à jour, 0 ignorées\n");
     // The same note edited on each side, on other lines, then exported again from the first.
     const std::string id = look_into(second.path()).titled("plan").id;
     {

@@ -337,6 +337,50 @@ TEST_F(SearchTest, ATextMostNotesHoldIsFoundInListOrderUnderAnyLimit)
     EXPECT_EQ(ids(store->search_notes("commun").value()), all);
 }
 
+// The newest notes are read first to tell a text most notes hold from one the index narrows:
+// whether they hold it or not, and whatever the limit, what is found is what reading every note
+// finds, and a note whose confirmed password alone holds the text is not found.
+TEST_F(SearchTest, TheNewestNotesDecideHowATextIsSoughtNeverWhatIsFound)
+{
+    const Store::MaskTexts mask = [](std::string_view text, const std::vector<std::string>& confirmed) {
+        std::string out(text);
+        for (const std::string& secret : confirmed) {
+            for (std::size_t at; (at = out.find(secret)) != std::string::npos;)
+                out.replace(at, secret.size(), "********");
+        }
+        return out;
+    };
+    for (const bool newest_hold_it : {true, false}) {
+        SCOPED_TRACE(newest_hold_it);
+        ASSERT_TRUE(sql_exec(*store, "DELETE FROM notes"));
+        ASSERT_TRUE(sql_exec(*store, "BEGIN"));
+        std::vector<std::string> hidden;
+        for (int i = 0; i < 400; ++i) {
+            const bool newest = i >= 300;
+            const bool holds = newest == newest_hold_it ? i % 5 != 0 : i % 7 == 0;
+            Note note = Note::create("n", holds ? "le mot commun" : "autre chose", "");
+            if (i % 50 == 1) {
+                // Held only by its password: the masked body does not hold it.
+                note.body = "code commun42";
+                note.secrets.yes = {"commun42"};
+                hidden.push_back(note.id);
+            }
+            note.modified = 1000 + i;
+            ASSERT_TRUE(store->put_note(note));
+        }
+        ASSERT_TRUE(sql_exec(*store, "COMMIT"));
+        std::vector<std::string> all = read_every_note("commun");
+        std::erase_if(all, [&](const std::string& id) { return std::ranges::count(hidden, id) > 0; });
+        for (const std::size_t limit :
+             {std::size_t{1}, std::size_t{30}, std::size_t{64}, std::size_t{1000}}) {
+            const std::vector<std::string> expected(
+                all.begin(),
+                all.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(limit), std::ssize(all)));
+            EXPECT_EQ(ids(store->search_notes("commun", limit, mask).value()), expected) << limit;
+        }
+    }
+}
+
 TEST_F(SearchTest, ListedNotesCarryTheirRowRevisionAndPoints)
 {
     Note a = add("A", "un", 1000);
