@@ -245,7 +245,7 @@ void NoteListColumn::refresh_list()
         // The same query over lists that changed by a few notes: what the last filtering found of
         // the others holds still, and only the changed ones are asked about.
         known_.reset();
-        if (lists_only && changed && filtering_ && filtering_->done() && !query.empty())
+        if (lists_only && changed && filtering_ && filtering_->done() && !made_ && !query.empty())
             known_.emplace(Known{model_->rows(), {}, std::move(*changed)});
         if (known_) {
             known_->passed.reserve(known_->rows->size());
@@ -270,6 +270,7 @@ void NoteListColumn::refresh_list()
         }
         filtering_.emplace(v.shown.list_filter, query, v.lists().notes().size(), std::move(within),
                            std::move(candidates));
+        made_.reset();
         ++filtering_turn_;
         if (lists_only)
             filter_more(std::numeric_limits<std::size_t>::max(), std::chrono::steady_clock::time_point::max(),
@@ -286,26 +287,50 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
                                  const std::unordered_set<std::string>* changed)
 {
     Tesmora& v = view();
-    NoteListHelp help;
-    help.holding = [&v](std::string_view query, std::span<const records::ListedNote* const> asked) {
-        return v.lists().notes_holding(query, asked);
+    const auto& notes = v.lists().notes();
+    if (!made_) made_.emplace();
+    const auto make_rows = [&] {
+        const std::vector<std::size_t>& passed = filtering_->passed();
+        made_->add(notes, std::span(passed).subspan(made_->size()), until);
+        return made_->size() == passed.size();
     };
-    if (known_) {
-        help.known = [this](const records::ListedNote& note) -> std::optional<bool> {
-            if (known_->changed.contains(note.id)) return std::nullopt;
-            return known_->passed.contains(note.id);
+    // The rows found in the last part and not made yet come first; the filtering goes on only once
+    // they are, so that the rows never fall further behind than a part finds.
+    bool read = true;
+    if (make_rows() && !filtering_->done()) {
+        NoteListHelp help;
+        help.holding = [&v](std::string_view query, std::span<const records::ListedNote* const> asked) {
+            return v.lists().notes_holding(query, asked);
         };
+        if (known_) {
+            help.known = [this](const records::ListedNote& note) -> std::optional<bool> {
+                if (known_->changed.contains(note.id)) return std::nullopt;
+                return known_->passed.contains(note.id);
+            };
+        }
+        const std::size_t shown = filtering_->passed().size();
+        read = filtering_->run(notes, help, enough, until);
+        // A reload's filtering, done at once: the rows shown are brought to it where they differ,
+        // not made again.
+        if (changed && filtering_->done()) {
+            made_.reset();
+            show_rows(filtering_->passed(), changed);
+            known_.reset();
+            return;
+        }
+        const bool made = make_rows();
+        // The rows found so far show while the rest is looked for; none found yet: the rows shown
+        // stay until some are (an empty list would say that none will be).
+        if (shown == 0 && !filtering_->passed().empty() && !(made && filtering_->done()))
+            show_rows(made_->head(made_->size()));
     }
-    const std::size_t shown = filtering_->passed().size();
-    const bool read = filtering_->run(v.lists().notes(), help, enough, until);
-    if (filtering_->done()) {
-        show_rows(filtering_->passed(), changed);
+    if (filtering_->done() && made_->size() == filtering_->passed().size()) {
+        NoteRows rows = std::move(*made_);
+        made_.reset();
+        show_rows(std::move(rows));
         known_.reset();
         return;
     }
-    // The rows found so far show while the rest is looked for; none found yet: the rows shown
-    // stay until some are (an empty list would say that none will be).
-    if (shown == 0 && !filtering_->passed().empty()) show_rows(filtering_->passed(), nullptr);
     // A store that could not be read is asked again a moment later, not at every turn.
     QTimer::singleShot(read ? 0 : 1000, this, [this, turn = filtering_turn_] {
         if (turn != filtering_turn_ || !filtering_) return;
@@ -313,6 +338,7 @@ void NoteListColumn::filter_more(std::size_t enough, std::chrono::steady_clock::
         if (!list_inputs_ || list_inputs_->generation != view().lists().generation()) {
             list_inputs_.reset();
             filtering_.reset();
+            made_.reset();
             known_.reset();
             view().notify();
             return;
@@ -326,13 +352,24 @@ void NoteListColumn::show_rows(std::vector<std::size_t> positions,
                                const std::unordered_set<std::string>* changed)
 {
     const NoteListModel::RowsChange change = model_->show_rows(std::move(positions), changed);
+    rows_shown(change.rows, change.heights);
+}
+
+void NoteListColumn::show_rows(NoteRows rows)
+{
+    const NoteListModel::RowsChange change = model_->show_rows(std::move(rows));
+    rows_shown(change.rows, change.heights);
+}
+
+void NoteListColumn::rows_shown(bool rows, bool heights)
+{
     shown_ids_ = model_->rows();
-    if (change.rows) {
+    if (rows) {
         // Other notes or another order: the list starts again from its first row.
         list_state_.item_count = shown_ids_->size();
         list_state_.scroll_top = 0;
         list_->scrollToTop();
-    } else if (change.heights) {
+    } else if (heights) {
         // The same notes in the same order keep the list's place; a row that gained or lost its
         // meta line has another height.
         list_->doItemsLayout();

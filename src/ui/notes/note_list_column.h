@@ -6,6 +6,7 @@
 #include "ui/app/screen.h"
 #include "ui/lists/view_state.h"
 #include "ui/notes/note_filter.h"
+#include "ui/notes/note_rows.h"
 
 #include <chrono>
 #include <cstdint>
@@ -43,8 +44,8 @@ public:
 
     NoteListView* list() const { return list_; }
     NoteListModel* model() const { return model_; }
-    // Whether a search is still looking for rows past those shown.
-    bool filtering() const { return filtering_ && !filtering_->done(); }
+    // Whether a search is still looking for rows past those shown, or making them.
+    bool filtering() const { return filtering_ && (!filtering_->done() || made_); }
     // The deadlines tab's list, shown instead of the notes while the tab is chosen.
     deadlines::DeadlinesList* deadlines_page() const { return deadlines_; }
     // The ids the list shows, in their order, and where the list stands.
@@ -63,14 +64,21 @@ private:
     // editor then takes the list's place, the focus goes on to the note's title.
     void open_row(const QModelIndex& index, bool from_keyboard);
     void refresh_list();
-    // Runs the filtering further (see ListFiltering::run); shows the rows once it is done, or the
-    // first ones found meanwhile, and goes on in a later turn of the event loop while some are left.
-    // `changed` names the notes that changed since the rows shown were made (null: any may have).
+    // Runs the filtering further (see ListFiltering::run) and makes the rows of the notes it found;
+    // shows the rows once every one is made, or the first ones found meanwhile, and goes on in a
+    // later turn of the event loop while some are left. `changed` names the notes that changed
+    // since the rows shown were made (null: any may have); with it, the whole filtering is done at
+    // once and only the rows that differ are made.
     void filter_more(std::size_t enough, std::chrono::steady_clock::time_point until,
                      const std::unordered_set<std::string>* changed = nullptr);
     // The rows of the notes at these positions of the view's notes; `changed` names the notes that
     // changed since the rows were made (null: any may have).
     void show_rows(std::vector<std::size_t> positions, const std::unordered_set<std::string>* changed);
+    // Rows made ahead in place of those shown.
+    void show_rows(NoteRows rows);
+    // What showing other rows changes of the list around them: `rows` when other notes or another
+    // order show, `heights` when some row needs another height.
+    void rows_shown(bool rows, bool heights);
 
     NoteListTab* notes_tab_ = nullptr;
     NoteListTab* due_tab_ = nullptr;
@@ -104,6 +112,9 @@ private:
         std::unordered_set<std::string> changed;
     };
     std::optional<Known> known_;
+    // The rows of the notes the filtering under way found, made so far while the list shows others
+    // (those of its first part, or of the last filtering).
+    std::optional<NoteRows> made_;
     // Counts the filterings begun, so that the later parts of a replaced one stop.
     uint64_t filtering_turn_ = 0;
     std::optional<bool> narrow_;

@@ -111,7 +111,9 @@ NoteListModel::RowsChange NoteListModel::show_rows(std::vector<std::size_t> posi
             again = true;
         }
         if (again || gone.size() + came.size() > moved_one_by_one) {
-            reset_rows(std::move(positions));
+            NoteRows rows;
+            rows.add(notes, positions);
+            reset_rows(std::move(rows));
             return {true, false};
         }
     }
@@ -147,27 +149,34 @@ NoteListModel::RowsChange NoteListModel::show_rows(std::vector<std::size_t> posi
     return change;
 }
 
-void NoteListModel::reset_rows(std::vector<std::size_t> positions)
+NoteListModel::RowsChange NoteListModel::show_rows(NoteRows rows)
+{
+    if (*rows.ids == *ids_) {
+        // The same notes in the same order: the rows stay, though their notes may have been rewritten.
+        RowsChange change{false, rows.meta != meta_};
+        positions_ = std::move(rows.positions);
+        meta_ = std::move(rows.meta);
+        if (!ids_->empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+        return change;
+    }
+    reset_rows(std::move(rows));
+    return {true, false};
+}
+
+void NoteListModel::reset_rows(NoteRows rows)
 {
     beginResetModel();
     // A new list in place of the one shown: whoever still holds that one keeps it as it was.
-    auto ids = std::make_shared<std::vector<std::string>>();
-    ids->reserve(positions.size());
-    for (std::size_t at : positions)
-        ids->push_back(view_.lists().notes()[at].id);
-    ids_ = std::move(ids);
-    positions_ = std::move(positions);
-    meta_.clear();
-    meta_.reserve(positions_.size());
-    for (std::size_t row = 0; row < positions_.size(); ++row)
-        meta_.push_back(note_has_meta(row));
+    ids_ = std::move(rows.ids);
+    positions_ = std::move(rows.positions);
+    meta_ = std::move(rows.meta);
     endResetModel();
 }
 
 bool NoteListModel::note_has_meta(std::size_t row) const
 {
     const records::ListedNote* note = note_at(static_cast<int>(row));
-    return note && has_meta(*note);
+    return note && shows_meta(*note);
 }
 
 const records::ListedNote* NoteListModel::note_at(int row) const
@@ -201,11 +210,6 @@ bool NoteListModel::row_has_meta(int row) const
 bool NoteListModel::is_last(int row) const
 {
     return static_cast<std::size_t>(row) + 1 == ids_->size();
-}
-
-bool NoteListModel::has_meta(const records::ListedNote& note) const
-{
-    return !note.folder.empty() || !note.tasks.empty();
 }
 
 } // namespace tesmora::ui::notes

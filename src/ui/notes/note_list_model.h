@@ -8,6 +8,7 @@
 #include "records/listed_note.h"
 
 #include "ui/kit/scrolling.h"
+#include "ui/notes/note_rows.h"
 
 #include <QAbstractListModel>
 
@@ -46,6 +47,8 @@ public:
     // stay as they are, and those notes' rows go and come one by one. Rows that differ in more
     // than a few places are made again from the start.
     RowsChange show_rows(std::vector<std::size_t> positions, const std::unordered_set<std::string>* changed);
+    // Rows made ahead (see NoteRows) in place of those shown, unless they show the same notes.
+    RowsChange show_rows(NoteRows rows);
     // The ids the rows show, row by row; the list changes in place while the rows move one by one
     // (between the model's notices of the move), and is replaced when the rows are made again.
     const std::shared_ptr<std::vector<std::string>>& rows() const { return ids_; }
@@ -55,11 +58,9 @@ public:
     bool is_last(int row) const;
     // Whether the row shows its meta line, as of the last update of the rows.
     bool row_has_meta(int row) const;
-    // Whether the note's row shows its meta line (a folder, or task lines).
-    bool has_meta(const records::ListedNote& note) const;
 
 private:
-    void reset_rows(std::vector<std::size_t> positions);
+    void reset_rows(NoteRows rows);
     bool note_has_meta(std::size_t position) const;
 
     const app::Tesmora& view_;
