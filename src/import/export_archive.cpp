@@ -246,7 +246,7 @@ Result<ExportCounts> read_export(store::Store& store, std::string_view document,
         if (auto written = bases.write(store); !written) return written;
         for (const auto& info : parsed->images) {
             const std::optional<std::string> picture = images ? images(info.id) : std::nullopt;
-            const std::string png = picture ? base64_encode(*picture) : std::string();
+            const std::string png = picture ? records::base64_encode(*picture) : std::string();
             if (auto put = sync::apply_image_record(store, info, png); !put) return fail(put.error());
         }
         return {};

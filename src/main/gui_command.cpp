@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 namespace {
 
@@ -95,4 +95,4 @@ int run_gui(const Args&)
     return app.exec();
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

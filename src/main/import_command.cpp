@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 namespace {
 
@@ -61,4 +61,4 @@ int run_import(const Args& args)
     return any_failed ? 1 : 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main
