@@ -35,7 +35,7 @@
 
 namespace {
 
-tesmora::ui::timeline::TimelineScreen& timeline_screen(Tesmora& v)
+tesmora::ui::timeline::TimelineScreen& timeline_screen(tesmora::ui::app::Tesmora& v)
 {
     return *static_cast<tesmora::ui::timeline::TimelineScreen*>(v.screen(tesmora::ui::app::Panel::Timeline));
 }

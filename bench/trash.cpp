@@ -114,9 +114,9 @@ void BM_TrashFirstFrame(benchmark::State& state)
         f.frame();
         first.add(ms_since(start));
     }
-    figures.add_ms(
-        fmt::format("trash of {} notes, first frame from the notes list", f.view->trashed_notes.size()),
-        first, 100);
+    figures.add_ms(fmt::format("trash of {} notes, first frame from the notes list",
+                               f.view->lists().trashed_notes().size()),
+                   first, 100);
 }
 BENCHMARK(BM_TrashFirstFrame)->Iterations(3)->Unit(benchmark::kMillisecond);
 
