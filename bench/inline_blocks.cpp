@@ -255,8 +255,10 @@ int main(int argc, char** argv)
     for (auto* d : f.view->findChildren<tesmora::ui::inline_blocks::SecretDots*>())
         frames_after += d->frames_painted();
 
+    const auto& images = f.view->lists().images_by_note();
+    const auto photos = images.find(f.note_id);
     fmt::print("\nnote of {} bytes, {} photos, {} masked passwords; {} blocks placed around the view\n",
-               f.body().text().size(), f.view->lists().images_by_note().at(f.note_id).size(), 10,
+               f.body().text().size(), photos == images.end() ? 0 : photos->second.size(), 10,
                blocks_in_view);
     fmt::print(
         "keystroke to painted frame: mean {:.2f} ms, worst {:.2f} ms (target < 8 ms); block widgets built "

@@ -36,7 +36,7 @@ using tesmora::bench::ms_since;
 using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
-using tesmora::ui::app::View;
+using tesmora::ui::lists::View;
 
 constexpr int note_count = 10'000;
 

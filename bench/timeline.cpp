@@ -46,7 +46,7 @@ using tesmora::records::ImageInfo;
 using tesmora::records::Note;
 using tesmora::store::Store;
 using tesmora::ui::app::Tesmora;
-using tesmora::ui::app::View;
+using tesmora::ui::lists::View;
 
 constexpr int note_count = 10'000;
 constexpr int photo_every = 10;

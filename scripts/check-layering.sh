@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# check-layering.sh: fails on an include that crosses the layering of the tree.
+# check-layering.sh: fails on an include that crosses the layering of the tree, or on a namespace that
+# is not its folder's.
 # - A module (a folder of src/ but main; src/ui is one) includes the headers of itself and of the
 #   modules its CMakeLists lists as DEPS, and every module it lists is included somewhere in it:
 #   the dependency lists say exactly what a module uses.
@@ -8,6 +9,12 @@
 # - In src/ui, the theme includes no other folder of the window and the kit only the theme, and the
 #   folders below the root view include one another without a cycle.
 # - SQL stays in the store: no other folder includes SQLite's header.
+# - One folder, one namespace: a file of src/X/Y declares tesmora::X::Y, with anonymous namespaces
+#   and its `detail` and `testing` namespaces inside it, and a namespace named after the file itself
+#   (records/json_messages.h holds tesmora::records::json_messages). It opens another namespace only
+#   to declare that namespace's types ahead (`class Store;`). src/error holds the error type of every
+#   module, `tesmora::Result`, in tesmora itself; src/ui/inline is tesmora::ui::inline_blocks, its
+#   folder's name being a keyword.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root/src"
@@ -85,5 +92,51 @@ fi
 while read -r file; do
     complain "${file#./} includes <sqlite3.h>: SQL stays in src/store"
 done < <(grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]+<sqlite3\.h>' --include='*.cpp' --include='*.h' . | grep -v '^\./store/')
+
+# Namespaces open and close at the start of a line (clang-format indents none): one closes at its
+# "} // namespace" comment, or at a bare "}" right below a body of one line.
+while IFS= read -r found; do
+    complain "$found"
+done < <(find . \( -name '*.cpp' -o -name '*.h' \) | sed 's|^\./||' | sort | xargs awk '
+    FNR == 1 {
+        file = FILENAME
+        folder = file
+        sub(/\/[^\/]*$/, "", folder)
+        stem = file
+        sub(/^.*\//, "", stem)
+        sub(/\.[^.]*$/, "", stem)
+        if (folder == "error") own = "tesmora"
+        else if (folder == "ui/inline") own = "tesmora::ui::inline_blocks"
+        else { own = folder; gsub(/\//, "::", own); own = "tesmora::" own }
+        depth = 0
+        split("", told)
+    }
+    function mine(name) {
+        return name == own || name == own "::detail" || name == own "::testing" || name == own "::" stem
+    }
+    function wrong(name) {
+        if (!(name in told))
+            printf "src/%s declares namespace %s: the files of src/%s are in namespace %s (another namespace is opened only to declare its types ahead)\n", file, name == "" ? "(anonymous) outside " own : name, folder, own
+        told[name] = 1
+    }
+    /^namespace ([A-Za-z_][A-Za-z_0-9:]* )?\{/ {
+        name = $2 == "{" ? "" : $2
+        if (depth == 0 && name == "")
+            wrong(name)
+        else if (depth > 0 && !mine(names[1]))
+            wrong(names[1])
+        else if (depth > 0 && !(name == "" || name == "detail" || name == "testing"))
+            wrong(names[depth] "::" name)
+        depth++
+        names[depth] = name
+        opened[depth] = FNR
+        next
+    }
+    depth && (/^\} \/\/ namespace/ || (/^\}$/ && FNR == opened[depth] + 2)) { depth--; next }
+    # Another namespace than its own holds only types declared ahead.
+    depth && !mine(names[1]) && !/^[[:space:]]*(\/\/.*)?$/ &&
+        !/^(template <[^>]*> )?(class|struct) [A-Za-z_][A-Za-z_0-9]*;$/ &&
+        !/^enum class [A-Za-z_][A-Za-z_0-9]*( : [A-Za-z_0-9:]+)?;$/ { wrong(names[1]) }
+')
 
 exit $status

@@ -149,7 +149,7 @@ Result<ExportCounts> read_export(store::Store& store, std::string_view document,
                 if (!found) return fail(found.error());
                 picture = std::move(*found);
             }
-            const std::string png = picture ? base64_encode(*picture) : std::string();
+            const std::string png = picture ? records::base64_encode(*picture) : std::string();
             if (auto put = sync::apply_image_record(store, info, png); !put) return fail(put.error());
         }
         return {};

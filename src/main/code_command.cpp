@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 int run_code(const Args&)
 {
@@ -25,4 +25,4 @@ int run_code(const Args&)
     return 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 using Args = std::vector<std::string>;
 
@@ -36,4 +36,4 @@ int run_import(const Args& args);
 // `export` and `exporter`: the export archive at the given path or a dated name.
 int run_export(const Args& args);
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

@@ -9,7 +9,7 @@
 
 #include <ctime>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 namespace {
 
@@ -43,4 +43,4 @@ int run_export(const Args& args)
     return 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 namespace {
 
@@ -83,16 +83,16 @@ int run_gui(const Args&)
     int argc = 1;
     QApplication app(argc, argv);
     // Before the window opens: a signal during its start ends it as soon as the event loop runs.
-    ui::app::quit_on_termination_signals(app);
+    ui::process::quit_on_termination_signals(app);
     // Before the window opens: the first frame may be the message that says why it cannot.
     const bool exit_after_first_frame = std::getenv("TESMORA_EXIT_AFTER_FIRST_FRAME") != nullptr;
     const char* first_frame_report = std::getenv("TESMORA_FIRST_FRAME_REPORT");
     if (exit_after_first_frame || first_frame_report)
         app.installEventFilter(new FirstFrame(&app, exit_after_first_frame, first_frame_report));
     // The icons are compiled in (AppAssets); the window draws them from there.
-    auto window = ui::app::open_main_window(app);
+    auto window = ui::process::open_main_window(app);
     if (const char* shot = std::getenv("TESMORA_SCREENSHOT")) schedule_screenshot(*window, shot);
     return app.exec();
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 namespace {
 
@@ -51,7 +51,7 @@ int run_import(const Args& args)
         fmt::print("{}: {} — {} créées, {} mises à jour, {} ignorées\n", path, label_list(report->sources),
                    report->created, report->updated, report->skipped);
         if (report->attachments_left_out > 0)
-            fmt::print("  {}\n", ui::app::attachments_left_out_line(report->attachments_left_out));
+            fmt::print("  {}\n", ui::jobs::attachments_left_out_line(report->attachments_left_out));
         std::fflush(stdout);
         for (const auto& line : report->errors)
             fmt::print(stderr, "  {}\n", line);
@@ -61,4 +61,4 @@ int run_import(const Args& args)
     return any_failed ? 1 : 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

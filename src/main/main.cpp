@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 int run_version(const Args&)
 {
@@ -21,11 +21,11 @@ int run_version(const Args&)
     return 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main
 
 int main(int argc, char** argv)
 {
-    using namespace tesmora::cli;
+    using namespace tesmora::main;
     tesmora::platform::keep_freed_heap_for_reuse();
     tesmora::platform::share_heaps_between_threads();
     if (argc > 1) {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 int run_mcp(const Args&)
 {
@@ -17,4 +17,4 @@ int run_mcp(const Args&)
     return 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 Result<std::string> server_mode_unsupported(store::Store)
 {
@@ -40,4 +40,4 @@ int run_mode(const Args& args)
     return 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

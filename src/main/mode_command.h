@@ -10,7 +10,7 @@ namespace tesmora::store {
 class Store;
 } // namespace tesmora::store
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 // "client" leaves the server mode; "serveur" fails (server mode is not available here); anything
 // else, or nothing, changes nothing. The text to print on success. The store is closed on return.
@@ -19,4 +19,4 @@ Result<std::string> run_mode_command(const Args& args, store::Store store);
 // Always the error "le mode serveur demande Linux / server mode needs Linux"; changes nothing.
 Result<std::string> server_mode_unsupported(store::Store store);
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

@@ -1,6 +1,6 @@
 #include "main/open_store.h"
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 Result<store::Store> open_store_to_write()
 {
@@ -18,4 +18,4 @@ Result<store::Store> open_store_to_read()
     return store::Store::open_read_only(dir);
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

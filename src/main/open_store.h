@@ -4,7 +4,7 @@
 #include "error/result.h"
 #include "store/store.h"
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 // For a sub-command that writes; the error says when the data folder is read-only.
 Result<store::Store> open_store_to_write();
@@ -13,4 +13,4 @@ Result<store::Store> open_store_to_write();
 // folder that cannot be written can still be read; a missing one is created as for a write.
 Result<store::Store> open_store_to_read();
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::pair<std::string_view, Command> commands[] = {
 };
 
 } // namespace
-} // namespace tesmora::cli
+} // namespace tesmora::main
 
 extern "C" __attribute__((visibility("default"))) const char* tesmora_program_build()
 {
@@ -27,7 +27,7 @@ extern "C" __attribute__((visibility("default"))) const char* tesmora_program_bu
 
 extern "C" __attribute__((visibility("default"))) int tesmora_program_main(int argc, char** argv)
 {
-    using namespace tesmora::cli;
+    using namespace tesmora::main;
     Args args(argv + 1, argv + argc);
     if (!args.empty()) {
         for (const auto& [name, run] : commands) {

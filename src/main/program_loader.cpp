@@ -10,7 +10,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 int run_program(int argc, char** argv)
 {
@@ -46,4 +46,4 @@ int run_program(int argc, char** argv)
     return run(argc, argv);
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

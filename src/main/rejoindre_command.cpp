@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 int run_rejoindre(const Args& args)
 {
@@ -29,4 +29,4 @@ int run_rejoindre(const Args& args)
     return 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

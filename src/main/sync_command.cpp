@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace tesmora::cli {
+namespace tesmora::main {
 
 int run_sync(const Args&)
 {
@@ -30,4 +30,4 @@ int run_sync(const Args&)
     return report->peers > 0 && report->reached == 0 ? 1 : 0;
 }
 
-} // namespace tesmora::cli
+} // namespace tesmora::main

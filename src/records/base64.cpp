@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tesmora {
+namespace tesmora::records {
 
 namespace {
 
@@ -70,4 +70,4 @@ Result<std::string> base64_decode(std::string_view text)
     return out;
 }
 
-} // namespace tesmora
+} // namespace tesmora::records

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora {
+namespace tesmora::records {
 
 std::string base64_encode(std::string_view bytes);
 Result<std::string> base64_decode(std::string_view text);
 
-} // namespace tesmora
+} // namespace tesmora::records

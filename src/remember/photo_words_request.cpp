@@ -48,7 +48,8 @@ Result<std::vector<std::string>> request_photo_words(std::string_view api_key, s
 
     json picture = {
         {"type", "image"},
-        {"source", {{"type", "base64"}, {"media_type", "image/png"}, {"data", base64_encode(*png)}}}};
+        {"source",
+         {{"type", "base64"}, {"media_type", "image/png"}, {"data", records::base64_encode(*png)}}}};
     png->clear();
     json prompt = {{"type", "text"}, {"text", photo_prompt(note_title, language)}};
 

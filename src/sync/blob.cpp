@@ -54,12 +54,12 @@ Result<std::string> encrypt_blob(const SyncCode& code, std::string_view plaintex
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag_size),
                             bytes_of(sealed) + nonce_size + plaintext.size()) == 1;
     if (!ok) return fail("encrypt");
-    return base64_encode(sealed);
+    return records::base64_encode(sealed);
 }
 
 Result<std::string> decrypt_blob(const SyncCode& code, std::string_view blob)
 {
-    auto sealed = base64_decode(blob);
+    auto sealed = records::base64_decode(blob);
     if (!sealed) return fail(sealed.error());
     if (sealed->size() < nonce_size + tag_size) return fail("short blob");
     if (sealed->size() > static_cast<std::size_t>(INT_MAX)) return fail("mauvais code");

@@ -36,7 +36,7 @@ std::string original_picture_base64(const store::Store& store, const records::Im
     if (!path) return {};
     auto bytes = store::read_whole_file(*path);
     if (!bytes) return {};
-    return base64_encode(*bytes);
+    return records::base64_encode(*bytes);
 }
 
 // The payload's plain text. An image's picture is spliced in as it is: Base64 needs no escaping,

@@ -88,7 +88,7 @@ Result<ReceivedImage> receive_image_record(store::Store& store, const records::I
 
     std::optional<Pictures> pictures;
     if (!png.empty()) {
-        auto original = base64_decode(png);
+        auto original = records::base64_decode(png);
         if (!original) return unusable(original.error().context("image " + info.id));
         // Drawn before any file is touched: a picture that does not decode changes nothing. Without
         // strokes the displayed copy has the original's pixels, so the original itself serves, as

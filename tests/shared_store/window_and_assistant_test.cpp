@@ -30,7 +30,7 @@ class WindowAndAssistant : public ui::testing::NotesTest
 protected:
     void TearDown() override
     {
-        ui::app::hold_pastes(false);
+        ui::jobs::hold_pastes(false);
         QThreadPool::globalInstance()->waitForDone();
         NotesTest::TearDown();
     }
@@ -69,7 +69,7 @@ protected:
         auto* mime = new QMimeData;
         mime->setData(QStringLiteral("image/png"), png);
         QGuiApplication::clipboard()->setMimeData(mime);
-        ui::app::hold_pastes(true);
+        ui::jobs::hold_pastes(true);
         body().paste();
         return view_->shown.pasted_image_id.value_or("");
     }
@@ -201,7 +201,7 @@ TEST_F(WindowAndAssistant, APictureAndTheTypingAfterItStayOnTheirLinesWhenTheAss
         ASSERT_TRUE(assistant.call("modifier_note", c.assistant(note.id))) << assistant.last_error();
         ASSERT_TRUE(settled_with_store(note.id));
         type_now(QStringLiteral("mot"));
-        ui::app::hold_pastes(false);
+        ui::jobs::hold_pastes(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.pictures.pastes_in_flight.empty(); }, 20000));
         ASSERT_TRUE(settled_with_store(note.id));
         EXPECT_EQ(sql_row(note.id)->body, fmt::format(fmt::runtime(c.expected), id));
@@ -224,7 +224,7 @@ TEST_F(WindowAndAssistant, APicturePastedIntoANoteTheAssistantTrashesStaysWithIt
     const std::string id = paste_held();
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(assistant.call("supprimer_note", Json{{"id", note.id}})) << assistant.last_error();
-    ui::app::hold_pastes(false);
+    ui::jobs::hold_pastes(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.pictures.pastes_in_flight.empty(); }, 20000));
     ASSERT_TRUE(settled_with_store(note.id));
 

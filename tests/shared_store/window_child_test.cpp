@@ -25,7 +25,7 @@ void say(const std::string& line)
 TEST(WindowChildProcess, TypesIntoItsNote)
 {
     if (!std::getenv("TESMORA_WINDOW_CHILD")) GTEST_SKIP() << "only run as a child process";
-    ui::app::quit_on_termination_signals(*QCoreApplication::instance());
+    ui::process::quit_on_termination_signals(*QCoreApplication::instance());
     auto created = ui::app::Tesmora::create(ui::app::testing::loopback_sync());
     ASSERT_TRUE(created) << created.error().full();
     std::unique_ptr<ui::app::Tesmora> view = std::move(*created);

@@ -20,6 +20,8 @@
 namespace tesmora::sync {
 namespace {
 
+using records::base64_decode;
+using records::base64_encode;
 using testing::code_from;
 using testing::Device;
 namespace fs = std::filesystem;

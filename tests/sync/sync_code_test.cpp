@@ -12,6 +12,8 @@
 namespace tesmora::sync {
 namespace {
 
+using records::base64_decode;
+using records::base64_encode;
 using testing::code_from;
 
 TEST(SyncCode, TextFormRoundTripsWithDashesEveryFourSymbols)

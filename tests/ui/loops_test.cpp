@@ -10,6 +10,7 @@
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
+using namespace tesmora::ui::lists;
 using namespace tesmora::ui::app::testing;
 using namespace std::chrono_literals;
 

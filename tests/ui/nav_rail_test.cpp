@@ -11,6 +11,8 @@
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
+using namespace tesmora::ui::lists;
+using namespace tesmora::ui::shell;
 using namespace tesmora::ui::app::testing;
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 using namespace tesmora;
-using namespace tesmora::ui::app;
+using namespace tesmora::ui::lists;
 
 namespace {
 

@@ -19,6 +19,9 @@
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
+using namespace tesmora::ui::lists;
+using namespace tesmora::ui::process;
+using namespace tesmora::ui::shell;
 using namespace std::chrono_literals;
 namespace theme = tesmora::ui::theme;
 

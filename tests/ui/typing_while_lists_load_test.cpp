@@ -12,6 +12,7 @@
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
+using namespace tesmora::ui::lists;
 using namespace tesmora::ui::app::testing;
 
 namespace {

@@ -13,6 +13,7 @@
 
 using namespace tesmora;
 using namespace tesmora::ui::app;
+using namespace tesmora::ui::lists;
 using namespace tesmora::ui::app::testing;
 
 namespace {

@@ -192,7 +192,7 @@ TEST_F(DeadlinesTabTest, ClickingARowOpensItsNoteAndKeepsTheTab)
     click("echeance1");
     ASSERT_TRUE(v.editing.open_note_id);
     EXPECT_EQ(*v.editing.open_note_id, maison.id);
-    EXPECT_EQ(v.shown.view, View::Notes);
+    EXPECT_EQ(v.shown.view, lists::View::Notes);
     EXPECT_TRUE(v.shown.due_tab);
     QWidget* tab = element("echeances");
     ASSERT_NE(tab, nullptr);

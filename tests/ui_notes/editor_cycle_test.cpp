@@ -41,8 +41,8 @@ TEST_F(EditorCycle, TypingIsSavedHalfASecondAfterItStops)
     EXPECT_EQ(sql_row(first.id)->body, "un et trois #idée");
     // The saved note is replaced in place: the list keeps its order until the next reload.
     EXPECT_EQ(view.lists().notes()[1].id, first.id);
-    EXPECT_EQ(view.lists().notes()[1],
-              app::listed_note_of(other().get_note(first.id).value().value(), view.lists().notes()[1].rowid));
+    EXPECT_EQ(view.lists().notes()[1], lists::listed_note_of(other().get_note(first.id).value().value(),
+                                                             view.lists().notes()[1].rowid));
     ASSERT_FALSE(view.lists().known_tags()->empty());
     EXPECT_EQ(view.lists().known_tags()->front().tag, "idée");
 
@@ -173,8 +173,8 @@ TEST_F(EditorCycle, TheTickThatSeesOnlyTheAutosaveChangesNoList)
     EXPECT_EQ(view.lists().generation(), generation);
     ASSERT_EQ(view.lists().notes().size(), 2u);
     EXPECT_EQ(view.lists().notes()[1].id, first.id);
-    EXPECT_EQ(view.lists().notes()[1],
-              app::listed_note_of(other().get_note(first.id).value().value(), view.lists().notes()[1].rowid));
+    EXPECT_EQ(view.lists().notes()[1], lists::listed_note_of(other().get_note(first.id).value().value(),
+                                                             view.lists().notes()[1].rowid));
 
     // Another process's write: the saved note now comes first, as in a fresh reading.
     records::Note changed = second;

@@ -239,7 +239,7 @@ TEST_F(FocusReturn, TheDrawerGivesTheFocusBackToTheMenuButton)
     press(Qt::Key_Space);
     focus("nav-taches");
     EXPECT_EQ(press(Qt::Key_Space), "menu");
-    EXPECT_EQ(view.shown.view, app::View::Tasks);
+    EXPECT_EQ(view.shown.view, lists::View::Tasks);
     EXPECT_FALSE(view.shown.drawer_open);
 }
 

@@ -252,7 +252,7 @@ TEST_F(Keyboard, TheTimelineGoesFromCardToCardOverTheMonthsAndOpensOne)
     const std::string note =
         list->currentIndex().data(timeline::TimelineModel::NoteIdRole).toString().toStdString();
     press(Qt::Key_Return);
-    EXPECT_EQ(view.shown.view, app::View::Notes);
+    EXPECT_EQ(view.shown.view, lists::View::Notes);
     EXPECT_EQ(view.editing.open_note_id, note);
 }
 
@@ -350,7 +350,7 @@ TEST_F(Keyboard, SpaceAndEnterActOnTheFocusedControl)
         {"epingler", Qt::Key_Space,
          [&](app::Tesmora& v) { return v.lists().notes().size() == 1 && v.lists().notes().front().pinned; }},
         {"supprimer", Qt::Key_Return, [](app::Tesmora& v) { return v.shown.confirm_trash_note; }},
-        {"nav-taches", Qt::Key_Enter, [](app::Tesmora& v) { return v.shown.view == app::View::Tasks; }},
+        {"nav-taches", Qt::Key_Enter, [](app::Tesmora& v) { return v.shown.view == lists::View::Tasks; }},
         {"onglet-echeances", Qt::Key_Space, [](app::Tesmora& v) { return v.shown.due_tab; }},
         {"nouvelle", Qt::Key_Return, [](app::Tesmora& v) { return v.lists().notes().size() == 2; }},
     };
@@ -380,7 +380,7 @@ TEST_F(Keyboard, AControlStaysFocusedWhenItsPartIsBuiltAgain)
     element("f-faites")->setFocus(Qt::TabFocusReason);
     // The chips are made again for the new filter: the focus follows to the new one.
     press(Qt::Key_Space);
-    EXPECT_EQ(view.shown.tasks_filter, app::TasksFilter::Done);
+    EXPECT_EQ(view.shown.tasks_filter, lists::TasksFilter::Done);
     ASSERT_TRUE(QTest::qWaitFor([] { return focus_id() == "f-faites"; }, 2000)) << focus_id().toStdString();
     // The arrows walk the chips.
     EXPECT_EQ(press(Qt::Key_Right), "f-toutes");

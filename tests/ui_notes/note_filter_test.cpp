@@ -31,7 +31,7 @@ struct Listed
     explicit Listed(std::vector<records::Note> given) : stored(std::move(given))
     {
         for (const auto& n : stored)
-            notes.push_back(app::listed_note_of(n, 0));
+            notes.push_back(lists::listed_note_of(n, 0));
     }
     notes::NoteListHelp help()
     {
@@ -51,13 +51,13 @@ struct Listed
         };
         return help;
     }
-    std::vector<std::size_t> filtered(const app::ListFilter& filter, std::string_view query)
+    std::vector<std::size_t> filtered(const lists::ListFilter& filter, std::string_view query)
     {
         return notes::filter_note_list(notes, filter, query, help()).value();
     }
 };
 
-std::vector<std::string> folders_shown(Listed& listed, const app::ListFilter& filter)
+std::vector<std::string> folders_shown(Listed& listed, const lists::ListFilter& filter)
 {
     std::vector<std::string> out;
     for (std::size_t i : listed.filtered(filter, ""))
@@ -65,9 +65,9 @@ std::vector<std::string> folders_shown(Listed& listed, const app::ListFilter& fi
     return out;
 }
 
-app::ListFilter folder(std::string path)
+lists::ListFilter folder(std::string path)
 {
-    return app::ListFilter{app::ListFilter::Folder{std::move(path)}};
+    return lists::ListFilter{lists::ListFilter::Folder{std::move(path)}};
 }
 
 } // namespace
@@ -83,7 +83,7 @@ TEST(NoteFilter, AFolderShowsItselfAndItsSubFolders)
               (std::vector<std::string>{"Travail", "Travail/Projets", "Travail/"}));
     EXPECT_EQ(folders_shown(listed, folder("")), (std::vector<std::string>{"", "/racine"}));
     EXPECT_EQ(folders_shown(listed, folder("a/")), (std::vector<std::string>{"a/", "a//b"}));
-    EXPECT_EQ(folders_shown(listed, app::ListFilter{}).size(), all.size());
+    EXPECT_EQ(folders_shown(listed, lists::ListFilter{}).size(), all.size());
     // No text is asked about without a query.
     EXPECT_EQ(listed.asks, 0u);
 }
@@ -92,7 +92,7 @@ TEST(NoteFilter, AHashtagFilterReadsTitleAndBody)
 {
     Listed listed({note("#projet", "rien"), note("", "#projet au début"), note("t", "#projets"),
                    note("t", "mot#projet")});
-    const app::ListFilter filter{app::ListFilter::Hashtag{"projet"}};
+    const lists::ListFilter filter{lists::ListFilter::Hashtag{"projet"}};
     EXPECT_EQ(listed.filtered(filter, ""), (std::vector<std::size_t>{0, 1}));
     for (std::size_t i = 0; i < listed.notes.size(); ++i) {
         EXPECT_EQ(notes::note_passes_filter(filter, listed.notes[i]), i < 2) << i;

@@ -14,8 +14,8 @@
 #include <vector>
 
 using namespace tesmora;
-using tesmora::ui::app::NotePreview;
-using tesmora::ui::app::NotePreviews;
+using tesmora::ui::lists::NotePreview;
+using tesmora::ui::lists::NotePreviews;
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
     records::ListedNote put(records::Note& note)
     {
         EXPECT_TRUE(store->put_note(note).has_value());
-        return ui::app::listed_note_of(note, 0);
+        return ui::lists::listed_note_of(note, 0);
     }
 
     tesmora::testing::TempDir tmp;
@@ -111,7 +111,7 @@ TEST_F(Previews, TheLeastLatelyDrawnAreForgottenPastTheCapacity)
     }
     ASSERT_TRUE(store->put_new_notes(notes).has_value());
     for (const auto& note : notes)
-        listed.push_back(ui::app::listed_note_of(note, 0));
+        listed.push_back(ui::lists::listed_note_of(note, 0));
     for (const auto& note : listed)
         previews.of(*store, note);
 

@@ -101,11 +101,11 @@ TEST_F(NotesList, TypingInTheSearchFieldShowsTheNotes)
 {
     add_note("Note", "texte");
     app::Tesmora& view = open_view();
-    ASSERT_EQ(view.shown.view, app::View::Timeline);
+    ASSERT_EQ(view.shown.view, lists::View::Timeline);
     view.on_focus_search();
     type_into(view.inputs.search_input, QStringLiteral("t"));
     settle();
-    EXPECT_EQ(view.shown.view, app::View::Notes);
+    EXPECT_EQ(view.shown.view, lists::View::Notes);
     EXPECT_TRUE(column().isVisible());
 }
 

@@ -63,7 +63,7 @@ TEST(RowTexts, RowValues)
     TimeZoneGuard zone("UTC");
     LanguageGuard french("fr");
     records::Note blank = records::Note::create("", "   ", "");
-    const auto empty = notes::note_row_values(app::listed_note_of(blank, 0), {}, false, blank.modified);
+    const auto empty = notes::note_row_values(lists::listed_note_of(blank, 0), {}, false, blank.modified);
     EXPECT_EQ(empty.title, "Nouvelle note");
     EXPECT_EQ(empty.preview, "");
     EXPECT_FALSE(empty.has_meta());
@@ -71,11 +71,11 @@ TEST(RowTexts, RowValues)
     records::Note tasks =
         records::Note::create("T", "- [x] un\n* [X] deux\n+ [ ] trois\n- [ ] quatre\n- rien", "b/a");
     tasks.pinned = true;
-    app::NotePreview preview;
+    lists::NotePreview preview;
     preview.words =
         "un deux trois quatre cinq six sept huit neuf dix onze douze treize quatorze quinze seize "
         "dix-sept dix-huit dix-neuf vingt";
-    const auto row = notes::note_row_values(app::listed_note_of(tasks, 0), preview, true, tasks.modified);
+    const auto row = notes::note_row_values(lists::listed_note_of(tasks, 0), preview, true, tasks.modified);
     // The row previews the first 90 characters of the words the previews keep.
     EXPECT_EQ(row.preview, preview.words.substr(0, 90));
     EXPECT_EQ(row.tasks_done, 2u);

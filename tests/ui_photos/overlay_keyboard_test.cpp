@@ -39,7 +39,7 @@ protected:
         photo = add_photo(note);
         Tesmora& v = open_view();
         v.open_note(note.id);
-        v.shown.view = View::Notes;
+        v.shown.view = lists::View::Notes;
         settle();
         QApplication::setActiveWindow(view_.get());
         body().setFocus();
@@ -104,10 +104,10 @@ TEST_F(OverlayKeyboard, TheWindowsShortcutsDoNothingUnderAnOverlay)
             EXPECT_TRUE(focus_inside(c.overlay));
         }
 
-        v.shown.view = View::Photos;
+        v.shown.view = lists::View::Photos;
         settle();
         press(Qt::Key_F, Qt::ControlModifier);
-        EXPECT_EQ(v.shown.view == View::Notes, c.shortcuts_work);
+        EXPECT_EQ(v.shown.view == lists::View::Notes, c.shortcuts_work);
         EXPECT_EQ(v.inputs.search_input->hasFocus(), c.shortcuts_work);
         if (!c.shortcuts_work) {
             EXPECT_TRUE(focus_inside(c.overlay));

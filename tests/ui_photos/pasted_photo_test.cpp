@@ -62,14 +62,14 @@ protected:
         data->setData(QStringLiteral("image/png"),
                       QByteArray::fromStdString(ui::testing::png_bytes(width, height, QColor(255, 0, 0))));
         QGuiApplication::clipboard()->setMimeData(data);
-        hold_pastes(true);
+        jobs::hold_pastes(true);
         held_ = true;
         if (at_end) body().moveCursor(QTextCursor::End);
         body().paste();
     }
     void release_pastes()
     {
-        hold_pastes(false);
+        jobs::hold_pastes(false);
         held_ = false;
     }
     void TearDown() override

@@ -70,7 +70,7 @@ TEST_F(PhotoViewerTest, TheNoteLinkClosesTheViewerAndOpensTheNote)
     Tesmora& v = open_viewer_from_grid();
     click("photo-note");
     EXPECT_FALSE(v.shown.open_photo_id);
-    EXPECT_EQ(v.shown.view, View::Notes);
+    EXPECT_EQ(v.shown.view, lists::View::Notes);
     EXPECT_EQ(v.editing.open_note_id, note.id);
 }
 

@@ -154,8 +154,8 @@ TEST_F(ImportExportTest, TheSuggestedNameCarriesTheLocalDate)
 TEST_F(ImportExportTest, AnswersForAViewThatIsGoneHaveNoEffect)
 {
     const fs::path target = temp() / "jamais.zip";
-    export_task(WeakView(), std::optional<fs::path>(target));
-    import_task(WeakView(), settings::Paths{temp()});
+    jobs::export_task(WeakView(), std::optional<fs::path>(target));
+    jobs::import_task(WeakView(), settings::Paths{temp()});
     EXPECT_FALSE(fs::exists(target));
 }
 

@@ -229,7 +229,7 @@ TEST_F(PairingTest, AnUnreachableServerIsReportedAsSuch)
 {
     open_settings();
     // A loopback port nothing listens on.
-    auto job = pairing_job(dir_.path().toStdString(), "127.0.0.1:1", "123456");
+    auto job = jobs::pairing_job(dir_.path().toStdString(), "127.0.0.1:1", "123456");
     ASSERT_FALSE(job);
     EXPECT_TRUE(job.error().message().starts_with("serveur injoignable")) << job.error().message();
 }

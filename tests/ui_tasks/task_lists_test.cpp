@@ -5,7 +5,7 @@
 namespace tesmora::ui::tasks {
 namespace {
 
-using app::TasksFilter;
+using lists::TasksFilter;
 
 TEST(FilterTasks, KeepsTheEntriesOfTheFilterInOrder)
 {

@@ -488,7 +488,7 @@ TEST_F(TasksViewTest, ClickingAGroupHeaderOpensTheNote)
     records::Note note = add_note("Courses", "- [ ] pain");
     Tesmora& v = open_tasks();
     click("groupe-0");
-    EXPECT_EQ(v.shown.view, View::Notes);
+    EXPECT_EQ(v.shown.view, lists::View::Notes);
     EXPECT_EQ(v.editing.open_note_id, note.id);
 }
 
@@ -630,7 +630,7 @@ TEST_F(TasksViewTest, QuickAddIntoTheOpenTasksNoteKeepsItsTyping)
     settle();
     body::as_body(v.inputs.body_editor).set_text("- [ ] a\ntapé");
     ASSERT_TRUE(v.editing.dirty);
-    v.shown.view = View::Tasks; // as after an autosave that has not run yet
+    v.shown.view = lists::View::Tasks; // as after an autosave that has not run yet
     v.render();
     press_enter_in_quick_add(QStringLiteral("b"));
     EXPECT_EQ(stored_body(tasks_note.id), "- [ ] a\ntapé\n- [ ] b");
@@ -647,7 +647,7 @@ TEST_F(TasksViewTest, ATickFromTheListFindsTheLineAgainInTheOpenNotesTyping)
     // Typing not yet saved moved every line down by one.
     body::as_body(v.inputs.body_editor).set_text("nouvelle ligne\n- [ ] un\n- [ ] deux");
     ASSERT_TRUE(v.editing.dirty);
-    v.shown.view = View::Tasks;
+    v.shown.view = lists::View::Tasks;
     v.render();
     click(row(note, 0).c_str()); // "un", line 0 of the listed body
     EXPECT_EQ(v.editor_body(), "nouvelle ligne\n- [x] un\n- [ ] deux");

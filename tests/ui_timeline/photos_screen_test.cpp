@@ -184,7 +184,7 @@ TEST_F(PhotosTest, ACellClickAsksForTheViewerAndChangesNothingElse)
     click("vignette-0");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].toString().toStdString(), photo.id);
-    EXPECT_EQ(v.shown.view, View::Photos);
+    EXPECT_EQ(v.shown.view, lists::View::Photos);
 }
 
 TEST_F(PhotosTest, TheCaptionShowsWhileThePointerIsOverTheCell)

@@ -56,7 +56,7 @@ protected:
             other(), garden.id, ui::testing::png_bytes(640, 480, QColor(0x30, 0xD1, 0x58)), now - 40 * day);
     }
 
-    void shoot(View screen, int width, int height, const char* name)
+    void shoot(lists::View screen, int width, int height, const char* name)
     {
         Tesmora& v = open_view(width, height);
         v.shown.view = screen;
@@ -71,10 +71,10 @@ protected:
 
 TEST_F(Screenshots, DISABLED_TimelineAndPhotosWideAndNarrow)
 {
-    shoot(View::Timeline, 1320, 840, "timeline-wide.png");
-    shoot(View::Timeline, 600, 800, "timeline-narrow.png");
-    shoot(View::Photos, 1320, 840, "photos-wide.png");
-    shoot(View::Photos, 600, 800, "photos-narrow.png");
+    shoot(lists::View::Timeline, 1320, 840, "timeline-wide.png");
+    shoot(lists::View::Timeline, 600, 800, "timeline-narrow.png");
+    shoot(lists::View::Photos, 1320, 840, "photos-wide.png");
+    shoot(lists::View::Photos, 600, 800, "photos-narrow.png");
 }
 
 } // namespace

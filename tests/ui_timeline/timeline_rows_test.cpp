@@ -17,7 +17,7 @@
 namespace tesmora::ui::timeline {
 namespace {
 
-using app::TimelineRow;
+using lists::TimelineRow;
 using testing::LanguageGuard;
 using testing::TimeZoneGuard;
 
@@ -28,7 +28,7 @@ records::ListedNote note_at(const std::string& id, int64_t modified)
     records::Note note = records::Note::create("t", "", "");
     note.id = id;
     note.modified = modified;
-    return app::listed_note_of(note, 0);
+    return lists::listed_note_of(note, 0);
 }
 
 std::vector<std::size_t> identity(std::size_t n)
@@ -136,7 +136,7 @@ TEST(CardValues, PreviewLinesSkipHeadingsImagesAndBlankLines)
     const std::string long_line(300, 'x');
     const std::string body = "# Titre\r\n![capture](tesmora:abc)\n\n   \n## deux dièses\n  première  \n" +
                              long_line + "\nquatrième\n";
-    const auto lines = app::card_preview_lines(body, 3);
+    const auto lines = lists::card_preview_lines(body, 3);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "## deux dièses");
     EXPECT_EQ(lines[1], "première");
@@ -145,13 +145,13 @@ TEST(CardValues, PreviewLinesSkipHeadingsImagesAndBlankLines)
     std::string accents;
     for (int i = 0; i < 150; ++i)
         accents += "é";
-    EXPECT_EQ(app::card_preview_lines(accents, 3).at(0).size(), 280u);
-    EXPECT_TRUE(app::card_preview_lines("# a\n\n![x](y)", 3).empty());
+    EXPECT_EQ(lists::card_preview_lines(accents, 3).at(0).size(), 280u);
+    EXPECT_TRUE(lists::card_preview_lines("# a\n\n![x](y)", 3).empty());
     // What the lists keep for the card's height: the number of those lines.
     records::Note note = records::Note::create("t", body, "");
-    EXPECT_EQ(app::listed_note_of(note, 0).preview_lines, 3u);
+    EXPECT_EQ(lists::listed_note_of(note, 0).preview_lines, 3u);
     note.body = "# a\n\n![x](y)\nune";
-    EXPECT_EQ(app::listed_note_of(note, 0).preview_lines, 1u);
+    EXPECT_EQ(lists::listed_note_of(note, 0).preview_lines, 1u);
 }
 
 TEST(CardValues, ConfirmedPasswordsNeverShow)
@@ -159,7 +159,7 @@ TEST(CardValues, ConfirmedPasswordsNeverShow)
     LanguageGuard fr("fr");
     records::Note note = records::Note::create("", "mot de passe : Zk8#qLm2vP\nautre ligne", "");
     note.secrets.yes.push_back(secrets::short_digest("Zk8#qLm2vP"));
-    const CardValues values = card_values(app::listed_note_of(note, 0));
+    const CardValues values = card_values(lists::listed_note_of(note, 0));
     EXPECT_EQ(values.title.find("Zk8#qLm2vP"), std::string::npos) << values.title;
     EXPECT_NE(values.title.find("••••••••"), std::string::npos) << values.title;
     EXPECT_EQ(values.preview_lines, 2u);
@@ -172,7 +172,7 @@ TEST(CardValues, MetaLineAndTitleInBothLanguages)
     note.title = "  ";
     {
         LanguageGuard fr("fr");
-        const CardValues values = card_values(app::listed_note_of(note, 0));
+        const CardValues values = card_values(lists::listed_note_of(note, 0));
         EXPECT_EQ(values.hashtags, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
         EXPECT_EQ(values.folder, "travail/clients");
         EXPECT_EQ(card_tasks_text(values), "✓ 1/3");
@@ -180,7 +180,7 @@ TEST(CardValues, MetaLineAndTitleInBothLanguages)
     }
     LanguageGuard en("en");
     records::Note empty = records::Note::create("", "", "");
-    const CardValues values = card_values(app::listed_note_of(empty, 0));
+    const CardValues values = card_values(lists::listed_note_of(empty, 0));
     EXPECT_EQ(values.title, "New note");
     EXPECT_EQ(values.words, 0u);
     EXPECT_EQ(card_words_text(values), "0 words");

@@ -84,13 +84,13 @@ TEST_F(TimelineTest, ACardOpensItsNoteAndClearsTheListFilter)
     add_note("Première", "un #projet");
     const records::Note second = add_note("Deuxième", "deux");
     Tesmora& v = show_timeline();
-    v.shown.list_filter = ListFilter{ListFilter::Hashtag{"projet"}};
+    v.shown.list_filter = lists::ListFilter{lists::ListFilter::Hashtag{"projet"}};
     ASSERT_TRUE(list()->isVisible());
 
     // Newest first: the month heading, then "Deuxième" (row 1), then "Première".
     ASSERT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), second.id);
     click_card("carte-1");
-    EXPECT_EQ(v.shown.view, View::Notes);
+    EXPECT_EQ(v.shown.view, lists::View::Notes);
     ASSERT_TRUE(v.editing.open_note_id);
     EXPECT_EQ(*v.editing.open_note_id, second.id);
     EXPECT_TRUE(v.shown.list_filter.is_none());
@@ -109,7 +109,7 @@ TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
     std::size_t last_month = 0;
     std::size_t months = 0;
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (std::holds_alternative<TimelineRow::Month>(rows[k].value)) {
+        if (std::holds_alternative<lists::TimelineRow::Month>(rows[k].value)) {
             last_month = k;
             ++months;
         }
@@ -206,9 +206,10 @@ TEST_F(TimelineTest, ALongDayLabelGoesOnToASecondLineInTheDayColumn)
     Tesmora& v = show_timeline();
     const QModelIndex card = row_of("carte-1");
     ASSERT_TRUE(card.isValid());
-    const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*timeline_screen(v).rows())[1].value);
+    const auto* note_row = std::get_if<lists::TimelineRow::NoteRow>(&(*timeline_screen(v).rows())[1].value);
     ASSERT_TRUE(note_row && note_row->day);
-    const QString label = QString::fromStdString(relative_day_label(timeline::day_date(*note_row->day)));
+    const QString label =
+        QString::fromStdString(lists::relative_day_label(timeline::day_date(*note_row->day)));
     QFont font(theme::theme().font_family);
     font.setPixelSize(13);
     const QFontMetrics metrics(font);
@@ -346,7 +347,7 @@ TEST_F(TimelineTest, TheListItsMonthHeadingsAndTheMonthColumnAreNamedForAReader)
         QStringList months, cards;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const QString name = read->child(int(k))->text(QAccessible::Name);
-            if (const auto* month = std::get_if<TimelineRow::Month>(&rows[k].value)) {
+            if (const auto* month = std::get_if<lists::TimelineRow::Month>(&rows[k].value)) {
                 EXPECT_EQ(name.toStdString(), timeline::month_label(month->year, month->month)) << k;
                 months << name;
             } else {

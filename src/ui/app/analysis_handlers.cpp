@@ -13,7 +13,7 @@ void Tesmora::request_note_analysis()
 {
     auto request = remember::request_note_analysis(store, editing.open_note_id, ai.ai_request_counter);
     if (!request) return;
-    note_analysis_task(WeakView(this), std::move(*request), ai.analysis_delay);
+    jobs::note_analysis_task(WeakView(this), std::move(*request), ai.analysis_delay);
 }
 
 bool Tesmora::analysis_still_wanted(uint64_t counter, const std::string& note_id) const
@@ -30,7 +30,7 @@ void Tesmora::mark_analysis_started(const std::string& note_id)
 
 void Tesmora::finish_note_analysis(const std::string& note_id, const Result<bool>& result)
 {
-    PointsByNote read;
+    lists::PointsByNote read;
     remember::finish_note_analysis(store, ai.ai_in_flight, ai.ai_error, read, note_id, result);
     for (auto& [id, points] : read)
         lists_.set_points(id, std::move(points));
@@ -59,7 +59,7 @@ void Tesmora::on_find_deadlines()
     auto search = remember::start_recent_deadlines(store, lists_.notes(), ai.ai_in_flight);
     if (!search) return;
     notify();
-    recent_deadlines_task(WeakView(this), std::move(*search));
+    jobs::recent_deadlines_task(WeakView(this), std::move(*search));
 }
 
 void Tesmora::finish_recent_deadlines(const Result<uint32_t>& result)

@@ -151,7 +151,7 @@ void Tesmora::on_split_topics()
     // A copy: the writes and the reload below read the stored note again.
     const records::Note source = *open_stored_note();
     const std::string body = editor_body();
-    const auto votes = folder_tag_entries(lists_.notes(), source.id);
+    const auto votes = lists::folder_tag_entries(lists_.notes(), source.id);
 
     // Every new note is written before the open note lets its part go: a part whose note could not
     // be written stays where it was.

@@ -29,6 +29,8 @@
 
 namespace tesmora::ui::app {
 
+using lists::View;
+
 namespace {
 
 // The value of an environment variable when it is set and valid UTF-8.
@@ -195,8 +197,8 @@ void Tesmora::create_inputs()
 void Tesmora::create_actions()
 {
     const WeakView weak(this);
-    auto make = [&](const KeyBinding& binding, void (Tesmora::*handler)()) {
-        auto keys = parse_keystroke(binding.keystroke);
+    auto make = [&](const process::KeyBinding& binding, void (Tesmora::*handler)()) {
+        auto keys = process::parse_keystroke(binding.keystroke);
         if (!keys) {
             std::fprintf(stderr, "keystroke %.*s\n", int(binding.keystroke.size()), binding.keystroke.data());
             std::abort();
@@ -211,8 +213,8 @@ void Tesmora::create_actions()
         addAction(action);
         return action;
     };
-    new_note_action_ = make(KEY_BINDINGS[0], &Tesmora::on_new_note);
-    focus_search_action_ = make(KEY_BINDINGS[1], &Tesmora::on_focus_search);
+    new_note_action_ = make(process::KEY_BINDINGS[0], &Tesmora::on_new_note);
+    focus_search_action_ = make(process::KEY_BINDINGS[1], &Tesmora::on_focus_search);
 }
 
 void Tesmora::write_welcome_note()

@@ -24,7 +24,7 @@ void Tesmora::on_open_due_item(const std::string& note_id)
 {
     shown.due_tab = true;
     open_note(note_id);
-    shown.view = View::Notes;
+    shown.view = lists::View::Notes;
     notify();
 }
 

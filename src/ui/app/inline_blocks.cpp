@@ -18,7 +18,7 @@ namespace {
 
 constexpr auto SPLIT_AFTER = std::chrono::seconds(180);
 
-const records::ImageInfo* find_image(const ImagesByNote& images, const std::string& note_id,
+const records::ImageInfo* find_image(const lists::ImagesByNote& images, const std::string& note_id,
                                      std::string_view id)
 {
     auto in = [id](const std::vector<records::ImageInfo>& list) -> const records::ImageInfo* {

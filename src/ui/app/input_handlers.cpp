@@ -26,7 +26,7 @@ void Tesmora::on_new_note()
 void Tesmora::on_focus_search()
 {
     // The open note stays open and is not saved here: the autosave takes care of pending edits.
-    shown.view = View::Notes;
+    shown.view = lists::View::Notes;
     render(); // the notes screen puts the search input on screen; only a shown input takes the focus
     inputs.search_input->setFocus(Qt::ShortcutFocusReason);
     notify();
@@ -79,7 +79,7 @@ bool Tesmora::editor_analysis_pending() const
 
 void Tesmora::on_search_changed()
 {
-    if (shown.view != View::Notes) shown.view = View::Notes;
+    if (shown.view != lists::View::Notes) shown.view = lists::View::Notes;
     notify();
 }
 

@@ -17,7 +17,7 @@ namespace tesmora::ui::app {
 void Tesmora::start_integrity_check()
 {
     kit::run_in_background(
-        WeakView(this), [dir = store.dir()]() { return quick_check(dir); },
+        WeakView(this), [dir = store.dir()]() { return jobs::quick_check(dir); },
         [](Tesmora& v, const Result<std::vector<std::string>>& found) { v.finish_integrity_check(found); });
 }
 

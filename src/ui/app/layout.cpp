@@ -14,17 +14,19 @@
 
 namespace tesmora::ui::app {
 
+using lists::View;
+
 void Tesmora::create_frame()
 {
     root_layout_ = new QVBoxLayout(this);
     root_layout_->setContentsMargins(0, 0, 0, 0);
     root_layout_->setSpacing(0);
 
-    header_ = new HeaderBar(*this, this);
+    header_ = new shell::HeaderBar(*this, this);
     header_->hide();
-    body_ = new Body(*this, this);
+    body_ = new shell::Body(*this, this);
     body_->setMinimumHeight(0);
-    status_bar_ = new StatusBar(counters, message, this);
+    status_bar_ = new shell::StatusBar(counters, message, this);
     root_layout_->addWidget(header_);
     root_layout_->addWidget(body_, 1);
     root_layout_->addWidget(status_bar_);
@@ -32,20 +34,20 @@ void Tesmora::create_frame()
     auto* body_layout = new QHBoxLayout(body_);
     body_layout->setContentsMargins(0, 0, 0, 0);
     body_layout->setSpacing(0);
-    rail_ = new NavRail(*this, body_);
+    rail_ = new shell::NavRail(*this, body_);
     body_layout->addWidget(rail_);
     content_column_ = new QWidget(body_);
     content_column_->setMinimumWidth(0);
     auto* column_layout = new QVBoxLayout(content_column_);
     column_layout->setContentsMargins(0, 8, 8, 8);
-    content_frame_ = new ContentFrame(content_column_);
+    content_frame_ = new shell::ContentFrame(content_column_);
     column_layout->addWidget(content_frame_);
     body_layout->addWidget(content_column_, 1);
 
-    new_note_button_ = new NewNoteGlassButton(*this, body_);
+    new_note_button_ = new shell::NewNoteGlassButton(*this, body_);
     new_note_button_->hide();
-    drawer_ = new Drawer(*this, body_);
-    drawer_backdrop_ = new DrawerBackdrop(*this, *drawer_, body_);
+    drawer_ = new shell::Drawer(*this, body_);
+    drawer_backdrop_ = new shell::DrawerBackdrop(*this, *drawer_, body_);
     drawer_backdrop_->hide();
 }
 

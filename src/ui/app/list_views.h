@@ -24,12 +24,13 @@ struct ListViews
     {
         uint64_t generation = 0;
         uint64_t hash = 0;
-        std::shared_ptr<std::vector<TimelineRow>> rows;
+        std::shared_ptr<std::vector<lists::TimelineRow>> rows;
     };
     std::optional<PreparedTimeline> prepared_timeline;
     // Measured by the layout: the root view's size, the notes list's rows, the editor box.
     std::shared_ptr<std::optional<QRectF>> root_size_cell = std::make_shared<std::optional<QRectF>>();
-    std::shared_ptr<std::vector<RowBounds>> row_bounds_cell = std::make_shared<std::vector<RowBounds>>();
+    std::shared_ptr<std::vector<lists::RowBounds>> row_bounds_cell =
+        std::make_shared<std::vector<lists::RowBounds>>();
     std::shared_ptr<std::optional<QRectF>> editor_bounds_cell = std::make_shared<std::optional<QRectF>>();
 };
 

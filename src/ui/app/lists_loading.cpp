@@ -26,11 +26,11 @@ namespace tesmora::ui::app {
 
 struct LoadedLists
 {
-    ReadLists lists;
+    lists::ReadLists lists;
     // Arranged over lists.notes and lists.points, the marks as the job read them.
     std::unique_ptr<remember::DeadlineIndex> deadlines;
     // The timeline's rows of lists.notes and their hash.
-    std::shared_ptr<std::vector<TimelineRow>> timeline_rows;
+    std::shared_ptr<std::vector<lists::TimelineRow>> timeline_rows;
     uint64_t timeline_hash = 0;
 };
 
@@ -49,12 +49,12 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
     // while the counts are worked out: they only read the ordered notes and their points, which
     // stay where they are until the end.
     bool arranged = false;
-    const auto arrange = [&](const ReadLists& ordered) {
+    const auto arrange = [&](const lists::ReadLists& ordered) {
         arranged = true;
         return std::async(std::launch::async, [&loaded, &ordered, &marks, &stop] {
             auto timeline = std::async(std::launch::async, [&loaded, &ordered] {
                 const timeline::TimelineOrder order = timeline::timeline_order(ordered.notes);
-                loaded->timeline_rows = std::make_shared<std::vector<TimelineRow>>(
+                loaded->timeline_rows = std::make_shared<std::vector<lists::TimelineRow>>(
                     timeline::build_timeline_rows(ordered.notes, order.positions));
                 loaded->timeline_hash = order.hash;
             });
@@ -64,7 +64,7 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
             timeline.wait();
         });
     };
-    auto lists = read_lists(*store, &stop, arrange);
+    auto lists = lists::read_lists(*store, &stop, arrange);
     if (!lists || stop.load() || !arranged) return nullptr;
     loaded->lists = std::move(*lists);
     return loaded;
@@ -94,7 +94,7 @@ void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
     lists_read_stop_.reset();
     // A job whose reading of the notes failed has no lists: the reload below reads them.
     const bool read = loaded && loaded->lists.note_rev >= 0 && loaded->lists.image_rev >= 0;
-    lists_.take_whole_reading(read ? std::optional<ReadLists>(std::move(loaded->lists)) : std::nullopt,
+    lists_.take_whole_reading(read ? std::optional<lists::ReadLists>(std::move(loaded->lists)) : std::nullopt,
                               read ? std::move(loaded->deadlines) : nullptr);
     if (read)
         list_views.prepared_timeline = ListViews::PreparedTimeline{lists_.generation(), loaded->timeline_hash,

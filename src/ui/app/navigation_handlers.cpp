@@ -4,6 +4,9 @@
 
 namespace tesmora::ui::app {
 
+using lists::ListFilter;
+using lists::View;
+
 void Tesmora::on_show_timeline()
 {
     save_open_note();

@@ -32,7 +32,7 @@ namespace {
 // note's changes into the editor's text brings them into the inputs, with whatever was typed while
 // it ran; typing since over lines that the merge changed stays as typed, and its save merges it
 // again with what is stored.
-void take_written_text(Tesmora& v, const NoteWritten& written)
+void take_written_text(Tesmora& v, const jobs::NoteWritten& written)
 {
     const records::Note& note = written.note;
     if (!written.merged) {
@@ -90,7 +90,7 @@ void Tesmora::open_note(const std::string& id)
     editing.editor_shown = true;
     editing.note_tasks_shown = false;
     show_note_in_editor(open_record_->title, open_record_->body);
-    shown.view = View::Notes;
+    shown.view = lists::View::Notes;
     request_note_analysis();
     notify();
 }
@@ -140,14 +140,14 @@ bool Tesmora::save_open_note()
     return take_note_written(write_note_text(store, open_note_text()), editing.edit_generation);
 }
 
-NoteText Tesmora::open_note_text() const
+jobs::NoteText Tesmora::open_note_text() const
 {
-    return NoteText{editing.open_note_id.value_or(""),
-                    inputs.title_input->text().toStdString(),
-                    editor_body(),
-                    editing.editor_base_title,
-                    editing.editor_base_body,
-                    theme::tr_owned(" (conflit)", " (conflict)")};
+    return jobs::NoteText{editing.open_note_id.value_or(""),
+                          inputs.title_input->text().toStdString(),
+                          editor_body(),
+                          editing.editor_base_title,
+                          editing.editor_base_body,
+                          theme::tr_owned(" (conflit)", " (conflict)")};
 }
 
 void Tesmora::start_note_write()
@@ -168,7 +168,7 @@ void Tesmora::start_note_write()
         return;
     }
     if (!note_writer_) {
-        note_writer_ = std::make_unique<NoteWriter>(store.dir());
+        note_writer_ = std::make_unique<jobs::NoteWriter>(store.dir());
         // A child of the view: a write that ends after the view is gone reaches nothing.
         note_write_watcher_ = new QFutureWatcher<void>(this);
         connect(note_write_watcher_, &QFutureWatcher<void>::finished, this, [weak = WeakView(this)]() {
@@ -181,8 +181,8 @@ void Tesmora::start_note_write()
         });
     }
     const uint64_t number = ++note_writes_started_;
-    note_write_ = std::make_unique<PendingNoteWrite>(
-        PendingNoteWrite{number, editing.edit_generation, note_writer_->write(open_note_text()), false});
+    note_write_ = std::make_unique<jobs::PendingNoteWrite>(jobs::PendingNoteWrite{
+        number, editing.edit_generation, note_writer_->write(open_note_text()), false});
     note_write_watcher_->setFuture(note_write_->write.done);
 }
 
@@ -190,7 +190,7 @@ void Tesmora::finish_note_write(uint64_t number)
 {
     // Already taken in by a save that waited for it.
     if (!note_write_ || note_write_->number != number) return;
-    const std::unique_ptr<PendingNoteWrite> pending = std::move(note_write_);
+    const std::unique_ptr<jobs::PendingNoteWrite> pending = std::move(note_write_);
     pending->write.done.waitForFinished();
     const bool written = take_note_written(std::move(**pending->write.outcome), pending->generation);
     // A failed write has planned its own retry.
@@ -207,7 +207,7 @@ bool Tesmora::note_write_finished() const
     return !note_write_ || note_write_->write.done.isFinished();
 }
 
-bool Tesmora::take_note_written(Result<NoteWritten> written, uint64_t generation)
+bool Tesmora::take_note_written(Result<jobs::NoteWritten> written, uint64_t generation)
 {
     // Edits made while the write ran are not in it: the note stays dirty for them.
     const bool typed_since = generation != editing.edit_generation;

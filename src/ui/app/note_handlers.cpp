@@ -18,7 +18,7 @@ void Tesmora::on_open_note(const std::string& id)
 
 void Tesmora::on_open_card(const std::string& id)
 {
-    shown.list_filter = ListFilter{};
+    shown.list_filter = lists::ListFilter{};
     open_note(id);
 }
 
@@ -50,19 +50,19 @@ void Tesmora::on_show_note_text()
 
 void Tesmora::on_tasks_filter_todo()
 {
-    shown.tasks_filter = TasksFilter::ToDo;
+    shown.tasks_filter = lists::TasksFilter::ToDo;
     notify();
 }
 
 void Tesmora::on_tasks_filter_done()
 {
-    shown.tasks_filter = TasksFilter::Done;
+    shown.tasks_filter = lists::TasksFilter::Done;
     notify();
 }
 
 void Tesmora::on_tasks_filter_all()
 {
-    shown.tasks_filter = TasksFilter::All;
+    shown.tasks_filter = lists::TasksFilter::All;
     notify();
 }
 

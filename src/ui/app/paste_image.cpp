@@ -112,7 +112,7 @@ bool Tesmora::paste_image()
     body::as_body(inputs.body_editor).insert_text(inserted);
 
     shown.pasted_image_id = image.id;
-    paste_picture_task(WeakView(this), store.dir(), image, std::move(*picture));
+    jobs::paste_picture_task(WeakView(this), store.dir(), image, std::move(*picture));
     notify();
     return true;
 }

@@ -40,7 +40,7 @@ void Tesmora::on_open_photo_note(const std::string& note_id)
 {
     shown.open_photo_id.reset();
     open_note(note_id);
-    shown.view = View::Notes;
+    shown.view = lists::View::Notes;
     notify();
 }
 

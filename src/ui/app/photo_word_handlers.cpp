@@ -48,7 +48,7 @@ void Tesmora::ask_photo_words(const std::string& image_id)
         return;
     }
 
-    PhotoWordsInput input;
+    jobs::PhotoWordsInput input;
     input.api_key = std::move(*api_key);
     input.picture = std::move(*picture);
     // A note in the trash, or a record that cannot be read, sends the picture without a title.

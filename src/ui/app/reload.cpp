@@ -57,7 +57,7 @@ void Tesmora::update_counters()
     // The counters ease in from nothing once the whole store is read.
     if (lists_.loading()) return;
     // The index keeps each note's words and task lines: the totals are sums it keeps up to date.
-    const ListIndex& index = lists_.index();
+    const lists::ListIndex& index = lists_.index();
     const uint64_t words = index.words();
     counters.tasks_done = index.tasks_done();
     counters.tasks_total = index.tasks();

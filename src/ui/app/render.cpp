@@ -59,7 +59,7 @@ void Tesmora::render()
     }
     const auto start = std::chrono::steady_clock::now();
 
-    const bool now_narrow = static_cast<double>(width()) < NARROW_WIDTH;
+    const bool now_narrow = static_cast<double>(width()) < shell::NARROW_WIDTH;
     if (now_narrow != shown.narrow) {
         shown.narrow = now_narrow;
         shown.drawer_open = false;
@@ -90,7 +90,7 @@ void Tesmora::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The layout follows the width at once, so that no frame is painted in the other layout.
-    if ((static_cast<double>(event->size().width()) < NARROW_WIDTH) != shown.narrow)
+    if ((static_cast<double>(event->size().width()) < shell::NARROW_WIDTH) != shown.narrow)
         render();
     else
         notify();

@@ -17,9 +17,9 @@ namespace tesmora::ui::app {
 
 struct ScreenState
 {
-    View view = View::Timeline;
-    ListFilter list_filter;
-    TasksFilter tasks_filter = TasksFilter::ToDo;
+    lists::View view = lists::View::Timeline;
+    lists::ListFilter list_filter;
+    lists::TasksFilter tasks_filter = lists::TasksFilter::ToDo;
     // The photo the viewer shows.
     std::optional<std::string> open_photo_id;
     // The trashed note whose removal for good waits for the user's answer.

@@ -61,7 +61,7 @@ void Tesmora::open_scribble(const std::string& image_id)
     auto* view = new Scribble(image_id, path, *size, (*info)->strokes, this);
     view->hide();
     // Nothing is typed into the window hidden under the view.
-    auto* hold = new KeyboardHold(view, view, [view]() { view->escape(); });
+    auto* hold = new process::KeyboardHold(view, view, [view]() { view->escape(); });
     hold->hide_while_held(body::as_body(inputs.body_editor).completion_menu()->completer()->popup());
     const WeakView weak(this);
     connect(view, &Scribble::emitted, this, [weak, view](const ScribbleEvent& event) {
@@ -89,12 +89,12 @@ void Tesmora::on_scribble_event(Scribble& view, const ScribbleEvent& event)
     // The view stays open, busy, until the save is done: if it fails, the strokes are still there
     // to save again or to drop.
     view.set_saving(true);
-    save_strokes_task(WeakView(this), store.dir(), view.image_id(), *event,
-                      pictures.image_cache.sizes(view.image_id()));
+    jobs::save_strokes_task(WeakView(this), store.dir(), view.image_id(), *event,
+                            pictures.image_cache.sizes(view.image_id()));
     notify();
 }
 
-void Tesmora::finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result)
+void Tesmora::finish_strokes_save(const std::string& image_id, const Result<jobs::SavedStrokes>& result)
 {
     const bool open_here = shown.scribble && shown.scribble->image_id() == image_id;
     if (!result) {

@@ -115,7 +115,7 @@ void Tesmora::on_pair()
     // The code stays in its input until the server took it: a failed try can be made again as typed.
     shown.pairing = true;
     show_toast(std::string(theme::tr("Jumelage…", "Pairing…")));
-    pairing_task(WeakView(this), store.dir(), address, code);
+    jobs::pairing_task(WeakView(this), store.dir(), address, code);
     notify();
 }
 
@@ -142,7 +142,7 @@ void Tesmora::on_import()
     settings::file_prompts().open_paths(
         this, qtr("Importer", "Import"), settings::import_start_folder(),
         [weak = WeakView(this)](settings::PromptAnswer<settings::Paths> answer) {
-            import_task(weak, std::move(answer));
+            jobs::import_task(weak, std::move(answer));
         });
 }
 
@@ -152,7 +152,7 @@ void Tesmora::on_export()
         this, qtr("Exporter", "Export"), settings::export_start_folder(),
         QString::fromStdString(settings::suggested_export_name(std::time(nullptr))),
         [weak = WeakView(this)](settings::PromptAnswer<std::filesystem::path> answer) {
-            export_task(weak, std::move(answer));
+            jobs::export_task(weak, std::move(answer));
         });
 }
 
@@ -203,7 +203,7 @@ void Tesmora::finish_import(const std::vector<std::filesystem::path>& paths)
             fmt::format("{} : {} créées, {} mises à jour", sources, report->created, report->updated),
             fmt::format("{}: {} created, {} updated", sources, report->created, report->updated)));
         if (report->attachments_left_out > 0)
-            lines.push_back(attachments_left_out_line(report->attachments_left_out));
+            lines.push_back(jobs::attachments_left_out_line(report->attachments_left_out));
         for (std::size_t i = 0; i < report->errors.size() && i < 3; ++i)
             lines.push_back(report->errors[i]);
     }

@@ -52,12 +52,13 @@ class QSyntaxHighlighter;
 class QTimer;
 class QVBoxLayout;
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 struct NoteText;
 struct NoteWritten;
 class NoteWriter;
 struct PendingNoteWrite;
-} // namespace tesmora::ui::app
+struct SavedStrokes;
+} // namespace tesmora::ui::jobs
 
 namespace tesmora::remember {
 struct DeadlineItem;
@@ -80,8 +81,7 @@ namespace tesmora::ui::scribble {
 class Scribble;
 } // namespace tesmora::ui::scribble
 
-namespace tesmora::ui::app {
-
+namespace tesmora::ui::shell {
 class Body;
 class ContentFrame;
 class Drawer;
@@ -90,8 +90,11 @@ class HeaderBar;
 class NavRail;
 class NewNoteGlassButton;
 class StatusBar;
+} // namespace tesmora::ui::shell
+
+namespace tesmora::ui::app {
+
 struct LoadedLists;
-struct SavedStrokes;
 
 using Instant = std::chrono::steady_clock::time_point;
 
@@ -137,7 +140,7 @@ public:
 
     // --- lists (reload.cpp)
     // What the window keeps of the store, for the screens to read.
-    const NoteLists& lists() const { return lists_; }
+    const lists::NoteLists& lists() const { return lists_; }
     // Reads what changed in the store since the last reload into the lists (everything the first
     // time); the lists are then what reading the whole store gives.
     void reload();
@@ -177,7 +180,7 @@ public:
     // The model's words for a photo (photo_word_handlers.cpp); the key leaves ai.ai_in_flight first.
     void finish_photo_words(const std::string& key, const std::string& image_id,
                             const Result<std::vector<std::string>>& result);
-    void finish_strokes_save(const std::string& image_id, const Result<SavedStrokes>& result);
+    void finish_strokes_save(const std::string& image_id, const Result<jobs::SavedStrokes>& result);
 
     // The editor box's measured width, none before its first measurement.
     std::optional<float> editor_width() const;
@@ -388,10 +391,10 @@ private:
     void start_note_write();
     void finish_note_write(uint64_t number);
     // The open note's text as the editor holds it.
-    NoteText open_note_text() const;
+    jobs::NoteText open_note_text() const;
     // Takes a write of the open note's text, made when the edits stood at `generation`, into the
     // lists; false (with the reason in the toast and a retry planned) when it failed.
-    bool take_note_written(Result<NoteWritten> written, uint64_t generation);
+    bool take_note_written(Result<jobs::NoteWritten> written, uint64_t generation);
     void on_editor_changed();
 
     // --- photos: the viewer, photo words and the drawing view
@@ -441,7 +444,7 @@ private:
 
     // --- navigation (navigation_handlers.cpp)
     // The notes screen with the list under `filter` in front.
-    void show_note_list(ListFilter filter);
+    void show_note_list(lists::ListFilter filter);
 
     // --- the database's check at start (integrity_report.cpp)
     // The check runs away from the UI thread once the window is built; what it found wrong stays
@@ -458,9 +461,9 @@ private:
     void finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded);
 
     // note_cycle.cpp: the autosave's writer, the write under way and the writes started
-    std::unique_ptr<NoteWriter> note_writer_;
+    std::unique_ptr<jobs::NoteWriter> note_writer_;
     QFutureWatcher<void>* note_write_watcher_ = nullptr;
-    std::unique_ptr<PendingNoteWrite> note_write_;
+    std::unique_ptr<jobs::PendingNoteWrite> note_write_;
     uint64_t note_writes_started_ = 0;
     // The open note as stored (see open_stored_note), and reading it again after a reload that
     // may have changed it.
@@ -504,7 +507,7 @@ private:
     // The lists (reload.cpp, lists_loading.cpp). The whole reading of a large store's lists at
     // its first load runs away from the UI thread (see NoteLists::first_load); `lists_read_stop_`
     // stops it when the window goes first.
-    NoteLists lists_;
+    lists::NoteLists lists_;
     void reload_lists(bool own_writes_stay);
     void start_lists_reading();
     Instant lists_read_started_;
@@ -518,15 +521,15 @@ private:
     bool poll_loop_started_ = false;
 
     QVBoxLayout* root_layout_ = nullptr;
-    HeaderBar* header_ = nullptr;
-    Body* body_ = nullptr;
-    NavRail* rail_ = nullptr;
+    shell::HeaderBar* header_ = nullptr;
+    shell::Body* body_ = nullptr;
+    shell::NavRail* rail_ = nullptr;
     QWidget* content_column_ = nullptr;
-    ContentFrame* content_frame_ = nullptr;
-    StatusBar* status_bar_ = nullptr;
-    NewNoteGlassButton* new_note_button_ = nullptr;
-    DrawerBackdrop* drawer_backdrop_ = nullptr;
-    Drawer* drawer_ = nullptr;
+    shell::ContentFrame* content_frame_ = nullptr;
+    shell::StatusBar* status_bar_ = nullptr;
+    shell::NewNoteGlassButton* new_note_button_ = nullptr;
+    shell::DrawerBackdrop* drawer_backdrop_ = nullptr;
+    shell::Drawer* drawer_ = nullptr;
     QTimer* poll_timer_ = nullptr;
     // What the last tick saw of what a frame shows and no handler asks a frame for when it changes:
     // the sync service's status, and the minute of the clock (the times and due states shown).
@@ -558,8 +561,8 @@ private:
     QAction* new_note_action_ = nullptr;
     QAction* focus_search_action_ = nullptr;
 
-    friend class Body;
-    friend class Drawer;
+    friend class shell::Body;
+    friend class shell::Drawer;
 };
 
 } // namespace tesmora::ui::app

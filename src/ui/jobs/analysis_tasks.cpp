@@ -8,7 +8,9 @@
 #include <optional>
 #include <utility>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
+
+using app::Tesmora;
 
 namespace {
 
@@ -25,10 +27,10 @@ JobPlace job_place(const Tesmora& view)
     return {view.store.dir(), view.ai.messages_endpoint};
 }
 
-void start_note_analysis(const WeakView& view, remember::AnalysisRequest request)
+void start_note_analysis(const app::WeakView& view, remember::AnalysisRequest request)
 {
     std::optional<JobPlace> place;
-    update_view(view, [&](Tesmora& v) {
+    app::update_view(view, [&](Tesmora& v) {
         if (!v.analysis_still_wanted(request.counter, request.note_id)) return;
         v.mark_analysis_started(request.note_id);
         place = job_place(v);
@@ -47,7 +49,7 @@ void start_note_analysis(const WeakView& view, remember::AnalysisRequest request
 
 } // namespace
 
-void note_analysis_task(WeakView view, remember::AnalysisRequest request, std::chrono::milliseconds wait)
+void note_analysis_task(app::WeakView view, remember::AnalysisRequest request, std::chrono::milliseconds wait)
 {
     // A timer of the application, not of the view: it always fires, and the weak handle decides.
     QTimer::singleShot(wait, QCoreApplication::instance(),
@@ -56,7 +58,7 @@ void note_analysis_task(WeakView view, remember::AnalysisRequest request, std::c
                        });
 }
 
-void recent_deadlines_task(WeakView view, remember::RecentSearch search)
+void recent_deadlines_task(app::WeakView view, remember::RecentSearch search)
 {
     std::optional<JobPlace> place;
     update_view(view, [&](Tesmora& v) { place = job_place(v); });
@@ -70,4 +72,4 @@ void recent_deadlines_task(WeakView view, remember::RecentSearch search)
         [](Tesmora& v, const Result<uint32_t>& result) { v.finish_recent_deadlines(result); });
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

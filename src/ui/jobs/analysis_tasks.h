@@ -10,14 +10,15 @@
 
 #include <chrono>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 // Waits `wait` (the window stays free), then, if the view still wants this analysis, marks the note
 // in flight, runs note_analysis_job on the thread pool and hands its result to
 // Tesmora::finish_note_analysis.
-void note_analysis_task(WeakView view, remember::AnalysisRequest request, std::chrono::milliseconds wait);
+void note_analysis_task(app::WeakView view, remember::AnalysisRequest request,
+                        std::chrono::milliseconds wait);
 
 // Runs recent_deadlines_job on the thread pool at once, then Tesmora::finish_recent_deadlines.
-void recent_deadlines_task(WeakView view, remember::RecentSearch search);
+void recent_deadlines_task(app::WeakView view, remember::RecentSearch search);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

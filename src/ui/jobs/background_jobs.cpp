@@ -8,7 +8,9 @@
 
 #include <utility>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
+
+using app::Tesmora;
 
 Result<void> pairing_job(const std::filesystem::path& data_dir, const std::string& address,
                          const std::string& code)
@@ -18,7 +20,7 @@ Result<void> pairing_job(const std::filesystem::path& data_dir, const std::strin
     return sync::pair_with_server(*store, address, code);
 }
 
-void pairing_task(WeakView view, std::filesystem::path data_dir, std::string address, std::string code)
+void pairing_task(app::WeakView view, std::filesystem::path data_dir, std::string address, std::string code)
 {
     // The job holds no handle of the view; the weak handle stays with the continuation, which runs
     // on the UI thread (the application object's thread) whether or not the view still exists.
@@ -30,16 +32,16 @@ void pairing_task(WeakView view, std::filesystem::path data_dir, std::string add
         [](Tesmora& v, const Result<void>& result) { v.finish_pairing(result); });
 }
 
-void export_task(const WeakView& view, settings::PromptAnswer<std::filesystem::path> answer)
+void export_task(const app::WeakView& view, settings::PromptAnswer<std::filesystem::path> answer)
 {
     if (!answer || !*answer) return;
-    update_view(view, [&answer](Tesmora& v) { v.finish_export(**answer); });
+    app::update_view(view, [&answer](Tesmora& v) { v.finish_export(**answer); });
 }
 
-void import_task(const WeakView& view, settings::PromptAnswer<settings::Paths> answer)
+void import_task(const app::WeakView& view, settings::PromptAnswer<settings::Paths> answer)
 {
     if (!answer || !*answer || (*answer)->empty()) return;
-    update_view(view, [&answer](Tesmora& v) { v.finish_import(**answer); });
+    app::update_view(view, [&answer](Tesmora& v) { v.finish_import(**answer); });
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

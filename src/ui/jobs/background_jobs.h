@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 // Opens a store connection of its own on `data_dir` and pairs it with the server. Runs off the UI
 // thread and touches no widget.
@@ -20,11 +20,11 @@ Result<void> pairing_job(const std::filesystem::path& data_dir, const std::strin
                          const std::string& code);
 
 // Runs pairing_job on the thread pool, then Tesmora::finish_pairing on the UI thread.
-void pairing_task(WeakView view, std::filesystem::path data_dir, std::string address, std::string code);
+void pairing_task(app::WeakView view, std::filesystem::path data_dir, std::string address, std::string code);
 
 // The continuations of the prompts: a path or paths go on to Tesmora::finish_export or finish_import;
 // a cancelled or failed prompt ends here without effect or message.
-void export_task(const WeakView& view, settings::PromptAnswer<std::filesystem::path> answer);
-void import_task(const WeakView& view, settings::PromptAnswer<settings::Paths> answer);
+void export_task(const app::WeakView& view, settings::PromptAnswer<std::filesystem::path> answer);
+void import_task(const app::WeakView& view, settings::PromptAnswer<settings::Paths> answer);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

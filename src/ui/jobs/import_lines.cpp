@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 std::string attachments_left_out_line(uint64_t count)
 {
@@ -13,4 +13,4 @@ std::string attachments_left_out_line(uint64_t count)
                            fmt::format("{} attachments left out", count));
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

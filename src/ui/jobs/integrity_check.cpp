@@ -3,7 +3,7 @@
 
 #include "store/store.h"
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 Result<std::vector<std::string>> quick_check(const std::filesystem::path& dir)
 {
@@ -12,4 +12,4 @@ Result<std::vector<std::string>> quick_check(const std::filesystem::path& dir)
     return store->quick_check();
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

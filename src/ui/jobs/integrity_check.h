@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 // What is wrong with the database of the data folder `dir`, one problem a line; none when it reads
 // whole. An error when it cannot be opened at all.
 Result<std::vector<std::string>> quick_check(const std::filesystem::path& dir);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 std::string conflict_copy_title(const records::Note& stored, const std::string& suffix)
 {
@@ -116,4 +116,4 @@ NoteWriter::Write NoteWriter::write(NoteText text)
     return started;
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

@@ -21,7 +21,7 @@ namespace tesmora::store {
 class Store;
 } // namespace tesmora::store
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 // What the editor holds of a note when it is saved, and the text it was filled from (or last
 // saved as): the base against which its edits and the stored note's changes since are merged.
@@ -115,4 +115,4 @@ struct PendingNoteWrite
     bool again = false;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

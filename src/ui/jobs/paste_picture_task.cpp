@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 namespace {
 
@@ -63,7 +63,7 @@ Result<void> paste_picture_job(const std::filesystem::path& data_dir, const reco
     return store->add_picture(info, *png);
 }
 
-void paste_picture_task(WeakView view, std::filesystem::path data_dir, records::ImageInfo info,
+void paste_picture_task(app::WeakView view, std::filesystem::path data_dir, records::ImageInfo info,
                         editor::ClipboardPicture picture)
 {
     const std::string id = info.id;
@@ -72,7 +72,7 @@ void paste_picture_task(WeakView view, std::filesystem::path data_dir, records::
         [data_dir = std::move(data_dir), info = std::move(info), picture = std::move(picture)]() {
             return paste_picture_job(data_dir, info, picture);
         },
-        [id](Tesmora& v, const Result<void>& result) { v.finish_paste(id, result); });
+        [id](app::Tesmora& v, const Result<void>& result) { v.finish_paste(id, result); });
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

@@ -13,7 +13,7 @@
 
 #include <filesystem>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 // Writes the picture's files and then `info` (its id, note and times set by the caller). Errors:
 // "unreadable image" over the decoder's message, or the failed write's.
@@ -21,10 +21,10 @@ Result<void> paste_picture_job(const std::filesystem::path& data_dir, const reco
                                const editor::ClipboardPicture& picture);
 
 // Runs paste_picture_job on the thread pool, then Tesmora::finish_paste on the UI thread.
-void paste_picture_task(WeakView view, std::filesystem::path data_dir, records::ImageInfo info,
+void paste_picture_task(app::WeakView view, std::filesystem::path data_dir, records::ImageInfo info,
                         editor::ClipboardPicture picture);
 
 // While held, pastes wait at their start: tests look at the window while a paste runs.
 void hold_pastes(bool held);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

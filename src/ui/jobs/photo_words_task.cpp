@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 Result<std::vector<std::string>> photo_words_job(const PhotoWordsInput& input)
 {
@@ -18,14 +18,14 @@ Result<std::vector<std::string>> photo_words_job(const PhotoWordsInput& input)
                                          input.endpoint);
 }
 
-void photo_words_task(WeakView view, PhotoWordsInput input, std::string key, std::string image_id)
+void photo_words_task(app::WeakView view, PhotoWordsInput input, std::string key, std::string image_id)
 {
     kit::run_in_background(
         view, [input = std::move(input)]() { return photo_words_job(input); },
         [key = std::move(key),
-         image_id = std::move(image_id)](Tesmora& v, const Result<std::vector<std::string>>& result) {
+         image_id = std::move(image_id)](app::Tesmora& v, const Result<std::vector<std::string>>& result) {
             v.finish_photo_words(key, image_id, result);
         });
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 struct PhotoWordsInput
 {
@@ -31,6 +31,6 @@ Result<std::vector<std::string>> photo_words_job(const PhotoWordsInput& input);
 
 // Runs photo_words_job on the thread pool, then Tesmora::finish_photo_words with `key` (the
 // "photo:{id}" in-flight key) and the image id.
-void photo_words_task(WeakView view, PhotoWordsInput input, std::string key, std::string image_id);
+void photo_words_task(app::WeakView view, PhotoWordsInput input, std::string key, std::string image_id);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::jobs {
 
 Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, const std::string& image_id,
                                       std::vector<records::Stroke> strokes, const std::vector<QSize>& sizes)
@@ -30,7 +30,7 @@ Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, con
     return out;
 }
 
-void save_strokes_task(WeakView view, std::filesystem::path data_dir, std::string image_id,
+void save_strokes_task(app::WeakView view, std::filesystem::path data_dir, std::string image_id,
                        std::vector<records::Stroke> strokes, std::vector<QSize> sizes)
 {
     kit::run_in_background(
@@ -39,9 +39,9 @@ void save_strokes_task(WeakView view, std::filesystem::path data_dir, std::strin
          sizes = std::move(sizes)]() mutable {
             return save_strokes_job(data_dir, image_id, std::move(strokes), sizes);
         },
-        [image_id](Tesmora& v, const Result<SavedStrokes>& result) {
+        [image_id](app::Tesmora& v, const Result<SavedStrokes>& result) {
             v.finish_strokes_save(image_id, result);
         });
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::jobs

@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string relative_day_label(std::chrono::year_month_day date)
     return relative_day_label(date, today);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

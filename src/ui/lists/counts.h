@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 // Decimal digits grouped by three from the right: "," in English, U+202F in French.
 std::string format_count(uint64_t count);
@@ -15,4 +15,4 @@ std::string relative_day_label(std::chrono::year_month_day date, std::chrono::ye
 // The same against the local date of now.
 std::string relative_day_label(std::chrono::year_month_day date);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::optional<std::vector<std::string>> ListIndex::changed_since(uint64_t genera
     return ids;
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 class ListIndex
 {
@@ -73,4 +73,4 @@ private:
     uint64_t journal_floor_ = 0;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 namespace {
 
@@ -216,4 +216,4 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
     return lists;
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

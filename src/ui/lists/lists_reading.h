@@ -20,7 +20,7 @@ namespace tesmora::store {
 class Store;
 } // namespace tesmora::store
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 struct ReadLists
 {
@@ -50,4 +50,4 @@ inline std::size_t rows_per_reader = 4096;
 std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop,
                                     const std::function<std::future<void>(const ReadLists&)>& beside = {});
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

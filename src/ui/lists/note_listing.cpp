@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 namespace {
 
@@ -124,4 +124,4 @@ records::ListedNote listed_note_of(const records::Note& note, int64_t rowid)
     return listed_note_of(row);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -15,7 +15,7 @@ namespace tesmora::store {
 struct ListedRowView;
 } // namespace tesmora::store
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 inline constexpr std::size_t CARD_PREVIEW_LINES = 3;
 inline constexpr std::size_t CARD_PREVIEW_CHARS = 140;
@@ -36,4 +36,4 @@ std::string preview_words(std::string_view text, std::size_t max_chars);
 records::ListedNote listed_note_of(const records::Note& note, int64_t rowid);
 records::ListedNote listed_note_of(const store::ListedRowView& row);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 namespace {
 
@@ -499,4 +499,4 @@ void NoteLists::set_points(const std::string& note_id, std::vector<records::Poin
     ai_points_by_note_[note_id] = std::move(points);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

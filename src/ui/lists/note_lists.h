@@ -38,7 +38,7 @@ namespace tesmora::remember {
 class DeadlineIndex;
 } // namespace tesmora::remember
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 class NoteLists
 {
@@ -193,4 +193,4 @@ private:
     mutable std::optional<std::pair<uint64_t, int64_t>> marks_read_;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 namespace {
 
@@ -85,4 +85,4 @@ void NotePreviews::forget_oldest()
     std::erase_if(kept_, [&](const auto& entry) { return entry.second.used < oldest_kept; });
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

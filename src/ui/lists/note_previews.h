@@ -17,7 +17,7 @@ namespace tesmora::store {
 class Store;
 } // namespace tesmora::store
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 struct NotePreview
 {
@@ -64,4 +64,4 @@ private:
     NotePreview none_;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

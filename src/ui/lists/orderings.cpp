@@ -7,7 +7,7 @@
 
 #include <unordered_map>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 void sort_timeline_indices(std::vector<std::size_t>& positions, const std::vector<records::ListedNote>& notes)
 {
@@ -100,4 +100,4 @@ std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<records:
     return out;
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -20,7 +20,7 @@ namespace tesmora::store {
 class Store;
 } // namespace tesmora::store
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 using ImagesByNote = std::unordered_map<std::string, std::vector<records::ImageInfo>>;
 // Keyed as the AI assistant keeps it, so that its decisions work on the view's own map.
@@ -57,4 +57,4 @@ std::vector<std::string> photo_word_labels(const std::vector<std::string>& words
 std::vector<analysis::FolderEntry> folder_tag_entries(const std::vector<records::ListedNote>& notes,
                                                       std::string_view open_note_id);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -1,6 +1,6 @@
 #include "ui/lists/view_state.h"
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 std::string_view view_name(View view)
 {
@@ -33,4 +33,4 @@ const std::string* ListFilter::folder() const
     return f ? &f->path : nullptr;
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::lists {
 
 // The current screen, in this order.
 enum class View { Timeline, Notes, Tasks, Photos, Trash, Settings };
@@ -89,4 +89,4 @@ struct TimelineRow
     bool operator==(const TimelineRow&) const = default;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::lists

@@ -31,7 +31,7 @@ constexpr std::size_t asked_together = 128;
 
 } // namespace
 
-bool note_passes_filter(const app::ListFilter& filter, const records::ListedNote& note)
+bool note_passes_filter(const lists::ListFilter& filter, const records::ListedNote& note)
 {
     if (const std::string* tag = filter.hashtag()) return note.tags.contains(*tag);
     if (const std::string* path = filter.folder()) return folder_passes(*path, note.folder);
@@ -39,7 +39,7 @@ bool note_passes_filter(const app::ListFilter& filter, const records::ListedNote
 }
 
 std::optional<std::vector<std::size_t>> filter_note_list(const std::vector<records::ListedNote>& notes,
-                                                         const app::ListFilter& filter,
+                                                         const lists::ListFilter& filter,
                                                          std::string_view query, const NoteListHelp& help)
 {
     ListFiltering filtering(filter, std::string(query), help.within ? std::size_t{0} : notes.size(),
@@ -49,7 +49,7 @@ std::optional<std::vector<std::size_t>> filter_note_list(const std::vector<recor
     return filtering.passed();
 }
 
-ListFiltering::ListFiltering(app::ListFilter filter, std::string query, std::size_t count,
+ListFiltering::ListFiltering(lists::ListFilter filter, std::string query, std::size_t count,
                              std::optional<std::vector<std::size_t>> within,
                              std::optional<std::unordered_set<std::string>> candidates)
     : filter_(std::move(filter)), query_(std::move(query)), count_(count), within_(std::move(within)),

@@ -27,7 +27,7 @@ std::string search_query(std::string_view input);
 bool text_matches_query(std::string_view query, std::string_view title, std::string_view body);
 // Hashtag: one of the hashtags of "{title}\n{body}" equals the tag. Folder: the folder is the path
 // or lies below it ("{path}/" begins it).
-bool note_passes_filter(const app::ListFilter& filter, const records::ListedNote& note);
+bool note_passes_filter(const lists::ListFilter& filter, const records::ListedNote& note);
 
 // What the filtering asks of others.
 struct NoteListHelp
@@ -50,7 +50,7 @@ struct NoteListHelp
 // The positions in `notes` of the notes that pass the filter and the query (already normalised by
 // search_query), in list order; none when the store could not tell which hold the query.
 std::optional<std::vector<std::size_t>> filter_note_list(const std::vector<records::ListedNote>& notes,
-                                                         const app::ListFilter& filter,
+                                                         const lists::ListFilter& filter,
                                                          std::string_view query,
                                                          const NoteListHelp& help = {});
 
@@ -60,7 +60,7 @@ class ListFiltering
 {
 public:
     // Over the first `count` positions, or over `within` (in list order) when given.
-    ListFiltering(app::ListFilter filter, std::string query, std::size_t count,
+    ListFiltering(lists::ListFilter filter, std::string query, std::size_t count,
                   std::optional<std::vector<std::size_t>> within = std::nullopt,
                   std::optional<std::unordered_set<std::string>> candidates = std::nullopt);
 
@@ -80,7 +80,7 @@ private:
     std::size_t order_size() const { return within_ ? within_->size() : count_; }
     std::size_t position(std::size_t k) const { return within_ ? (*within_)[k] : k; }
 
-    app::ListFilter filter_;
+    lists::ListFilter filter_;
     std::string query_;
     std::size_t count_ = 0;
     std::optional<std::vector<std::size_t>> within_;

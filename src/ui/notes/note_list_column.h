@@ -50,7 +50,7 @@ public:
     deadlines::DeadlinesList* deadlines_page() const { return deadlines_; }
     // The ids the list shows, in their order, and where the list stands.
     const std::vector<std::string>& shown_ids() const { return *shown_ids_; }
-    const app::VirtualListState& list_state() const { return list_state_; }
+    const lists::VirtualListState& list_state() const { return list_state_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,7 +59,7 @@ protected:
 
 private:
     std::shared_ptr<std::vector<std::string>> shown_ids_ = std::make_shared<std::vector<std::string>>();
-    app::VirtualListState list_state_;
+    lists::VirtualListState list_state_;
     // Opens the note of a row as its click does; from the keyboard in the narrow layout, where the
     // editor then takes the list's place, the focus goes on to the note's title.
     void open_row(const QModelIndex& index, bool from_keyboard);
@@ -95,7 +95,7 @@ private:
     struct ListInputs
     {
         uint64_t generation = 0;
-        app::ListFilter filter;
+        lists::ListFilter filter;
         std::string query;
         bool operator==(const ListInputs&) const = default;
     };

@@ -29,8 +29,8 @@ std::string short_time_label(int64_t millis)
     return short_time_label(millis, records::now_millis());
 }
 
-NoteRowValues note_row_values(const records::ListedNote& note, const app::NotePreview& preview, bool selected,
-                              int64_t now_millis)
+NoteRowValues note_row_values(const records::ListedNote& note, const lists::NotePreview& preview,
+                              bool selected, int64_t now_millis)
 {
     NoteRowValues row;
     row.selected = selected;

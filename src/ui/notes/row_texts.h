@@ -40,10 +40,10 @@ struct NoteRowValues
 
 inline constexpr std::size_t ROW_PREVIEW_CHARS = 90;
 
-static_assert(ROW_PREVIEW_CHARS <= app::NotePreview::words_chars);
+static_assert(ROW_PREVIEW_CHARS <= lists::NotePreview::words_chars);
 
-NoteRowValues note_row_values(const records::ListedNote& note, const app::NotePreview& preview, bool selected,
-                              int64_t now_millis);
+NoteRowValues note_row_values(const records::ListedNote& note, const lists::NotePreview& preview,
+                              bool selected, int64_t now_millis);
 
 // What a screen reader says for the row, in the interface language: its title, its time, whether it
 // is pinned, its folder and its tasks ("Courses, 09:14, dossier Maison, 1 tâche faite sur 3").

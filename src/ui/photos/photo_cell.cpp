@@ -47,7 +47,7 @@ PhotoCell::PhotoCell(app::Tesmora& view, records::ImageInfo image, const QString
     set_radius(RADIUS);
     set_clickable(true);
     std::string words;
-    for (const auto& tag : app::photo_word_labels(image_.words)) {
+    for (const auto& tag : lists::photo_word_labels(image_.words)) {
         if (!words.empty()) words += ' ';
         words += tag;
     }

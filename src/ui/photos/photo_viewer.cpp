@@ -187,7 +187,7 @@ PhotoViewer::PhotoViewer(Tesmora& view, QWidget* parent) : Screen(view, parent)
     side_layout_->addWidget(input_box);
 
     // Nothing is typed into the window hidden under the viewer; Escape closes it.
-    auto* hold = new app::KeyboardHold(overlay_, input, [weak = app::WeakView(&view)]() {
+    auto* hold = new process::KeyboardHold(overlay_, input, [weak = app::WeakView(&view)]() {
         app::update_view(weak, [](Tesmora& t) { t.on_close_photo(); });
     });
     hold->hide_while_held(body::as_body(view.inputs.body_editor).completion_menu()->completer()->popup());

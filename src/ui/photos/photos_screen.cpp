@@ -104,18 +104,18 @@ void PhotosScreen::refresh()
         theme::qtr("Chercher (mots, note…)", "Search (words, note…)"));
     kit::name_control(*v.inputs.photo_search_input,
                       theme::qtr("Chercher dans les photos", "Search the photos"));
-    const std::string query = app::photo_query(v.inputs.photo_search_input->text().toStdString());
+    const std::string query = lists::photo_query(v.inputs.photo_search_input->text().toStdString());
     // The items are worked out again only when the lists, the query, the language or the day moved.
     const auto inputs = std::make_tuple(v.lists().generation(), query, theme::is_english(),
                                         timeline::local_day(records::now_millis()));
     if (built_ && inputs == shown_inputs_) return;
     shown_inputs_ = inputs;
-    std::vector<app::PhotoItem> items = app::photo_items(
+    std::vector<lists::PhotoItem> items = lists::photo_items(
         v.lists().images_by_note(), v.lists().notes(), query,
         [&v](std::string_view asked_query, std::span<const records::ListedNote* const> asked) {
             return v.lists().notes_holding(asked_query, asked);
         });
-    app::sort_photo_items(items);
+    lists::sort_photo_items(items);
 
     count_->setText(QString::fromStdString(fmt::format("{} photo(s)", items.size())));
 
@@ -139,7 +139,7 @@ void PhotosScreen::refresh()
     rebuild(items);
 }
 
-void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
+void PhotosScreen::rebuild(const std::vector<lists::PhotoItem>& items)
 {
     Tesmora& v = view();
     const int scroll = grid_->verticalScrollBar()->value();
@@ -161,13 +161,13 @@ void PhotosScreen::rebuild(const std::vector<app::PhotoItem>& items)
         day_row = nullptr;
     };
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const app::PhotoItem& item = items[i];
+        const lists::PhotoItem& item = items[i];
         const int64_t day = timeline::local_day(item.image.created);
         if (previous_day != day) {
             close_row();
             QLabel* heading =
-                kit::text_label(QString::fromStdString(app::relative_day_label(timeline::day_date(day))), 15,
-                                PALETTE.text(), 600, content);
+                kit::text_label(QString::fromStdString(lists::relative_day_label(timeline::day_date(day))),
+                                15, PALETTE.text(), 600, content);
             heading->setContentsMargins(0, 18, 0, 6);
             layout->addWidget(heading);
             day_row = new QWidget(content);

@@ -35,7 +35,7 @@ Q_SIGNALS:
     void photo_opened(const QString& image_id);
 
 private:
-    void rebuild(const std::vector<app::PhotoItem>& items);
+    void rebuild(const std::vector<lists::PhotoItem>& items);
 
     QLabel* count_ = nullptr;
     QScrollArea* grid_ = nullptr;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::process {
 
 std::optional<QKeySequence> parse_keystroke(std::string_view text)
 {
@@ -36,9 +36,9 @@ std::optional<QKeySequence> parse_keystroke(std::string_view text)
     return QKeySequence(QKeyCombination(modifiers, key[0].key()));
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::process
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::process {
 
 namespace {
 
@@ -174,4 +174,4 @@ bool KeyboardHold::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::process

@@ -15,7 +15,7 @@
 
 class QWidget;
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::process {
 
 struct KeyBinding
 {
@@ -76,4 +76,4 @@ private:
     std::vector<QPointer<QWidget>> popups_;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::process

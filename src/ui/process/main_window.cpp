@@ -18,7 +18,9 @@
 
 #include <fmt/format.h>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::process {
+
+using app::Tesmora;
 
 namespace {
 
@@ -56,7 +58,8 @@ std::unique_ptr<Tesmora> open_main_window(QApplication& app)
     theme::apply_theme(app, false);
 
     const char* requested = std::getenv("TESMORA_SIZE");
-    const QSizeF size = window_size(requested ? std::optional<std::string_view>(requested) : std::nullopt);
+    const QSizeF size =
+        shell::window_size(requested ? std::optional<std::string_view>(requested) : std::nullopt);
 
     auto created = Tesmora::create();
     if (!created) {
@@ -80,4 +83,4 @@ std::unique_ptr<Tesmora> open_main_window(QApplication& app)
     return window;
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::process

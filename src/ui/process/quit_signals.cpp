@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::process {
 
 namespace {
 
@@ -45,4 +45,4 @@ void quit_on_termination_signals(QCoreApplication& app)
     platform::handle_termination_signals(on_termination_signal);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::process

@@ -3,7 +3,7 @@
 
 class QCoreApplication;
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::process {
 
 // From now on SIGTERM, SIGHUP and SIGINT end the application's event loop as closing the window
 // does, so the open note is saved and the store closed before the process ends; unlike a close,
@@ -11,4 +11,4 @@ namespace tesmora::ui::app {
 // pipe; the event loop reads it and quits. Installed once.
 void quit_on_termination_signals(QCoreApplication& app);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::process

@@ -12,7 +12,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::shell {
 
 using theme::PALETTE;
 
@@ -42,7 +42,7 @@ protected:
 
 } // namespace
 
-Body::Body(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
+Body::Body(app::Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
 {
     // The root view holds the focus when no control does: Tab from there starts the same order.
     view_.installEventFilter(this);
@@ -144,4 +144,4 @@ void ContentFrame::restack()
     corners_->raise();
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

@@ -7,8 +7,10 @@
 class QHBoxLayout;
 
 namespace tesmora::ui::app {
-
 class Tesmora;
+} // namespace tesmora::ui::app
+
+namespace tesmora::ui::shell {
 
 // Holds the rail and the content column in its layout; in the narrow layout it also places the
 // floating new-note button, the drawer's backdrop and the drawer over the content. Tab and
@@ -16,7 +18,7 @@ class Tesmora;
 class Body : public QWidget
 {
 public:
-    explicit Body(Tesmora& view, QWidget* parent);
+    explicit Body(app::Tesmora& view, QWidget* parent);
     // Puts the floating pieces at their places for the current size.
     void place_overlays();
 
@@ -26,7 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Tesmora& view_;
+    app::Tesmora& view_;
 };
 
 // The black frame of the screens: rounded by 12 px in the wide layout, square in the narrow one.
@@ -55,4 +57,4 @@ private:
     bool rounded_ = true;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

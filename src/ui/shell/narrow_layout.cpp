@@ -23,13 +23,15 @@
 
 #include <algorithm>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::shell {
 
+using app::Tesmora;
+using lists::View;
 using theme::PALETTE;
 
 namespace {
 
-bool editor_fills_content(const ScreenState& shown, const EditingState& editing)
+bool editor_fills_content(const app::ScreenState& shown, const app::EditingState& editing)
 {
     return shown.view == View::Notes && editing.editor_shown && editing.open_note_id.has_value();
 }
@@ -239,7 +241,7 @@ void NewNoteGlassButton::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = false;
     update();
     if (rect().contains(event->position().toPoint())) {
-        update_view(WeakView(&view_), [](Tesmora& v) { v.on_new_note(); });
+        app::update_view(app::WeakView(&view_), [](Tesmora& v) { v.on_new_note(); });
     }
 }
 
@@ -271,7 +273,7 @@ void DrawerBackdrop::mouseReleaseEvent(QMouseEvent* event)
     if (!pressed_ || event->button() != Qt::LeftButton) return;
     pressed_ = false;
     if (rect().contains(event->position().toPoint())) {
-        update_view(WeakView(&view_), [](Tesmora& v) { v.on_close_drawer(); });
+        app::update_view(app::WeakView(&view_), [](Tesmora& v) { v.on_close_drawer(); });
     }
 }
 
@@ -337,7 +339,7 @@ bool Drawer::eventFilter(QObject* watched, QEvent* event)
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         auto* target = qobject_cast<QWidget*>(watched);
         if (target && target->window() == window()) {
-            update_view(WeakView(&view_), [](Tesmora& v) { v.on_close_drawer(); });
+            app::update_view(app::WeakView(&view_), [](Tesmora& v) { v.on_close_drawer(); });
             return true;
         }
     }
@@ -347,13 +349,13 @@ bool Drawer::eventFilter(QObject* watched, QEvent* event)
         const auto* box = qobject_cast<const kit::Box*>(watched);
         if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && box &&
             box->clickable() && isAncestorOf(box) && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
+            app::update_view(app::WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
     }
     if (event->type() == QEvent::MouseButtonPress && isVisible()) {
         auto* target = qobject_cast<QWidget*>(watched);
         if (target && (target == this || isAncestorOf(target))) {
             press_held_ = true;
-            update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
+            app::update_view(app::WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
         }
     } else if (event->type() == QEvent::KeyPress && isVisible()) {
         // An entry chosen from the keyboard closes the drawer as a press on it does; the entry
@@ -363,7 +365,7 @@ bool Drawer::eventFilter(QObject* watched, QEvent* event)
         const bool activates =
             key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (activates && !key->isAutoRepeat() && entry && entry->clickable() && isAncestorOf(entry))
-            update_view(WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
+            app::update_view(app::WeakView(&view_), [](Tesmora& v) { v.on_drawer_dismiss(); });
     } else if (event->type() == QEvent::MouseButtonRelease && press_held_) {
         auto* target = qobject_cast<QWidget*>(watched);
         if (target && (target == this || isAncestorOf(target))) {
@@ -412,7 +414,7 @@ void Drawer::paintEvent(QPaintEvent*)
         const QPointF origin = *view_.list_views.root_size_cell
                                    ? view_.list_views.root_size_cell->value().topLeft()
                                    : QPointF(0, 0);
-        for (const RowBounds& row : *view_.list_views.row_bounds_cell) {
+        for (const lists::RowBounds& row : *view_.list_views.row_bounds_cell) {
             const qreal x = row.bounds.x() - origin.x(), y = row.bounds.y() - origin.y();
             const qreal w = row.bounds.width(), h = row.bounds.height();
             if (row.selected)
@@ -428,4 +430,4 @@ void Drawer::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(width() - 1, 0, 1, height()), PALETTE.line());
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

@@ -17,20 +17,23 @@ class ElidedLabel;
 } // namespace tesmora::ui::kit
 
 namespace tesmora::ui::app {
+class Tesmora;
+} // namespace tesmora::ui::app
+
+namespace tesmora::ui::shell {
 
 // A window narrower than this many logical pixels shows the narrow layout.
 inline constexpr double NARROW_WIDTH = 700.0;
 
 class NavRail;
-class Tesmora;
 
 // The title the header gives the current screen.
-std::string header_title(const Tesmora& view);
+std::string header_title(const app::Tesmora& view);
 
 class HeaderBar : public QWidget
 {
 public:
-    explicit HeaderBar(Tesmora& view, QWidget* parent = nullptr);
+    explicit HeaderBar(app::Tesmora& view, QWidget* parent = nullptr);
     void refresh();
     const kit::ElidedLabel* title() const { return title_; }
 
@@ -40,7 +43,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    Tesmora& view_;
+    app::Tesmora& view_;
     kit::Box* menu_;
     kit::Box* back_;
     kit::ElidedLabel* title_;
@@ -52,7 +55,7 @@ private:
 class NewNoteGlassButton : public kit::Box
 {
 public:
-    explicit NewNoteGlassButton(Tesmora& view, QWidget* parent = nullptr);
+    explicit NewNoteGlassButton(app::Tesmora& view, QWidget* parent = nullptr);
     // Brings the button and its shadow above the content.
     void raise_over_content();
 
@@ -69,7 +72,7 @@ protected:
 private:
     void place_shadow();
 
-    Tesmora& view_;
+    app::Tesmora& view_;
     QWidget* shadow_;
     bool pressed_ = false;
 };
@@ -81,7 +84,7 @@ class Drawer;
 class DrawerBackdrop : public QWidget
 {
 public:
-    DrawerBackdrop(Tesmora& view, const Drawer& drawer, QWidget* parent = nullptr);
+    DrawerBackdrop(app::Tesmora& view, const Drawer& drawer, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -89,7 +92,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    Tesmora& view_;
+    app::Tesmora& view_;
     const Drawer& drawer_;
     bool pressed_ = false;
 };
@@ -102,7 +105,7 @@ private:
 class Drawer : public QWidget
 {
 public:
-    Drawer(Tesmora& view, QWidget* parent = nullptr);
+    Drawer(app::Tesmora& view, QWidget* parent = nullptr);
     ~Drawer() override;
 
     void place(int height);
@@ -121,10 +124,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Tesmora& view_;
+    app::Tesmora& view_;
     bool press_held_ = false;
     bool filtering_ = false;
     kit::FocusReturn opened_from_;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

@@ -20,8 +20,10 @@
 
 #include <algorithm>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::shell {
 
+using app::Tesmora;
+using lists::View;
 using theme::PALETTE;
 using theme::qtr;
 
@@ -202,7 +204,7 @@ void NavRail::paintEvent(QPaintEvent*)
 
 void NavRail::refresh()
 {
-    const NoteLists::RailCounts& counts = view_.lists().rail_counts();
+    const lists::NoteLists::RailCounts& counts = view_.lists().rail_counts();
     const bool notes_view = view_.shown.view == View::Notes;
 
     timeline_->set_label(qtr("Ligne du temps", "Timeline"));
@@ -255,13 +257,13 @@ void NavRail::rebuild_lists()
     kit::clear_layout(layout);
 
     // Notes without a folder are counted under the empty path; that is no folder to list.
-    std::vector<const FolderCount*> folders;
+    std::vector<const lists::FolderCount*> folders;
     for (const auto& entry : view_.lists().folder_counts()) {
         if (!entry.path.empty()) folders.push_back(&entry);
     }
     if (!folders.empty()) {
         layout->addWidget(nav_section_title(qtr("Dossiers", "Folders")));
-        for (const FolderCount* entry : folders) {
+        for (const lists::FolderCount* entry : folders) {
             const std::string& path = entry->path;
             const auto depth = static_cast<int>(std::count(path.begin(), path.end(), '/'));
             const auto slash = path.rfind('/');
@@ -293,4 +295,4 @@ void NavRail::rebuild_lists()
     kit::show_widgets(layout);
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

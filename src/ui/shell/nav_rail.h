@@ -27,8 +27,10 @@ class ElidedLabel;
 } // namespace tesmora::ui::kit
 
 namespace tesmora::ui::app {
-
 class Tesmora;
+} // namespace tesmora::ui::app
+
+namespace tesmora::ui::shell {
 
 // One entry row: icon, label, optional count; selected rows are lit.
 class NavItem : public kit::Box
@@ -62,7 +64,7 @@ QLabel* nav_section_title(const QString& text, QWidget* parent = nullptr);
 class NavRail : public QWidget
 {
 public:
-    explicit NavRail(Tesmora& view, QWidget* parent = nullptr);
+    explicit NavRail(app::Tesmora& view, QWidget* parent = nullptr);
 
     // Reads the root view's state; rebuilds the folder and hashtag rows only when they changed.
     void refresh();
@@ -75,7 +77,7 @@ protected:
 private:
     void rebuild_lists();
 
-    Tesmora& view_;
+    app::Tesmora& view_;
     bool own_background_ = true;
     QLabel* product_;
     NavItem* timeline_;
@@ -91,10 +93,10 @@ private:
     std::vector<NavItem*> tag_rows_;
     std::vector<std::string> tag_names_;
     // What the rows were last built from.
-    std::vector<FolderCount> shown_folders_;
+    std::vector<lists::FolderCount> shown_folders_;
     std::vector<records::TagCount> shown_tags_;
     bool shown_english_ = false;
     bool built_ = false;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

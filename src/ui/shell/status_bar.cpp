@@ -16,7 +16,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::shell {
 
 using theme::PALETTE;
 using theme::qtr;
@@ -52,7 +52,8 @@ QWidget* counter_row(QWidget* parent)
 
 } // namespace
 
-StatusBar::StatusBar(const StatusCounters& counters, const TransientMessage& message, QWidget* parent)
+StatusBar::StatusBar(const app::StatusCounters& counters, const app::TransientMessage& message,
+                     QWidget* parent)
     : QWidget(parent), counters_(counters), message_(message)
 {
     setObjectName(QStringLiteral("barre-etat"));
@@ -124,7 +125,8 @@ void StatusBar::refresh(const std::string& sync_status)
     auto set_text = [](QLabel* label, const QString& text) {
         if (label->text() != text) label->setText(text);
     };
-    set_text(words_figure_, QString::fromStdString(format_count(shown_count(counters_.shown_word_count))));
+    set_text(words_figure_,
+             QString::fromStdString(lists::format_count(shown_count(counters_.shown_word_count))));
     set_text(words_label_, qtr("mots", "words"));
 
     std::optional<double> gain_alpha;
@@ -138,8 +140,8 @@ void StatusBar::refresh(const std::string& sync_status)
         word_gain_->hide();
     }
 
-    set_text(tasks_figure_, QString::fromStdString(format_count(counters_.tasks_done) + "/" +
-                                                   format_count(counters_.tasks_total)));
+    set_text(tasks_figure_, QString::fromStdString(lists::format_count(counters_.tasks_done) + "/" +
+                                                   lists::format_count(counters_.tasks_total)));
     set_text(tasks_label_, qtr("tâches", "tasks"));
 
     // A cut text keeps the whole of it in its tooltip.
@@ -165,4 +167,4 @@ void StatusBar::refresh(const std::string& sync_status)
     }
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

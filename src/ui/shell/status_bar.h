@@ -18,9 +18,11 @@ class ElidedLabel;
 } // namespace tesmora::ui::kit
 
 namespace tesmora::ui::app {
-
 struct StatusCounters;
 struct TransientMessage;
+} // namespace tesmora::ui::app
+
+namespace tesmora::ui::shell {
 
 // The figure the word counter shows for an eased value: rounded half away from zero, negative values
 // and NaN as 0, values beyond the 64-bit range as its largest value.
@@ -32,7 +34,8 @@ std::optional<double> word_gain_alpha(std::chrono::steady_clock::duration elapse
 class StatusBar : public QWidget
 {
 public:
-    StatusBar(const StatusCounters& counters, const TransientMessage& message, QWidget* parent = nullptr);
+    StatusBar(const app::StatusCounters& counters, const app::TransientMessage& message,
+              QWidget* parent = nullptr);
     // `sync_status` is the sync line's text (empty: the line is hidden).
     void refresh(const std::string& sync_status);
 
@@ -40,8 +43,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const StatusCounters& counters_;
-    const TransientMessage& message_;
+    const app::StatusCounters& counters_;
+    const app::TransientMessage& message_;
     QLabel* words_figure_;
     QLabel* words_label_;
     QLabel* word_gain_;
@@ -53,4 +56,4 @@ private:
     kit::ElidedLabel* sync_text_;
 };
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::shell {
 
 namespace {
 
@@ -44,4 +44,4 @@ QSizeF window_size(std::optional<std::string_view> value)
     return {*width, *height};
 }
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tesmora::ui::app {
+namespace tesmora::ui::shell {
 
 inline constexpr QSizeF DEFAULT_WINDOW_SIZE{1320, 840};
 
@@ -15,4 +15,4 @@ inline constexpr QSizeF DEFAULT_WINDOW_SIZE{1320, 840};
 // not finite, zero or negative, gives the default size.
 QSizeF window_size(std::optional<std::string_view> value);
 
-} // namespace tesmora::ui::app
+} // namespace tesmora::ui::shell

@@ -6,10 +6,10 @@
 
 namespace tesmora::ui::tasks {
 
-std::vector<analysis::TaskLine> filter_tasks(std::vector<analysis::TaskLine> lines, app::TasksFilter filter)
+std::vector<analysis::TaskLine> filter_tasks(std::vector<analysis::TaskLine> lines, lists::TasksFilter filter)
 {
-    if (filter == app::TasksFilter::All) return lines;
-    const bool keep_done = filter == app::TasksFilter::Done;
+    if (filter == lists::TasksFilter::All) return lines;
+    const bool keep_done = filter == lists::TasksFilter::Done;
     std::erase_if(lines, [keep_done](const analysis::TaskLine& task) { return task.done != keep_done; });
     return lines;
 }

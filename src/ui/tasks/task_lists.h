@@ -15,7 +15,8 @@
 namespace tesmora::ui::tasks {
 
 // The entries that pass, in their order: ToDo keeps the open ones, Done the done ones, All every one.
-std::vector<analysis::TaskLine> filter_tasks(std::vector<analysis::TaskLine> lines, app::TasksFilter filter);
+std::vector<analysis::TaskLine> filter_tasks(std::vector<analysis::TaskLine> lines,
+                                             lists::TasksFilter filter);
 
 // The body with every open task line set done; the other lines, done ones included, unchanged.
 std::string check_all_tasks(std::string_view body);

@@ -11,8 +11,8 @@ namespace tesmora::ui::tasks {
 
 using theme::PALETTE;
 
-kit::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const QString& label,
-                            app::TasksFilter value, QWidget* parent)
+kit::Box* tasks_filter_chip(lists::TasksFilter current, const QString& id, const QString& label,
+                            lists::TasksFilter value, QWidget* parent)
 {
     const bool selected = current == value;
     auto* chip = new kit::Box(parent);

@@ -14,7 +14,7 @@ class Box;
 namespace tesmora::ui::tasks {
 
 // The pill `id` for `value`, drawn selected when `current` equals it; the caller connects the click.
-kit::Box* tasks_filter_chip(app::TasksFilter current, const QString& id, const QString& label,
-                            app::TasksFilter value, QWidget* parent = nullptr);
+kit::Box* tasks_filter_chip(lists::TasksFilter current, const QString& id, const QString& label,
+                            lists::TasksFilter value, QWidget* parent = nullptr);
 
 } // namespace tesmora::ui::tasks

@@ -34,9 +34,9 @@
 
 namespace tesmora::ui::tasks {
 
-using app::TasksFilter;
 using app::Tesmora;
 using kit::Box;
+using lists::TasksFilter;
 using theme::PALETTE;
 using theme::qtr;
 

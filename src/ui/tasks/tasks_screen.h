@@ -93,7 +93,7 @@ private:
     std::size_t rows_built_ = 0;
     // The lists and the filter the groups were found with.
     uint64_t built_generation_ = 0;
-    app::TasksFilter filter_ = app::TasksFilter::ToDo;
+    lists::TasksFilter filter_ = lists::TasksFilter::ToDo;
     remember::Date today_{};
     remember::LocalTime now_{};
     std::string shown_, header_shown_, built_for_;

@@ -19,7 +19,7 @@
 
 namespace tesmora::ui::timeline {
 
-using app::TimelineRow;
+using lists::TimelineRow;
 using theme::PALETTE;
 
 MonthColumn::MonthColumn(app::Tesmora& view, QWidget* parent) : QScrollArea(parent), view_(view)

@@ -22,7 +22,7 @@ public:
     MonthColumn(app::Tesmora& view, QWidget* parent = nullptr);
 
     // Builds the chips again from the rows, in the current language.
-    void rebuild(const std::vector<app::TimelineRow>& rows);
+    void rebuild(const std::vector<lists::TimelineRow>& rows);
 
     // The width of a month's bar: 4 px per note, at most 48.
     static int bar_width(std::size_t notes);

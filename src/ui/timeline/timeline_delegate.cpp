@@ -22,7 +22,7 @@
 
 namespace tesmora::ui::timeline {
 
-using app::TimelineRow;
+using lists::TimelineRow;
 using theme::PALETTE;
 
 namespace {
@@ -259,7 +259,7 @@ QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     int height = top + card_h + ROW_BOTTOM;
     if (narrow_ && note_row.day) height += line_height(fonts().day) + NARROW_DAY_GAP;
     if (!narrow_ && note_row.day) {
-        const QString day = QString::fromStdString(app::relative_day_label(day_date(*note_row.day)));
+        const QString day = QString::fromStdString(lists::relative_day_label(day_date(*note_row.day)));
         height = std::max(height, top + DAY_TOP + day_label_height(day) + ROW_BOTTOM);
     }
     return {width, height};
@@ -297,7 +297,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
     const auto& note_row = std::get<TimelineRow::NoteRow>(row->value);
     const QString day_text =
-        note_row.day ? QString::fromStdString(app::relative_day_label(day_date(*note_row.day))) : QString();
+        note_row.day ? QString::fromStdString(lists::relative_day_label(day_date(*note_row.day))) : QString();
     const QRect card = card_rect(rect, index);
 
     painter->setFont(f.day);

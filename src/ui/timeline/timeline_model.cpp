@@ -12,7 +12,7 @@
 
 namespace tesmora::ui::timeline {
 
-using app::TimelineRow;
+using lists::TimelineRow;
 
 TimelineModel::TimelineModel(app::Tesmora& view, QObject* parent)
     : QAbstractListModel(parent), view_(view), rows_(std::make_shared<std::vector<TimelineRow>>())

@@ -29,8 +29,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void reset_rows(std::shared_ptr<const std::vector<app::TimelineRow>> rows);
-    const app::TimelineRow* row_at(int row) const;
+    void reset_rows(std::shared_ptr<const std::vector<lists::TimelineRow>> rows);
+    const lists::TimelineRow* row_at(int row) const;
     // The note of a Note row, null when the row is a month or its note is gone.
     const records::ListedNote* note_at(int row) const;
 
@@ -39,7 +39,7 @@ private:
     void find_every_note() const;
 
     app::Tesmora& view_;
-    std::shared_ptr<const std::vector<app::TimelineRow>> rows_;
+    std::shared_ptr<const std::vector<lists::TimelineRow>> rows_;
     // For each row, where its note stood when last found (not_listed: not among the notes when
     // they were looked for): a reload that moved a few notes shifted it by a few places, and it is
     // found close by. Until the rows are reset, a note not listed is not looked for again.

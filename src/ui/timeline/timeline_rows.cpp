@@ -13,7 +13,7 @@
 
 namespace tesmora::ui::timeline {
 
-using app::TimelineRow;
+using lists::TimelineRow;
 
 uint64_t timeline_hash(const std::vector<records::ListedNote>& notes, const std::vector<std::size_t>& order)
 {
@@ -31,7 +31,7 @@ TimelineOrder timeline_order(const std::vector<records::ListedNote>& notes)
     TimelineOrder order;
     order.positions.resize(notes.size());
     std::iota(order.positions.begin(), order.positions.end(), std::size_t(0));
-    app::sort_timeline_indices(order.positions, notes);
+    lists::sort_timeline_indices(order.positions, notes);
     order.hash = timeline_hash(notes, order.positions);
     return order;
 }

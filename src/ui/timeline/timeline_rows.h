@@ -18,8 +18,8 @@ namespace tesmora::ui::timeline {
 uint64_t timeline_hash(const std::vector<records::ListedNote>& notes, const std::vector<std::size_t>& order);
 
 // Month and Note rows for the notes taken in `order` (positions into `notes`).
-std::vector<app::TimelineRow> build_timeline_rows(const std::vector<records::ListedNote>& notes,
-                                                  const std::vector<std::size_t>& order);
+std::vector<lists::TimelineRow> build_timeline_rows(const std::vector<records::ListedNote>& notes,
+                                                    const std::vector<std::size_t>& order);
 
 // The notes in timeline order (positions into `notes`: newest modified first, the list's order
 // among equal times) and their hash.

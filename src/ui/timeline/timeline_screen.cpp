@@ -70,7 +70,7 @@ void TimelineScreen::refresh()
         rebuilt = hash != rows_hash_ || (rows_->empty() != v.lists().notes().empty());
         if (rebuilt) {
             show_rows(prepared ? prepared->rows
-                               : std::make_shared<std::vector<app::TimelineRow>>(
+                               : std::make_shared<std::vector<lists::TimelineRow>>(
                                      build_timeline_rows(v.lists().notes(), order.positions)),
                       hash);
         }
@@ -101,11 +101,11 @@ void TimelineScreen::refresh()
     list_->viewport()->update();
 }
 
-void TimelineScreen::show_rows(const std::shared_ptr<std::vector<app::TimelineRow>>& rows, uint64_t hash)
+void TimelineScreen::show_rows(const std::shared_ptr<std::vector<lists::TimelineRow>>& rows, uint64_t hash)
 {
     rows_ = rows;
     rows_hash_ = hash;
-    list_state_ = app::VirtualListState{};
+    list_state_ = lists::VirtualListState{};
     list_state_.item_count = rows->size();
     list_->restart_layout();
     model_->reset_rows(rows);

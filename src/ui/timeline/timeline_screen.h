@@ -33,9 +33,9 @@ public:
     TimelineDelegate* delegate() const { return delegate_; }
     // The rows shown, their hash (the rows are built again only when it changes), and where the
     // list stands.
-    const std::shared_ptr<std::vector<app::TimelineRow>>& rows() const { return rows_; }
+    const std::shared_ptr<std::vector<lists::TimelineRow>>& rows() const { return rows_; }
     uint64_t rows_hash() const { return rows_hash_; }
-    const app::VirtualListState& list_state() const { return list_state_; }
+    const lists::VirtualListState& list_state() const { return list_state_; }
     // The next refresh builds the rows again, as after an edit of the lists.
     void forget_rows()
     {
@@ -44,12 +44,13 @@ public:
     }
 
 private:
-    std::shared_ptr<std::vector<app::TimelineRow>> rows_ = std::make_shared<std::vector<app::TimelineRow>>();
+    std::shared_ptr<std::vector<lists::TimelineRow>> rows_ =
+        std::make_shared<std::vector<lists::TimelineRow>>();
     uint64_t rows_hash_ = 0;
-    app::VirtualListState list_state_;
+    lists::VirtualListState list_state_;
 
     // The rows in place of those shown, the list scrolled back to its top.
-    void show_rows(const std::shared_ptr<std::vector<app::TimelineRow>>& rows, uint64_t hash);
+    void show_rows(const std::shared_ptr<std::vector<lists::TimelineRow>>& rows, uint64_t hash);
 
     TimelineListView* list_ = nullptr;
     TimelineModel* model_ = nullptr;

@@ -311,7 +311,7 @@ kit::Box* TrashScreen::build_row(const records::ListedNote& note, const RowLook&
     texts_layout->setContentsMargins(0, 0, 0, 0);
     texts_layout->setSpacing(4);
     texts_layout->addWidget(new kit::ElidedLabel(qs(note.title), 15, PALETTE.text(), 600, texts));
-    static_assert(TRASH_PREVIEW_CHARS <= app::NotePreview::words_chars);
+    static_assert(TRASH_PREVIEW_CHARS <= lists::NotePreview::words_chars);
     texts_layout->addWidget(new kit::ElidedLabel(
         qs(std::string(analysis::first_chars(v.lists().preview_of(note).words, TRASH_PREVIEW_CHARS))), 13,
         PALETTE.muted_text(), 400, texts));
