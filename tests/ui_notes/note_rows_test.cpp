@@ -18,7 +18,7 @@ std::vector<records::ListedNote> listed_notes(int count)
     std::vector<records::ListedNote> out;
     for (int i = 0; i < count; ++i) {
         const std::string body = i % 5 == 0 ? "- [ ] appeler" : "texte";
-        out.push_back(app::listed_note_of(records::Note::create("n", body, i % 7 == 0 ? "a/b" : ""), 0));
+        out.push_back(lists::listed_note_of(records::Note::create("n", body, i % 7 == 0 ? "a/b" : ""), 0));
     }
     return out;
 }
