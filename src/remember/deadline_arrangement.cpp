@@ -3,10 +3,11 @@
 #include "remember/deadline_index.h"
 
 #include "records/listed_note.h"
+#include "remember/workers.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
-#include <thread>
 
 namespace tesmora::remember {
 
@@ -60,6 +61,7 @@ struct DeadlineIndex::Arrangement
     const std::vector<records::ListedNote>& notes;
     const PointsByNote& points;
     const std::atomic<bool>* stop = nullptr;
+    Workers& workers;
     std::size_t runs = 1;
     // Each listed note's entry, null for the notes without rows; the notes whose rows are made anew.
     std::vector<Entry*> order;
@@ -78,21 +80,15 @@ struct DeadlineIndex::Arrangement
     {
         return {t * notes.size() / runs, (t + 1) * notes.size() / runs};
     }
-    // work(t) for each run t, side by side.
-    template <typename Work> void on_runs(const Work& work) const
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < runs; ++t)
-            helpers.emplace_back(work, t);
-        work(0);
-    }
+    // work(t) for each run t, side by side; no run waits for another.
+    void on_runs(const std::function<void(std::size_t)>& work) const { workers.for_each(runs, work); }
 };
 
 void DeadlineIndex::arrange(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
                             const std::atomic<bool>* stop)
 {
-    Arrangement a{notes, points, stop};
-    a.runs = std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), most_runs), 1,
+    Arrangement a{notes, points, stop, *workers_};
+    a.runs = std::clamp<std::size_t>(std::min(workers_->width(), most_runs), 1,
                                      std::max<std::size_t>(1, notes.size() / notes_per_run));
     clear_arrangement(notes);
     make_entries(a);

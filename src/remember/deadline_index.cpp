@@ -70,7 +70,7 @@ uint64_t DeadlineIndex::id_hash(std::string_view id)
     return std::hash<std::string_view>{}(id);
 }
 
-DeadlineIndex::DeadlineIndex() : buckets_(all_deadline_buckets.size()) {}
+DeadlineIndex::DeadlineIndex(Workers& workers) : buckets_(all_deadline_buckets.size()), workers_(&workers) {}
 
 bool DeadlineIndex::InListOrder::operator()(const Member& a, const Member& b) const
 {

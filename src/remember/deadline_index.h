@@ -43,10 +43,13 @@ struct ListedNote;
 
 namespace tesmora::remember {
 
+class Workers;
+
 class DeadlineIndex
 {
 public:
-    DeadlineIndex();
+    // A whole arrangement of a long list is shared out among `workers`, which outlive the index.
+    explicit DeadlineIndex(Workers& workers);
     // The groups point into the entries: an index is moved whole, never copied.
     DeadlineIndex(const DeadlineIndex&) = delete;
     DeadlineIndex& operator=(const DeadlineIndex&) = delete;
@@ -275,6 +278,7 @@ private:
     std::vector<Shown> shown_; // the rows of each of groups_
     uint64_t serials_ = 0;
     PointText point_text_;
+    Workers* workers_;
 };
 
 } // namespace tesmora::remember

@@ -7,6 +7,7 @@
 #include "remember/deadline_index.h"
 #include "remember/deadlines.h"
 #include "remember/point_marks.h"
+#include "remember/workers.h"
 #include "remember_test_support.h"
 #include "secrets/redact.h"
 
@@ -113,8 +114,10 @@ protected:
 
     std::vector<Note> notes;
     std::vector<ListedNote> shown;
-    DeadlineIndex index;
-    DeadlineIndex in_english;
+    // Enough helpers that a long list is arranged in as many runs as the window arranges it in.
+    tesmora::remember::Workers workers{4};
+    DeadlineIndex index{workers};
+    DeadlineIndex in_english{workers};
     LocalTime now;
     int64_t now_ms = ten_am_ms;
 };
