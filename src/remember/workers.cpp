@@ -54,10 +54,12 @@ void Workers::start_helpers()
     // Under mutex_. A thread that cannot be started leaves its pieces to the others and the callers.
     if (!threads_.empty()) return;
     threads_.reserve(helpers_);
-    try {
-        for (std::size_t k = 0; k < helpers_; ++k)
+    for (std::size_t k = 0; k < helpers_; ++k) {
+        try {
             threads_.emplace_back([this](const std::stop_token& stop) { serve(stop); });
-    } catch (const std::system_error&) {
+        } catch (const std::system_error&) {
+            break;
+        }
     }
 }
 
@@ -87,16 +89,17 @@ void Workers::for_each(std::size_t count, const std::function<void(std::size_t)>
     auto job = std::make_shared<Job>();
     job->work = &work;
     job->count = count;
-    const std::size_t asked = std::min(count - 1, helpers_);
+    std::size_t asked = 0;
     {
         const std::lock_guard lock(mutex_);
         start_helpers();
+        asked = std::min(count - 1, threads_.size());
         for (std::size_t k = 0; k < asked; ++k)
             queue_.push_back(job);
     }
     if (asked == 1)
         wake_.notify_one();
-    else
+    else if (asked > 1)
         wake_.notify_all();
     job->run();
     {
