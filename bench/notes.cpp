@@ -25,6 +25,7 @@
 
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
+#include "remember/workers.h"
 #include "store/store.h"
 #include "ui/app/tesmora.h"
 #include "ui/body/body_editor.h"
@@ -369,7 +370,7 @@ void BM_DeadlinesArrangedAfresh(benchmark::State& state)
     const auto marks = tesmora::remember::read_point_marks(f.view->store);
     Samples arranged, grouped;
     for (auto _ : state) {
-        tesmora::remember::DeadlineIndex index;
+        tesmora::remember::DeadlineIndex index(*f.view->lists().workers());
         auto start = std::chrono::steady_clock::now();
         (void)index.refresh(f.view->lists().notes(), f.view->lists().ai_points_by_note(), std::nullopt,
                             &marks, tesmora::remember::local_now(), tesmora::records::now_millis());

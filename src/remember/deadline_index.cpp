@@ -8,7 +8,6 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 
 namespace tesmora::remember {
@@ -22,26 +21,6 @@ constexpr std::size_t rearranged_at_most = 256;
 // How far from where notes land (the head of the list, the first note not pinned) and from where
 // a changed note stood it is looked for before the whole list is.
 constexpr std::size_t looked_near = 64;
-
-// The room left between two notes' ranks when the list is arranged.
-constexpr uint64_t rank_step = uint64_t{1} << 32;
-
-// Two sorted runs as one, the values of the first run first among equal values.
-template <typename T, typename Less>
-std::vector<T> merge_runs(std::vector<T> first, std::vector<T> second, Less less)
-{
-    if (first.empty()) return second;
-    if (second.empty()) return first;
-    std::vector<T> both;
-    both.reserve(first.size() + second.size());
-    std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(both), less);
-    return both;
-}
-
-uint64_t id_hash(std::string_view id)
-{
-    return std::hash<std::string_view>{}(id);
-}
 
 // The sorted values less those of `gone` (sorted too), each value of `gone` taking one of its equals.
 void drop_sorted(std::vector<uint64_t>& values, const std::vector<uint64_t>& gone)
@@ -86,7 +65,12 @@ void replace_sorted(std::vector<uint64_t>& values, const std::vector<uint64_t>& 
 
 } // namespace
 
-DeadlineIndex::DeadlineIndex() : buckets_(all_deadline_buckets.size()) {}
+uint64_t DeadlineIndex::id_hash(std::string_view id)
+{
+    return std::hash<std::string_view>{}(id);
+}
+
+DeadlineIndex::DeadlineIndex(Workers& workers) : buckets_(all_deadline_buckets.size()), workers_(&workers) {}
 
 bool DeadlineIndex::InListOrder::operator()(const Member& a, const Member& b) const
 {
@@ -581,220 +565,6 @@ bool DeadlineIndex::rearrange(const std::vector<records::ListedNote>& notes, con
         add_rows(*entry);
     ++arrangement_;
     return true;
-}
-
-void DeadlineIndex::arrange(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
-                            const std::atomic<bool>* stop)
-{
-    // The entries it holds may be gone (a refresh drops entries before it arranges): it is emptied
-    // before anything in it is compared, and made again at the end.
-    ranked_.clear();
-    for (Bucket& bucket : buckets_) {
-        bucket.dated.clear();
-        bucket.undated.clear();
-    }
-    moments_.clear();
-    snoozes_.clear();
-    badge_ = 0;
-    grouped_english_.reset();
-    arranged_ = false;
-    for (auto& [id, entry] : entries_)
-        entry.listed = false;
-    // Ranks by the time the list is sorted by, when it is, so that a note written later lands
-    // among notes of other times with room to spare.
-    ranked_by_time_ = true;
-    for (std::size_t i = 1; i < notes.size() && ranked_by_time_; ++i)
-        ranked_by_time_ = major_rank(notes[i - 1]).major <= major_rank(notes[i]).major;
-
-    regroup_.fill(true);
-    strays_.clear();
-    const std::size_t threads = std::clamp<std::size_t>(std::min(std::thread::hardware_concurrency(), 4u), 1,
-                                                        std::max<std::size_t>(1, notes.size() / 2048));
-    // Runs work(t) on `threads` threads, t from 0.
-    const auto on_threads = [&](const auto& work) {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(work, t);
-        work(0);
-    };
-    const auto stopped = [&] { return stop && stop->load(std::memory_order_relaxed); };
-    // The t-th of `threads` runs of the list, each arranged by one thread.
-    const auto run_of = [&](std::size_t t) {
-        return std::pair{t * notes.size() / threads, (t + 1) * notes.size() / threads};
-    };
-
-    // Every entry first (none for the notes without rows); the rows of those made anew (finding the
-    // dates of every task line) are then made on several threads, each entry by one thread alone.
-    std::vector<Entry*> order(notes.size());
-    std::vector<std::size_t> renewed;
-    // With no entry kept, each thread makes the entries of its run of the list in a map of its own,
-    // and their nodes go into entries_ while the rows are made.
-    std::vector<decltype(entries_)> apart;
-    if (entries_.empty() && threads > 1) {
-        apart.resize(threads);
-        std::vector<std::vector<std::size_t>> made(threads);
-        const uint64_t serials = serials_;
-        serials_ += notes.size();
-        on_threads([&](std::size_t t) {
-            const auto [from, to] = run_of(t);
-            for (std::size_t i = from; i < to; ++i) {
-                if (!has_rows(notes[i], points)) continue;
-                // A node keeps its place in memory from map to map: so does the id the entry names.
-                auto [at, fresh] = apart[t].try_emplace(notes[i].id);
-                Entry& entry = at->second;
-                entry.id = &at->first;
-                if (fresh) {
-                    renew(entry, notes[i], serials + i + 1);
-                    made[t].push_back(i);
-                }
-                order[i] = &entry;
-            }
-        });
-        for (const auto& part : made)
-            renewed.insert(renewed.end(), part.begin(), part.end());
-    } else {
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            if (!has_rows(notes[i], points)) continue;
-            auto [at, made] = entries_.try_emplace(notes[i].id);
-            Entry& entry = at->second;
-            entry.id = &at->first;
-            if (stale(entry, notes[i], made)) {
-                renew(entry, notes[i], ++serials_);
-                renewed.push_back(i);
-            }
-            order[i] = &entry;
-        }
-    }
-    std::atomic<std::size_t> next{0};
-    on_threads([&](std::size_t t) {
-        if (t == 0 && !apart.empty()) {
-            entries_.reserve(renewed.size());
-            for (auto& part : apart) {
-                while (!part.empty()) {
-                    auto moved = entries_.insert(part.extract(part.begin()));
-                    // A second note of the same id keeps its entry out of the map.
-                    if (!moved.inserted) strays_.push_back(std::move(moved.node));
-                }
-            }
-        }
-        constexpr std::size_t chunk = 256;
-        for (std::size_t from = next.fetch_add(chunk); from < renewed.size(); from = next.fetch_add(chunk)) {
-            if (stopped()) return;
-            for (std::size_t k = from; k < std::min(renewed.size(), from + chunk); ++k)
-                make_rows(*order[renewed[k]], notes[renewed[k]], points);
-        }
-    });
-    if (stopped()) return;
-    std::vector<const Entry*> ranked;
-    ranked.reserve(entries_.size());
-    const Entry* previous = nullptr;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (!order[i]) continue;
-        Entry& entry = *order[i];
-        for (uint32_t row = 0; row < rows_of(entry); ++row)
-            reset_state(entry, row);
-        entry.position = static_cast<uint32_t>(i);
-        if (ranked_by_time_) {
-            entry.rank = major_rank(notes[i]);
-            const bool same = previous && previous->rank.major == entry.rank.major;
-            entry.rank.minor = (same ? previous->rank.minor : 0) + rank_step;
-        } else {
-            entry.rank = Rank{{}, (i + 1) * rank_step};
-        }
-        entry.listed = true;
-        ranked.push_back(&entry);
-        previous = &entry;
-    }
-    std::erase_if(entries_, [](const auto& entry) { return !entry.second.listed; });
-
-    // Each thread gathers the rows of its run of the list and sorts its dated rows by their due
-    // keys, side by side, then by where it gathered them (in list order, as InDueOrder orders
-    // them); each bucket's runs are then merged in the list's order, the buckets on several threads.
-    // A row with its due key, in 32 bytes: the key's `whole` in the top bit of `at`.
-    struct Keyed
-    {
-        uint64_t head = 0;
-        uint64_t tail = 0;
-        Entry* entry = nullptr;
-        uint32_t row = 0;
-        uint32_t at = 0;
-
-        DueKey key() const { return DueKey{head, tail, (at >> 31) != 0}; }
-    };
-    static_assert(sizeof(Keyed) == 32);
-    const auto compare = [](const Keyed& x, const Keyed& y) {
-        if (const auto c = compare_due_keys(x.key(), y.key())) return *c;
-        return due_text_of(*x.entry, x.row).compare(due_text_of(*y.entry, y.row));
-    };
-    std::vector<Gathered> gathered(threads);
-    std::vector<std::array<std::vector<Keyed>, all_deadline_buckets.size()>> sorted(threads);
-    // Each thread also sorts the hashes of its run's ids; the runs are then merged.
-    std::vector<uint64_t> ids(notes.size());
-    on_threads([&](std::size_t t) {
-        const auto [from, to] = run_of(t);
-        for (std::size_t i = from; i < to; ++i) {
-            if (i % 1024 == 0 && stopped()) return;
-            ids[i] = id_hash(notes[i].id);
-            if (order[i]) add_rows(*order[i], &gathered[t]);
-        }
-        std::sort(ids.begin() + static_cast<std::ptrdiff_t>(from),
-                  ids.begin() + static_cast<std::ptrdiff_t>(to));
-        for (std::size_t b = 0; b < buckets_.size(); ++b) {
-            std::vector<Member>& rows = gathered[t].dated[b];
-            std::vector<Keyed>& keyed = sorted[t][b];
-            keyed.reserve(rows.size());
-            for (uint32_t at = 0; at < rows.size(); ++at) {
-                const DueKey key = due_key_of(*rows[at].entry, rows[at].row);
-                keyed.push_back(Keyed{key.head, key.tail, rows[at].entry, rows[at].row,
-                                      at | (key.whole ? uint32_t{1} << 31 : 0)});
-            }
-            std::ranges::sort(keyed, [&](const Keyed& x, const Keyed& y) {
-                const int c = compare(x, y);
-                return c != 0 ? c < 0 : (x.at << 1) < (y.at << 1);
-            });
-            std::vector<Member>().swap(rows);
-        }
-        std::ranges::sort(gathered[t].moments);
-    });
-    if (stopped()) return;
-    std::atomic<std::size_t> next_bucket{0};
-    on_threads([&](std::size_t) {
-        for (std::size_t b = next_bucket++; b <= buckets_.size(); b = next_bucket++) {
-            if (b == buckets_.size()) {
-                std::vector<std::tuple<LocalTime, Entry*, uint32_t>> moments;
-                for (Gathered& part : gathered)
-                    moments = merge_runs(std::move(moments), std::move(part.moments), std::less<>{});
-                moments_.assign(moments);
-                continue;
-            }
-            std::vector<Keyed> keyed;
-            std::vector<Member> undated;
-            for (std::size_t t = 0; t < threads; ++t) {
-                keyed = merge_runs(std::move(keyed), std::move(sorted[t][b]),
-                                   [&](const Keyed& x, const Keyed& y) { return compare(x, y) < 0; });
-                undated.insert(undated.end(), gathered[t].undated[b].begin(), gathered[t].undated[b].end());
-                std::vector<Member>().swap(gathered[t].undated[b]);
-            }
-            buckets_[b].dated.assign(keyed, [](const Keyed& k) { return Member{k.entry, k.row}; });
-            buckets_[b].undated.assign(undated);
-        }
-    });
-    for (const Gathered& part : gathered) {
-        badge_ += part.badge;
-        for (const auto& snooze : part.snoozes)
-            snoozes_.insert(snooze);
-    }
-    for (std::size_t t = 1; t < threads; ++t) {
-        const auto [from, to] = run_of(t);
-        std::inplace_merge(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(from),
-                           ids.begin() + static_cast<std::ptrdiff_t>(to));
-    }
-    ids_shared_ = std::ranges::adjacent_find(ids) != ids.end();
-    listed_ids_ = std::move(ids);
-    // Under a shared id one entry stands at two places: it has no one rank, and none is looked for.
-    if (!ids_shared_) ranked_.assign(ranked);
-    arranged_ = true;
-    ++arrangement_;
 }
 
 const records::ListedNote* DeadlineIndex::note_of(Entry& entry)

@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -42,10 +43,13 @@ struct ListedNote;
 
 namespace tesmora::remember {
 
+class Workers;
+
 class DeadlineIndex
 {
 public:
-    DeadlineIndex();
+    // A whole arrangement of a long list is shared out among `workers`, which outlive the index.
+    explicit DeadlineIndex(Workers& workers);
     // The groups point into the entries: an index is moved whole, never copied.
     DeadlineIndex(const DeadlineIndex&) = delete;
     DeadlineIndex& operator=(const DeadlineIndex&) = delete;
@@ -184,8 +188,6 @@ private:
     void renew(Entry& entry, const records::ListedNote& note, uint64_t serial);
     // The note's rows as of the day; touches only the entry (several threads make rows at once).
     void make_rows(Entry& entry, const records::ListedNote& note, const PointsByNote& points) const;
-    void arrange(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
-                 const std::atomic<bool>* stop);
     // The changed notes taken out of the arrangement and put back at their new places; false when
     // the list is not the last one with those notes moved, and then nothing may be taken from
     // what it leaves.
@@ -208,6 +210,21 @@ private:
         std::vector<std::tuple<int64_t, Entry*, uint32_t>> snoozes;
         std::size_t badge = 0;
     };
+    // A whole arrangement, phase by phase (deadline_arrangement.cpp): everything that was arranged
+    // emptied; every listed note with rows given its entry, and the rows of the new or stale ones
+    // made; the entries ranked in the list's order; each run of the list's rows gathered and sorted;
+    // the groups filled from the runs; and what later refreshes start from kept.
+    struct Arrangement;
+    void arrange(const std::vector<records::ListedNote>& notes, const PointsByNote& points,
+                 const std::atomic<bool>* stop);
+    void clear_arrangement(const std::vector<records::ListedNote>& notes);
+    void make_entries(Arrangement& a);
+    void make_new_rows(Arrangement& a);
+    void rank_entries(Arrangement& a);
+    void gather_rows(Arrangement& a);
+    void fill_groups(Arrangement& a);
+    void keep_arrangement(Arrangement& a);
+    static uint64_t id_hash(std::string_view id);
     // The rows of one note into their groups (or gathered `into`, touching only the entry) at the
     // moment of the arrangement, and out of them.
     void add_rows(Entry& entry, Gathered* into = nullptr);
@@ -261,6 +278,7 @@ private:
     std::vector<Shown> shown_; // the rows of each of groups_
     uint64_t serials_ = 0;
     PointText point_text_;
+    Workers* workers_;
 };
 
 } // namespace tesmora::remember

@@ -1,17 +1,20 @@
 // The deadline index against collect_deadlines and group_deadlines worked out afresh, after each
 // step of a sequence of edits, marks and moments. The index is given the notes as the window lists
 // them, made from the full notes that collect_deadlines reads.
+#include "../support/test_seed.h"
 #include "records/listed_note.h"
 #include "remember/deadline_groups.h"
 #include "remember/deadline_index.h"
 #include "remember/deadlines.h"
 #include "remember/point_marks.h"
+#include "remember/workers.h"
 #include "remember_test_support.h"
 #include "secrets/redact.h"
 
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <random>
 
 namespace tesmora::remember {
 
@@ -111,8 +114,10 @@ protected:
 
     std::vector<Note> notes;
     std::vector<ListedNote> shown;
-    DeadlineIndex index;
-    DeadlineIndex in_english;
+    // Enough helpers that a long list is arranged in as many runs as the window arranges it in.
+    tesmora::remember::Workers workers{4};
+    DeadlineIndex index{workers};
+    DeadlineIndex in_english{workers};
     LocalTime now;
     int64_t now_ms = ten_am_ms;
 };
@@ -697,3 +702,247 @@ TEST_F(DeadlineIndexTest, AGroupShowsItsFirstRowsOnlyButCountsThemAll)
 }
 
 } // namespace
+
+// Random lists of notes (task lines with and without dates, done or not, points with and without
+// due texts, marks, snoozes) taken through random edits, moves, marks and clock steps: after every
+// step the index holds what collect_deadlines and group_deadlines give afresh.
+class DeadlineIndexAtRandom : public DeadlineIndexTest
+{
+protected:
+    static constexpr const char* task_dues[] = {
+        "",           " demain", " vendredi 17h", " 12/03", " 10/03 9h", " 2026-03-20", " aujourd'hui 11h",
+        " today 2pm", " lundi",  " 11/03 10h30",  " hier",  " 13/03 8h"};
+    static constexpr const char* point_dues[] = {
+        "",           "2026-03-10",       "2026-03-11", "2026-03-11T10:30",         "2026-03-11T12:00",
+        "2026-03-12", "2026-03-12T09:00", "2026-03-20", "2026-03-20T10:00 environ", "vers le 20",
+        "2026-03-2"};
+    static constexpr const char* point_texts[] = {"appeler", "relancer", "dossier",
+                                                  "idée",    "rappel",   "suivi"};
+    static constexpr const char* genres[] = {"a_faire", "rendez_vous", "a_retenir", "suivi"};
+
+    std::size_t pick(std::size_t count)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(rng);
+    }
+    bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; }
+    template <typename T, std::size_t N> T pick_of(const T (&values)[N]) { return values[pick(N)]; }
+
+    // A body of up to five lines: task lines, dated or not, done or not, among lines of text.
+    std::string random_body()
+    {
+        std::string body;
+        const std::size_t lines = pick(6);
+        for (std::size_t k = 0; k < lines; ++k) {
+            if (chance(30)) {
+                body += "texte " + std::to_string(pick(100)) + "\n";
+                continue;
+            }
+            body += chance(25) ? "- [x] " : "- [ ] ";
+            body += "tâche " + std::to_string(pick(1000)) + pick_of(task_dues) + "\n";
+        }
+        return body;
+    }
+
+    std::vector<tesmora::records::Point> random_points()
+    {
+        std::vector<tesmora::records::Point> points;
+        const std::size_t count = chance(60) ? 0 : 1 + pick(3);
+        for (std::size_t k = 0; k < count; ++k)
+            points.push_back({pick_of(point_texts), pick_of(point_dues), pick_of(genres)});
+        return points;
+    }
+
+    // "fait", a snooze that ends before or after the next steps, a state that means nothing, or none.
+    std::optional<std::string> random_mark()
+    {
+        switch (pick(5)) {
+        case 0:
+            return std::string(remember::mark_done);
+        case 1:
+            return "plus_tard:" + std::to_string(now_ms + static_cast<int64_t>(pick(4)) * 40'000 - 20'000);
+        case 2:
+            return std::string("Fait");
+        case 3:
+            return "plus_tard:" + std::to_string(now_ms + 10'800'000);
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // Points written for the note; the caller names it.
+    void write_points(const std::string& id)
+    {
+        ASSERT_TRUE(store->save_ai_points(id, "f" + std::to_string(pick(1000)), random_points()));
+    }
+
+    // A mark set or taken back on one point of a note that has points; false when none has any.
+    bool mark_a_point()
+    {
+        for (int tries = 0; tries < 20; ++tries) {
+            const Note& note = notes[pick(notes.size())];
+            const auto points = store->ai_points(note.id).value();
+            if (points.empty()) continue;
+            const auto& point = points[pick(points.size())];
+            const auto mark = random_mark();
+            EXPECT_TRUE(remember::mark_point(*store, remember::point_mark_key(note.id, point.texte),
+                                             mark ? std::optional<std::string_view>(*mark) : std::nullopt,
+                                             now_ms));
+            return true;
+        }
+        return false;
+    }
+
+    void sort_as_the_window_does()
+    {
+        std::ranges::stable_sort(notes, [](const Note& a, const Note& b) {
+            if (a.pinned != b.pinned) return a.pinned;
+            return a.modified > b.modified;
+        });
+    }
+
+    // `count` notes, a few of them pinned, several of one time; about one in `with_rows` with task
+    // lines or points.
+    void random_list(std::size_t count, std::size_t with_rows)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            Note note = Note::create("Note " + std::to_string(i),
+                                     pick(with_rows) == 0 ? random_body() : "texte " + std::to_string(i), "");
+            note.modified = latest - static_cast<int64_t>(pick(count)) * 1000;
+            note.pinned = chance(3);
+            notes.push_back(note);
+            if (pick(with_rows) == 0 && chance(50)) write_points(note.id);
+        }
+        for (int k = 0; k < 5; ++k)
+            mark_a_point();
+        sort_as_the_window_does();
+    }
+
+    // One random step: the notes it changed, or none when the caller loses track of them.
+    std::optional<std::vector<std::string>> random_step(bool& marks_changed)
+    {
+        std::vector<std::string> changed;
+        const auto some_note = [&]() -> Note& { return notes[pick(notes.size())]; };
+        const std::size_t edits = chance(10) ? 1 + pick(40) : 1 + pick(3);
+        switch (pick(9)) {
+        case 0: // notes written here: they go to the head, after the pinned notes
+            for (std::size_t k = 0; k < edits; ++k) {
+                Note& note = some_note();
+                note.body =
+                    chance(50) ? random_body() : note.body + "- [ ] ajout" + pick_of(task_dues) + "\n";
+                note.modified = latest += chance(20) ? 0 : 1000;
+                changed.push_back(note.id);
+            }
+            break;
+        case 1: // notes of another device, older than the head, or changed in place with their time
+            for (std::size_t k = 0; k < edits; ++k) {
+                Note& note = some_note();
+                note.body = random_body();
+                if (chance(50)) note.modified -= static_cast<int64_t>(pick(5)) * 1000;
+                changed.push_back(note.id);
+            }
+            break;
+        case 2: { // notes added
+            for (std::size_t k = 0; k < edits; ++k) {
+                Note note = Note::create("Ajout " + std::to_string(pick(1000)), random_body(), "");
+                note.modified =
+                    chance(70) ? (latest += 1000) : latest - static_cast<int64_t>(pick(100)) * 1000;
+                notes.push_back(note);
+                changed.push_back(note.id);
+            }
+            break;
+        }
+        case 3: // notes trashed
+            for (std::size_t k = 0; k < edits && notes.size() > 1; ++k) {
+                const auto at = notes.begin() + static_cast<std::ptrdiff_t>(pick(notes.size()));
+                changed.push_back(at->id);
+                trash.push_back(*at);
+                notes.erase(at);
+            }
+            break;
+        case 4: // notes restored
+            for (std::size_t k = 0; k < edits && !trash.empty(); ++k) {
+                notes.push_back(trash.back());
+                changed.push_back(trash.back().id);
+                trash.pop_back();
+            }
+            break;
+        case 5: // points written, without a new time
+            for (std::size_t k = 0; k < edits; ++k) {
+                const Note& note = some_note();
+                write_points(note.id);
+                changed.push_back(note.id);
+            }
+            break;
+        case 6: // marks set, taken back or snoozed, with or without another change
+            for (std::size_t k = 0; k < edits; ++k)
+                marks_changed = mark_a_point() || marks_changed;
+            break;
+        case 7: // pinned or unpinned
+            for (std::size_t k = 0; k < edits; ++k) {
+                Note& note = some_note();
+                note.pinned = !note.pinned;
+                changed.push_back(note.id);
+            }
+            break;
+        default: // the clock: seconds, minutes, hours, or past midnight
+            switch (pick(4)) {
+            case 0:
+                now_ms += 30'000;
+                break;
+            case 1:
+                now += minutes(20 + static_cast<int>(pick(60)));
+                now_ms += 60'000;
+                break;
+            case 2:
+                now += hours(1 + static_cast<int>(pick(4)));
+                now_ms += 3'600'000;
+                break;
+            default:
+                now += hours(24);
+                now_ms += 86'400'000;
+                break;
+            }
+            break;
+        }
+        // A note named though it did not change.
+        if (chance(10)) changed.push_back(some_note().id);
+        sort_as_the_window_does();
+        if (chance(4)) return std::nullopt;
+        return changed;
+    }
+
+    void run_steps(std::size_t steps)
+    {
+        for (std::size_t step = 0; step < steps; ++step) {
+            bool marks_changed = false;
+            const auto changed = random_step(marks_changed);
+            // Marks handed over though none changed, now and then.
+            check(changed, marks_changed || chance(10), ("step " + std::to_string(step)).c_str());
+            if (HasFailure()) return;
+        }
+    }
+
+    std::mt19937 rng{tesmora::testing::test_seed()};
+    int64_t latest = 1'700'000'000'000;
+    std::vector<Note> trash;
+};
+
+TEST_F(DeadlineIndexAtRandom, ShortListsStayWhatTheListWorkedOutAfreshIs)
+{
+    for (int round = 0; round < 6 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        notes.clear();
+        trash.clear();
+        random_list(20 + pick(60), 1 + pick(3));
+        check(std::nullopt, true, "first");
+        run_steps(50);
+    }
+}
+
+// Long enough that a whole arrangement is split between threads.
+TEST_F(DeadlineIndexAtRandom, ALongListStaysWhatTheListWorkedOutAfreshIs)
+{
+    random_list(5'000, 8);
+    check(std::nullopt, true, "first");
+    run_steps(8);
+}

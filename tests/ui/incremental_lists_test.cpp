@@ -11,6 +11,7 @@
 #include "records/uuid.h"
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
+#include "remember/workers.h"
 #include "sync/changes.h"
 #include "ui/lists/lists_reading.h"
 #include "ui/lists/note_listing.h"
@@ -480,10 +481,11 @@ TEST_F(IncrementalLists, AReadingAwayFromTheUiThreadStopsWhenAsked)
 {
     seed(9);
     {
+        remember::Workers workers(remember::Workers::helpers_for_this_machine());
         const std::atomic<bool> stop{true};
-        EXPECT_FALSE(read_lists(other(), &stop).has_value());
+        EXPECT_FALSE(read_lists(other(), workers, &stop).has_value());
         const std::atomic<bool> go_on{false};
-        auto whole = read_lists(other(), &go_on);
+        auto whole = read_lists(other(), workers, &go_on);
         ASSERT_TRUE(whole);
         EXPECT_EQ(whole->notes.size(), 11u);
         // The counts of the reading are those of its notes counted one by one.
@@ -537,9 +539,10 @@ TEST_F(IncrementalLists, AReadingSharedBetweenConnectionsGivesTheListsOfOne)
     ASSERT_TRUE(other().put_note(last));
 
     const std::size_t was = rows_per_reader;
+    remember::Workers workers(remember::Workers::helpers_for_this_machine());
     const auto read = [&](std::size_t per_reader) {
         rows_per_reader = per_reader;
-        auto lists = read_lists(other(), nullptr);
+        auto lists = read_lists(other(), workers, nullptr);
         rows_per_reader = was;
         return lists;
     };

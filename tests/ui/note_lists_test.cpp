@@ -218,7 +218,7 @@ TEST_F(NoteListsTest, ALargeStoreShowsItsHeadUntilTheWholeReadingIsTakenIn)
     // A write meanwhile is read by the reload after the whole reading is taken in.
     auto reader = store::Store::open(window().dir());
     ASSERT_TRUE(reader);
-    std::optional<ReadLists> whole = read_lists(*reader, nullptr);
+    std::optional<ReadLists> whole = read_lists(*reader, *lists.workers(), nullptr);
     ASSERT_TRUE(whole);
     add_note("Pendant", "#pendant");
     lists.take_whole_reading(std::move(whole), nullptr);

@@ -8,6 +8,7 @@
 #include "platform/heap_tuning.h"
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
+#include "remember/workers.h"
 #include "ui/app/weak_view.h"
 #include "ui/kit/background_job.h"
 #include "ui/lists/lists_reading.h"
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 
 namespace tesmora::ui::app {
 
@@ -36,7 +36,8 @@ struct LoadedLists
 
 namespace {
 
-std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const std::atomic<bool>& stop)
+std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, remember::Workers& workers,
+                                        const std::atomic<bool>& stop)
 {
     auto store = store::Store::open(dir);
     if (!store) return nullptr;
@@ -44,27 +45,27 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, const 
     (void)store->limit_page_cache(store::Store::single_pass_page_cache_kib);
     const remember::PointMarks marks = remember::read_point_marks(*store);
     auto loaded = std::make_shared<LoadedLists>();
-    loaded->deadlines = std::make_unique<remember::DeadlineIndex>();
-    // The deadline rows are arranged and the timeline's rows made, each on a thread of its own,
-    // while the counts are worked out: they only read the ordered notes and their points, which
-    // stay where they are until the end.
+    loaded->deadlines = std::make_unique<remember::DeadlineIndex>(workers);
+    // The deadline rows are arranged and the timeline's rows made side by side, while the photos
+    // are read: they only read the ordered notes and their points, which stay where they are until
+    // the end.
     bool arranged = false;
     const auto arrange = [&](const lists::ReadLists& ordered) {
         arranged = true;
-        return std::async(std::launch::async, [&loaded, &ordered, &marks, &stop] {
-            auto timeline = std::async(std::launch::async, [&loaded, &ordered] {
+        workers.together(
+            [&] {
                 const timeline::TimelineOrder order = timeline::timeline_order(ordered.notes);
                 loaded->timeline_rows = std::make_shared<std::vector<lists::TimelineRow>>(
                     timeline::build_timeline_rows(ordered.notes, order.positions));
                 loaded->timeline_hash = order.hash;
+            },
+            [&] {
+                // A first arrangement: whether it changed anything is no question yet.
+                (void)loaded->deadlines->refresh(ordered.notes, ordered.points, std::nullopt, &marks,
+                                                 remember::local_now(), records::now_millis(), &stop);
             });
-            // A first arrangement: whether it changed anything is no question yet.
-            (void)loaded->deadlines->refresh(ordered.notes, ordered.points, std::nullopt, &marks,
-                                             remember::local_now(), records::now_millis(), &stop);
-            timeline.wait();
-        });
     };
-    auto lists = lists::read_lists(*store, &stop, arrange);
+    auto lists = lists::read_lists(*store, workers, &stop, arrange);
     if (!lists || stop.load() || !arranged) return nullptr;
     loaded->lists = std::move(*lists);
     return loaded;
@@ -78,7 +79,8 @@ void Tesmora::start_lists_reading()
     auto stop = std::make_shared<std::atomic<bool>>(false);
     lists_read_stop_ = stop;
     kit::run_in_background(
-        WeakView(this), [dir = store.dir(), stop]() { return load_lists(dir, *stop); },
+        WeakView(this),
+        [dir = store.dir(), workers = lists_.workers(), stop]() { return load_lists(dir, *workers, *stop); },
         [](Tesmora& v, const std::shared_ptr<LoadedLists>& loaded) { v.finish_lists_reading(loaded); });
 }
 

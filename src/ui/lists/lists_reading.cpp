@@ -1,5 +1,6 @@
 #include "ui/lists/lists_reading.h"
 
+#include "remember/workers.h"
 #include "store/store.h"
 #include "ui/lists/note_listing.h"
 
@@ -62,14 +63,15 @@ void read_range(const store::Store& store, Range& range, int64_t highest_rowid, 
     range.read = true;
 }
 
-// The rows split between up to most_readers ranges, at least `rows_per_reader` apart; the last
-// range reaches beyond the highest row, so that none is missed.
-std::vector<Range> ranges_of(int64_t highest_rowid)
+// The rows split between up to most_readers ranges (no more than `readers` read at once), at least
+// `rows_per_reader` apart; the last range reaches beyond the highest row, so that none is missed.
+std::vector<Range> ranges_of(int64_t highest_rowid, std::size_t readers)
 {
     const auto per_reader = static_cast<int64_t>(std::max<std::size_t>(1, rows_per_reader));
     const int64_t wanted = std::max<int64_t>(1, highest_rowid / per_reader);
     const auto cores = std::max<int64_t>(1, static_cast<int64_t>(std::thread::hardware_concurrency()) - 1);
-    const int64_t count = std::min({wanted, cores, static_cast<int64_t>(most_readers)});
+    const auto at_once = static_cast<int64_t>(std::clamp<std::size_t>(readers, 1, most_readers));
+    const int64_t count = std::min({wanted, cores, at_once});
     std::vector<Range> ranges(static_cast<std::size_t>(count));
     for (int64_t k = 0; k < count; ++k) {
         Range& range = ranges[static_cast<std::size_t>(k)];
@@ -79,28 +81,25 @@ std::vector<Range> ranges_of(int64_t highest_rowid)
     return ranges;
 }
 
-// Every range read: the first with `store`, each other on a thread with a connection of its own,
-// or after the first with `store` when its connection does not open.
+// Every range read, side by side: the first with `store`, each other with a connection of its
+// own, or after them all with `store` when its connection does not open.
 template <typename Stopped>
-void read_ranges(const store::Store& store, std::vector<Range>& ranges, int64_t highest_rowid,
-                 const Stopped& stopped)
+void read_ranges(const store::Store& store, remember::Workers& workers, std::vector<Range>& ranges,
+                 int64_t highest_rowid, const Stopped& stopped)
 {
     std::vector<char> opened(ranges.size(), 0);
-    {
-        std::vector<std::jthread> readers;
-        readers.reserve(ranges.size());
-        for (std::size_t k = 1; k < ranges.size(); ++k) {
-            readers.emplace_back([&, k] {
-                auto own = store::Store::open_read_only(store.dir());
-                if (!own) return;
-                // Only a bound on memory: a connection whose cache it could not bound reads as well.
-                (void)own->limit_page_cache(store::Store::single_pass_page_cache_kib);
-                opened[k] = 1;
-                read_range(*own, ranges[k], highest_rowid, stopped);
-            });
+    workers.for_each(ranges.size(), [&](std::size_t k) {
+        if (k == 0) {
+            read_range(store, ranges[0], highest_rowid, stopped);
+            return;
         }
-        read_range(store, ranges[0], highest_rowid, stopped);
-    }
+        auto own = store::Store::open_read_only(store.dir());
+        if (!own) return;
+        // Only a bound on memory: a connection whose cache it could not bound reads as well.
+        (void)own->limit_page_cache(store::Store::single_pass_page_cache_kib);
+        opened[k] = 1;
+        read_range(*own, ranges[k], highest_rowid, stopped);
+    });
     for (std::size_t k = 1; k < ranges.size(); ++k) {
         if (!opened[k]) read_range(store, ranges[k], highest_rowid, stopped);
     }
@@ -122,11 +121,11 @@ struct Key
     At at;
 };
 
-// Each key's note moved out of its range to the key's place in `into`, by up to `threads` threads
-// at once: at this size, a move mostly waits for the note that another thread read to be brought
-// in, and for the page it goes to.
+// Each key's note moved out of its range to the key's place in `into`, in up to `threads` parts
+// side by side: at this size, a move mostly waits for the note that another thread read to be
+// brought in, and for the page it goes to.
 void move_notes(const std::vector<Key>& keys, std::vector<Range>& ranges,
-                std::vector<records::ListedNote>& into, std::size_t threads)
+                std::vector<records::ListedNote>& into, remember::Workers& workers, std::size_t threads)
 {
     into.resize(keys.size());
     constexpr std::size_t notes_per_thread = 8192;
@@ -138,16 +137,14 @@ void move_notes(const std::vector<Key>& keys, std::vector<Range>& ranges,
         for (std::size_t i = part * per_part; i < end; ++i)
             into[i] = std::move(ranges[keys[i].at.range].rows[keys[i].at.row]);
     };
-    std::vector<std::jthread> helpers;
-    for (std::size_t part = 1; part < parts; ++part)
-        helpers.emplace_back(move_part, part);
-    move_part(0);
+    workers.for_each(parts, move_part);
 }
 
 } // namespace
 
-std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop,
-                                    const std::function<std::future<void>(const ReadLists&)>& beside)
+std::optional<ReadLists> read_lists(const store::Store& store, remember::Workers& workers,
+                                    const std::atomic<bool>* stop,
+                                    const std::function<void(const ReadLists&)>& beside)
 {
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     ReadLists lists;
@@ -161,8 +158,8 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
     }
 
     const auto highest = store.highest_note_rowid();
-    std::vector<Range> ranges = ranges_of(highest.value_or(0));
-    read_ranges(store, ranges, highest.value_or(0), stopped);
+    std::vector<Range> ranges = ranges_of(highest.value_or(0), workers.width());
+    read_ranges(store, workers, ranges, highest.value_or(0), stopped);
     if (stopped()) return std::nullopt;
     if (!highest || !std::all_of(ranges.begin(), ranges.end(), [](const Range& r) { return r.read; })) {
         ranges.clear();
@@ -192,27 +189,21 @@ std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic
         lists.points.merge(range.points);
         lists.index.join(range.counted);
     }
-    move_notes(live, ranges, lists.notes, ranges.size());
-    move_notes(trashed, ranges, lists.trashed, ranges.size());
+    move_notes(live, ranges, lists.notes, workers, ranges.size());
+    move_notes(trashed, ranges, lists.trashed, workers, ranges.size());
     ranges = {};
     if (stopped()) return std::nullopt;
-    // Waited for on every way out, before the lists it reads are dropped.
-    struct Waited
-    {
-        std::future<void> work;
-        ~Waited()
-        {
-            if (work.valid()) work.wait();
+    // The photos go into a member of their own, which `beside` does not read.
+    const auto read_images = [&] {
+        if (auto images = store.live_images()) {
+            for (auto& image : *images)
+                lists.images[image.note_id].push_back(std::move(image));
         }
-    } besides;
-    if (beside) besides.work = beside(lists);
-
-    if (auto images = store.live_images()) {
-        for (auto& image : *images)
-            lists.images[image.note_id].push_back(std::move(image));
-    }
-    // The work beside is done before the lists are moved out.
-    if (besides.work.valid()) besides.work.wait();
+    };
+    if (beside)
+        workers.together([&] { beside(lists); }, read_images);
+    else
+        read_images();
     return lists;
 }
 

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -19,6 +18,10 @@
 namespace tesmora::store {
 class Store;
 } // namespace tesmora::store
+
+namespace tesmora::remember {
+class Workers;
+} // namespace tesmora::remember
 
 namespace tesmora::ui::lists {
 
@@ -38,16 +41,17 @@ struct ReadLists
 };
 
 // The rows one connection reads at least: a larger store is read by several connections at once,
-// each over its own range of rows, on as many threads.
+// each over its own range of rows, on as many of the workers.
 inline std::size_t rows_per_reader = 4096;
 
-// Every live and trashed note with its points and counts, and every live photo. Stops between
-// pages of notes and between steps once `stop` (when given) is set, and then gives none.
-// `beside` (when given) is called once the notes and the trash are in their orders and the points
-// are read, before the counts are worked out: it may start work that reads only those three (they
-// stay as they are meanwhile) and gives the future of that work, which is waited for before the
-// lists are given, or none.
-std::optional<ReadLists> read_lists(const store::Store& store, const std::atomic<bool>* stop,
-                                    const std::function<std::future<void>(const ReadLists&)>& beside = {});
+// Every live and trashed note with its points and counts, and every live photo, the work shared
+// out among `workers`. Stops between pages of notes and between steps once `stop` (when given) is
+// set, and then gives none. `beside` (when given) is called once the notes and the trash are in
+// their orders and the points are read, side by side with the reading of the photos: it reads only
+// those three, which stay as they are until it returns, and may share its work out among the same
+// workers.
+std::optional<ReadLists> read_lists(const store::Store& store, remember::Workers& workers,
+                                    const std::atomic<bool>* stop,
+                                    const std::function<void(const ReadLists&)>& beside = {});
 
 } // namespace tesmora::ui::lists

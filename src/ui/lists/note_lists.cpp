@@ -2,6 +2,7 @@
 
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
+#include "remember/workers.h"
 #include "secrets/redact.h"
 #include "store/store.h"
 #include "ui/lists/lists_reading.h"
@@ -81,8 +82,9 @@ std::string unreadable_store_text()
 } // namespace
 
 NoteLists::NoteLists(store::Store& store)
-    : store_(store), known_tags_(std::make_shared<std::vector<records::TagCount>>()),
-      data_version_(store.data_version())
+    : store_(store),
+      workers_(std::make_shared<remember::Workers>(remember::Workers::helpers_for_this_machine())),
+      known_tags_(std::make_shared<std::vector<records::TagCount>>()), data_version_(store.data_version())
 {
 }
 
@@ -142,7 +144,7 @@ void NoteLists::take_whole_reading(std::optional<ReadLists> lists,
 std::optional<std::string> NoteLists::reload_everything()
 {
     // Without a stop there is always an answer; without revisions, the notes could not be read.
-    ReadLists lists = std::move(*read_lists(store_, nullptr));
+    ReadLists lists = std::move(*read_lists(store_, *workers_, nullptr));
     if (lists.note_rev < 0 || lists.image_rev < 0) return unreadable_store_text();
     take_lists(std::move(lists));
     return std::nullopt;
@@ -410,7 +412,7 @@ NoteLists::notes_holding(std::string_view query, std::span<const records::Listed
 remember::DeadlineIndex& NoteLists::deadline_list() const
 {
     if (!deadline_index_) {
-        deadline_index_ = std::make_unique<remember::DeadlineIndex>();
+        deadline_index_ = std::make_unique<remember::DeadlineIndex>(*workers_);
         // A point the model wrote from a text it read before a password was confirmed may hold it.
         deadline_index_->show_point_texts_as(
             [this](const records::ListedNote& note, const std::string& text) {

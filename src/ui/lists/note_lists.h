@@ -36,6 +36,7 @@ struct ListedCounts;
 
 namespace tesmora::remember {
 class DeadlineIndex;
+class Workers;
 } // namespace tesmora::remember
 
 namespace tesmora::ui::lists {
@@ -114,6 +115,10 @@ public:
     // The deadline list of the listed notes, brought up to date with the lists, the marks and the
     // clock. The deadlines tab and its badge read it.
     remember::DeadlineIndex& deadline_list() const;
+    // The threads that every whole reading of the store and every whole arrangement of the deadline
+    // list share their work among, on whichever thread they run; shared with the work that reads
+    // the store away from the UI thread, which may outlive the lists.
+    const std::shared_ptr<remember::Workers>& workers() const { return workers_; }
 
     // --- what the view's handlers change
     // Reads what changed in the store since the last reading into the lists (everything the first
@@ -164,6 +169,8 @@ private:
     std::size_t listed_place(const std::string& id, bool pinned, int64_t modified) const;
 
     store::Store& store_;
+    // Before the deadline list, which shares its work among them.
+    std::shared_ptr<remember::Workers> workers_;
     std::vector<records::ListedNote> notes_;
     std::vector<records::ListedNote> trashed_notes_;
     std::vector<FolderCount> folder_counts_;
