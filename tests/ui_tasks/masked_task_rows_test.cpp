@@ -7,6 +7,7 @@
 #include "remember/note_analysis.h"
 #include "secrets/digest.h"
 #include "secrets/redact.h"
+#include "ui/lists/note_lists.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -142,6 +143,29 @@ TEST_F(MaskedTaskRows, EveryTaskAndPointRowShowsAndSaysTheMaskedText)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return row("echeance1", "echeance-texte").first == masked_point; }, 5000))
         << row("echeance1", "echeance-texte").first.toStdString();
+}
+
+// A large store's lists are read away from the UI thread at the first load, the deadline list
+// with them: its point rows are masked there too, and stay masked when the window's own connection
+// takes over.
+TEST_F(MaskedTaskRows, APointReadWithALargeStoresListsShowsMasked)
+{
+    const records::Note note = add_task_note(true);
+    ASSERT_TRUE(other().save_ai_points(note.id, remember::note_fingerprint(note),
+                                       {{fmt::format("changer le code {}", PASSWORD), "", "a_faire"}}));
+    const std::size_t was = lists::NoteLists::read_in_background_from;
+    lists::NoteLists::read_in_background_from = 1;
+    Tesmora& v = open_view();
+    lists::NoteLists::read_in_background_from = was;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v.lists().loading(); }, 10000));
+    v.on_show_all_notes();
+    v.on_due_tab();
+    settle();
+    const QString masked_point = QString::fromStdString("changer le code " + MASK);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return row("echeance1", "echeance-texte").first == masked_point; }, 5000))
+        << row("echeance1", "echeance-texte").first.toStdString();
+    expect_masked_everywhere("lu en arrière-plan");
 }
 
 TEST_F(MaskedTaskRows, RowsUnderTheEditorMaskAPasswordAsSoonAsItIsConfirmed)

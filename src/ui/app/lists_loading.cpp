@@ -12,6 +12,7 @@
 #include "ui/app/weak_view.h"
 #include "ui/kit/background_job.h"
 #include "ui/lists/lists_reading.h"
+#include "ui/lists/masked_point_texts.h"
 #include "ui/timeline/timeline_rows.h"
 
 #include <QThreadPool>
@@ -46,6 +47,7 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, rememb
     const remember::PointMarks marks = remember::read_point_marks(*store);
     auto loaded = std::make_shared<LoadedLists>();
     loaded->deadlines = std::make_unique<remember::DeadlineIndex>(workers);
+    lists::mask_point_texts(*loaded->deadlines, *store);
     // The deadline rows are arranged and the timeline's rows made side by side, while the photos
     // are read: they only read the ordered notes and their points, which stay where they are until
     // the end.

@@ -3,9 +3,9 @@
 #include "remember/deadline_index.h"
 #include "remember/point_marks.h"
 #include "remember/workers.h"
-#include "secrets/redact.h"
 #include "store/store.h"
 #include "ui/lists/lists_reading.h"
+#include "ui/lists/masked_point_texts.h"
 #include "ui/lists/note_listing.h"
 #include "ui/theme/language.h"
 
@@ -135,6 +135,8 @@ void NoteLists::take_whole_reading(std::optional<ReadLists> lists,
     take_lists(std::move(*lists));
     if (deadlines) {
         deadline_index_ = std::move(deadlines);
+        // It masked through the reading's own connection, which goes with the reading.
+        mask_point_texts(*deadline_index_, store_);
         deadline_generation_ = generation();
         // Read again: another connection may have marked a point since the reading read the marks.
         marks_read_.reset();
@@ -413,13 +415,7 @@ remember::DeadlineIndex& NoteLists::deadline_list() const
 {
     if (!deadline_index_) {
         deadline_index_ = std::make_unique<remember::DeadlineIndex>(*workers_);
-        // A point the model wrote from a text it read before a password was confirmed may hold it.
-        deadline_index_->show_point_texts_as(
-            [this](const records::ListedNote& note, const std::string& text) {
-                if (!note.confirmed) return text;
-                const auto stored = stored_note(note.id);
-                return stored ? secrets::redact_text(text, stored->secrets.yes) : text;
-            });
+        mask_point_texts(*deadline_index_, store_);
     }
     std::optional<std::vector<std::string>> changed = std::vector<std::string>{};
     if (deadline_generation_ != generation()) {
