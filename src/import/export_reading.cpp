@@ -119,7 +119,7 @@ Result<ExportCounts> read_export(store::Store& store, std::string_view document,
         std::vector<records::ImageInfo> image_records;
         records::JsonTextDecoder reader(document);
         const records::Export::Visitor visitor{
-            .note = [&](records::Note note) -> Result<void> {
+            .note = [&](const records::Note& note) -> Result<void> {
                 const std::size_t index = notes++;
                 if (!refused) {
                     if (auto checked = check_export_note(index, note); !checked) {

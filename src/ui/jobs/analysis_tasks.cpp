@@ -58,7 +58,7 @@ void note_analysis_task(app::WeakView view, remember::AnalysisRequest request, s
                        });
 }
 
-void recent_deadlines_task(app::WeakView view, remember::RecentSearch search)
+void recent_deadlines_task(const app::WeakView& view, remember::RecentSearch search)
 {
     std::optional<JobPlace> place;
     update_view(view, [&](Tesmora& v) { place = job_place(v); });

@@ -19,6 +19,6 @@ void note_analysis_task(app::WeakView view, remember::AnalysisRequest request,
                         std::chrono::milliseconds wait);
 
 // Runs recent_deadlines_job on the thread pool at once, then Tesmora::finish_recent_deadlines.
-void recent_deadlines_task(app::WeakView view, remember::RecentSearch search);
+void recent_deadlines_task(const app::WeakView& view, remember::RecentSearch search);
 
 } // namespace tesmora::ui::jobs

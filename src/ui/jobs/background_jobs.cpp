@@ -20,7 +20,8 @@ Result<void> pairing_job(const std::filesystem::path& data_dir, const std::strin
     return sync::pair_with_server(*store, address, code);
 }
 
-void pairing_task(app::WeakView view, std::filesystem::path data_dir, std::string address, std::string code)
+void pairing_task(const app::WeakView& view, std::filesystem::path data_dir, std::string address,
+                  std::string code)
 {
     // The job holds no handle of the view; the weak handle stays with the continuation, which runs
     // on the UI thread (the application object's thread) whether or not the view still exists.

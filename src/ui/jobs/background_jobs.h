@@ -20,7 +20,8 @@ Result<void> pairing_job(const std::filesystem::path& data_dir, const std::strin
                          const std::string& code);
 
 // Runs pairing_job on the thread pool, then Tesmora::finish_pairing on the UI thread.
-void pairing_task(app::WeakView view, std::filesystem::path data_dir, std::string address, std::string code);
+void pairing_task(const app::WeakView& view, std::filesystem::path data_dir, std::string address,
+                  std::string code);
 
 // The continuations of the prompts: a path or paths go on to Tesmora::finish_export or finish_import;
 // a cancelled or failed prompt ends here without effect or message.

@@ -63,7 +63,7 @@ Result<void> paste_picture_job(const std::filesystem::path& data_dir, const reco
     return store->add_picture(info, *png);
 }
 
-void paste_picture_task(app::WeakView view, std::filesystem::path data_dir, records::ImageInfo info,
+void paste_picture_task(const app::WeakView& view, std::filesystem::path data_dir, records::ImageInfo info,
                         editor::ClipboardPicture picture)
 {
     const std::string id = info.id;

@@ -21,7 +21,7 @@ Result<void> paste_picture_job(const std::filesystem::path& data_dir, const reco
                                const editor::ClipboardPicture& picture);
 
 // Runs paste_picture_job on the thread pool, then Tesmora::finish_paste on the UI thread.
-void paste_picture_task(app::WeakView view, std::filesystem::path data_dir, records::ImageInfo info,
+void paste_picture_task(const app::WeakView& view, std::filesystem::path data_dir, records::ImageInfo info,
                         editor::ClipboardPicture picture);
 
 // While held, pastes wait at their start: tests look at the window while a paste runs.

@@ -18,7 +18,7 @@ Result<std::vector<std::string>> photo_words_job(const PhotoWordsInput& input)
                                          input.endpoint);
 }
 
-void photo_words_task(app::WeakView view, PhotoWordsInput input, std::string key, std::string image_id)
+void photo_words_task(const app::WeakView& view, PhotoWordsInput input, std::string key, std::string image_id)
 {
     kit::run_in_background(
         view, [input = std::move(input)]() { return photo_words_job(input); },

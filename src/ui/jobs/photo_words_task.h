@@ -31,6 +31,7 @@ Result<std::vector<std::string>> photo_words_job(const PhotoWordsInput& input);
 
 // Runs photo_words_job on the thread pool, then Tesmora::finish_photo_words with `key` (the
 // "photo:{id}" in-flight key) and the image id.
-void photo_words_task(app::WeakView view, PhotoWordsInput input, std::string key, std::string image_id);
+void photo_words_task(const app::WeakView& view, PhotoWordsInput input, std::string key,
+                      std::string image_id);
 
 } // namespace tesmora::ui::jobs

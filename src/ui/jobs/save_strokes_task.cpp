@@ -30,7 +30,7 @@ Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, con
     return out;
 }
 
-void save_strokes_task(app::WeakView view, std::filesystem::path data_dir, std::string image_id,
+void save_strokes_task(const app::WeakView& view, std::filesystem::path data_dir, const std::string& image_id,
                        std::vector<records::Stroke> strokes, std::vector<QSize> sizes)
 {
     kit::run_in_background(

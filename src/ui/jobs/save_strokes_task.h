@@ -33,7 +33,7 @@ Result<SavedStrokes> save_strokes_job(const std::filesystem::path& data_dir, con
                                       std::vector<records::Stroke> strokes, const std::vector<QSize>& sizes);
 
 // Runs save_strokes_job on the thread pool, then Tesmora::finish_strokes_save on the UI thread.
-void save_strokes_task(app::WeakView view, std::filesystem::path data_dir, std::string image_id,
+void save_strokes_task(const app::WeakView& view, std::filesystem::path data_dir, const std::string& image_id,
                        std::vector<records::Stroke> strokes, std::vector<QSize> sizes);
 
 } // namespace tesmora::ui::jobs
