@@ -39,6 +39,40 @@ std::optional<int64_t> utc_millis(int year, int month, int day, int hour, int mi
            static_cast<int64_t>(second) * 1000;
 }
 
+// The digits of a second's fraction at `pos` in milliseconds (digits past the third add nothing),
+// moving past them; none when no digit stands there.
+std::optional<int64_t> fraction_millis(std::string_view text, std::size_t& pos)
+{
+    const std::size_t start = pos;
+    int64_t millis = 0;
+    int scale = 100;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        millis += (text[pos] - '0') * scale;
+        scale /= 10;
+        ++pos;
+    }
+    if (pos == start) return std::nullopt;
+    return millis;
+}
+
+// The offset from UTC in minutes of "+hh:mm" or "-hh:mm" at `pos`, its sign included, moving past
+// it; with `colon_optional`, "+hhmm" too.
+std::optional<int64_t> offset_after_sign(std::string_view text, std::size_t& pos, bool colon_optional)
+{
+    const int sign = text[pos] == '-' ? -1 : 1;
+    ++pos;
+    const auto hours = digits(text, pos, 2);
+    if (!hours) return std::nullopt;
+    if (colon_optional) {
+        if (pos < text.size() && text[pos] == ':') ++pos;
+    } else if (!expect(text, pos, ':')) {
+        return std::nullopt;
+    }
+    const auto minutes = digits(text, pos, 2);
+    if (!minutes || *hours > 23 || *minutes > 59) return std::nullopt;
+    return sign * (*hours * 60 + *minutes);
+}
+
 } // namespace
 
 std::optional<int64_t> parse_rfc3339_millis(std::string_view text)
@@ -62,14 +96,9 @@ std::optional<int64_t> parse_rfc3339_millis(std::string_view text)
     int64_t fraction_ms = 0;
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
-        const std::size_t start = pos;
-        int scale = 100;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            fraction_ms += (text[pos] - '0') * scale;
-            scale /= 10;
-            ++pos;
-        }
-        if (pos == start) return std::nullopt;
+        const auto fraction = fraction_millis(text, pos);
+        if (!fraction) return std::nullopt;
+        fraction_ms = *fraction;
     }
 
     int64_t offset_minutes = 0;
@@ -77,13 +106,9 @@ std::optional<int64_t> parse_rfc3339_millis(std::string_view text)
     if (text[pos] == 'Z' || text[pos] == 'z') {
         ++pos;
     } else if (text[pos] == '+' || text[pos] == '-') {
-        const int sign = text[pos] == '-' ? -1 : 1;
-        ++pos;
-        const auto oh = digits(text, pos, 2);
-        if (!oh || !expect(text, pos, ':')) return std::nullopt;
-        const auto om = digits(text, pos, 2);
-        if (!om || *oh > 23 || *om > 59) return std::nullopt;
-        offset_minutes = sign * (*oh * 60 + *om);
+        const auto offset = offset_after_sign(text, pos, false);
+        if (!offset) return std::nullopt;
+        offset_minutes = *offset;
     } else {
         return std::nullopt;
     }
@@ -119,27 +144,17 @@ std::optional<int64_t> parse_iso_date_millis(std::string_view text)
     int64_t fraction_ms = 0;
     if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
         ++pos;
-        const std::size_t start = pos;
-        int scale = 100;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-            fraction_ms += (text[pos] - '0') * scale;
-            scale /= 10;
-            ++pos;
-        }
-        if (pos == start) return std::nullopt;
+        const auto fraction = fraction_millis(text, pos);
+        if (!fraction) return std::nullopt;
+        fraction_ms = *fraction;
     }
     int64_t offset_minutes = 0;
     if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z')) {
         ++pos;
     } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        const int sign = text[pos] == '-' ? -1 : 1;
-        ++pos;
-        const auto oh = digits(text, pos, 2);
-        if (!oh) return std::nullopt;
-        if (pos < text.size() && text[pos] == ':') ++pos;
-        const auto om = digits(text, pos, 2);
-        if (!om || *oh > 23 || *om > 59) return std::nullopt;
-        offset_minutes = sign * (*oh * 60 + *om);
+        const auto offset = offset_after_sign(text, pos, true);
+        if (!offset) return std::nullopt;
+        offset_minutes = *offset;
     }
     if (pos != text.size()) return std::nullopt;
     const auto base = utc_millis(*year, *month, *day, *hour, *minute, *second);
