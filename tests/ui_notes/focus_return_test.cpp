@@ -27,16 +27,7 @@ class FocusReturn : public ui::testing::NotesTest
 protected:
     app::Tesmora& open_active(const Layout& layout)
     {
-        app::Tesmora& view = open_view(layout.width, layout.height);
-        QApplication::setActiveWindow(&view);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
-        return view;
-    }
-
-    static QString focus_id()
-    {
-        QWidget* focused = QApplication::focusWidget();
-        return focused ? focused->objectName() : QStringLiteral("(none)");
+        return NotesTest::open_active(layout.width, layout.height);
     }
 
     // Presses the key on whatever has the focus, lets the window answer, and says where the focus is.

@@ -27,20 +27,6 @@ namespace {
 class Keyboard : public tesmora::ui::testing::NotesTest
 {
 protected:
-    app::Tesmora& open_active(int width = 1320, int height = 840)
-    {
-        app::Tesmora& view = open_view(width, height);
-        QApplication::setActiveWindow(&view);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
-        return view;
-    }
-
-    static QString focus_id()
-    {
-        QWidget* focused = QApplication::focusWidget();
-        return focused ? focused->objectName() : QStringLiteral("(none)");
-    }
-
     // Presses the key on whatever has the focus and says where the focus went.
     QString press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -11,7 +11,9 @@
 #include "ui/notes/note_list_model.h"
 #include "ui/notes/note_list_view.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -29,6 +31,22 @@ struct NoteRow
 class NotesTest : public app::testing::ViewTest
 {
 protected:
+    // A window of that size, active, so that the keyboard reaches it.
+    app::Tesmora& open_active(int width = 1320, int height = 840)
+    {
+        app::Tesmora& view = open_view(width, height);
+        QApplication::setActiveWindow(&view);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        return view;
+    }
+
+    // The element id of the focused widget.
+    static QString focus_id()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->objectName() : QStringLiteral("(none)");
+    }
+
     // The note's row as a SQL query on another connection reads it.
     std::optional<NoteRow> sql_row(const std::string& id)
     {
