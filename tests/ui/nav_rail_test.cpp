@@ -9,6 +9,13 @@
 #include <QScrollArea>
 #include <QUuid>
 
+#include <fmt/format.h>
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
 using namespace tesmora;
 using namespace tesmora::ui::app;
 using namespace tesmora::ui::lists;
@@ -171,4 +178,75 @@ TEST_F(NavRailTest, EntriesSwitchScreensAndSaveThePendingEdit)
     auto stored = other().get_note(note.id);
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->body, "texte modifié");
+}
+
+// Other connections' writes change the counts of the folders and hashtags and their order: the rows
+// follow (ids by position, labels, counts, the filter a click sets), and a folder or hashtag that
+// stays keeps its row's widget, with the pointer's hover and the keyboard's focus on it.
+TEST_F(NavRailTest, FolderAndHashtagRowsFollowOutsideWrites)
+{
+    add_note("a", "#alpha #beta", "travail");
+    const records::Note b = add_note("b", "#beta", "travail/projets");
+    add_note("c", "#gamma", "perso");
+    Tesmora& view = open_view();
+
+    using Rows = std::vector<std::pair<QString, QString>>; // label, count
+    struct Step
+    {
+        const char* what;
+        std::function<void()> write;
+        Rows folders, tags;
+    };
+    const std::vector<Step> steps = {
+        {"as opened",
+         [] {},
+         {{"perso", "1"}, {"travail", "2"}, {"projets", "1"}},
+         {{"beta", "2"}, {"alpha", "1"}, {"gamma", "1"}}},
+        {"a note trashed elsewhere",
+         [&] { ASSERT_TRUE(other().trash_note(b.id)); },
+         {{"perso", "1"}, {"travail", "1"}},
+         {{"alpha", "1"}, {"beta", "1"}, {"gamma", "1"}}},
+        {"a note written elsewhere",
+         [&] { add_note("d", "#delta #beta", "archives"); },
+         {{"archives", "1"}, {"perso", "1"}, {"travail", "1"}},
+         {{"beta", "2"}, {"alpha", "1"}, {"delta", "1"}, {"gamma", "1"}}},
+    };
+    std::map<QString, NavItem*> widgets;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.write();
+        view.poll_tick();
+        settle();
+        for (const auto& [name, rows] : {std::pair{"dossier", &step.folders}, std::pair{"tag", &step.tags}}) {
+            for (std::size_t i = 0; i <= rows->size(); ++i) {
+                const std::string id = fmt::format("{}-{}", name, i);
+                NavItem* row = item(id.c_str());
+                if (i == rows->size()) {
+                    EXPECT_EQ(row, nullptr) << id;
+                    continue;
+                }
+                ASSERT_NE(row, nullptr) << id;
+                EXPECT_TRUE(row->isVisible()) << id;
+                EXPECT_EQ(row->label(), (*rows)[i].first) << id;
+                EXPECT_EQ(row->count_text(), (*rows)[i].second) << id;
+                const QString key = QString::fromUtf8(name) + "/" + row->label();
+                if (auto kept = widgets.find(key); kept != widgets.end()) {
+                    EXPECT_EQ(kept->second, row) << id;
+                }
+                widgets[key] = row;
+            }
+        }
+    }
+
+    click("tag-2");
+    ASSERT_TRUE(view.shown.list_filter.hashtag());
+    EXPECT_EQ(*view.shown.list_filter.hashtag(), "delta");
+    EXPECT_TRUE(item("tag-2")->selected());
+    EXPECT_FALSE(item("tag-0")->selected());
+    click("dossier-0");
+    ASSERT_TRUE(view.shown.list_filter.folder());
+    EXPECT_EQ(*view.shown.list_filter.folder(), "archives");
+    EXPECT_TRUE(item("dossier-0")->selected());
+    EXPECT_FALSE(item("tag-2")->selected());
+    EXPECT_EQ(section_titles(), (std::vector<QString>{"DOSSIERS", "HASHTAGS"}));
 }

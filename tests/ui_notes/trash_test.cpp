@@ -241,3 +241,42 @@ TEST_F(Trash, AnOutsideWriteKeepsTheRowsAndMovesTheirPositions)
     EXPECT_EQ(sql_row(first_id)->deleted, 0);
     EXPECT_EQ(sql_row(later.id)->deleted, 1);
 }
+
+// The header follows notes trashed elsewhere: its count, and the question that empties the trash,
+// which names the notes it deletes, all of them.
+TEST_F(Trash, TheHeaderCountsNotesTrashedElsewhere)
+{
+    std::vector<records::Note> notes;
+    for (const char* title : {"Une", "Deux", "Trois"})
+        notes.push_back(add_note(title, "texte"));
+    ASSERT_TRUE(other().trash_note(notes[0].id));
+    app::Tesmora& view = open_view();
+    view.on_show_trash();
+    settle();
+    const auto header_texts = [&] {
+        QStringList texts;
+        for (QLabel* label : element("ecran-corbeille")->findChildren<QLabel*>()) {
+            if (label->isVisible() && !element<QWidget>("corbeille")->isAncestorOf(label))
+                texts.push_back(label->text());
+        }
+        return texts;
+    };
+    EXPECT_EQ(header_texts(), (QStringList{"Corbeille", "1 note(s)", "Vider la corbeille"}));
+
+    ASSERT_TRUE(other().trash_note(notes[1].id));
+    view.poll_tick();
+    settle();
+    EXPECT_EQ(header_texts(), (QStringList{"Corbeille", "2 note(s)", "Vider la corbeille"}));
+
+    click("vider");
+    ASSERT_TRUE(other().trash_note(notes[2].id));
+    view.poll_tick();
+    settle();
+    EXPECT_EQ(header_texts(), (QStringList{"Corbeille", "3 note(s)", "Supprimer 3 note(s) pour toujours?",
+                                           "Vider", "Annuler"}));
+    click("vider-oui");
+    for (const records::Note& note : notes)
+        EXPECT_EQ(sql_row(note.id)->deleted, 2) << note.title;
+    EXPECT_EQ(view.message.toast, "3 note(s) supprimée(s)");
+    EXPECT_EQ(header_texts(), (QStringList{"Corbeille", "0 note(s)"}));
+}

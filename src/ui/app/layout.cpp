@@ -18,6 +18,9 @@ using lists::View;
 
 void Tesmora::create_frame()
 {
+    // The root element's paint fills the whole window: the window's own background under it would
+    // be filled for nothing on every repaint of a screen.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     root_layout_ = new QVBoxLayout(this);
     root_layout_->setContentsMargins(0, 0, 0, 0);
     root_layout_->setSpacing(0);

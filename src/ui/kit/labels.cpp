@@ -3,6 +3,7 @@
 #include "ui/kit/accessible.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -64,6 +65,7 @@ void ElidedLabel::set_text(const QString& text)
 {
     if (text == text_) return;
     text_ = text;
+    measure_again();
     updateGeometry();
     update();
     if (QAccessible::isActive()) {
@@ -83,30 +85,43 @@ void ElidedLabel::set_kept_end(qsizetype chars)
 {
     if (chars == kept_end_) return;
     kept_end_ = chars;
+    shown_.reset();
     updateGeometry();
     update();
 }
 
 QString ElidedLabel::shown_text() const
 {
+    const int room = width();
+    if (shown_ && shown_->first == room) return shown_->second;
     const QFontMetrics metrics = fontMetrics();
+    QString shown;
     // At its own width the text is whole (elidedText measures it a little wider than that).
-    if (metrics.horizontalAdvance(text_) <= width()) return text_;
-    const qsizetype kept = std::min(kept_end_, text_.size());
-    if (kept == 0) return metrics.elidedText(text_, Qt::ElideRight, width());
-    const QString end = text_.right(kept);
-    const QString head = text_.left(text_.size() - kept);
-    const int room = std::max(width() - metrics.horizontalAdvance(end), 0);
-    QString shown = metrics.elidedText(head, Qt::ElideRight, room);
-    // Too narrow for even "…": the ellipsis still says that something is missing.
-    if (shown.isEmpty() && !head.isEmpty()) shown = QStringLiteral("…");
-    return shown + end;
+    if (text_width() <= room) {
+        shown = text_;
+    } else if (const qsizetype kept = std::min(kept_end_, text_.size()); kept == 0) {
+        shown = metrics.elidedText(text_, Qt::ElideRight, room);
+    } else {
+        const QString end = text_.right(kept);
+        const QString head = text_.left(text_.size() - kept);
+        shown = metrics.elidedText(head, Qt::ElideRight, std::max(room - metrics.horizontalAdvance(end), 0));
+        // Too narrow for even "…": the ellipsis still says that something is missing.
+        if (shown.isEmpty() && !head.isEmpty()) shown = QStringLiteral("…");
+        shown += end;
+    }
+    shown_.emplace(room, shown);
+    return shown;
+}
+
+int ElidedLabel::text_width() const
+{
+    if (!text_width_) text_width_ = fontMetrics().horizontalAdvance(text_);
+    return *text_width_;
 }
 
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(text_), metrics.height()};
+    return {text_width(), fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -114,7 +129,7 @@ QSize ElidedLabel::minimumSizeHint() const
     const QFontMetrics metrics = fontMetrics();
     const qsizetype kept = std::min(kept_end_, text_.size());
     if (kept == 0) return {0, metrics.height()};
-    const int whole = metrics.horizontalAdvance(text_);
+    const int whole = text_width();
     const int least = metrics.horizontalAdvance(QStringLiteral("…") + text_.right(kept));
     return {std::min(whole, least), metrics.height()};
 }
@@ -124,6 +139,18 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(color_);
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown_text());
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) measure_again();
+}
+
+void ElidedLabel::measure_again()
+{
+    text_width_.reset();
+    shown_.reset();
 }
 
 } // namespace tesmora::ui::kit

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 namespace tesmora::ui::kit {
 
 // A label with its font pixel size, weight (400 normal, 600, 700) and text colour.
@@ -36,11 +39,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Forgets the measures below: the text or the font changed.
+    void measure_again();
+    int text_width() const;
+
     QString text_;
     QColor color_;
     qsizetype kept_end_ = 0;
+    // Measuring the text and cutting it to the room shape it anew each time: a label repainted or
+    // moved (a list scrolled, a row come in above it) draws what it measured at the same width.
+    mutable std::optional<int> text_width_;
+    mutable std::optional<std::pair<int, QString>> shown_; // the width, the text as drawn there
 };
 
 } // namespace tesmora::ui::kit

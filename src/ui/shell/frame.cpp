@@ -95,6 +95,8 @@ ContentFrame::ContentFrame(QWidget* parent)
     : QWidget(parent), layout_(new QHBoxLayout(this)), corners_(new CornerMask(this))
 {
     setObjectName(QStringLiteral("contenu"));
+    // It fills its whole rectangle (the corners are the mask's): nothing under it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
 }

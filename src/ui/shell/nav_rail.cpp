@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace tesmora::ui::shell {
 
@@ -172,6 +173,7 @@ NavRail::NavRail(Tesmora& view, QWidget* parent) : QWidget(parent), view_(view)
     auto* lists_layout = new QVBoxLayout(lists_content_);
     lists_layout->setContentsMargins(0, 14, 0, 0);
     lists_layout->setSpacing(2);
+    lists_layout->addStretch(1);
     kit::set_column_content(*lists_, lists_content_);
     layout->addWidget(lists_, 1);
 
@@ -228,71 +230,102 @@ void NavRail::refresh()
     const bool english = theme::is_english();
     if (!built_ || english != shown_english_ || view_.lists().folder_counts() != shown_folders_ ||
         *view_.lists().known_tags() != shown_tags_) {
-        rebuild_lists();
+        update_lists();
     }
 
     const std::string* folder = view_.shown.list_filter.folder();
-    for (std::size_t i = 0; i < folder_rows_.size(); ++i) {
-        folder_rows_[i]->set_selected(notes_view && folder && *folder == folder_paths_[i]);
-    }
+    for (const Rows::Row& row : folder_rows_)
+        row.widget->set_selected(notes_view && folder && *folder == row.key);
     const std::string* tag = view_.shown.list_filter.hashtag();
-    for (std::size_t i = 0; i < tag_rows_.size(); ++i) {
-        tag_rows_[i]->set_selected(notes_view && tag && *tag == tag_names_[i]);
-    }
+    for (const Rows::Row& row : tag_rows_)
+        row.widget->set_selected(notes_view && tag && *tag == row.key);
 }
 
-void NavRail::rebuild_lists()
+void NavRail::update_lists()
 {
     built_ = true;
     shown_english_ = theme::is_english();
     shown_folders_ = view_.lists().folder_counts();
     shown_tags_ = *view_.lists().known_tags();
-    folder_rows_.clear();
-    folder_paths_.clear();
-    tag_rows_.clear();
-    tag_names_.clear();
 
-    // The old rows may be the sender of the click being handled: they are deleted later.
-    auto* layout = static_cast<QVBoxLayout*>(lists_content_->layout());
-    kit::clear_layout(layout);
+    // A note that comes or goes changes a few counts, seldom the rows themselves: each row keeps its
+    // widget by folder or hashtag, its count and id brought up to date, and only rows that come are
+    // made. The old rows may be the sender of the click being handled: they are deleted later.
+    const auto drop = [](NavItem* row) { kit::discard(row); };
+    const auto update = [](const char* name) {
+        return [name](NavItem& row, const RowLook& was, const RowLook& now) {
+            if (was.index != now.index) row.setObjectName(kit::indexed_id(name, now.index));
+            row.set_count(now.count);
+            return true;
+        };
+    };
 
     // Notes without a folder are counted under the empty path; that is no folder to list.
-    std::vector<const lists::FolderCount*> folders;
-    for (const auto& entry : view_.lists().folder_counts()) {
-        if (!entry.path.empty()) folders.push_back(&entry);
+    folder_rows_.restart();
+    for (const auto& entry : shown_folders_) {
+        if (entry.path.empty()) continue;
+        const std::string& path = entry.path;
+        folder_rows_.put(
+            path, RowLook{folder_rows_.size(), entry.count},
+            [&](const RowLook& look) {
+                const auto depth = static_cast<int>(std::count(path.begin(), path.end(), '/'));
+                const auto slash = path.rfind('/');
+                const std::string label = slash == std::string::npos ? path : path.substr(slash + 1);
+                NavItem* row = nav_item(kit::indexed_id("dossier", look.index).toStdString(), "folder",
+                                        qstring(label), look.count, false, lists_content_);
+                row->set_left_padding(10 + 14 * depth);
+                on_click(row, view_, [path](Tesmora& v) { v.on_filter_folder(path); });
+                return row;
+            },
+            update("dossier"), drop);
     }
-    if (!folders.empty()) {
-        layout->addWidget(nav_section_title(qtr("Dossiers", "Folders")));
-        for (const lists::FolderCount* entry : folders) {
-            const std::string& path = entry->path;
-            const auto depth = static_cast<int>(std::count(path.begin(), path.end(), '/'));
-            const auto slash = path.rfind('/');
-            const std::string label = slash == std::string::npos ? path : path.substr(slash + 1);
-            const auto index = folder_rows_.size();
-            NavItem* row = nav_item(kit::indexed_id("dossier", index).toStdString(), "folder", qstring(label),
-                                    entry->count, false);
-            row->set_left_padding(10 + 14 * depth);
-            on_click(row, view_, [path](Tesmora& v) { v.on_filter_folder(path); });
-            layout->addWidget(row);
-            folder_rows_.push_back(row);
-            folder_paths_.push_back(path);
-        }
+    (void)folder_rows_.finish(drop);
+
+    tag_rows_.restart();
+    for (std::size_t i = 0; i < shown_tags_.size() && i < max_tag_rows; ++i) {
+        const std::string& tag = shown_tags_[i].tag;
+        tag_rows_.put(
+            tag, RowLook{i, shown_tags_[i].count},
+            [&](const RowLook& look) {
+                NavItem* row = nav_item(kit::indexed_id("tag", look.index).toStdString(), "hash",
+                                        qstring(tag), look.count, false, lists_content_);
+                on_click(row, view_, [tag](Tesmora& v) { v.on_filter_hashtag(tag); });
+                return row;
+            },
+            update("tag"), drop);
     }
-    const auto& tags = *view_.lists().known_tags();
-    if (!tags.empty()) {
-        layout->addWidget(nav_section_title(QStringLiteral("Hashtags")));
-        for (std::size_t i = 0; i < tags.size() && i < max_tag_rows; ++i) {
-            const std::string tag = tags[i].tag;
-            NavItem* row =
-                nav_item(kit::indexed_id("tag", i).toStdString(), "hash", qstring(tag), tags[i].count, false);
-            on_click(row, view_, [tag](Tesmora& v) { v.on_filter_hashtag(tag); });
-            layout->addWidget(row);
-            tag_rows_.push_back(row);
-            tag_names_.push_back(tag);
-        }
-    }
-    layout->addStretch(1);
+    (void)tag_rows_.finish(drop);
+
+    // In the layout from the top: the folders' heading and rows, the hashtags' heading and rows,
+    // the stretch below them. Rows already in their places are not touched.
+    place_section_title(folders_title_, !folder_rows_.empty(), qtr("Dossiers", "Folders"));
+    place_section_title(tags_title_, !tag_rows_.empty(), QStringLiteral("Hashtags"));
+    auto* layout = static_cast<QVBoxLayout*>(lists_content_->layout());
+    int at = 0;
+    const auto place = [&](QWidget* widget) {
+        if (!widget) return;
+        kit::place_in_layout(*layout, widget, at++);
+    };
+    place(folders_title_);
+    for (const Rows::Row& row : folder_rows_)
+        place(row.widget);
+    place(tags_title_);
+    for (const Rows::Row& row : tag_rows_)
+        place(row.widget);
     kit::show_widgets(layout);
+}
+
+void NavRail::place_section_title(QLabel*& title, bool shown, const QString& text)
+{
+    if (!shown) {
+        kit::discard(std::exchange(title, nullptr));
+        return;
+    }
+    const QString capitals = text.toUpper();
+    if (!title)
+        title = nav_section_title(text, lists_content_);
+    else if (title->text() != capitals)
+        title->setText(capitals);
 }
 
 } // namespace tesmora::ui::shell

@@ -4,6 +4,7 @@
 
 #include "records/records.h"
 #include "ui/kit/box.h"
+#include "ui/kit/keyed_rows.h"
 #include "ui/lists/view_state.h"
 
 #include <QString>
@@ -66,7 +67,8 @@ class NavRail : public QWidget
 public:
     explicit NavRail(app::Tesmora& view, QWidget* parent = nullptr);
 
-    // Reads the root view's state; rebuilds the folder and hashtag rows only when they changed.
+    // Reads the root view's state; brings the folder and hashtag rows to the lists when they changed,
+    // each row kept by its folder or hashtag.
     void refresh();
     // Wide layout: the rail's own background; narrow (inside the drawer): none.
     void set_own_background(bool on);
@@ -75,7 +77,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuild_lists();
+    // What a folder or hashtag row shows beside its name, which its key gives: where it stands
+    // (its element id ends in it) and its count.
+    struct RowLook
+    {
+        std::size_t index = 0;
+        uint64_t count = 0;
+        bool operator==(const RowLook&) const = default;
+    };
+    using Rows = kit::KeyedRows<std::string, RowLook, NavItem>;
+
+    void update_lists();
+    // The section's heading, made when the section gets rows and discarded when it has none.
+    void place_section_title(QLabel*& title, bool shown, const QString& text);
 
     app::Tesmora& view_;
     bool own_background_ = true;
@@ -88,11 +102,12 @@ private:
     NavItem* settings_;
     QScrollArea* lists_;
     QWidget* lists_content_ = nullptr;
-    std::vector<NavItem*> folder_rows_;
-    std::vector<std::string> folder_paths_;
-    std::vector<NavItem*> tag_rows_;
-    std::vector<std::string> tag_names_;
-    // What the rows were last built from.
+    QLabel* folders_title_ = nullptr;
+    QLabel* tags_title_ = nullptr;
+    // By folder path and by hashtag.
+    Rows folder_rows_;
+    Rows tag_rows_;
+    // What the rows were last brought to.
     std::vector<lists::FolderCount> shown_folders_;
     std::vector<records::TagCount> shown_tags_;
     bool shown_english_ = false;

@@ -153,13 +153,21 @@ void TrashScreen::refresh()
 void TrashScreen::rebuild_header(std::size_t count)
 {
     Tesmora& v = view();
-    std::string shown = fmt::format("{}|{}|{}", count, theme::is_english(), v.shown.confirm_empty_trash);
-    if (shown == header_shown_) return;
+    const QString counted = qs(fmt::format("{} note(s)", count));
+    // A note that comes or goes changes the count's text; the question that empties the trash
+    // names the count and is made again.
+    const bool confirm = v.shown.confirm_empty_trash;
+    std::string shown =
+        fmt::format("{}|{}|{}", confirm ? count : std::size_t(count > 0), theme::is_english(), confirm);
+    if (shown == header_shown_) {
+        if (count_label_->text() != counted) count_label_->setText(counted);
+        return;
+    }
     header_shown_ = std::move(shown);
     kit::clear_layout(header_);
     header_->addWidget(kit::text_label(qtr("Corbeille", "Trash"), 24, PALETTE.text(), 700, header_widget_));
-    header_->addWidget(
-        kit::text_label(qs(fmt::format("{} note(s)", count)), 13, PALETTE.muted_text(), 400, header_widget_));
+    count_label_ = kit::text_label(counted, 13, PALETTE.muted_text(), 400, header_widget_);
+    header_->addWidget(count_label_);
     header_->addStretch(1);
     if (count > 0 && !v.shown.confirm_empty_trash) {
         kit::Box* empty =

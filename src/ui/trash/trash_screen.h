@@ -73,6 +73,7 @@ private:
 
     QHBoxLayout* header_ = nullptr;
     QWidget* header_widget_ = nullptr;
+    QLabel* count_label_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
     QScrollArea* scroll_ = nullptr;
