@@ -21,7 +21,9 @@ void keep_freed_heap_for_reuse()
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // Above the largest list: the list of 100,000 notes of about a kilobyte is 150 MB with its
+    // texts, and at a bound of 128 MB each list given back was faulted in again by the next.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
 }
 

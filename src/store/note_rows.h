@@ -21,6 +21,8 @@ inline constexpr int note_column_count = 10;
 
 // The note of the ten columns that begin at `first`; a column of another type is an error.
 Result<records::Note> note_from_row(const Statement& row, int first);
+// The same, read into `note` (every field written); on an error the note is left partly read.
+Result<void> read_note_row(const Statement& row, int first, records::Note& note);
 
 // The marks of the secrets column's text; marks that do not read are none.
 records::SecretMarks secrets_of_column(std::string_view text);

@@ -225,10 +225,9 @@ Result<std::vector<records::Note>> Store::live_notes() const
         auto row = stmt->step();
         if (!row) return fail(row.error());
         if (!*row) break;
-        auto note = note_from_row(*stmt, 1);
-        if (!note) return fail(note.error());
-        places.push_back(Place{note->modified, sqlite3_column_int64(stmt->handle(), 0), notes.size()});
-        notes.push_back(std::move(*note));
+        records::Note& note = notes.emplace_back();
+        if (auto read = read_note_row(*stmt, 1, note); !read) return fail(read.error());
+        places.push_back(Place{note.modified, sqlite3_column_int64(stmt->handle(), 0), notes.size() - 1});
     }
     std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return a.modified != b.modified ? a.modified > b.modified : a.rowid > b.rowid;

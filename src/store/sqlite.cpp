@@ -1,6 +1,7 @@
 #include "store/sqlite.h"
 
 #include "error/causes.h"
+#include "store/page_cache.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -160,6 +161,9 @@ Result<int64_t> Statement::integer(int column) const
 
 Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& file)
 {
+    // In place before main already; asked again here, a process whose SQLite started elsewhere first
+    // keeps SQLite's own cache.
+    (void)install_page_cache();
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -174,6 +178,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
 Result<std::unique_ptr<Connection>> Connection::open_read_only(const std::filesystem::path& file,
                                                                bool immutable)
 {
+    (void)install_page_cache();
     sqlite3* db = nullptr;
     // As a URI so that the immutable flag can be given; the path is percent-encoded where URI
     // syntax would read its characters otherwise.

@@ -23,25 +23,49 @@
 namespace {
 
 // A list of notes is thousands of small texts, then dropped at once: after the tuning, what it
-// freed stays in the process for the next list instead of going back to the system.
+// freed stays in the process for the next list instead of going back to the system, up to the list
+// of 100,000 notes of a kilobyte and their ids and titles (150 MB). In a child each, so that every
+// list starts from a heap of its own and the other tests keep the allocator as it was.
 TEST(HeapTuning, FreedListsStayForTheNextOne)
 {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "glibc's own allocator only (the sanitizers replace it)";
 #else
-    tesmora::platform::keep_freed_heap_for_reuse();
-    constexpr std::size_t blocks = 40'000, block_bytes = 1'000;
+    struct Case
     {
-        std::vector<std::unique_ptr<char[]>> list;
-        list.reserve(blocks);
-        for (std::size_t i = 0; i < blocks; ++i) {
-            list.push_back(std::make_unique<char[]>(block_bytes));
-            list.back()[0] = 1;
+        const char* what;
+        std::size_t blocks;
+        std::size_t block_bytes;
+    };
+    const Case cases[] = {
+        {"40,000 notes", 40'000, 1'000},
+        {"100,000 notes with their ids and titles", 300'000, 500},
+    };
+    for (const Case& c : cases) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            tesmora::platform::keep_freed_heap_for_reuse();
+            {
+                std::vector<std::unique_ptr<char[]>> list;
+                list.reserve(c.blocks);
+                for (std::size_t i = 0; i < c.blocks; ++i) {
+                    list.push_back(std::make_unique<char[]>(c.block_bytes));
+                    list.back()[0] = 1;
+                }
+            }
+            const struct mallinfo2 info = mallinfo2();
+            std::printf("%zu bytes kept\n", info.fordblks);
+            std::fflush(stdout);
+            _exit(info.fordblks >= c.blocks * c.block_bytes * 9 / 10 ? 0 : 1);
         }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what
+                                          << ": the freed list went back to the system (see the "
+                                             "child's line)";
     }
-    const struct mallinfo2 info = mallinfo2();
-    EXPECT_GE(info.fordblks, blocks * block_bytes * 9 / 10)
-        << "the freed list went back to the system: " << info.fordblks << " bytes kept";
 #endif
 }
 

@@ -447,11 +447,31 @@ TEST_F(NotesTest, UnreadableColumnsReadAsDefaultsOrFailClearly)
         ASSERT_TRUE(back.has_value()) << junk;
         EXPECT_EQ((*back)->secrets, tesmora::records::SecretMarks{}) << junk;
     }
-    ASSERT_TRUE(sql_exec(s(), "UPDATE notes SET title=X'0102'"));
-    auto wrong = s().get_note(note.id);
-    ASSERT_FALSE(wrong.has_value());
-    EXPECT_NE(wrong.error().message().find("invalid column type"), std::string::npos);
-    EXPECT_FALSE(s().live_notes().has_value());
+    // A column of another type, text or number, fails every reading of the note, each naming it.
+    struct Wrong
+    {
+        const char* set;
+        const char* column;
+        const char* put_back;
+    };
+    const Wrong wrongs[] = {
+        {"title=X'0102'", "title", "title='t'"},       {"folder=X'00'", "folder", "folder=''"},
+        {"source=X'41'", "source", "source=''"},       {"secrets=X'7b7d'", "secrets", "secrets='{}'"},
+        {"modified='soon'", "modified", "modified=1"}, {"pinned=1.5", "pinned", "pinned=0"},
+    };
+    for (const Wrong& w : wrongs) {
+        ASSERT_TRUE(sql_exec(s(), std::string("UPDATE notes SET ") + w.set));
+        auto wrong = s().get_note(note.id);
+        ASSERT_FALSE(wrong.has_value()) << w.set;
+        EXPECT_NE(wrong.error().message().find("invalid column type"), std::string::npos) << w.set;
+        EXPECT_NE(wrong.error().message().find(std::string("name ") + w.column), std::string::npos)
+            << w.set << ": " << wrong.error().message();
+        auto listed = s().live_notes();
+        ASSERT_FALSE(listed.has_value()) << w.set;
+        EXPECT_NE(listed.error().message().find(std::string("name ") + w.column), std::string::npos) << w.set;
+        ASSERT_TRUE(sql_exec(s(), std::string("UPDATE notes SET ") + w.put_back));
+        EXPECT_TRUE(s().get_note(note.id).has_value()) << w.set;
+    }
 }
 
 } // namespace
