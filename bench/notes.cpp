@@ -215,7 +215,7 @@ void BM_TimelineAfterSearch(benchmark::State& state)
     figures.add_ms("timeline after a search, first frame (rows kept)", kept, 100);
     figures.add_ms("timeline after a search, first frame (rows built anew)", rebuilt, 100);
 }
-BENCHMARK(BM_TimelineAfterSearch)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineAfterSearch)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A whole page pasted into the search field (100,000 characters, of which the field keeps what it
 // holds): the paste and its frame, then the longest turn of the event loop until the list is

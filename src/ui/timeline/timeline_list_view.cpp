@@ -11,8 +11,6 @@
 #include <QShowEvent>
 #include <QTimerEvent>
 
-#include <algorithm>
-
 namespace tesmora::ui::timeline {
 
 namespace {
@@ -176,10 +174,10 @@ void TimelineListView::take_rows_back()
 {
     const Place place = held_at_.value_or(Place{});
     rows_->take_rows_back();
-    // The rows down to a batch past the one at the top are laid out now (their heights were measured
-    // before), the rest in batches as before.
+    // The rows down to a batch past the one at the top are laid out now (as far as the list had
+    // measured them, mostly), the rest in batches as before.
     const int batch = batchSize();
-    setBatchSize(std::max(batch, place.top_row + 2 * batch));
+    setBatchSize(place.top_row + batch);
     doItemsLayout();
     setBatchSize(batch);
     if (place.current_row >= 0)
