@@ -4,6 +4,8 @@
 //   first keystroke after a reload and for the keystrokes that follow, typing a rare word and a
 //   common one (target: under 50 ms, first or not); then the time until the list holds every row
 //   found and the longest turn of the event loop meanwhile (target: under 50 ms);
+// - the timeline opened after a search: its first frame, with its rows as it left them and with
+//   its rows built anew after an outside write (target: under 100 ms);
 // - a page of 100,000 characters pasted into the search field: the paste and its frame, and the
 //   longest turn of the event loop until the list is filtered (target: under 50 ms each);
 // - opening a note from the list (target: under 10 ms);
@@ -173,6 +175,47 @@ void BM_SearchKeystrokes(benchmark::State& state)
     figures.add_ms("search, its longest turn of the event loop meanwhile (common word)", common_turn, 16);
 }
 BENCHMARK(BM_SearchKeystrokes)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The timeline opened from the rail after a search in the notes, as its first frame is seen: the
+// render, then the whole window painted. When no note changed since it was last shown it keeps its
+// rows; after another process's write it builds them anew.
+void BM_TimelineAfterSearch(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    Samples kept, rebuilt;
+    const auto search = [&f] {
+        f.view->on_show_all_notes();
+        f.view->inputs.search_input->clear();
+        f.view->render();
+        QApplication::processEvents();
+        f.view->inputs.search_input->setText(QStringLiteral("réunion"));
+        f.view->render();
+        while (f.column()->filtering())
+            QApplication::processEvents();
+    };
+    const auto first_frame = [&f] {
+        const auto start = std::chrono::steady_clock::now();
+        f.view->on_show_timeline();
+        f.view->render();
+        (void)f.view->grab();
+        return ms_since(start);
+    };
+    for (auto _ : state) {
+        search();
+        kept.add(first_frame());
+        search();
+        f.outside_write();
+        f.view->poll_tick();
+        rebuilt.add(first_frame());
+    }
+    f.view->on_show_all_notes();
+    f.view->inputs.search_input->clear();
+    f.view->render();
+    QApplication::processEvents();
+    figures.add_ms("timeline after a search, first frame (rows kept)", kept, 100);
+    figures.add_ms("timeline after a search, first frame (rows built anew)", rebuilt, 100);
+}
+BENCHMARK(BM_TimelineAfterSearch)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A whole page pasted into the search field (100,000 characters, of which the field keeps what it
 // holds): the paste and its frame, then the longest turn of the event loop until the list is

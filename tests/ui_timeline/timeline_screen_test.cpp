@@ -19,6 +19,9 @@
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
+#include <map>
+
 namespace tesmora::ui::app::testing {
 namespace {
 
@@ -51,6 +54,36 @@ protected:
         v.on_show_timeline();
         settle();
         return v;
+    }
+
+    // `count` notes a few hours apart, "note 0" the newest, written together.
+    std::vector<records::Note> add_many(int count)
+    {
+        std::vector<records::Note> notes;
+        const int64_t now = records::now_millis();
+        for (int i = 0; i < count; ++i) {
+            records::Note note = records::Note::create("note " + std::to_string(i), "une\ndeux #projet", "");
+            note.modified = now - int64_t(i) * 5 * 3600 * 1000;
+            note.created = note.modified;
+            notes.push_back(std::move(note));
+        }
+        EXPECT_TRUE(other().put_new_notes(notes));
+        return notes;
+    }
+
+    // Every live note to the trash, together, and the trash emptied: the next window reads a small
+    // store whole, as it opens.
+    void trash_all()
+    {
+        const auto live = other().live_notes();
+        ASSERT_TRUE(live);
+        ASSERT_TRUE(other().write_transaction([&]() -> Result<void> {
+            for (const records::Note& note : *live) {
+                if (auto trashed = other().trash_note(note.id); !trashed) return trashed;
+            }
+            return {};
+        }));
+        ASSERT_TRUE(other().empty_trash());
     }
 
     TimelineListView* list() { return element<TimelineListView>("fil"); }
@@ -152,6 +185,132 @@ TEST_F(TimelineTest, RowsAreKeptUntilANoteChangesThenBuiltAgain)
     EXPECT_EQ(timeline_screen(v).list_state().item_count, timeline_screen(v).rows()->size());
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), note.id);
+}
+
+TEST_F(TimelineTest, ATimelineHiddenAndShownAgainStandsWhereItWasOrShowsWhatChangedMeanwhile)
+{
+    struct Case
+    {
+        const char* name;
+        int notes;           // 3000: the list is hidden long before its batched layout is done
+        bool edit_meanwhile; // another process edits the oldest note while the notes screen shows
+    };
+    for (const Case& c :
+         {Case{"few rows, nothing changed", 20, false}, Case{"few rows, an edit", 20, true},
+          Case{"many rows, nothing changed", 3000, false}, Case{"many rows, an edit", 3000, true}}) {
+        SCOPED_TRACE(c.name);
+        add_many(c.notes);
+        // A store holding notes opens on the timeline.
+        Tesmora& v = open_view();
+        ASSERT_EQ(v.shown.view, lists::View::Timeline);
+        ASSERT_TRUE(list()->isVisible());
+        const auto rows = timeline_screen(v).rows();
+        const int row_count = int(rows->size());
+        ASSERT_EQ(list()->model()->rowCount(), row_count);
+        // Down the list, a few screens when there are many rows (while a batched layout is under way
+        // the scroll bar reaches no further than the first batch).
+        const int down_to = c.notes > 1000 ? 40 : 5;
+        const QModelIndex below = list()->model()->index(std::min(down_to + 50, row_count - 1), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list()->visualRect(below).isValid(); }, 10000));
+        const int scroll = list()->visualRect(list()->model()->index(down_to, 0)).top() +
+                           list()->verticalScrollBar()->value() + 7;
+        list()->verticalScrollBar()->setValue(scroll);
+        ASSERT_EQ(list()->verticalScrollBar()->value(), scroll);
+        list()->setCurrentIndex(list()->model()->index(down_to + 1, 0));
+        const QModelIndex last = list()->model()->index(row_count - 1, 0);
+        const bool laid_out = list()->visualRect(last).isValid();
+        if (c.notes > 1000) {
+            ASSERT_FALSE(laid_out) << "the layout is to be under way when the screen goes";
+        }
+
+        click("nav-notes");
+        ASSERT_FALSE(list()->isVisible());
+        // Hidden, the list lays out no more rows: it holds none until shown again.
+        if (!laid_out) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 0; }, 10000));
+            settle();
+            EXPECT_EQ(list()->model()->rowCount(), 0);
+        }
+        records::Note edited;
+        if (c.edit_meanwhile) {
+            edited = v.lists().stored_note(v.lists().notes().back().id).value();
+            edited.body = "changé pendant que la ligne du temps était cachée";
+            ASSERT_TRUE(other().save_note(edited));
+            v.poll_tick();
+            settle();
+        }
+
+        click("nav-temps");
+        ASSERT_TRUE(list()->isVisible());
+        ASSERT_EQ(list()->model()->rowCount(), int(timeline_screen(v).rows()->size()));
+        if (c.edit_meanwhile) {
+            // The rows of the notes as they are now, the edited note first, the list from its top.
+            EXPECT_NE(timeline_screen(v).rows().get(), rows.get());
+            EXPECT_EQ(row_of("carte-1").data(TimelineModel::NoteIdRole).toString().toStdString(), edited.id);
+            EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
+        } else {
+            EXPECT_EQ(timeline_screen(v).rows().get(), rows.get());
+            EXPECT_EQ(list()->verticalScrollBar()->value(), scroll);
+            EXPECT_EQ(timeline_screen(v).list_state().scroll_top, scroll);
+            EXPECT_EQ(list()->currentIndex().row(), down_to + 1);
+        }
+        // The rows in view are laid out at once, each at its measured height; the rest follow. (While
+        // a batched layout is under way QListView::indexAt finds no row: the rows are walked.)
+        QModelIndex top;
+        for (int r = 0; r < list()->model()->rowCount() && !top.isValid(); ++r) {
+            const QModelIndex index = list()->model()->index(r, 0);
+            if (list()->visualRect(index).contains(QPoint(0, 0))) top = index;
+        }
+        ASSERT_TRUE(top.isValid());
+        if (!c.edit_meanwhile) {
+            EXPECT_EQ(top.row(), down_to);
+        }
+        QStyleOptionViewItem option;
+        option.widget = list();
+        option.rect = list()->visualRect(top);
+        EXPECT_EQ(option.rect.height(), list()->card_delegate()->sizeHint(option, top).height());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return list()
+                    ->visualRect(list()->model()->index(list()->model()->rowCount() - 1, 0))
+                    .isValid();
+            },
+            20000));
+        close_view();
+        trash_all();
+    }
+}
+
+TEST_F(TimelineTest, ACardKeepsItsNoteWhenTheNoteMovesFarInTheListButNotInTheTimeline)
+{
+    // Pinned by another process that kept its time, the oldest of a hundred notes goes to the head
+    // of the notes list: the timeline's order and its rows stay, and its card,
+    // the last, still reads that note.
+    std::vector<records::Note> notes = add_many(100);
+    Tesmora& v = show_timeline();
+    const auto rows = timeline_screen(v).rows();
+    auto card_titles = [&] {
+        std::map<std::string, std::string> titles;
+        for (int r = 0; r < list()->model()->rowCount(); ++r) {
+            const QModelIndex index = list()->model()->index(r, 0);
+            const std::string id = index.data(TimelineModel::NoteIdRole).toString().toStdString();
+            if (!id.empty()) titles[id] = index.data(Qt::AccessibleTextRole).toString().toStdString();
+        }
+        return titles;
+    };
+    std::map<std::string, std::string> expected;
+    for (const records::Note& note : notes)
+        expected[note.id] = note.title;
+    ASSERT_EQ(card_titles(), expected);
+
+    records::Note& oldest = notes.back();
+    oldest.pinned = true;
+    ASSERT_TRUE(other().put_note(oldest));
+    v.poll_tick();
+    settle();
+    ASSERT_EQ(v.lists().notes().front().id, oldest.id);
+    EXPECT_EQ(timeline_screen(v).rows().get(), rows.get());
+    EXPECT_EQ(card_titles(), expected);
 }
 
 TEST_F(TimelineTest, AfterARebuildEveryRowIsMeasuredAgain)

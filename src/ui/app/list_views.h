@@ -6,6 +6,7 @@
 
 #include <QRectF>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,8 @@ struct ListViews
         uint64_t generation = 0;
         uint64_t hash = 0;
         std::shared_ptr<std::vector<lists::TimelineRow>> rows;
+        // Where the notes of the Note rows, in row order, stand among the lists' notes.
+        std::vector<std::size_t> positions;
     };
     std::optional<PreparedTimeline> prepared_timeline;
     // Measured by the layout: the root view's size, the notes list's rows, the editor box.

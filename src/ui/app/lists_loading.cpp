@@ -32,6 +32,7 @@ struct LoadedLists
     std::unique_ptr<remember::DeadlineIndex> deadlines;
     // The timeline's rows of lists.notes and their hash.
     std::shared_ptr<std::vector<lists::TimelineRow>> timeline_rows;
+    std::vector<std::size_t> timeline_positions;
     uint64_t timeline_hash = 0;
 };
 
@@ -56,9 +57,10 @@ std::shared_ptr<LoadedLists> load_lists(const std::filesystem::path& dir, rememb
         arranged = true;
         workers.together(
             [&] {
-                const timeline::TimelineOrder order = timeline::timeline_order(ordered.notes);
+                timeline::TimelineOrder order = timeline::timeline_order(ordered.notes);
                 loaded->timeline_rows = std::make_shared<std::vector<lists::TimelineRow>>(
                     timeline::build_timeline_rows(ordered.notes, order.positions));
+                loaded->timeline_positions = std::move(order.positions);
                 loaded->timeline_hash = order.hash;
             },
             [&] {
@@ -102,7 +104,8 @@ void Tesmora::finish_lists_reading(const std::shared_ptr<LoadedLists>& loaded)
                               read ? std::move(loaded->deadlines) : nullptr);
     if (read)
         list_views.prepared_timeline = ListViews::PreparedTimeline{lists_.generation(), loaded->timeline_hash,
-                                                                   std::move(loaded->timeline_rows)};
+                                                                   std::move(loaded->timeline_rows),
+                                                                   std::move(loaded->timeline_positions)};
     // What was written since the job read the revisions; without its lists, everything, here.
     reload();
     notify();

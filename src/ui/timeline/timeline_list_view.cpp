@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QTimerEvent>
 
 namespace tesmora::ui::timeline {
 
@@ -67,6 +69,12 @@ void TimelineListView::set_card_delegate(TimelineDelegate* delegate)
     setItemDelegate(delegate);
 }
 
+void TimelineListView::set_rows_model(TimelineModel* model)
+{
+    rows_ = model;
+    setModel(model);
+}
+
 void TimelineListView::restart_layout()
 {
     if (layoutMode() != QListView::Batched) setLayoutMode(QListView::Batched);
@@ -111,6 +119,71 @@ void TimelineListView::resizeEvent(QResizeEvent* event)
     // in): a list rebuilt while its screen was hidden, then shown at its real width, kept the
     // heights measured at the old one, with gaps between the cards.
     if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
+}
+
+bool TimelineListView::laid_out_to_the_end() const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    return rows == 0 || rectForIndex(model()->index(rows - 1, 0)).isValid();
+}
+
+int TimelineListView::row_at_top() const
+{
+    // The rows laid out are the first ones, each below the one before. (QListView::indexAt finds no
+    // row before a batched layout reaches the last.)
+    int first = 0, last = model() ? model()->rowCount() : 0;
+    while (first < last) {
+        const int middle = first + (last - first) / 2;
+        const QRect at = rectForIndex(model()->index(middle, 0));
+        if (at.isValid() && at.bottom() < verticalOffset())
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    return first;
+}
+
+void TimelineListView::timerEvent(QTimerEvent* event)
+{
+    // Qt lays the rows out a batch at a time from a timer of the list's own, hidden or not, and
+    // offers no way to pause it: a list left hidden in the middle of its rows would go on measuring
+    // them, a batch every turn of the event loop, while another screen is used.
+    const QSize before = contentsSize();
+    QListView::timerEvent(event);
+    if (isVisible() || !rows_ || rows_->rows_held_back() || contentsSize() == before) return;
+    if (!laid_out_to_the_end()) hold_rows_back(event);
+}
+
+void TimelineListView::hold_rows_back(QTimerEvent* batch)
+{
+    held_at_ = Place{verticalScrollBar()->value(), row_at_top(),
+                     currentIndex().isValid() ? currentIndex().row() : -1};
+    rows_->hold_rows_back();
+    // The batch's timer, given no rows, finds its layout done and stops.
+    QListView::timerEvent(batch);
+}
+
+void TimelineListView::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    if (rows_ && rows_->rows_held_back()) take_rows_back();
+    held_at_.reset();
+}
+
+void TimelineListView::take_rows_back()
+{
+    const Place place = held_at_.value_or(Place{});
+    rows_->take_rows_back();
+    // The rows down to a batch past the one at the top are laid out now (as far as the list had
+    // measured them, mostly), the rest in batches as before.
+    const int batch = batchSize();
+    setBatchSize(place.top_row + batch);
+    doItemsLayout();
+    setBatchSize(batch);
+    if (place.current_row >= 0)
+        selectionModel()->setCurrentIndex(model()->index(place.current_row, 0),
+                                          QItemSelectionModel::NoUpdate);
+    verticalScrollBar()->setValue(place.scroll);
 }
 
 } // namespace tesmora::ui::timeline

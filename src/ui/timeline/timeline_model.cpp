@@ -7,8 +7,9 @@
 #include "ui/timeline/card_values.h"
 #include "ui/timeline/timeline_rows.h"
 
+#include <algorithm>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 
 namespace tesmora::ui::timeline {
 
@@ -46,11 +47,37 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void TimelineModel::reset_rows(std::shared_ptr<const std::vector<TimelineRow>> rows)
+void TimelineModel::reset_rows(std::shared_ptr<const std::vector<TimelineRow>> rows,
+                               std::span<const std::size_t> positions)
 {
     beginResetModel();
     rows_ = std::move(rows);
-    hints_.clear();
+    hints_.assign(rows_->size(), not_listed);
+    std::size_t next = 0;
+    for (std::size_t row = 0; row < rows_->size() && next < positions.size(); ++row) {
+        if (std::holds_alternative<TimelineRow::NoteRow>((*rows_)[row].value))
+            hints_[row] = static_cast<uint32_t>(positions[next++]);
+    }
+    held_back_.reset();
+    held_back_hints_.clear();
+    endResetModel();
+}
+
+void TimelineModel::hold_rows_back()
+{
+    if (held_back_) return;
+    beginResetModel();
+    held_back_ = std::exchange(rows_, std::make_shared<std::vector<TimelineRow>>());
+    held_back_hints_ = std::exchange(hints_, {});
+    endResetModel();
+}
+
+void TimelineModel::take_rows_back()
+{
+    if (!held_back_) return;
+    beginResetModel();
+    rows_ = std::exchange(held_back_, nullptr);
+    hints_ = std::exchange(held_back_hints_, {});
     endResetModel();
 }
 
@@ -67,37 +94,29 @@ const records::ListedNote* TimelineModel::note_at(int row) const
     const auto* note_row = std::get_if<TimelineRow::NoteRow>(&found->value);
     if (!note_row) return nullptr;
     const auto& notes = view_.lists().notes();
-    // A reload may move or replace the notes, which the id check notices; every row's note is
-    // looked for again only when this one is not close to where it stood.
+    // A reload may move or replace the notes, which the id check notices.
     const std::size_t at = static_cast<std::size_t>(row);
-    const bool found_afresh = hints_.size() != rows_->size();
-    if (found_afresh) find_every_note();
     if (hints_[at] == not_listed) return nullptr;
-    if (auto near = notes::note_position_near(notes, note_row->note_id, hints_[at])) {
-        hints_[at] = static_cast<uint32_t>(*near);
-        return &notes[*near];
+    auto near = notes::note_position_near(notes, note_row->note_id, hints_[at]);
+    if (!near) {
+        find_note(at, note_row->note_id);
+        if (hints_[at] == not_listed) return nullptr;
+        near = hints_[at];
     }
-    if (found_afresh) return nullptr;
-    find_every_note();
-    if (hints_[at] == not_listed) return nullptr;
-    return &notes[hints_[at]];
+    hints_[at] = static_cast<uint32_t>(*near);
+    return &notes[*near];
 }
 
-void TimelineModel::find_every_note() const
+void TimelineModel::find_note(std::size_t row, std::string_view id) const
 {
-    // The ids are looked up through views of the notes' own: nothing of this outlives the call.
+    // The rows are built again at the first render after the notes' order or times changed: till
+    // then only a note whose place in the list's own order changed (pinned or unpinned), or one
+    // gone or moved by a reload not rendered yet, is this far from where it stood; it alone is
+    // looked for, once.
     const auto& notes = view_.lists().notes();
-    std::unordered_map<std::string_view, uint32_t> positions;
-    positions.reserve(notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        positions.emplace(notes[i].id, static_cast<uint32_t>(i));
-    hints_.assign(rows_->size(), not_listed);
-    for (std::size_t row = 0; row < rows_->size(); ++row) {
-        if (const auto* note_row = std::get_if<TimelineRow::NoteRow>(&(*rows_)[row].value)) {
-            if (auto found = positions.find(note_row->note_id); found != positions.end())
-                hints_[row] = found->second;
-        }
-    }
+    const auto found = std::find_if(notes.begin(), notes.end(),
+                                    [id](const records::ListedNote& note) { return note.id == id; });
+    hints_[row] = found == notes.end() ? not_listed : static_cast<uint32_t>(found - notes.begin());
 }
 
 } // namespace tesmora::ui::timeline

@@ -33,7 +33,7 @@ TimelineScreen::TimelineScreen(Tesmora& view, QWidget* parent) : Screen(view, pa
 
     list_ = new TimelineListView(this);
     model_ = new TimelineModel(view, list_);
-    list_->setModel(model_);
+    list_->set_rows_model(model_);
     delegate_ = new TimelineDelegate(view, *model_, list_);
     list_->set_card_delegate(delegate_);
     connect(delegate_, &TimelineDelegate::card_clicked, this, [this](const QString& id) {
@@ -69,10 +69,12 @@ void TimelineScreen::refresh()
         const uint64_t hash = prepared ? prepared->hash : order.hash;
         rebuilt = hash != rows_hash_ || (rows_->empty() != v.lists().notes().empty());
         if (rebuilt) {
-            show_rows(prepared ? prepared->rows
-                               : std::make_shared<std::vector<lists::TimelineRow>>(
-                                     build_timeline_rows(v.lists().notes(), order.positions)),
-                      hash);
+            if (prepared)
+                show_rows(prepared->rows, prepared->positions, hash);
+            else
+                show_rows(std::make_shared<std::vector<lists::TimelineRow>>(
+                              build_timeline_rows(v.lists().notes(), order.positions)),
+                          order.positions, hash);
         }
     }
 
@@ -101,14 +103,15 @@ void TimelineScreen::refresh()
     list_->viewport()->update();
 }
 
-void TimelineScreen::show_rows(const std::shared_ptr<std::vector<lists::TimelineRow>>& rows, uint64_t hash)
+void TimelineScreen::show_rows(const std::shared_ptr<std::vector<lists::TimelineRow>>& rows,
+                               std::span<const std::size_t> positions, uint64_t hash)
 {
     rows_ = rows;
     rows_hash_ = hash;
     list_state_ = lists::VirtualListState{};
     list_state_.item_count = rows->size();
     list_->restart_layout();
-    model_->reset_rows(rows);
+    model_->reset_rows(rows, positions);
     list_->scrollToTop();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QLabel;
@@ -50,7 +51,9 @@ private:
     lists::VirtualListState list_state_;
 
     // The rows in place of those shown, the list scrolled back to its top.
-    void show_rows(const std::shared_ptr<std::vector<lists::TimelineRow>>& rows, uint64_t hash);
+    // `positions`: where the rows' notes stand among the lists' notes (TimelineModel::reset_rows).
+    void show_rows(const std::shared_ptr<std::vector<lists::TimelineRow>>& rows,
+                   std::span<const std::size_t> positions, uint64_t hash);
 
     TimelineListView* list_ = nullptr;
     TimelineModel* model_ = nullptr;
