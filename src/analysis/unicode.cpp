@@ -354,6 +354,32 @@ bool ascii_folded_contains(std::string_view text, std::string_view needle)
         }
         return holds(folded, needle);
     }
+    // A byte beyond ASCII in the needle is met as it is: looked for alone, it stops the search at
+    // far fewer places than a letter, looked for in both cases. A continuation byte, shared by
+    // fewer characters than a lead byte, stops it at fewer still.
+    std::size_t anchor = std::string_view::npos;
+    for (std::size_t i = 0; i < needle.size(); ++i) {
+        const auto b = static_cast<unsigned char>(needle[i]);
+        if (b < 0x80) continue;
+        if (b < 0xC0) {
+            anchor = i;
+            break;
+        }
+        if (anchor == std::string_view::npos) anchor = i;
+    }
+    if (anchor != std::string_view::npos) {
+        const char* start = text.data();
+        // The anchor's places where the whole needle still fits.
+        const char* last = text.data() + (text.size() - needle.size()) + anchor;
+        for (const char* at = start + anchor; at <= last;) {
+            at = static_cast<const char*>(
+                std::memchr(at, needle[anchor], static_cast<std::size_t>(last - at) + 1));
+            if (at == nullptr) return false;
+            if (folded_equal(at - anchor, needle)) return true;
+            ++at;
+        }
+        return false;
+    }
     const char first = needle.front();
     const bool letter = first >= 'a' && first <= 'z';
     const char capital = letter ? static_cast<char>(first - 'a' + 'A') : first;

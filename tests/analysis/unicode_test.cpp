@@ -162,6 +162,19 @@ TEST(LoweredContains, AnswersAsLowerCasingTheWholeText)
         {"la plage", "#plage"},
         {"aaaaab", "aab"},
         {"ÉCOLE", "cole"},
+        // The needle's bytes beyond ASCII met where it does not fit, before its start or past the
+        // end of the text, and where it does, at either end.
+        {"éunion", "réunion"},
+        {"Réunio", "réunion"},
+        {"RRéunion", "réunion"},
+        {"réunioN", "réunion"},
+        {"XrÉunion réUNION", "réunion"},
+        {"é é é é é é é é é é é é é é é é é réu", "réu"},
+        {"rèunion ré", "réunion"},
+        {"é", "é"},
+        {"xé", "é"},
+        {"ééé", "éé"},
+        {"déjà vu, DÉJÀ VU", "déjà vu"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(a::lowered_contains(c.text, c.needle), reference_contains(c.text, c.needle))
