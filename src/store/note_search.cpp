@@ -75,42 +75,73 @@ std::optional<std::string> match_expression(const LiveNoteQuery& query)
     return text ? text : body;
 }
 
-struct Found
-{
-    int64_t rowid = 0;
-    records::Note note;
-};
+// Every reading here selects NOTE_COLUMNS, then the row, then the revision when the query asks
+// about held notes (a store too old to have the column is never asked).
+constexpr int rowid_column = note_column_count;
+constexpr int rev_column = note_column_count + 1;
 
-bool list_order(const Found& a, const Found& b)
+std::string note_columns(const LiveNoteQuery& query)
 {
-    return a.note.modified != b.note.modified ? a.note.modified > b.note.modified : a.rowid > b.rowid;
+    return query.held ? NOTE_COLUMNS ",rowid,rev" : NOTE_COLUMNS ",rowid";
 }
 
-// The note of a row of NOTE_COLUMNS when the query's rule keeps it, tested on the texts SQLite holds
-// (a note the rule turns down is not copied); none when it does not. A note whose marks confirm
-// passwords goes to keep_confirmed, when set, whole.
-Result<std::optional<records::Note>> note_if_kept(const Statement& row, const LiveNoteQuery& query)
+// A kept note and its modified time, by which candidates read out of order are sorted.
+struct Kept
 {
+    FoundNote found;
+    int64_t modified = 0;
+};
+
+bool list_order(const Kept& a, const Kept& b)
+{
+    return a.modified != b.modified ? a.modified > b.modified : a.found.rowid > b.found.rowid;
+}
+
+// The note of a row when the query's rule keeps it, tested on the texts SQLite holds (a note the
+// rule turns down is not copied, nor one the caller holds); none when it does not. A note whose
+// marks confirm passwords goes to keep_confirmed, when set, whole.
+Result<std::optional<Kept>> note_if_kept(const Statement& row, const LiveNoteQuery& query)
+{
+    std::optional<records::Note> whole;
     if (query.keep_confirmed) {
         auto secrets = row.text_view(9);
         if (!secrets) return fail(secrets.error());
         if (!secrets_of_column(*secrets).yes.empty()) {
             auto note = note_from_row(row, 0);
             if (!note) return fail(note.error());
-            if (!query.keep_confirmed(*note)) return std::optional<records::Note>();
-            return std::optional<records::Note>(std::move(*note));
+            if (!query.keep_confirmed(*note)) return std::optional<Kept>();
+            whole = std::move(*note);
         }
     }
-    if (query.keep) {
+    if (!whole && query.keep) {
         auto title = row.text_view(1);
         if (!title) return fail(title.error());
         auto body = row.text_view(2);
         if (!body) return fail(body.error());
-        if (!query.keep(*title, *body)) return std::optional<records::Note>();
+        if (!query.keep(*title, *body)) return std::optional<Kept>();
     }
-    auto note = note_from_row(row, 0);
-    if (!note) return fail(note.error());
-    return std::optional<records::Note>(std::move(*note));
+    Kept kept;
+    auto rowid = row.integer(rowid_column);
+    if (!rowid) return fail(rowid.error());
+    kept.found.rowid = *rowid;
+    auto modified = row.integer(5);
+    if (!modified) return fail(modified.error());
+    kept.modified = *modified;
+    if (query.held) {
+        auto rev = row.integer(rev_column);
+        if (!rev) return fail(rev.error());
+        kept.found.rev = *rev;
+        auto id = row.text_view(0);
+        if (!id) return fail(id.error());
+        if (query.held(*rowid, *id, *rev)) return std::optional<Kept>(std::move(kept));
+    }
+    if (!whole) {
+        auto note = note_from_row(row, 0);
+        if (!note) return fail(note.error());
+        whole = std::move(*note);
+    }
+    kept.found.note = std::move(whole);
+    return std::optional<Kept>(std::move(kept));
 }
 
 } // namespace
@@ -169,7 +200,7 @@ class ListOrderReading
 public:
     static Result<ListOrderReading> start(Connection& conn, const LiveNoteQuery& query)
     {
-        std::string sql = "SELECT " NOTE_COLUMNS " FROM notes WHERE +deleted=0";
+        std::string sql = "SELECT " + note_columns(query) + " FROM notes WHERE +deleted=0";
         if (query.folder)
             sql +=
                 " AND (folder=?1 OR substr(CAST(folder AS BLOB),1,length(CAST(?1 AS BLOB))+1)=CAST(?1||'/' "
@@ -185,16 +216,16 @@ public:
 
     // Reads on until `out` holds the limit's number of notes, the notes end, or `rows` more rows
     // have been read; says whether the notes ended.
-    Result<bool> read(const LiveNoteQuery& query, std::vector<records::Note>& out, std::size_t rows)
+    Result<bool> read(const LiveNoteQuery& query, std::vector<FoundNote>& out, std::size_t rows)
     {
         for (std::size_t read = 0; read < rows && out.size() < query.limit; ++read) {
             auto row = stmt_.step();
             if (!row) return fail(row.error());
             if (!*row) return true;
             ++rows_read_;
-            auto note = note_if_kept(stmt_, query);
-            if (!note) return fail(note.error());
-            if (*note) out.push_back(std::move(**note));
+            auto kept = note_if_kept(stmt_, query);
+            if (!kept) return fail(kept.error());
+            if (*kept) out.push_back(std::move((*kept)->found));
         }
         return false;
     }
@@ -214,9 +245,9 @@ private:
 constexpr std::size_t head_rows = 64;
 constexpr std::size_t kept_share_of_head = 4;
 
-Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery& query)
+Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& query)
 {
-    std::vector<records::Note> out;
+    std::vector<FoundNote> out;
     if (query.limit == 0) return out;
     const auto expression = match_expression(query);
     if (expression) {
@@ -260,14 +291,14 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
     }
 
     if (candidates) {
-        auto read = conn.prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
+        auto read = conn.prepare("SELECT " + note_columns(query) + " FROM notes WHERE rowid=?1");
         if (!read) return fail(read.error());
         // The note of a candidate's row when it passes.
-        auto load = [&](int64_t rowid) -> Result<std::optional<records::Note>> {
+        auto load = [&](int64_t rowid) -> Result<std::optional<Kept>> {
             if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
             auto row = read->step();
             if (!row) return fail(row.error());
-            std::optional<records::Note> note;
+            std::optional<Kept> note;
             if (*row) {
                 auto deleted = read->integer(6);
                 if (!deleted) return fail(deleted.error());
@@ -284,16 +315,16 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
             return note;
         };
         if (read_all_candidates(candidates->size(), notes, query.limit)) {
-            std::vector<Found> found;
+            std::vector<Kept> found;
             for (int64_t rowid : *candidates) {
                 auto note = load(rowid);
                 if (!note) return fail(note.error());
-                if (*note) found.push_back({rowid, std::move(**note)});
+                if (*note) found.push_back(std::move(**note));
             }
             std::sort(found.begin(), found.end(), list_order);
             for (auto& f : found) {
                 if (out.size() == query.limit) break;
-                out.push_back(std::move(f.note));
+                out.push_back(std::move(f.found));
             }
             return out;
         }
@@ -310,7 +341,7 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
             if (!std::binary_search(candidates->begin(), candidates->end(), rowid)) continue;
             auto note = load(rowid);
             if (!note) return fail(note.error());
-            if (*note) out.push_back(std::move(**note));
+            if (*note) out.push_back(std::move((*note)->found));
         }
         return out;
     }
@@ -325,11 +356,11 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
 
 } // namespace
 
-Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& query) const
+Result<std::vector<FoundNote>> Store::find_live_note_rows(const LiveNoteQuery& query) const
 {
     // One read transaction for the index and every note: a note read on its own would take the
     // database's read lock and give it back, system calls for each of thousands of candidates.
-    Result<std::vector<records::Note>> found = std::vector<records::Note>();
+    Result<std::vector<FoundNote>> found = std::vector<FoundNote>();
     auto read = read_transaction([&]() -> Result<void> {
         found = find_in(*conn_, query);
         if (!found) return fail(found.error());
@@ -337,6 +368,19 @@ Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& q
     });
     if (!read) return fail(read.error());
     return found;
+}
+
+Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& query) const
+{
+    LiveNoteQuery copied = query;
+    copied.held = nullptr;
+    auto found = find_live_note_rows(copied);
+    if (!found) return fail(found.error());
+    std::vector<records::Note> notes;
+    notes.reserve(found->size());
+    for (auto& f : *found)
+        notes.push_back(std::move(*f.note));
+    return notes;
 }
 
 Result<std::vector<bool>> Store::notes_holding(std::string_view lowered, std::span<const NoteRef> notes) const
@@ -381,29 +425,47 @@ Result<std::vector<bool>> Store::notes_holding(std::string_view lowered, std::sp
     return holding;
 }
 
+namespace {
+
+LiveNoteQuery search_query(const std::string& needle, std::size_t limit, const Store::MaskTexts& mask)
+{
+    LiveNoteQuery selection;
+    selection.limit = limit;
+    if (needle.empty()) return selection;
+    const auto holds = [&needle](std::string_view title, std::string_view body) {
+        return analysis::lowered_contains(title, needle) || analysis::lowered_contains(body, needle);
+    };
+    selection.text = needle;
+    selection.keep = holds;
+    // A note with confirmed passwords is found by the words around them: the query must be in its
+    // texts both as stored (what the index names) and masked, so that a password's characters
+    // match nothing, nor its mask.
+    if (mask) {
+        selection.keep_confirmed = [holds, &mask](const records::Note& note) {
+            return holds(note.title, note.body) &&
+                   holds(mask(note.title, note.secrets.yes), mask(note.body, note.secrets.yes));
+        };
+    }
+    return selection;
+}
+
+} // namespace
+
 Result<std::vector<records::Note>> Store::search_notes(std::string_view query, std::size_t limit,
                                                        const MaskTexts& mask) const
 {
     const std::string needle = analysis::to_lower(query);
-    LiveNoteQuery selection;
-    selection.limit = limit;
-    if (!needle.empty()) {
-        const auto holds = [&needle](std::string_view title, std::string_view body) {
-            return analysis::lowered_contains(title, needle) || analysis::lowered_contains(body, needle);
-        };
-        selection.text = needle;
-        selection.keep = holds;
-        // A note with confirmed passwords is found by the words around them: the query must be in
-        // its texts both as stored (what the index names) and masked, so that a password's
-        // characters match nothing, nor its mask.
-        if (mask) {
-            selection.keep_confirmed = [holds, &mask](const records::Note& note) {
-                return holds(note.title, note.body) &&
-                       holds(mask(note.title, note.secrets.yes), mask(note.body, note.secrets.yes));
-            };
-        }
-    }
-    return find_live_notes(selection);
+    return find_live_notes(search_query(needle, limit, mask));
+}
+
+Result<std::vector<FoundNote>> Store::search_note_rows(std::string_view query, std::size_t limit,
+                                                       const MaskTexts& mask,
+                                                       const decltype(LiveNoteQuery::held)& held) const
+{
+    const std::string needle = analysis::to_lower(query);
+    LiveNoteQuery selection = search_query(needle, limit, mask);
+    selection.held = held;
+    return find_live_note_rows(selection);
 }
 
 } // namespace tesmora::store

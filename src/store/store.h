@@ -95,6 +95,19 @@ struct LiveNoteQuery
     // texts as SQLite holds them, at no further cost.
     std::function<bool(const records::Note&)> keep_confirmed;
     std::size_t limit = std::numeric_limits<std::size_t>::max();
+    // When set, asked about each kept note with its row, its id and the revision of its last write:
+    // true when the caller already holds what it needs of that revision, and the note is then not
+    // copied out of its row (see Store::find_live_note_rows).
+    std::function<bool(int64_t rowid, std::string_view id, int64_t rev)> held;
+};
+
+// A note Store::find_live_note_rows found: its row, the revision of its last write (0 unless the
+// query asked about held notes), and the note, none when the caller said it holds that revision.
+struct FoundNote
+{
+    int64_t rowid = 0;
+    int64_t rev = 0;
+    std::optional<records::Note> note;
 };
 
 // What the statistics count over the live notes.
@@ -218,8 +231,15 @@ public:
     Result<std::vector<records::Note>>
     search_notes(std::string_view query, std::size_t limit = std::numeric_limits<std::size_t>::max(),
                  const MaskTexts& mask = {}) const;
+    // The same search as search_notes, each note found with its row and revision, and copied only
+    // when `held` does not say the caller holds that revision already.
+    Result<std::vector<FoundNote>> search_note_rows(std::string_view query, std::size_t limit,
+                                                    const MaskTexts& mask,
+                                                    const decltype(LiveNoteQuery::held)& held) const;
     // The live notes the query selects, newest modified first, at most its limit.
     Result<std::vector<records::Note>> find_live_notes(const LiveNoteQuery& query) const;
+    // The same, each with its row and revision, the notes the query's `held` names not copied.
+    Result<std::vector<FoundNote>> find_live_note_rows(const LiveNoteQuery& query) const;
     // The ids of the live notes whose title or body may hold `lowered` (lower-cased), as the search
     // index tells; none when it cannot tell (a text too short for it, a store without it), and then
     // every live note may. Also none when the index names more than `at_most` notes (live or not):
