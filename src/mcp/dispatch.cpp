@@ -1,7 +1,7 @@
 #include "mcp/server.h"
 
 #include "mcp/echoed_text.h"
-#include "mcp/summary_cache.h"
+#include "mcp/search_cache.h"
 #include "mcp/tool_table.h"
 #include "mcp/tools.h"
 
@@ -52,7 +52,7 @@ Json tool_error(const std::string& message)
     return result;
 }
 
-Json tools_call_result(store::Store& store, SummaryCache& cache, Json& request,
+Json tools_call_result(store::Store& store, SearchCache& cache, Json& request,
                        std::optional<std::string_view> refusal)
 {
     if (refusal) return tool_error(std::string(*refusal));
@@ -69,7 +69,7 @@ Json tools_call_result(store::Store& store, SummaryCache& cache, Json& request,
 } // namespace
 
 std::optional<Json> handle_mcp_request(store::Store& store, Json request,
-                                       std::optional<std::string_view> refusal, SummaryCache* cache)
+                                       std::optional<std::string_view> refusal, SearchCache* cache)
 {
     // Batches are not part of the protocol any more: an array, like a number or a text, is no
     // request, and the client is told so rather than left waiting.
@@ -92,7 +92,7 @@ std::optional<Json> handle_mcp_request(store::Store& store, Json request,
     } else if (method == "tools/list") {
         reply["result"] = Json{{"tools", mcp_tool_definitions()}};
     } else if (method == "tools/call") {
-        SummaryCache this_call;
+        SearchCache this_call;
         reply["result"] = tools_call_result(store, cache ? *cache : this_call, request, refusal);
     } else {
         Json error = Json::object();

@@ -3,7 +3,7 @@
 #include "analysis/hashtags.h"
 #include "mcp/live_note.h"
 #include "mcp/note_summary.h"
-#include "mcp/summary_cache.h"
+#include "mcp/search_cache.h"
 #include "mcp/tasks_note.h"
 #include "mcp/timestamp.h"
 #include "mcp/tool_args.h"
@@ -75,20 +75,19 @@ Result<Json> chercher_notes(store::Store& store, ToolArgs& args)
     return list;
 }
 
-Result<std::string> chercher_notes_text(store::Store& store, SummaryCache& cache, ToolArgs& args)
+Result<std::string> chercher_notes_text(store::Store& store, SearchCache& cache, ToolArgs& args)
 {
-    cache.make_room();
-    // The notes found again unchanged are not copied out of their rows: their summaries are held.
-    auto found = store.search_note_rows(
-        args.text_or_empty("requete"), search_limit(args), secrets::redact_text,
-        [&cache](int64_t rowid, std::string_view id, int64_t rev) { return cache.holds(rowid, id, rev); });
+    const std::string query = args.text_or_empty("requete");
+    // The notes found again unchanged are neither tested again nor copied out of their rows.
+    auto found = store.search_note_rows(query, search_limit(args), secrets::redact_text,
+                                        cache.memory_of("chercher_notes " + query));
     if (!found) return std::unexpected(found.error());
     std::vector<const std::string*> summaries;
     summaries.reserve(found->size());
     for (const auto& f : *found) {
-        summaries.push_back(
-            f.note ? &cache.keep(f.rowid, *f.note, f.rev, pretty_json_element(note_summary_json(*f.note)))
-                   : &cache.text(f.rowid));
+        summaries.push_back(f.note
+                                ? &cache.keep(f.rowid, f.rev, pretty_json_element(note_summary_json(*f.note)))
+                                : &cache.text(f.rowid));
     }
     return pretty_json_list(summaries);
 }

@@ -12,14 +12,14 @@ class Store;
 
 namespace tesmora::mcp {
 
-class SummaryCache;
+class SearchCache;
 class ToolArgs;
 
 Result<Json> lister_notes(store::Store& store, ToolArgs& args);
 Result<Json> chercher_notes(store::Store& store, ToolArgs& args);
 // The pretty text of chercher_notes's value, each note's summary taken from `cache` when it holds
 // the note's revision, else made and kept there.
-Result<std::string> chercher_notes_text(store::Store& store, SummaryCache& cache, ToolArgs& args);
+Result<std::string> chercher_notes_text(store::Store& store, SearchCache& cache, ToolArgs& args);
 Result<Json> lire_note(store::Store& store, ToolArgs& args);
 Result<Json> creer_note(store::Store& store, ToolArgs& args);
 Result<Json> modifier_note(store::Store& store, ToolArgs& args);

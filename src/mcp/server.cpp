@@ -3,7 +3,7 @@
 #include "analysis/unicode.h"
 #include "mcp/line_reader.h"
 #include "mcp/message_parser.h"
-#include "mcp/summary_cache.h"
+#include "mcp/search_cache.h"
 #include "platform/termination_signals.h"
 #include "store/database_files.h"
 #include "store/store.h"
@@ -123,7 +123,7 @@ std::string data_folder_replaced(const std::string& dir)
 Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out, std::size_t max_line)
 {
     LineReader reader(in, max_line);
-    SummaryCache summaries;
+    SearchCache summaries;
     const std::optional<store::FolderIdentity> opened = store::data_folder_identity(store.dir());
     std::optional<std::string> refusal;
     while (!termination_requested) {

@@ -17,7 +17,7 @@ class Store;
 
 namespace tesmora::mcp {
 
-class SummaryCache;
+class SearchCache;
 
 // The whole work of `tesmora mcp`: opens the store of the data directory and serves standard input
 // until it ends (success). Only replies reach standard output: whatever else the process might
@@ -46,7 +46,7 @@ inline constexpr std::size_t max_id_bytes = 256;
 // before (serve_mcp keeps one for its whole life); without it, a call makes its own.
 std::optional<Json> handle_mcp_request(store::Store& store, Json request,
                                        std::optional<std::string_view> refusal = std::nullopt,
-                                       SummaryCache* cache = nullptr);
+                                       SearchCache* cache = nullptr);
 
 // Why the server no longer reads or writes its store: the data folder `dir` or its database was
 // deleted or replaced since the server opened it.

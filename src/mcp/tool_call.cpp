@@ -73,7 +73,7 @@ Result<Json> call_mcp_tool(store::Store& store, std::string_view name, Json argu
     return run_tool(store, **tool, args);
 }
 
-Result<std::string> call_mcp_tool_text(store::Store& store, SummaryCache& cache, std::string_view name,
+Result<std::string> call_mcp_tool_text(store::Store& store, SearchCache& cache, std::string_view name,
                                        Json arguments)
 {
     auto tool = find_tool(name, arguments);

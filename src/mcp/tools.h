@@ -20,11 +20,11 @@ namespace tesmora::mcp {
 // 4096)" before anything runs.
 Result<Json> call_mcp_tool(store::Store& store, std::string_view name, Json arguments);
 
-class SummaryCache;
+class SearchCache;
 
 // The pretty text of call_mcp_tool's value, as the server answers with it; the summaries of the
 // notes it shows are taken from `cache` where it holds them unchanged, and kept there.
-Result<std::string> call_mcp_tool_text(store::Store& store, SummaryCache& cache, std::string_view name,
+Result<std::string> call_mcp_tool_text(store::Store& store, SearchCache& cache, std::string_view name,
                                        Json arguments);
 
 } // namespace tesmora::mcp

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -76,14 +77,70 @@ std::optional<std::string> match_expression(const LiveNoteQuery& query)
 }
 
 // Every reading here selects NOTE_COLUMNS, then the row, then the revision when the query asks
-// about held notes (a store too old to have the column is never asked).
+// with a memory (a store too old to have the column is never given one). A narrow reading selects
+// in their places only the columns that come without the texts: SQLite copies every column a
+// statement selects out of each row it steps to, and the texts of a note the memory knows are not
+// needed.
 constexpr int rowid_column = note_column_count;
 constexpr int rev_column = note_column_count + 1;
 
-std::string note_columns(const LiveNoteQuery& query)
+std::string note_columns(const LiveNoteQuery& query, bool narrow)
 {
-    return query.held ? NOTE_COLUMNS ",rowid,rev" : NOTE_COLUMNS ",rowid";
+    if (narrow) return "NULL,NULL,NULL,folder,NULL,modified,deleted,NULL,NULL,NULL,rowid,rev";
+    return query.memory ? NOTE_COLUMNS ",rowid,rev" : NOTE_COLUMNS ",rowid";
 }
+
+// Whether the readings are narrow: when the memory knows about as many notes as the search will
+// meet, which is at least its limit. Each note it does not know is then read a second time.
+bool narrow_reading(const LiveNoteQuery& query)
+{
+    return query.memory && query.memory->remembered() >= query.limit;
+}
+
+// The row a reading stands on, with every column: the reading's own statement, or for a narrow
+// reading the row read again by its rowid, once, when a text is needed.
+class WholeRow
+{
+public:
+    static Result<WholeRow> start(Connection& conn, const LiveNoteQuery& query, bool narrow)
+    {
+        WholeRow whole;
+        if (narrow) {
+            auto stmt = conn.prepare("SELECT " + note_columns(query, false) + " FROM notes WHERE rowid=?1");
+            if (!stmt) return fail(stmt.error());
+            whole.by_rowid_.emplace(std::move(*stmt));
+        }
+        return whole;
+    }
+
+    // The reading stands on this row (of the row column's rowid).
+    void meet(const Statement& row)
+    {
+        met_ = &row;
+        read_again_ = false;
+    }
+
+    Result<const Statement*> get()
+    {
+        if (!by_rowid_) return met_;
+        if (read_again_) return &*by_rowid_;
+        auto rowid = met_->integer(rowid_column);
+        if (!rowid) return fail(rowid.error());
+        (void)sqlite3_reset(by_rowid_->handle()); // its answer repeats the last step's, already read
+        if (auto bound = by_rowid_->bind(1, *rowid); !bound) return fail(bound.error());
+        auto row = by_rowid_->step();
+        if (!row) return fail(row.error());
+        // In the same read transaction: the row the reading met is there.
+        if (!*row) return fail("a note row vanished during a read transaction");
+        read_again_ = true;
+        return &*by_rowid_;
+    }
+
+private:
+    const Statement* met_ = nullptr;
+    std::optional<Statement> by_rowid_;
+    bool read_again_ = false;
+};
 
 // A kept note and its modified time, by which candidates read out of order are sorted.
 struct Kept
@@ -97,29 +154,39 @@ bool list_order(const Kept& a, const Kept& b)
     return a.modified != b.modified ? a.modified > b.modified : a.found.rowid > b.found.rowid;
 }
 
-// The note of a row when the query's rule keeps it, tested on the texts SQLite holds (a note the
-// rule turns down is not copied, nor one the caller holds); none when it does not. A note whose
-// marks confirm passwords goes to keep_confirmed, when set, whole.
-Result<std::optional<Kept>> note_if_kept(const Statement& row, const LiveNoteQuery& query)
+// Whether the query's rule keeps the note of a row, tested on the texts SQLite holds. A note whose
+// marks confirm passwords goes to keep_confirmed, when set, whole: it is then read into `whole`.
+Result<bool> rule_keeps(WholeRow& whole_row, const LiveNoteQuery& query, std::optional<records::Note>& whole)
 {
-    std::optional<records::Note> whole;
+    if (!query.keep_confirmed && !query.keep) return true;
+    auto row = whole_row.get();
+    if (!row) return fail(row.error());
     if (query.keep_confirmed) {
-        auto secrets = row.text_view(9);
+        auto secrets = (*row)->text_view(9);
         if (!secrets) return fail(secrets.error());
         if (!secrets_of_column(*secrets).yes.empty()) {
-            auto note = note_from_row(row, 0);
+            auto note = note_from_row(**row, 0);
             if (!note) return fail(note.error());
-            if (!query.keep_confirmed(*note)) return std::optional<Kept>();
+            if (!query.keep_confirmed(*note)) return false;
             whole = std::move(*note);
+            return true;
         }
     }
-    if (!whole && query.keep) {
-        auto title = row.text_view(1);
-        if (!title) return fail(title.error());
-        auto body = row.text_view(2);
-        if (!body) return fail(body.error());
-        if (!query.keep(*title, *body)) return std::optional<Kept>();
-    }
+    if (!query.keep) return true;
+    auto title = (*row)->text_view(1);
+    if (!title) return fail(title.error());
+    auto body = (*row)->text_view(2);
+    if (!body) return fail(body.error());
+    return query.keep(*title, *body);
+}
+
+// The note of the row `whole_row` stands on when the query's rule keeps it (a note the rule turns
+// down is not copied, nor one the memory holds); none when it does not. What the memory remembers
+// of the row's revision is not tested again: its texts are not read.
+Result<std::optional<Kept>> note_if_kept(const Statement& row, const LiveNoteQuery& query,
+                                         WholeRow& whole_row)
+{
+    whole_row.meet(row);
     Kept kept;
     auto rowid = row.integer(rowid_column);
     if (!rowid) return fail(rowid.error());
@@ -127,16 +194,30 @@ Result<std::optional<Kept>> note_if_kept(const Statement& row, const LiveNoteQue
     auto modified = row.integer(5);
     if (!modified) return fail(modified.error());
     kept.modified = *modified;
-    if (query.held) {
+    std::optional<records::Note> whole;
+    if (query.memory) {
         auto rev = row.integer(rev_column);
         if (!rev) return fail(rev.error());
         kept.found.rev = *rev;
-        auto id = row.text_view(0);
-        if (!id) return fail(id.error());
-        if (query.held(*rowid, *id, *rev)) return std::optional<Kept>(std::move(kept));
+        std::optional<bool> keeps;
+        if (*rev > 0) keeps = query.memory->kept(*rowid, *rev);
+        if (!keeps) {
+            auto tested = rule_keeps(whole_row, query, whole);
+            if (!tested) return fail(tested.error());
+            keeps = *tested;
+            if (*rev > 0) query.memory->remember(*rowid, *rev, *keeps);
+        }
+        if (!*keeps) return std::optional<Kept>();
+        if (*rev > 0 && query.memory->holds(*rowid, *rev)) return std::optional<Kept>(std::move(kept));
+    } else {
+        auto keeps = rule_keeps(whole_row, query, whole);
+        if (!keeps) return fail(keeps.error());
+        if (!*keeps) return std::optional<Kept>();
     }
     if (!whole) {
-        auto note = note_from_row(row, 0);
+        auto full = whole_row.get();
+        if (!full) return fail(full.error());
+        auto note = note_from_row(**full, 0);
         if (!note) return fail(note.error());
         whole = std::move(*note);
     }
@@ -198,33 +279,52 @@ namespace {
 class ListOrderReading
 {
 public:
-    static Result<ListOrderReading> start(Connection& conn, const LiveNoteQuery& query)
+    // From the head of the list, or from the note after `after`.
+    static Result<ListOrderReading> start(Connection& conn, const LiveNoteQuery& query,
+                                          const std::optional<WalkedNote>& after = std::nullopt)
     {
-        std::string sql = "SELECT " + note_columns(query) + " FROM notes WHERE +deleted=0";
+        const bool narrow = narrow_reading(query);
+        auto whole_row = WholeRow::start(conn, query, narrow);
+        if (!whole_row) return fail(whole_row.error());
+        std::string sql = "SELECT " + note_columns(query, narrow) + " FROM notes WHERE +deleted=0";
         if (query.folder)
             sql +=
                 " AND (folder=?1 OR substr(CAST(folder AS BLOB),1,length(CAST(?1 AS BLOB))+1)=CAST(?1||'/' "
                 "AS BLOB))";
+        if (after) sql += " AND (modified<?2 OR (modified=?2 AND rowid<?3))";
         sql += " ORDER BY modified DESC, rowid DESC";
         auto stmt = conn.prepare(sql);
         if (!stmt) return fail(stmt.error());
         if (query.folder) {
             if (auto bound = stmt->bind(1, *query.folder); !bound) return fail(bound.error());
         }
-        return ListOrderReading(std::move(*stmt));
+        if (after) {
+            if (auto bound = stmt->bind(2, after->modified); !bound) return fail(bound.error());
+            if (auto bound = stmt->bind(3, after->rowid); !bound) return fail(bound.error());
+        }
+        return ListOrderReading(std::move(*stmt), std::move(*whole_row));
     }
 
     // Reads on until `out` holds the limit's number of notes, the notes end, or `rows` more rows
-    // have been read; says whether the notes ended.
-    Result<bool> read(const LiveNoteQuery& query, std::vector<FoundNote>& out, std::size_t rows)
+    // have been read; says whether the notes ended. With `walked` (and a memory), each note met
+    // is added to it.
+    Result<bool> read(const LiveNoteQuery& query, std::vector<FoundNote>& out, std::size_t rows,
+                      std::vector<WalkedNote>* walked = nullptr)
     {
         for (std::size_t read = 0; read < rows && out.size() < query.limit; ++read) {
             auto row = stmt_.step();
             if (!row) return fail(row.error());
             if (!*row) return true;
             ++rows_read_;
-            auto kept = note_if_kept(stmt_, query);
+            auto kept = note_if_kept(stmt_, query, whole_row_);
             if (!kept) return fail(kept.error());
+            if (walked) {
+                WalkedNote met{.rowid = sqlite3_column_int64(stmt_.handle(), rowid_column),
+                               .modified = sqlite3_column_int64(stmt_.handle(), 5),
+                               .rev = sqlite3_column_int64(stmt_.handle(), rev_column),
+                               .kept = kept->has_value()};
+                walked->push_back(met);
+            }
             if (*kept) out.push_back(std::move((*kept)->found));
         }
         return false;
@@ -233,10 +333,187 @@ public:
     std::size_t rows_read() const { return rows_read_; }
 
 private:
-    explicit ListOrderReading(Statement stmt) : stmt_(std::move(stmt)) {}
+    ListOrderReading(Statement stmt, WholeRow whole_row)
+        : stmt_(std::move(stmt)), whole_row_(std::move(whole_row))
+    {
+    }
     Statement stmt_;
+    WholeRow whole_row_;
     std::size_t rows_read_ = 0;
 };
+
+// The revision counter and the schema version of the snapshot a read transaction reads.
+struct StoreState
+{
+    int64_t revision = 0;
+    int64_t schema_version = 0;
+};
+
+// None when either cannot be read: the search then remembers no walk.
+std::optional<StoreState> store_state(Connection& conn)
+{
+    StoreState state;
+    auto counter = conn.prepare("SELECT value FROM meta WHERE key='rev'");
+    if (!counter) return std::nullopt;
+    auto row = counter->step();
+    if (!row) return std::nullopt;
+    if (*row) {
+        if (sqlite3_column_type(counter->handle(), 0) == SQLITE_INTEGER) {
+            state.revision = sqlite3_column_int64(counter->handle(), 0);
+        } else {
+            auto text = counter->text_view(0);
+            if (!text) return std::nullopt;
+            const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), state.revision);
+            if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+        }
+    }
+    auto version = conn.prepare("PRAGMA schema_version");
+    if (!version) return std::nullopt;
+    auto version_row = version->step();
+    if (!version_row || !*version_row) return std::nullopt;
+    state.schema_version = sqlite3_column_int64(version->handle(), 0);
+    return state;
+}
+
+// Keeps the walk as the memory's, when each note met has a revision (a note of 0 could change
+// places with another without either being written, by a VACUUM that numbers the rows again).
+void remember_walk(const LiveNoteQuery& query, const StoreState& state, std::vector<WalkedNote> walked,
+                   bool to_the_end)
+{
+    if (std::any_of(walked.begin(), walked.end(), [](const WalkedNote& met) { return met.rev <= 0; })) return;
+    query.memory->remember_walk({.revision = state.revision,
+                                 .schema_version = state.schema_version,
+                                 .notes = std::move(walked),
+                                 .to_the_end = to_the_end});
+}
+
+bool before_in_list(const WalkedNote& a, const WalkedNote& b)
+{
+    return a.modified != b.modified ? a.modified > b.modified : a.rowid > b.rowid;
+}
+
+// The search answered from the memory's last walk and the notes written since: these are read and
+// decided again and put in their places, the others keep theirs and what the rule said of them,
+// and past the end of the walk the list is read on. None when the walk cannot be used (the schema
+// changed, the counter went back) or when so many notes were written since that reading the list
+// costs less.
+Result<std::optional<std::vector<FoundNote>>> replay_walk(Connection& conn, const LiveNoteQuery& query,
+                                                          const RememberedWalk& walk, const StoreState& state)
+{
+    using Replayed = std::optional<std::vector<FoundNote>>;
+    if (state.schema_version != walk.schema_version || state.revision < walk.revision) return Replayed();
+    if (!walk.to_the_end && walk.notes.empty()) return Replayed();
+
+    // The notes written since, by the index of revisions.
+    std::vector<int64_t> written;
+    if (state.revision > walk.revision) {
+        const std::size_t most = walk.notes.size() / 2 + 64;
+        auto stmt = conn.prepare("SELECT rowid FROM notes WHERE rev>?1 LIMIT ?2");
+        if (!stmt) return fail(stmt.error());
+        if (auto bound = stmt->bind(1, walk.revision); !bound) return fail(bound.error());
+        if (auto bound = stmt->bind(2, static_cast<int64_t>(most) + 1); !bound) return fail(bound.error());
+        for (;;) {
+            auto row = stmt->step();
+            if (!row) return fail(row.error());
+            if (!*row) break;
+            written.push_back(sqlite3_column_int64(stmt->handle(), 0));
+        }
+        if (written.size() > most) return Replayed();
+        std::sort(written.begin(), written.end());
+    }
+    const auto was_written = [&written](int64_t rowid) {
+        return std::binary_search(written.begin(), written.end(), rowid);
+    };
+
+    // Each read whole and decided; those that now lie past the end of the walk are met by reading on.
+    struct Placed
+    {
+        WalkedNote met;
+        std::optional<FoundNote> found;
+    };
+    std::vector<Placed> fresh;
+    {
+        auto read = conn.prepare("SELECT " + note_columns(query, false) + " FROM notes WHERE rowid=?1");
+        if (!read) return fail(read.error());
+        auto whole_row = WholeRow::start(conn, query, false);
+        if (!whole_row) return fail(whole_row.error());
+        for (int64_t rowid : written) {
+            (void)sqlite3_reset(read->handle()); // its answer repeats the last step's, already read
+            if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
+            auto row = read->step();
+            if (!row) return fail(row.error());
+            if (!*row) continue;
+            auto deleted = read->integer(6);
+            if (!deleted) return fail(deleted.error());
+            auto folder = read->text_view(3);
+            if (!folder) return fail(folder.error());
+            if (*deleted != 0 || (query.folder && !folder_holds(*query.folder, *folder))) continue;
+            auto kept = note_if_kept(*read, query, *whole_row);
+            if (!kept) return fail(kept.error());
+            Placed placed{.met = {.rowid = rowid,
+                                  .modified = sqlite3_column_int64(read->handle(), 5),
+                                  .rev = sqlite3_column_int64(read->handle(), rev_column),
+                                  .kept = kept->has_value()}};
+            if (!walk.to_the_end && before_in_list(walk.notes.back(), placed.met)) continue;
+            if (*kept) placed.found = std::move((*kept)->found);
+            fresh.push_back(std::move(placed));
+        }
+    }
+    std::sort(fresh.begin(), fresh.end(),
+              [](const Placed& a, const Placed& b) { return before_in_list(a.met, b.met); });
+
+    // The walk as it now stands, in list order, and the notes it keeps up to the limit.
+    std::vector<FoundNote> out;
+    std::vector<WalkedNote> walked;
+    walked.reserve(walk.notes.size() + fresh.size());
+    auto whole = conn.prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
+    if (!whole) return fail(whole.error());
+    const auto take = [&](const WalkedNote& met, std::optional<FoundNote> found) -> Result<void> {
+        walked.push_back(met);
+        if (!met.kept || out.size() == query.limit) return {};
+        if (found) {
+            out.push_back(std::move(*found));
+            return {};
+        }
+        FoundNote kept{.rowid = met.rowid, .rev = met.rev};
+        if (!query.memory->holds(met.rowid, met.rev)) {
+            (void)sqlite3_reset(whole->handle()); // its answer repeats the last step's, already read
+            if (auto bound = whole->bind(1, met.rowid); !bound) return fail(bound.error());
+            auto row = whole->step();
+            if (!row) return fail(row.error());
+            if (!*row) return fail("a note row vanished during a read transaction");
+            auto note = note_from_row(*whole, 0);
+            if (!note) return fail(note.error());
+            kept.note = std::move(*note);
+        }
+        out.push_back(std::move(kept));
+        return {};
+    };
+    auto next_fresh = fresh.begin();
+    for (const WalkedNote& met : walk.notes) {
+        if (was_written(met.rowid)) continue;
+        for (; next_fresh != fresh.end() && before_in_list(next_fresh->met, met); ++next_fresh) {
+            if (auto taken = take(next_fresh->met, std::move(next_fresh->found)); !taken)
+                return fail(taken.error());
+        }
+        if (auto taken = take(met, std::nullopt); !taken) return fail(taken.error());
+    }
+    for (; next_fresh != fresh.end(); ++next_fresh) {
+        if (auto taken = take(next_fresh->met, std::move(next_fresh->found)); !taken)
+            return fail(taken.error());
+    }
+
+    bool to_the_end = walk.to_the_end;
+    if (out.size() < query.limit && !to_the_end) {
+        auto reading = ListOrderReading::start(conn, query, walk.notes.back());
+        if (!reading) return fail(reading.error());
+        auto ended = reading->read(query, out, std::numeric_limits<std::size_t>::max(), &walked);
+        if (!ended) return fail(ended.error());
+        to_the_end = *ended;
+    }
+    remember_walk(query, state, std::move(walked), to_the_end);
+    return Replayed(std::move(out));
+}
 
 // The head of the list is read before the index is asked: when many of its notes hold the text,
 // the text is one that most notes hold, and reading on in list order meets the limit after a few
@@ -249,16 +526,33 @@ Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& qu
 {
     std::vector<FoundNote> out;
     if (query.limit == 0) return out;
+    // With a memory, the walk it remembers answers when it can, and a walk of the list from its
+    // head is remembered for the next search.
+    const std::optional<StoreState> state = query.memory ? store_state(conn) : std::nullopt;
+    if (state && query.memory->walk()) {
+        auto replayed = replay_walk(conn, query, *query.memory->walk(), *state);
+        if (!replayed) return fail(replayed.error());
+        if (*replayed) return std::move(**replayed);
+    }
+    std::vector<WalkedNote> walked;
+    std::vector<WalkedNote>* const walking = state ? &walked : nullptr;
+    const auto walked_all = [&](bool to_the_end) {
+        if (state) remember_walk(query, *state, std::move(walked), to_the_end);
+    };
     const auto expression = match_expression(query);
     if (expression) {
         auto reading = ListOrderReading::start(conn, query);
         if (!reading) return fail(reading.error());
-        auto ended = reading->read(query, out, head_rows);
+        auto ended = reading->read(query, out, head_rows, walking);
         if (!ended) return fail(ended.error());
-        if (*ended || out.size() == query.limit) return out;
+        if (*ended || out.size() == query.limit) {
+            walked_all(*ended);
+            return out;
+        }
         if (out.size() * kept_share_of_head >= reading->rows_read()) {
-            if (auto rest = reading->read(query, out, std::numeric_limits<std::size_t>::max()); !rest)
-                return fail(rest.error());
+            auto rest = reading->read(query, out, std::numeric_limits<std::size_t>::max(), walking);
+            if (!rest) return fail(rest.error());
+            walked_all(*rest);
             return out;
         }
         out.clear();
@@ -291,8 +585,11 @@ Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& qu
     }
 
     if (candidates) {
-        auto read = conn.prepare("SELECT " + note_columns(query) + " FROM notes WHERE rowid=?1");
+        const bool narrow = narrow_reading(query);
+        auto read = conn.prepare("SELECT " + note_columns(query, narrow) + " FROM notes WHERE rowid=?1");
         if (!read) return fail(read.error());
+        auto whole_row = WholeRow::start(conn, query, narrow);
+        if (!whole_row) return fail(whole_row.error());
         // The note of a candidate's row when it passes.
         auto load = [&](int64_t rowid) -> Result<std::optional<Kept>> {
             if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
@@ -305,7 +602,7 @@ Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& qu
                 auto folder = read->text_view(3);
                 if (!folder) return fail(folder.error());
                 if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder))) {
-                    auto kept = note_if_kept(*read, query);
+                    auto kept = note_if_kept(*read, query, *whole_row);
                     if (!kept) return fail(kept.error());
                     note = std::move(*kept);
                 }
@@ -349,8 +646,10 @@ Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& qu
     // No index to ask.
     auto reading = ListOrderReading::start(conn, query);
     if (!reading) return fail(reading.error());
-    if (auto read = reading->read(query, out, std::numeric_limits<std::size_t>::max()); !read)
-        return fail(read.error());
+    walked.clear();
+    auto read = reading->read(query, out, std::numeric_limits<std::size_t>::max(), walking);
+    if (!read) return fail(read.error());
+    walked_all(*read);
     return out;
 }
 
@@ -373,7 +672,7 @@ Result<std::vector<FoundNote>> Store::find_live_note_rows(const LiveNoteQuery& q
 Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& query) const
 {
     LiveNoteQuery copied = query;
-    copied.held = nullptr;
+    copied.memory = nullptr;
     auto found = find_live_note_rows(copied);
     if (!found) return fail(found.error());
     std::vector<records::Note> notes;
@@ -459,12 +758,11 @@ Result<std::vector<records::Note>> Store::search_notes(std::string_view query, s
 }
 
 Result<std::vector<FoundNote>> Store::search_note_rows(std::string_view query, std::size_t limit,
-                                                       const MaskTexts& mask,
-                                                       const decltype(LiveNoteQuery::held)& held) const
+                                                       const MaskTexts& mask, SearchMemory& memory) const
 {
     const std::string needle = analysis::to_lower(query);
     LiveNoteQuery selection = search_query(needle, limit, mask);
-    selection.held = held;
+    selection.memory = &memory;
     return find_live_note_rows(selection);
 }
 
