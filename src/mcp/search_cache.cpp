@@ -1,5 +1,8 @@
 #include "mcp/search_cache.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tesmora::mcp {
 
 store::SearchMemory& SearchCache::memory_of(const std::string& query)
@@ -17,10 +20,7 @@ store::SearchMemory& SearchCache::memory_of(const std::string& query)
     } else {
         queries_.splice(queries_.begin(), queries_, searched);
     }
-    Search& search = queries_.front().second;
-    if (search.decisions.size() > max_decisions) search.decisions.clear();
-    if (search.walk && search.walk->notes.size() > max_decisions) search.walk.reset();
-    memory_.emplace(*this, search);
+    memory_.emplace(*this, queries_.front().second);
     return *memory_;
 }
 
@@ -41,14 +41,31 @@ const std::string& SearchCache::keep(int64_t rowid, int64_t rev, std::string tex
 
 std::optional<bool> SearchCache::Memory::kept(int64_t rowid, int64_t rev) const
 {
-    const auto decision = search_.decisions.find(rowid);
-    if (decision == search_.decisions.end() || decision->second.rev != rev) return std::nullopt;
-    return decision->second.kept;
+    if (rowid <= 0 || std::cmp_greater_equal(rowid, search_.decisions.size())) return std::nullopt;
+    const int64_t decided = search_.decisions[static_cast<std::size_t>(rowid)];
+    if (decided == rev) return true;
+    if (decided == -rev) return false;
+    return std::nullopt;
 }
 
 void SearchCache::Memory::remember(int64_t rowid, int64_t rev, bool kept)
 {
-    search_.decisions[rowid] = {rev, kept};
+    if (rowid <= 0 || rowid >= max_decided_rowid || rev <= 0) return;
+    auto& decisions = search_.decisions;
+    if (std::cmp_greater_equal(rowid, decisions.size()))
+        decisions.resize(std::max(static_cast<std::size_t>(rowid) + 1, decisions.size() * 2), 0);
+    int64_t& decided = decisions[static_cast<std::size_t>(rowid)];
+    if (decided == 0) ++search_.decided;
+    decided = kept ? rev : -rev;
+}
+
+void SearchCache::Memory::remember_walk(store::RememberedWalk walk)
+{
+    if (walk.notes.size() > max_walk) {
+        search_.walk.reset();
+        return;
+    }
+    search_.walk = std::move(walk);
 }
 
 bool SearchCache::Memory::holds(int64_t rowid, int64_t rev) const

@@ -14,17 +14,19 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace tesmora::mcp {
 
 class SearchCache
 {
 public:
-    // What the summaries may take, and the queries and notes whose decisions are remembered,
-    // before a new search empties them.
+    // What the summaries may take before a new search empties them; how many queries are
+    // remembered, the rows (up to this rowid) whose decisions are, and the longest walk.
     static constexpr std::size_t max_summary_bytes = 32u << 20;
     static constexpr std::size_t max_queries = 4;
-    static constexpr std::size_t max_decisions = 50'000;
+    static constexpr int64_t max_decided_rowid = int64_t{1} << 20;
+    static constexpr std::size_t max_walk = std::size_t{1} << 18;
 
     // The memory of a search of `query` (a text naming the query and its rule exactly): what the
     // last searches of it decided, and the summaries held. Called before each search, it empties
@@ -43,15 +45,13 @@ private:
         int64_t rev = 0;
         std::string text;
     };
-    struct Decision
-    {
-        int64_t rev = 0;
-        bool kept = false;
-    };
-    // What the searches of one query left.
+    // What the searches of one query left. The decisions by rowid, each the revision decided, made
+    // negative when the note was not kept (0: none): rows are numbered from 1 up, and a search
+    // that reads every note decides about all of them.
     struct Search
     {
-        std::unordered_map<int64_t, Decision> decisions;
+        std::vector<int64_t> decisions;
+        std::size_t decided = 0;
         std::optional<store::RememberedWalk> walk;
     };
 
@@ -62,9 +62,9 @@ private:
         std::optional<bool> kept(int64_t rowid, int64_t rev) const override;
         void remember(int64_t rowid, int64_t rev, bool kept) override;
         bool holds(int64_t rowid, int64_t rev) const override;
-        std::size_t remembered() const override { return search_.decisions.size(); }
+        std::size_t remembered() const override { return search_.decided; }
         const store::RememberedWalk* walk() const override { return search_.walk ? &*search_.walk : nullptr; }
-        void remember_walk(store::RememberedWalk walk) override { search_.walk = std::move(walk); }
+        void remember_walk(store::RememberedWalk walk) override;
 
     private:
         SearchCache& cache_;

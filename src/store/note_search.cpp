@@ -142,16 +142,18 @@ private:
     bool read_again_ = false;
 };
 
-// A kept note and its modified time, by which candidates read out of order are sorted.
-struct Kept
+// A note a reading met: its place in the list, its revision and whether the rule kept it, and
+// when kept the note found.
+struct Met
 {
+    WalkedNote walked;
     FoundNote found;
-    int64_t modified = 0;
 };
 
-bool list_order(const Kept& a, const Kept& b)
+bool list_order(const Met& a, const Met& b)
 {
-    return a.modified != b.modified ? a.modified > b.modified : a.found.rowid > b.found.rowid;
+    return a.walked.modified != b.walked.modified ? a.walked.modified > b.walked.modified
+                                                  : a.walked.rowid > b.walked.rowid;
 }
 
 // Whether the query's rule keeps the note of a row, tested on the texts SQLite holds. A note whose
@@ -180,39 +182,35 @@ Result<bool> rule_keeps(WholeRow& whole_row, const LiveNoteQuery& query, std::op
     return query.keep(*title, *body);
 }
 
-// The note of the row `whole_row` stands on when the query's rule keeps it (a note the rule turns
-// down is not copied, nor one the memory holds); none when it does not. What the memory remembers
-// of the row's revision is not tested again: its texts are not read.
-Result<std::optional<Kept>> note_if_kept(const Statement& row, const LiveNoteQuery& query,
-                                         WholeRow& whole_row)
+// The note of the row `whole_row` stands on, found when the query's rule keeps it (a note the rule
+// turns down is not copied, nor one the memory holds). What the memory remembers of the row's
+// revision is not tested again: its texts are not read. The row, the modified time and the
+// revision are integers in every row (the table's own types), read without a check.
+Result<Met> note_met(const Statement& row, const LiveNoteQuery& query, WholeRow& whole_row)
 {
     whole_row.meet(row);
-    Kept kept;
-    auto rowid = row.integer(rowid_column);
-    if (!rowid) return fail(rowid.error());
-    kept.found.rowid = *rowid;
-    auto modified = row.integer(5);
-    if (!modified) return fail(modified.error());
-    kept.modified = *modified;
+    Met met;
+    met.walked.rowid = met.found.rowid = sqlite3_column_int64(row.handle(), rowid_column);
+    met.walked.modified = sqlite3_column_int64(row.handle(), 5);
     std::optional<records::Note> whole;
     if (query.memory) {
-        auto rev = row.integer(rev_column);
-        if (!rev) return fail(rev.error());
-        kept.found.rev = *rev;
+        const int64_t rev = sqlite3_column_int64(row.handle(), rev_column);
+        met.walked.rev = met.found.rev = rev;
         std::optional<bool> keeps;
-        if (*rev > 0) keeps = query.memory->kept(*rowid, *rev);
+        if (rev > 0 && query.memory->remembered() > 0) keeps = query.memory->kept(met.found.rowid, rev);
         if (!keeps) {
             auto tested = rule_keeps(whole_row, query, whole);
             if (!tested) return fail(tested.error());
             keeps = *tested;
-            if (*rev > 0) query.memory->remember(*rowid, *rev, *keeps);
+            if (rev > 0) query.memory->remember(met.found.rowid, rev, *keeps);
         }
-        if (!*keeps) return std::optional<Kept>();
-        if (*rev > 0 && query.memory->holds(*rowid, *rev)) return std::optional<Kept>(std::move(kept));
+        met.walked.kept = *keeps;
+        if (!*keeps || (rev > 0 && query.memory->holds(met.found.rowid, rev))) return met;
     } else {
         auto keeps = rule_keeps(whole_row, query, whole);
         if (!keeps) return fail(keeps.error());
-        if (!*keeps) return std::optional<Kept>();
+        met.walked.kept = *keeps;
+        if (!*keeps) return met;
     }
     if (!whole) {
         auto full = whole_row.get();
@@ -221,8 +219,8 @@ Result<std::optional<Kept>> note_if_kept(const Statement& row, const LiveNoteQue
         if (!note) return fail(note.error());
         whole = std::move(*note);
     }
-    kept.found.note = std::move(whole);
-    return std::optional<Kept>(std::move(kept));
+    met.found.note = std::move(whole);
+    return met;
 }
 
 } // namespace
@@ -316,16 +314,10 @@ public:
             if (!row) return fail(row.error());
             if (!*row) return true;
             ++rows_read_;
-            auto kept = note_if_kept(stmt_, query, whole_row_);
-            if (!kept) return fail(kept.error());
-            if (walked) {
-                WalkedNote met{.rowid = sqlite3_column_int64(stmt_.handle(), rowid_column),
-                               .modified = sqlite3_column_int64(stmt_.handle(), 5),
-                               .rev = sqlite3_column_int64(stmt_.handle(), rev_column),
-                               .kept = kept->has_value()};
-                walked->push_back(met);
-            }
-            if (*kept) out.push_back(std::move((*kept)->found));
+            auto met = note_met(stmt_, query, whole_row_);
+            if (!met) return fail(met.error());
+            if (walked) walked->push_back(met->walked);
+            if (met->walked.kept) out.push_back(std::move(met->found));
         }
         return false;
     }
@@ -448,14 +440,11 @@ Result<std::optional<std::vector<FoundNote>>> replay_walk(Connection& conn, cons
             auto folder = read->text_view(3);
             if (!folder) return fail(folder.error());
             if (*deleted != 0 || (query.folder && !folder_holds(*query.folder, *folder))) continue;
-            auto kept = note_if_kept(*read, query, *whole_row);
-            if (!kept) return fail(kept.error());
-            Placed placed{.met = {.rowid = rowid,
-                                  .modified = sqlite3_column_int64(read->handle(), 5),
-                                  .rev = sqlite3_column_int64(read->handle(), rev_column),
-                                  .kept = kept->has_value()}};
-            if (!walk.to_the_end && before_in_list(walk.notes.back(), placed.met)) continue;
-            if (*kept) placed.found = std::move((*kept)->found);
+            auto met = note_met(*read, query, *whole_row);
+            if (!met) return fail(met.error());
+            if (!walk.to_the_end && before_in_list(walk.notes.back(), met->walked)) continue;
+            Placed placed{.met = met->walked};
+            if (met->walked.kept) placed.found = std::move(met->found);
             fresh.push_back(std::move(placed));
         }
     }
@@ -591,20 +580,20 @@ Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& qu
         auto whole_row = WholeRow::start(conn, query, narrow);
         if (!whole_row) return fail(whole_row.error());
         // The note of a candidate's row when it passes.
-        auto load = [&](int64_t rowid) -> Result<std::optional<Kept>> {
+        auto load = [&](int64_t rowid) -> Result<std::optional<Met>> {
             if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
             auto row = read->step();
             if (!row) return fail(row.error());
-            std::optional<Kept> note;
+            std::optional<Met> note;
             if (*row) {
                 auto deleted = read->integer(6);
                 if (!deleted) return fail(deleted.error());
                 auto folder = read->text_view(3);
                 if (!folder) return fail(folder.error());
                 if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder))) {
-                    auto kept = note_if_kept(*read, query, *whole_row);
-                    if (!kept) return fail(kept.error());
-                    note = std::move(*kept);
+                    auto met = note_met(*read, query, *whole_row);
+                    if (!met) return fail(met.error());
+                    if (met->walked.kept) note = std::move(*met);
                 }
             }
             // Its answer repeats the last step's, already read.
@@ -612,7 +601,7 @@ Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& qu
             return note;
         };
         if (read_all_candidates(candidates->size(), notes, query.limit)) {
-            std::vector<Kept> found;
+            std::vector<Met> found;
             for (int64_t rowid : *candidates) {
                 auto note = load(rowid);
                 if (!note) return fail(note.error());

@@ -175,6 +175,13 @@ TEST(LoweredContains, AnswersAsLowerCasingTheWholeText)
         {"xé", "é"},
         {"ééé", "éé"},
         {"déjà vu, DÉJÀ VU", "déjà vu"},
+        // The rarest letter of the needle met in either case, wherever it stands in it.
+        {"Le ZOO de Zurich", "de zu"},
+        {"puzZle", "uzzl"},
+        {"AZ", "az"},
+        {"aZ", "zz"},
+        {"Zé", "zé"},
+        {"ZÉ", "zé"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(a::lowered_contains(c.text, c.needle), reference_contains(c.text, c.needle))
