@@ -223,6 +223,31 @@ Result<Met> note_met(const Statement& row, const LiveNoteQuery& query, WholeRow&
     return met;
 }
 
+// The note in that row when it is live and in the query's folder, as note_met meets it; none when
+// the row holds no such note. `read` selects the columns of the query by rowid.
+Result<std::optional<Met>> live_note_at(Statement& read, int64_t rowid, const LiveNoteQuery& query,
+                                        WholeRow& whole_row)
+{
+    if (auto bound = read.bind(1, rowid); !bound) return fail(bound.error());
+    auto row = read.step();
+    if (!row) return fail(row.error());
+    std::optional<Met> met;
+    if (*row) {
+        auto deleted = read.integer(6);
+        if (!deleted) return fail(deleted.error());
+        auto folder = read.text_view(3);
+        if (!folder) return fail(folder.error());
+        if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder))) {
+            auto found = note_met(read, query, whole_row);
+            if (!found) return fail(found.error());
+            met = std::move(*found);
+        }
+    }
+    // Its answer repeats the last step's, already read.
+    (void)sqlite3_reset(read.handle());
+    return met;
+}
+
 } // namespace
 
 Result<std::optional<std::vector<std::string>>> Store::search_candidates(std::string_view lowered,
@@ -430,21 +455,12 @@ Result<std::optional<std::vector<FoundNote>>> replay_walk(Connection& conn, cons
         auto whole_row = WholeRow::start(conn, query, false);
         if (!whole_row) return fail(whole_row.error());
         for (int64_t rowid : written) {
-            (void)sqlite3_reset(read->handle()); // its answer repeats the last step's, already read
-            if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
-            auto row = read->step();
-            if (!row) return fail(row.error());
-            if (!*row) continue;
-            auto deleted = read->integer(6);
-            if (!deleted) return fail(deleted.error());
-            auto folder = read->text_view(3);
-            if (!folder) return fail(folder.error());
-            if (*deleted != 0 || (query.folder && !folder_holds(*query.folder, *folder))) continue;
-            auto met = note_met(*read, query, *whole_row);
+            auto met = live_note_at(*read, rowid, query, *whole_row);
             if (!met) return fail(met.error());
-            if (!walk.to_the_end && before_in_list(walk.notes.back(), met->walked)) continue;
-            Placed placed{.met = met->walked};
-            if (met->walked.kept) placed.found = std::move(met->found);
+            if (!*met) continue;
+            if (!walk.to_the_end && before_in_list(walk.notes.back(), (*met)->walked)) continue;
+            Placed placed{.met = (*met)->walked};
+            if (placed.met.kept) placed.found = std::move((*met)->found);
             fresh.push_back(std::move(placed));
         }
     }
@@ -581,24 +597,10 @@ Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& qu
         if (!whole_row) return fail(whole_row.error());
         // The note of a candidate's row when it passes.
         auto load = [&](int64_t rowid) -> Result<std::optional<Met>> {
-            if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
-            auto row = read->step();
-            if (!row) return fail(row.error());
-            std::optional<Met> note;
-            if (*row) {
-                auto deleted = read->integer(6);
-                if (!deleted) return fail(deleted.error());
-                auto folder = read->text_view(3);
-                if (!folder) return fail(folder.error());
-                if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder))) {
-                    auto met = note_met(*read, query, *whole_row);
-                    if (!met) return fail(met.error());
-                    if (met->walked.kept) note = std::move(*met);
-                }
-            }
-            // Its answer repeats the last step's, already read.
-            (void)sqlite3_reset(read->handle());
-            return note;
+            auto met = live_note_at(*read, rowid, query, *whole_row);
+            if (!met) return fail(met.error());
+            if (*met && !(*met)->walked.kept) met->reset();
+            return met;
         };
         if (read_all_candidates(candidates->size(), notes, query.limit)) {
             std::vector<Met> found;
