@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -342,6 +343,28 @@ bool folded_equal(const char* text, std::string_view needle)
     return true;
 }
 
+// About how often note text (French and English) holds a byte, in both cases for a letter, per
+// thousand bytes: the letters by their use in both languages, a byte beyond ASCII as the accented
+// letters' lead byte and as one of their continuation bytes (é, è, à, ç... each far rarer than the
+// common letters, a continuation byte shared by fewer characters than a lead byte).
+constexpr std::array<uint8_t, 256> byte_frequencies = [] {
+    std::array<uint8_t, 256> table{};
+    constexpr std::array<uint8_t, 26> letters = {
+        // a   b  c   d   e    f   g  h  i   j  k  l   m   n   o   p   q   r   s   t   u   v   w  x  y  z
+        70, 10, 30, 35, 140, 12, 10, 25, 65, 4, 2, 50, 26, 65, 55, 25, 7, 60, 65, 65, 45, 13, 4, 4, 6, 2};
+    for (std::size_t b = 0; b < table.size(); ++b)
+        table[b] = b >= 0xC0 ? 30 : b >= 0x80 ? 15 : 10; // digits, punctuation, line ends: 10
+    for (std::size_t k = 0; k < letters.size(); ++k)
+        table['a' + k] = letters[k];
+    table[' '] = 160;
+    return table;
+}();
+
+int byte_frequency(char c)
+{
+    return byte_frequencies[static_cast<unsigned char>(c)];
+}
+
 // Whether the text, its ASCII capitals read as small letters and every other byte as it is, holds
 // the needle.
 bool ascii_folded_contains(std::string_view text, std::string_view needle)
@@ -354,23 +377,30 @@ bool ascii_folded_contains(std::string_view text, std::string_view needle)
         }
         return holds(folded, needle);
     }
-    const char first = needle.front();
-    const bool letter = first >= 'a' && first <= 'z';
-    const char capital = letter ? static_cast<char>(first - 'a' + 'A') : first;
-    const char* end = text.data() + (text.size() - needle.size() + 1); // one past the last start
+    // The search stops at each place of one byte of the needle, in both cases for a letter: the
+    // byte that note text holds least often.
+    std::size_t anchor = 0;
+    for (std::size_t i = 1; i < needle.size(); ++i) {
+        if (byte_frequency(needle[i]) < byte_frequency(needle[anchor])) anchor = i;
+    }
+    const char small = needle[anchor];
+    const bool letter = small >= 'a' && small <= 'z';
+    const char capital = letter ? static_cast<char>(small - 'a' + 'A') : small;
+    // One past the anchor's last place where the whole needle still fits.
+    const char* end = text.data() + (text.size() - needle.size()) + anchor + 1;
     auto find = [end](const char* from, char c) {
         return from < end
                    ? static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)))
                    : nullptr;
     };
-    const char* small_at = find(text.data(), first);
-    const char* capital_at = letter ? find(text.data(), capital) : nullptr;
+    const char* small_at = find(text.data() + anchor, small);
+    const char* capital_at = letter ? find(text.data() + anchor, capital) : nullptr;
     while (small_at || capital_at) {
         const bool small_first = small_at && (!capital_at || small_at < capital_at);
         const char* at = small_first ? small_at : capital_at;
-        if (folded_equal(at + 1, needle.substr(1))) return true;
+        if (folded_equal(at - anchor, needle)) return true;
         if (small_first)
-            small_at = find(at + 1, first);
+            small_at = find(at + 1, small);
         else
             capital_at = find(at + 1, capital);
     }

@@ -57,22 +57,34 @@ std::size_t word_count(std::string_view text)
 std::string collapse_words(std::string_view text, std::size_t max_chars)
 {
     std::string out;
+    if (max_chars == 0) return out;
+    // The words never take more bytes than the text, nor more than four a character.
+    out.reserve(max_chars < text.size() / 4 ? max_chars * 4 : text.size());
     std::size_t chars = 0;
     bool pending_space = false;
-    for (std::size_t pos = 0; pos < text.size() && chars < max_chars;) {
-        const DecodedChar c = decode_at(text, pos);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        DecodedChar c = decode_at(text, pos);
         if (is_white_space(c.cp)) {
             pending_space = !out.empty();
-        } else {
-            if (pending_space) {
-                out += ' ';
-                pending_space = false;
-                if (++chars == max_chars) break;
-            }
-            out.append(text.substr(pos, c.len));
-            ++chars;
+            pos += c.len;
+            continue;
         }
-        pos += c.len;
+        if (pending_space) {
+            out += ' ';
+            pending_space = false;
+            if (++chars == max_chars) break;
+        }
+        // The word, copied at once up to the white space that ends it or the last character.
+        const std::size_t word = pos;
+        for (;;) {
+            pos += c.len;
+            if (++chars == max_chars || pos == text.size()) break;
+            c = decode_at(text, pos);
+            if (is_white_space(c.cp)) break;
+        }
+        out.append(text, word, pos - word);
+        if (chars == max_chars) break;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "mcp/server.h"
 
 #include "mcp/echoed_text.h"
+#include "mcp/search_cache.h"
 #include "mcp/tool_table.h"
 #include "mcp/tools.h"
 
@@ -51,7 +52,8 @@ Json tool_error(const std::string& message)
     return result;
 }
 
-Json tools_call_result(store::Store& store, Json& request, std::optional<std::string_view> refusal)
+Json tools_call_result(store::Store& store, SearchCache& cache, Json& request,
+                       std::optional<std::string_view> refusal)
 {
     if (refusal) return tool_error(std::string(*refusal));
     const Json* name = param(request, "name");
@@ -59,15 +61,15 @@ Json tools_call_result(store::Store& store, Json& request, std::optional<std::st
     const std::string_view tool = name && name->is_string()
                                       ? std::string_view(name->get_ref<const std::string&>())
                                       : std::string_view();
-    auto value = call_mcp_tool(store, tool, arguments ? std::move(*arguments) : Json::object());
-    if (value) return text_content(pretty_json(*value));
-    return tool_error(value.error().message());
+    auto text = call_mcp_tool_text(store, cache, tool, arguments ? std::move(*arguments) : Json::object());
+    if (text) return text_content(std::move(*text));
+    return tool_error(text.error().message());
 }
 
 } // namespace
 
 std::optional<Json> handle_mcp_request(store::Store& store, Json request,
-                                       std::optional<std::string_view> refusal)
+                                       std::optional<std::string_view> refusal, SearchCache* cache)
 {
     // Batches are not part of the protocol any more: an array, like a number or a text, is no
     // request, and the client is told so rather than left waiting.
@@ -90,7 +92,8 @@ std::optional<Json> handle_mcp_request(store::Store& store, Json request,
     } else if (method == "tools/list") {
         reply["result"] = Json{{"tools", mcp_tool_definitions()}};
     } else if (method == "tools/call") {
-        reply["result"] = tools_call_result(store, request, refusal);
+        SearchCache this_call;
+        reply["result"] = tools_call_result(store, cache ? *cache : this_call, request, refusal);
     } else {
         Json error = Json::object();
         error["code"] = -32601;

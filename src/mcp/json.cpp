@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -25,16 +26,43 @@ constexpr std::array<bool, 256> looked_at_bytes = [] {
     return table;
 }();
 
-// Whether any of eight bytes needs a look: a control character, a quotation mark, a reverse
-// solidus or a byte beyond ASCII.
-bool any_looked_at(uint64_t bytes)
+// How the quotation mark, the reverse solidus and each control character are written.
+struct Escape
+{
+    std::array<char, 6> text{};
+    std::size_t length = 0;
+};
+
+constexpr std::array<Escape, 0x80> escapes = [] {
+    std::array<Escape, 0x80> table{};
+    constexpr const char* hex = "0123456789abcdef";
+    for (int c = 0; c < 0x20; ++c) {
+        table[static_cast<std::size_t>(c)] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]}, 6};
+    }
+    const auto shortly = [&table](char c, char letter) {
+        table[static_cast<std::size_t>(c)] = {{'\\', letter}, 2};
+    };
+    shortly('"', '"');
+    shortly('\\', '\\');
+    shortly('\b', 'b');
+    shortly('\f', 'f');
+    shortly('\n', 'n');
+    shortly('\r', 'r');
+    shortly('\t', 't');
+    return table;
+}();
+
+// Of eight bytes read in memory order (little-endian), the high bit of each that needs a look: a
+// control character, a quotation mark, a reverse solidus or a byte beyond ASCII. A borrow may set
+// the bit of a byte above one that needs a look, never below: the lowest bit set is exact.
+uint64_t looked_at_mask(uint64_t bytes)
 {
     constexpr uint64_t ones = 0x0101010101010101;
     constexpr uint64_t highs = 0x8080808080808080;
-    // Whether a byte is below `n` (at most 0x80), or is zero: exact, with no false answer.
+    // Whether a byte is below `n` (at most 0x80), or is zero.
     const auto has_less = [](uint64_t v, uint64_t n) { return (v - ones * n) & ~v & highs; };
-    return ((bytes & highs) | has_less(bytes, 0x20) | has_less(bytes ^ (ones * '"'), 1) |
-            has_less(bytes ^ (ones * '\\'), 1)) != 0;
+    return (bytes & highs) | has_less(bytes, 0x20) | has_less(bytes ^ (ones * '"'), 1) |
+           has_less(bytes ^ (ones * '\\'), 1);
 }
 
 // A text as the JSON library writes it (with ensure_ascii off): the quotation mark, the reverse
@@ -46,6 +74,8 @@ bool any_looked_at(uint64_t bytes)
 void write_string(std::string& out, std::string_view text)
 {
     const std::size_t start = out.size();
+    // The text, its quotes and a few escapes: a long text is then written without a copy on the way.
+    out.reserve(start + text.size() + text.size() / 16 + 2);
     out += '"';
     std::size_t run = 0;
     std::size_t i = 0;
@@ -53,10 +83,15 @@ void write_string(std::string& out, std::string_view text)
         if (i + 8 <= text.size()) {
             uint64_t bytes = 0;
             std::memcpy(&bytes, text.data() + i, 8);
-            if (!any_looked_at(bytes)) {
+            const uint64_t mask = looked_at_mask(bytes);
+            if (mask == 0) {
                 i += 8;
                 continue;
             }
+            // Straight to the first byte that needs a look (the first in memory is the lowest
+            // only in little-endian order).
+            if constexpr (std::endian::native == std::endian::little)
+                i += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
         }
         const auto c = static_cast<unsigned char>(text[i]);
         if (!looked_at_bytes[c]) {
@@ -73,37 +108,10 @@ void write_string(std::string& out, std::string_view text)
             i += length;
             continue;
         }
-        out.append(text, run, i - run);
+        const Escape& escape = escapes[c];
+        out.append(text.data() + run, i - run);
+        out.append(escape.text.data(), escape.length);
         run = ++i;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default: {
-            constexpr const char* hex = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
-        }
     }
     out.append(text, run, std::string_view::npos);
     out += '"';
@@ -199,6 +207,31 @@ std::string compact_json(const Json& value)
 std::string pretty_json(const Json& value)
 {
     return written(value, 2);
+}
+
+std::string pretty_json_element(const Json& value)
+{
+    std::string out;
+    write_value(out, value, 2, 1);
+    return out;
+}
+
+std::string pretty_json_list(const std::vector<const std::string*>& elements)
+{
+    if (elements.empty()) return "[]";
+    std::size_t bytes = 2;
+    for (const std::string* element : elements)
+        bytes += element->size() + 4;
+    std::string out;
+    out.reserve(bytes);
+    out += '[';
+    for (const std::string* element : elements) {
+        if (out.size() > 1) out += ',';
+        out += "\n  ";
+        out += *element;
+    }
+    out += "\n]";
+    return out;
 }
 
 } // namespace tesmora::mcp

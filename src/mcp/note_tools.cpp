@@ -3,6 +3,7 @@
 #include "analysis/hashtags.h"
 #include "mcp/live_note.h"
 #include "mcp/note_summary.h"
+#include "mcp/search_cache.h"
 #include "mcp/tasks_note.h"
 #include "mcp/timestamp.h"
 #include "mcp/tool_args.h"
@@ -18,6 +19,12 @@ namespace {
 
 constexpr uint64_t default_list_limit = 50;
 constexpr uint64_t default_search_limit = 30;
+
+std::size_t search_limit(ToolArgs& args)
+{
+    const uint64_t limit = args.whole_number("limite").value_or(default_search_limit);
+    return static_cast<std::size_t>(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max()));
+}
 
 Json id_ok(const std::string& id)
 {
@@ -58,18 +65,31 @@ Result<Json> lister_notes(store::Store& store, ToolArgs& args)
 
 Result<Json> chercher_notes(store::Store& store, ToolArgs& args)
 {
-    const uint64_t limit = args.whole_number("limite").value_or(default_search_limit);
     // Matched on the texts as the tools show them: a client adding one character at a time to a
     // label would otherwise learn a confirmed password from which of its queries find the note.
-    auto notes = store.search_notes(
-        args.text_or_empty("requete"),
-        static_cast<std::size_t>(std::min<uint64_t>(limit, std::numeric_limits<std::size_t>::max())),
-        secrets::redact_text);
+    auto notes = store.search_notes(args.text_or_empty("requete"), search_limit(args), secrets::redact_text);
     if (!notes) return std::unexpected(notes.error());
     Json list = Json::array();
     for (const auto& note : *notes)
         list.push_back(note_summary_json(note));
     return list;
+}
+
+Result<std::string> chercher_notes_text(store::Store& store, SearchCache& cache, ToolArgs& args)
+{
+    const std::string query = args.text_or_empty("requete");
+    // The notes found again unchanged are neither tested again nor copied out of their rows.
+    auto found = store.search_note_rows(query, search_limit(args), secrets::redact_text,
+                                        cache.memory_of("chercher_notes " + query));
+    if (!found) return std::unexpected(found.error());
+    std::vector<const std::string*> summaries;
+    summaries.reserve(found->size());
+    for (const auto& f : *found) {
+        summaries.push_back(f.note
+                                ? &cache.keep(f.rowid, f.rev, pretty_json_element(note_summary_json(*f.note)))
+                                : &cache.text(f.rowid));
+    }
+    return pretty_json_list(summaries);
 }
 
 Result<Json> lire_note(store::Store& store, ToolArgs& args)

@@ -3,6 +3,7 @@
 #include "analysis/unicode.h"
 #include "mcp/line_reader.h"
 #include "mcp/message_parser.h"
+#include "mcp/search_cache.h"
 #include "platform/termination_signals.h"
 #include "store/database_files.h"
 #include "store/store.h"
@@ -122,6 +123,7 @@ std::string data_folder_replaced(const std::string& dir)
 Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out, std::size_t max_line)
 {
     LineReader reader(in, max_line);
+    SearchCache summaries;
     const std::optional<store::FolderIdentity> opened = store::data_folder_identity(store.dir());
     std::optional<std::string> refusal;
     while (!termination_requested) {
@@ -147,7 +149,7 @@ Result<void> serve_mcp(store::Store& store, std::FILE* in, std::FILE* out, std::
                     // Best effort: the refusal stands whether or not the log could be emptied.
                     (void)store.empty_log_left_behind();
                 }
-                reply = handle_mcp_request(store, std::move(message->value), refusal);
+                reply = handle_mcp_request(store, std::move(message->value), refusal, &summaries);
             }
         } else {
             reply = parse_error_reply();

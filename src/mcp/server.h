@@ -17,6 +17,8 @@ class Store;
 
 namespace tesmora::mcp {
 
+class SearchCache;
+
 // The whole work of `tesmora mcp`: opens the store of the data directory and serves standard input
 // until it ends (success). Only replies reach standard output: whatever else the process might
 // print there is sent to standard error. A vanished client is a write error, not a signal.
@@ -40,9 +42,11 @@ inline constexpr std::size_t max_id_bytes = 256;
 // The reply to one parsed message, or none for a notification (an object without `id`), which
 // runs nothing. A value that is no object (a batch, a number) is an invalid request. The texts of
 // the message are moved into the tool that takes them. With `refusal`, every tool call is answered
-// with that error instead of running.
+// with that error instead of running. `cache` holds the summaries of notes the server showed
+// before (serve_mcp keeps one for its whole life); without it, a call makes its own.
 std::optional<Json> handle_mcp_request(store::Store& store, Json request,
-                                       std::optional<std::string_view> refusal = std::nullopt);
+                                       std::optional<std::string_view> refusal = std::nullopt,
+                                       SearchCache* cache = nullptr);
 
 // Why the server no longer reads or writes its store: the data folder `dir` or its database was
 // deleted or replaced since the server opened it.

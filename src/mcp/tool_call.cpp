@@ -44,16 +44,45 @@ Result<void> check_short_arguments(const Json& arguments)
 
 } // namespace
 
-Result<Json> call_mcp_tool(store::Store& store, std::string_view name, Json arguments)
+namespace {
+
+// The tool of that name, its short arguments checked.
+Result<const McpTool*> find_tool(std::string_view name, const Json& arguments)
 {
     for (const McpTool& tool : mcp_tools()) {
         if (tool.name != name) continue;
         if (auto checked = check_short_arguments(arguments); !checked) return fail(checked.error());
-        ToolArgs args(arguments);
-        if (tool.access == ToolAccess::Reads) return tool.run(store, args);
-        return run_writing_tool(store, tool, args);
+        return &tool;
     }
     return fail("outil inconnu : " + echoed_text(name));
+}
+
+Result<Json> run_tool(store::Store& store, const McpTool& tool, ToolArgs& args)
+{
+    if (tool.access == ToolAccess::Reads) return tool.run(store, args);
+    return run_writing_tool(store, tool, args);
+}
+
+} // namespace
+
+Result<Json> call_mcp_tool(store::Store& store, std::string_view name, Json arguments)
+{
+    auto tool = find_tool(name, arguments);
+    if (!tool) return fail(tool.error());
+    ToolArgs args(arguments);
+    return run_tool(store, **tool, args);
+}
+
+Result<std::string> call_mcp_tool_text(store::Store& store, SearchCache& cache, std::string_view name,
+                                       Json arguments)
+{
+    auto tool = find_tool(name, arguments);
+    if (!tool) return fail(tool.error());
+    ToolArgs args(arguments);
+    if ((*tool)->write && (*tool)->access == ToolAccess::Reads) return (*tool)->write(store, cache, args);
+    auto value = run_tool(store, **tool, args);
+    if (!value) return fail(value.error());
+    return pretty_json(*value);
 }
 
 } // namespace tesmora::mcp

@@ -58,7 +58,8 @@ std::vector<McpTool> make_tools()
          .properties = properties({{"requete", string_property()}, {"limite", property("integer", 30)}}),
          .required = {"requete"},
          .run = chercher_notes,
-         .access = Reads});
+         .access = Reads,
+         .write = chercher_notes_text});
     tools.push_back(
         {.name = "lire_note",
          .description = "Read a whole note by id.",

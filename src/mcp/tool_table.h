@@ -17,6 +17,7 @@ class Store;
 
 namespace tesmora::mcp {
 
+class SearchCache;
 class ToolArgs;
 
 // Whether a tool writes: call_mcp_tool runs the tools that write in one write transaction.
@@ -31,6 +32,9 @@ struct McpTool
     std::vector<std::string> required;
     Result<Json> (*run)(store::Store&, ToolArgs&);
     ToolAccess access;
+    // For a tool that the server's memory of summaries spares work: the pretty text of run's
+    // value, written with that memory.
+    Result<std::string> (*write)(store::Store&, SearchCache&, ToolArgs&) = nullptr;
 };
 
 // The table in the order of `tools/list`, lister_notes first and statistiques last.

@@ -5,6 +5,7 @@
 #include "error/result.h"
 #include "mcp/json.h"
 
+#include <string>
 #include <string_view>
 
 namespace tesmora::store {
@@ -18,5 +19,12 @@ namespace tesmora::mcp {
 // argument beyond max_short_argument_bytes with "argument trop long : {name} ({n} octets, au plus
 // 4096)" before anything runs.
 Result<Json> call_mcp_tool(store::Store& store, std::string_view name, Json arguments);
+
+class SearchCache;
+
+// The pretty text of call_mcp_tool's value, as the server answers with it; the summaries of the
+// notes it shows are taken from `cache` where it holds them unchanged, and kept there.
+Result<std::string> call_mcp_tool_text(store::Store& store, SearchCache& cache, std::string_view name,
+                                       Json arguments);
 
 } // namespace tesmora::mcp

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -75,42 +76,176 @@ std::optional<std::string> match_expression(const LiveNoteQuery& query)
     return text ? text : body;
 }
 
-struct Found
-{
-    int64_t rowid = 0;
-    records::Note note;
-};
+// Every reading here selects NOTE_COLUMNS, then the row, then the revision when the query asks
+// with a memory (a store too old to have the column is never given one). A narrow reading selects
+// in their places only the columns that come without the texts: SQLite copies every column a
+// statement selects out of each row it steps to, and the texts of a note the memory knows are not
+// needed.
+constexpr int rowid_column = note_column_count;
+constexpr int rev_column = note_column_count + 1;
 
-bool list_order(const Found& a, const Found& b)
+std::string note_columns(const LiveNoteQuery& query, bool narrow)
 {
-    return a.note.modified != b.note.modified ? a.note.modified > b.note.modified : a.rowid > b.rowid;
+    if (narrow) return "NULL,NULL,NULL,folder,NULL,modified,deleted,NULL,NULL,NULL,rowid,rev";
+    return query.memory ? NOTE_COLUMNS ",rowid,rev" : NOTE_COLUMNS ",rowid";
 }
 
-// The note of a row of NOTE_COLUMNS when the query's rule keeps it, tested on the texts SQLite holds
-// (a note the rule turns down is not copied); none when it does not. A note whose marks confirm
-// passwords goes to keep_confirmed, when set, whole.
-Result<std::optional<records::Note>> note_if_kept(const Statement& row, const LiveNoteQuery& query)
+// Whether the readings are narrow: when the memory knows about as many notes as the search will
+// meet, which is at least its limit. Each note it does not know is then read a second time.
+bool narrow_reading(const LiveNoteQuery& query)
 {
+    return query.memory && query.memory->remembered() >= query.limit;
+}
+
+// The row a reading stands on, with every column: the reading's own statement, or for a narrow
+// reading the row read again by its rowid, once, when a text is needed.
+class WholeRow
+{
+public:
+    static Result<WholeRow> start(Connection& conn, const LiveNoteQuery& query, bool narrow)
+    {
+        WholeRow whole;
+        if (narrow) {
+            auto stmt = conn.prepare("SELECT " + note_columns(query, false) + " FROM notes WHERE rowid=?1");
+            if (!stmt) return fail(stmt.error());
+            whole.by_rowid_.emplace(std::move(*stmt));
+        }
+        return whole;
+    }
+
+    // The reading stands on this row (of the row column's rowid).
+    void meet(const Statement& row)
+    {
+        met_ = &row;
+        read_again_ = false;
+    }
+
+    Result<const Statement*> get()
+    {
+        if (!by_rowid_) return met_;
+        if (read_again_) return &*by_rowid_;
+        auto rowid = met_->integer(rowid_column);
+        if (!rowid) return fail(rowid.error());
+        (void)sqlite3_reset(by_rowid_->handle()); // its answer repeats the last step's, already read
+        if (auto bound = by_rowid_->bind(1, *rowid); !bound) return fail(bound.error());
+        auto row = by_rowid_->step();
+        if (!row) return fail(row.error());
+        // In the same read transaction: the row the reading met is there.
+        if (!*row) return fail("a note row vanished during a read transaction");
+        read_again_ = true;
+        return &*by_rowid_;
+    }
+
+private:
+    const Statement* met_ = nullptr;
+    std::optional<Statement> by_rowid_;
+    bool read_again_ = false;
+};
+
+// A note a reading met: its place in the list, its revision and whether the rule kept it, and
+// when kept the note found.
+struct Met
+{
+    WalkedNote walked;
+    FoundNote found;
+};
+
+bool list_order(const Met& a, const Met& b)
+{
+    return a.walked.modified != b.walked.modified ? a.walked.modified > b.walked.modified
+                                                  : a.walked.rowid > b.walked.rowid;
+}
+
+// Whether the query's rule keeps the note of a row, tested on the texts SQLite holds. A note whose
+// marks confirm passwords goes to keep_confirmed, when set, whole: it is then read into `whole`.
+Result<bool> rule_keeps(WholeRow& whole_row, const LiveNoteQuery& query, std::optional<records::Note>& whole)
+{
+    if (!query.keep_confirmed && !query.keep) return true;
+    auto row = whole_row.get();
+    if (!row) return fail(row.error());
     if (query.keep_confirmed) {
-        auto secrets = row.text_view(9);
+        auto secrets = (*row)->text_view(9);
         if (!secrets) return fail(secrets.error());
         if (!secrets_of_column(*secrets).yes.empty()) {
-            auto note = note_from_row(row, 0);
+            auto note = note_from_row(**row, 0);
             if (!note) return fail(note.error());
-            if (!query.keep_confirmed(*note)) return std::optional<records::Note>();
-            return std::optional<records::Note>(std::move(*note));
+            if (!query.keep_confirmed(*note)) return false;
+            whole = std::move(*note);
+            return true;
         }
     }
-    if (query.keep) {
-        auto title = row.text_view(1);
-        if (!title) return fail(title.error());
-        auto body = row.text_view(2);
-        if (!body) return fail(body.error());
-        if (!query.keep(*title, *body)) return std::optional<records::Note>();
+    if (!query.keep) return true;
+    auto title = (*row)->text_view(1);
+    if (!title) return fail(title.error());
+    auto body = (*row)->text_view(2);
+    if (!body) return fail(body.error());
+    return query.keep(*title, *body);
+}
+
+// The note of the row `whole_row` stands on, found when the query's rule keeps it (a note the rule
+// turns down is not copied, nor one the memory holds). What the memory remembers of the row's
+// revision is not tested again: its texts are not read. The row, the modified time and the
+// revision are integers in every row (the table's own types), read without a check.
+Result<Met> note_met(const Statement& row, const LiveNoteQuery& query, WholeRow& whole_row)
+{
+    whole_row.meet(row);
+    Met met;
+    met.walked.rowid = met.found.rowid = sqlite3_column_int64(row.handle(), rowid_column);
+    met.walked.modified = sqlite3_column_int64(row.handle(), 5);
+    std::optional<records::Note> whole;
+    if (query.memory) {
+        const int64_t rev = sqlite3_column_int64(row.handle(), rev_column);
+        met.walked.rev = met.found.rev = rev;
+        std::optional<bool> keeps;
+        if (rev > 0 && query.memory->remembered() > 0) keeps = query.memory->kept(met.found.rowid, rev);
+        if (!keeps) {
+            auto tested = rule_keeps(whole_row, query, whole);
+            if (!tested) return fail(tested.error());
+            keeps = *tested;
+            if (rev > 0) query.memory->remember(met.found.rowid, rev, *keeps);
+        }
+        met.walked.kept = *keeps;
+        if (!*keeps || (rev > 0 && query.memory->holds(met.found.rowid, rev))) return met;
+    } else {
+        auto keeps = rule_keeps(whole_row, query, whole);
+        if (!keeps) return fail(keeps.error());
+        met.walked.kept = *keeps;
+        if (!*keeps) return met;
     }
-    auto note = note_from_row(row, 0);
-    if (!note) return fail(note.error());
-    return std::optional<records::Note>(std::move(*note));
+    if (!whole) {
+        auto full = whole_row.get();
+        if (!full) return fail(full.error());
+        auto note = note_from_row(**full, 0);
+        if (!note) return fail(note.error());
+        whole = std::move(*note);
+    }
+    met.found.note = std::move(whole);
+    return met;
+}
+
+// The note in that row when it is live and in the query's folder, as note_met meets it; none when
+// the row holds no such note. `read` selects the columns of the query by rowid.
+Result<std::optional<Met>> live_note_at(Statement& read, int64_t rowid, const LiveNoteQuery& query,
+                                        WholeRow& whole_row)
+{
+    if (auto bound = read.bind(1, rowid); !bound) return fail(bound.error());
+    auto row = read.step();
+    if (!row) return fail(row.error());
+    std::optional<Met> met;
+    if (*row) {
+        auto deleted = read.integer(6);
+        if (!deleted) return fail(deleted.error());
+        auto folder = read.text_view(3);
+        if (!folder) return fail(folder.error());
+        if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder))) {
+            auto found = note_met(read, query, whole_row);
+            if (!found) return fail(found.error());
+            met = std::move(*found);
+        }
+    }
+    // Its answer repeats the last step's, already read.
+    (void)sqlite3_reset(read.handle());
+    return met;
 }
 
 } // namespace
@@ -167,34 +302,47 @@ namespace {
 class ListOrderReading
 {
 public:
-    static Result<ListOrderReading> start(Connection& conn, const LiveNoteQuery& query)
+    // From the head of the list, or from the note after `after`.
+    static Result<ListOrderReading> start(Connection& conn, const LiveNoteQuery& query,
+                                          const std::optional<WalkedNote>& after = std::nullopt)
     {
-        std::string sql = "SELECT " NOTE_COLUMNS " FROM notes WHERE +deleted=0";
+        const bool narrow = narrow_reading(query);
+        auto whole_row = WholeRow::start(conn, query, narrow);
+        if (!whole_row) return fail(whole_row.error());
+        std::string sql = "SELECT " + note_columns(query, narrow) + " FROM notes WHERE +deleted=0";
         if (query.folder)
             sql +=
                 " AND (folder=?1 OR substr(CAST(folder AS BLOB),1,length(CAST(?1 AS BLOB))+1)=CAST(?1||'/' "
                 "AS BLOB))";
+        if (after) sql += " AND (modified<?2 OR (modified=?2 AND rowid<?3))";
         sql += " ORDER BY modified DESC, rowid DESC";
         auto stmt = conn.prepare(sql);
         if (!stmt) return fail(stmt.error());
         if (query.folder) {
             if (auto bound = stmt->bind(1, *query.folder); !bound) return fail(bound.error());
         }
-        return ListOrderReading(std::move(*stmt));
+        if (after) {
+            if (auto bound = stmt->bind(2, after->modified); !bound) return fail(bound.error());
+            if (auto bound = stmt->bind(3, after->rowid); !bound) return fail(bound.error());
+        }
+        return ListOrderReading(std::move(*stmt), std::move(*whole_row));
     }
 
     // Reads on until `out` holds the limit's number of notes, the notes end, or `rows` more rows
-    // have been read; says whether the notes ended.
-    Result<bool> read(const LiveNoteQuery& query, std::vector<records::Note>& out, std::size_t rows)
+    // have been read; says whether the notes ended. With `walked` (and a memory), each note met
+    // is added to it.
+    Result<bool> read(const LiveNoteQuery& query, std::vector<FoundNote>& out, std::size_t rows,
+                      std::vector<WalkedNote>* walked = nullptr)
     {
         for (std::size_t read = 0; read < rows && out.size() < query.limit; ++read) {
             auto row = stmt_.step();
             if (!row) return fail(row.error());
             if (!*row) return true;
             ++rows_read_;
-            auto note = note_if_kept(stmt_, query);
-            if (!note) return fail(note.error());
-            if (*note) out.push_back(std::move(**note));
+            auto met = note_met(stmt_, query, whole_row_);
+            if (!met) return fail(met.error());
+            if (walked) walked->push_back(met->walked);
+            if (met->walked.kept) out.push_back(std::move(met->found));
         }
         return false;
     }
@@ -202,10 +350,175 @@ public:
     std::size_t rows_read() const { return rows_read_; }
 
 private:
-    explicit ListOrderReading(Statement stmt) : stmt_(std::move(stmt)) {}
+    ListOrderReading(Statement stmt, WholeRow whole_row)
+        : stmt_(std::move(stmt)), whole_row_(std::move(whole_row))
+    {
+    }
     Statement stmt_;
+    WholeRow whole_row_;
     std::size_t rows_read_ = 0;
 };
+
+// The revision counter and the schema version of the snapshot a read transaction reads.
+struct StoreState
+{
+    int64_t revision = 0;
+    int64_t schema_version = 0;
+};
+
+// None when either cannot be read: the search then remembers no walk.
+std::optional<StoreState> store_state(Connection& conn)
+{
+    StoreState state;
+    auto counter = conn.prepare("SELECT value FROM meta WHERE key='rev'");
+    if (!counter) return std::nullopt;
+    auto row = counter->step();
+    if (!row) return std::nullopt;
+    if (*row) {
+        if (sqlite3_column_type(counter->handle(), 0) == SQLITE_INTEGER) {
+            state.revision = sqlite3_column_int64(counter->handle(), 0);
+        } else {
+            auto text = counter->text_view(0);
+            if (!text) return std::nullopt;
+            const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), state.revision);
+            if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+        }
+    }
+    auto version = conn.prepare("PRAGMA schema_version");
+    if (!version) return std::nullopt;
+    auto version_row = version->step();
+    if (!version_row || !*version_row) return std::nullopt;
+    state.schema_version = sqlite3_column_int64(version->handle(), 0);
+    return state;
+}
+
+// Keeps the walk as the memory's, when each note met has a revision (a note of 0 could change
+// places with another without either being written, by a VACUUM that numbers the rows again).
+void remember_walk(const LiveNoteQuery& query, const StoreState& state, std::vector<WalkedNote> walked,
+                   bool to_the_end)
+{
+    if (std::any_of(walked.begin(), walked.end(), [](const WalkedNote& met) { return met.rev <= 0; })) return;
+    query.memory->remember_walk({.revision = state.revision,
+                                 .schema_version = state.schema_version,
+                                 .notes = std::move(walked),
+                                 .to_the_end = to_the_end});
+}
+
+bool before_in_list(const WalkedNote& a, const WalkedNote& b)
+{
+    return a.modified != b.modified ? a.modified > b.modified : a.rowid > b.rowid;
+}
+
+// The search answered from the memory's last walk and the notes written since: these are read and
+// decided again and put in their places, the others keep theirs and what the rule said of them,
+// and past the end of the walk the list is read on. None when the walk cannot be used (the schema
+// changed, the counter went back) or when so many notes were written since that reading the list
+// costs less.
+Result<std::optional<std::vector<FoundNote>>> replay_walk(Connection& conn, const LiveNoteQuery& query,
+                                                          const RememberedWalk& walk, const StoreState& state)
+{
+    using Replayed = std::optional<std::vector<FoundNote>>;
+    if (state.schema_version != walk.schema_version || state.revision < walk.revision) return Replayed();
+    if (!walk.to_the_end && walk.notes.empty()) return Replayed();
+
+    // The notes written since, by the index of revisions.
+    std::vector<int64_t> written;
+    if (state.revision > walk.revision) {
+        const std::size_t most = walk.notes.size() / 2 + 64;
+        auto stmt = conn.prepare("SELECT rowid FROM notes WHERE rev>?1 LIMIT ?2");
+        if (!stmt) return fail(stmt.error());
+        if (auto bound = stmt->bind(1, walk.revision); !bound) return fail(bound.error());
+        if (auto bound = stmt->bind(2, static_cast<int64_t>(most) + 1); !bound) return fail(bound.error());
+        for (;;) {
+            auto row = stmt->step();
+            if (!row) return fail(row.error());
+            if (!*row) break;
+            written.push_back(sqlite3_column_int64(stmt->handle(), 0));
+        }
+        if (written.size() > most) return Replayed();
+        std::sort(written.begin(), written.end());
+    }
+    const auto was_written = [&written](int64_t rowid) {
+        return std::binary_search(written.begin(), written.end(), rowid);
+    };
+
+    // Each read whole and decided; those that now lie past the end of the walk are met by reading on.
+    struct Placed
+    {
+        WalkedNote met;
+        std::optional<FoundNote> found;
+    };
+    std::vector<Placed> fresh;
+    {
+        auto read = conn.prepare("SELECT " + note_columns(query, false) + " FROM notes WHERE rowid=?1");
+        if (!read) return fail(read.error());
+        auto whole_row = WholeRow::start(conn, query, false);
+        if (!whole_row) return fail(whole_row.error());
+        for (int64_t rowid : written) {
+            auto met = live_note_at(*read, rowid, query, *whole_row);
+            if (!met) return fail(met.error());
+            if (!*met) continue;
+            if (!walk.to_the_end && before_in_list(walk.notes.back(), (*met)->walked)) continue;
+            Placed placed{.met = (*met)->walked};
+            if (placed.met.kept) placed.found = std::move((*met)->found);
+            fresh.push_back(std::move(placed));
+        }
+    }
+    std::sort(fresh.begin(), fresh.end(),
+              [](const Placed& a, const Placed& b) { return before_in_list(a.met, b.met); });
+
+    // The walk as it now stands, in list order, and the notes it keeps up to the limit.
+    std::vector<FoundNote> out;
+    std::vector<WalkedNote> walked;
+    walked.reserve(walk.notes.size() + fresh.size());
+    auto whole = conn.prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
+    if (!whole) return fail(whole.error());
+    const auto take = [&](const WalkedNote& met, std::optional<FoundNote> found) -> Result<void> {
+        walked.push_back(met);
+        if (!met.kept || out.size() == query.limit) return {};
+        if (found) {
+            out.push_back(std::move(*found));
+            return {};
+        }
+        FoundNote kept{.rowid = met.rowid, .rev = met.rev};
+        if (!query.memory->holds(met.rowid, met.rev)) {
+            (void)sqlite3_reset(whole->handle()); // its answer repeats the last step's, already read
+            if (auto bound = whole->bind(1, met.rowid); !bound) return fail(bound.error());
+            auto row = whole->step();
+            if (!row) return fail(row.error());
+            if (!*row) return fail("a note row vanished during a read transaction");
+            auto note = note_from_row(*whole, 0);
+            if (!note) return fail(note.error());
+            kept.note = std::move(*note);
+        }
+        out.push_back(std::move(kept));
+        return {};
+    };
+    auto next_fresh = fresh.begin();
+    for (const WalkedNote& met : walk.notes) {
+        if (was_written(met.rowid)) continue;
+        for (; next_fresh != fresh.end() && before_in_list(next_fresh->met, met); ++next_fresh) {
+            if (auto taken = take(next_fresh->met, std::move(next_fresh->found)); !taken)
+                return fail(taken.error());
+        }
+        if (auto taken = take(met, std::nullopt); !taken) return fail(taken.error());
+    }
+    for (; next_fresh != fresh.end(); ++next_fresh) {
+        if (auto taken = take(next_fresh->met, std::move(next_fresh->found)); !taken)
+            return fail(taken.error());
+    }
+
+    bool to_the_end = walk.to_the_end;
+    if (out.size() < query.limit && !to_the_end) {
+        auto reading = ListOrderReading::start(conn, query, walk.notes.back());
+        if (!reading) return fail(reading.error());
+        auto ended = reading->read(query, out, std::numeric_limits<std::size_t>::max(), &walked);
+        if (!ended) return fail(ended.error());
+        to_the_end = *ended;
+    }
+    remember_walk(query, state, std::move(walked), to_the_end);
+    return Replayed(std::move(out));
+}
 
 // The head of the list is read before the index is asked: when many of its notes hold the text,
 // the text is one that most notes hold, and reading on in list order meets the limit after a few
@@ -214,20 +527,37 @@ private:
 constexpr std::size_t head_rows = 64;
 constexpr std::size_t kept_share_of_head = 4;
 
-Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery& query)
+Result<std::vector<FoundNote>> find_in(Connection& conn, const LiveNoteQuery& query)
 {
-    std::vector<records::Note> out;
+    std::vector<FoundNote> out;
     if (query.limit == 0) return out;
+    // With a memory, the walk it remembers answers when it can, and a walk of the list from its
+    // head is remembered for the next search.
+    const std::optional<StoreState> state = query.memory ? store_state(conn) : std::nullopt;
+    if (state && query.memory->walk()) {
+        auto replayed = replay_walk(conn, query, *query.memory->walk(), *state);
+        if (!replayed) return fail(replayed.error());
+        if (*replayed) return std::move(**replayed);
+    }
+    std::vector<WalkedNote> walked;
+    std::vector<WalkedNote>* const walking = state ? &walked : nullptr;
+    const auto walked_all = [&](bool to_the_end) {
+        if (state) remember_walk(query, *state, std::move(walked), to_the_end);
+    };
     const auto expression = match_expression(query);
     if (expression) {
         auto reading = ListOrderReading::start(conn, query);
         if (!reading) return fail(reading.error());
-        auto ended = reading->read(query, out, head_rows);
+        auto ended = reading->read(query, out, head_rows, walking);
         if (!ended) return fail(ended.error());
-        if (*ended || out.size() == query.limit) return out;
+        if (*ended || out.size() == query.limit) {
+            walked_all(*ended);
+            return out;
+        }
         if (out.size() * kept_share_of_head >= reading->rows_read()) {
-            if (auto rest = reading->read(query, out, std::numeric_limits<std::size_t>::max()); !rest)
-                return fail(rest.error());
+            auto rest = reading->read(query, out, std::numeric_limits<std::size_t>::max(), walking);
+            if (!rest) return fail(rest.error());
+            walked_all(*rest);
             return out;
         }
         out.clear();
@@ -260,40 +590,29 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
     }
 
     if (candidates) {
-        auto read = conn.prepare("SELECT " NOTE_COLUMNS " FROM notes WHERE rowid=?1");
+        const bool narrow = narrow_reading(query);
+        auto read = conn.prepare("SELECT " + note_columns(query, narrow) + " FROM notes WHERE rowid=?1");
         if (!read) return fail(read.error());
+        auto whole_row = WholeRow::start(conn, query, narrow);
+        if (!whole_row) return fail(whole_row.error());
         // The note of a candidate's row when it passes.
-        auto load = [&](int64_t rowid) -> Result<std::optional<records::Note>> {
-            if (auto bound = read->bind(1, rowid); !bound) return fail(bound.error());
-            auto row = read->step();
-            if (!row) return fail(row.error());
-            std::optional<records::Note> note;
-            if (*row) {
-                auto deleted = read->integer(6);
-                if (!deleted) return fail(deleted.error());
-                auto folder = read->text_view(3);
-                if (!folder) return fail(folder.error());
-                if (*deleted == 0 && (!query.folder || folder_holds(*query.folder, *folder))) {
-                    auto kept = note_if_kept(*read, query);
-                    if (!kept) return fail(kept.error());
-                    note = std::move(*kept);
-                }
-            }
-            // Its answer repeats the last step's, already read.
-            (void)sqlite3_reset(read->handle());
-            return note;
+        auto load = [&](int64_t rowid) -> Result<std::optional<Met>> {
+            auto met = live_note_at(*read, rowid, query, *whole_row);
+            if (!met) return fail(met.error());
+            if (*met && !(*met)->walked.kept) met->reset();
+            return met;
         };
         if (read_all_candidates(candidates->size(), notes, query.limit)) {
-            std::vector<Found> found;
+            std::vector<Met> found;
             for (int64_t rowid : *candidates) {
                 auto note = load(rowid);
                 if (!note) return fail(note.error());
-                if (*note) found.push_back({rowid, std::move(**note)});
+                if (*note) found.push_back(std::move(**note));
             }
             std::sort(found.begin(), found.end(), list_order);
             for (auto& f : found) {
                 if (out.size() == query.limit) break;
-                out.push_back(std::move(f.note));
+                out.push_back(std::move(f.found));
             }
             return out;
         }
@@ -310,7 +629,7 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
             if (!std::binary_search(candidates->begin(), candidates->end(), rowid)) continue;
             auto note = load(rowid);
             if (!note) return fail(note.error());
-            if (*note) out.push_back(std::move(**note));
+            if (*note) out.push_back(std::move((*note)->found));
         }
         return out;
     }
@@ -318,18 +637,20 @@ Result<std::vector<records::Note>> find_in(Connection& conn, const LiveNoteQuery
     // No index to ask.
     auto reading = ListOrderReading::start(conn, query);
     if (!reading) return fail(reading.error());
-    if (auto read = reading->read(query, out, std::numeric_limits<std::size_t>::max()); !read)
-        return fail(read.error());
+    walked.clear();
+    auto read = reading->read(query, out, std::numeric_limits<std::size_t>::max(), walking);
+    if (!read) return fail(read.error());
+    walked_all(*read);
     return out;
 }
 
 } // namespace
 
-Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& query) const
+Result<std::vector<FoundNote>> Store::find_live_note_rows(const LiveNoteQuery& query) const
 {
     // One read transaction for the index and every note: a note read on its own would take the
     // database's read lock and give it back, system calls for each of thousands of candidates.
-    Result<std::vector<records::Note>> found = std::vector<records::Note>();
+    Result<std::vector<FoundNote>> found = std::vector<FoundNote>();
     auto read = read_transaction([&]() -> Result<void> {
         found = find_in(*conn_, query);
         if (!found) return fail(found.error());
@@ -337,6 +658,19 @@ Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& q
     });
     if (!read) return fail(read.error());
     return found;
+}
+
+Result<std::vector<records::Note>> Store::find_live_notes(const LiveNoteQuery& query) const
+{
+    LiveNoteQuery copied = query;
+    copied.memory = nullptr;
+    auto found = find_live_note_rows(copied);
+    if (!found) return fail(found.error());
+    std::vector<records::Note> notes;
+    notes.reserve(found->size());
+    for (auto& f : *found)
+        notes.push_back(std::move(*f.note));
+    return notes;
 }
 
 Result<std::vector<bool>> Store::notes_holding(std::string_view lowered, std::span<const NoteRef> notes) const
@@ -381,29 +715,46 @@ Result<std::vector<bool>> Store::notes_holding(std::string_view lowered, std::sp
     return holding;
 }
 
+namespace {
+
+LiveNoteQuery search_query(const std::string& needle, std::size_t limit, const Store::MaskTexts& mask)
+{
+    LiveNoteQuery selection;
+    selection.limit = limit;
+    if (needle.empty()) return selection;
+    const auto holds = [&needle](std::string_view title, std::string_view body) {
+        return analysis::lowered_contains(title, needle) || analysis::lowered_contains(body, needle);
+    };
+    selection.text = needle;
+    selection.keep = holds;
+    // A note with confirmed passwords is found by the words around them: the query must be in its
+    // texts both as stored (what the index names) and masked, so that a password's characters
+    // match nothing, nor its mask.
+    if (mask) {
+        selection.keep_confirmed = [holds, &mask](const records::Note& note) {
+            return holds(note.title, note.body) &&
+                   holds(mask(note.title, note.secrets.yes), mask(note.body, note.secrets.yes));
+        };
+    }
+    return selection;
+}
+
+} // namespace
+
 Result<std::vector<records::Note>> Store::search_notes(std::string_view query, std::size_t limit,
                                                        const MaskTexts& mask) const
 {
     const std::string needle = analysis::to_lower(query);
-    LiveNoteQuery selection;
-    selection.limit = limit;
-    if (!needle.empty()) {
-        const auto holds = [&needle](std::string_view title, std::string_view body) {
-            return analysis::lowered_contains(title, needle) || analysis::lowered_contains(body, needle);
-        };
-        selection.text = needle;
-        selection.keep = holds;
-        // A note with confirmed passwords is found by the words around them: the query must be in
-        // its texts both as stored (what the index names) and masked, so that a password's
-        // characters match nothing, nor its mask.
-        if (mask) {
-            selection.keep_confirmed = [holds, &mask](const records::Note& note) {
-                return holds(note.title, note.body) &&
-                       holds(mask(note.title, note.secrets.yes), mask(note.body, note.secrets.yes));
-            };
-        }
-    }
-    return find_live_notes(selection);
+    return find_live_notes(search_query(needle, limit, mask));
+}
+
+Result<std::vector<FoundNote>> Store::search_note_rows(std::string_view query, std::size_t limit,
+                                                       const MaskTexts& mask, SearchMemory& memory) const
+{
+    const std::string needle = analysis::to_lower(query);
+    LiveNoteQuery selection = search_query(needle, limit, mask);
+    selection.memory = &memory;
+    return find_live_note_rows(selection);
 }
 
 } // namespace tesmora::store

@@ -80,6 +80,51 @@ struct ListedCounts
     std::size_t trashed = 0;
 };
 
+// The notes a search met walking the list from its head, as a snapshot of the store: in list
+// order, each with its modified time, its revision and whether the rule kept it; and the store's
+// revision counter and schema version when it was read. A later search of the same selection
+// reads only the notes written since (their revisions are above the counter: revisions follow the
+// order of commits) and puts them in their places.
+struct WalkedNote
+{
+    int64_t rowid = 0;
+    int64_t modified = 0;
+    int64_t rev = 0;
+    bool kept = false;
+};
+struct RememberedWalk
+{
+    int64_t revision = 0;
+    int64_t schema_version = 0;
+    std::vector<WalkedNote> notes;
+    bool to_the_end = false; // the walk met the last note: nothing lies past it
+};
+
+// What a caller remembers between searches of one selection, by note revision: which notes the
+// selection's rule kept, and of which it holds all it needs. Every write of a note gives it a new
+// revision, by any connection, and no two writes of any notes share one: a row and a revision name
+// one write of one note, and what was true of it stays true. The revision is read with the row, in
+// the search's own read transaction. A revision of 0 (a note written before the store kept
+// revisions) is never asked about.
+class SearchMemory
+{
+public:
+    virtual ~SearchMemory() = default;
+    // Whether the rule kept that revision of the note in that row, when remembered.
+    virtual std::optional<bool> kept(int64_t rowid, int64_t rev) const = 0;
+    // What the rule said of it, to be remembered.
+    virtual void remember(int64_t rowid, int64_t rev, bool kept) = 0;
+    // Whether the caller holds what it needs of that revision of a kept note: it is then not copied
+    // out of its row.
+    virtual bool holds(int64_t rowid, int64_t rev) const = 0;
+    // How many notes it remembers a decision for: a search that will meet mostly those reads their
+    // texts only for the others.
+    virtual std::size_t remembered() const = 0;
+    // The last walk of the selection, when there is one.
+    virtual const RememberedWalk* walk() const = 0;
+    virtual void remember_walk(RememberedWalk walk) = 0;
+};
+
 // A selection of live notes for Store::find_live_notes. `text` and `body_text` are lower-cased
 // texts that a note's lower-cased title or body (or its body alone) must hold: the search index
 // narrows the notes to those that may, and `keep`, the caller's own rule on the title and the body,
@@ -95,6 +140,18 @@ struct LiveNoteQuery
     // texts as SQLite holds them, at no further cost.
     std::function<bool(const records::Note&)> keep_confirmed;
     std::size_t limit = std::numeric_limits<std::size_t>::max();
+    // What the caller remembers of the notes an earlier search of the same selection read (see
+    // SearchMemory); none: nothing.
+    SearchMemory* memory = nullptr;
+};
+
+// A note Store::find_live_note_rows found: its row, the revision of its last write (0 unless the
+// query has a memory), and the note, none when the memory holds that revision.
+struct FoundNote
+{
+    int64_t rowid = 0;
+    int64_t rev = 0;
+    std::optional<records::Note> note;
 };
 
 // What the statistics count over the live notes.
@@ -218,8 +275,15 @@ public:
     Result<std::vector<records::Note>>
     search_notes(std::string_view query, std::size_t limit = std::numeric_limits<std::size_t>::max(),
                  const MaskTexts& mask = {}) const;
+    // The same search as search_notes with a memory of the earlier ones (of the same query and
+    // mask), each note found with its row and revision, and copied only when the memory does not
+    // hold that revision.
+    Result<std::vector<FoundNote>> search_note_rows(std::string_view query, std::size_t limit,
+                                                    const MaskTexts& mask, SearchMemory& memory) const;
     // The live notes the query selects, newest modified first, at most its limit.
     Result<std::vector<records::Note>> find_live_notes(const LiveNoteQuery& query) const;
+    // The same, each with its row and revision, the notes the query's memory holds not copied.
+    Result<std::vector<FoundNote>> find_live_note_rows(const LiveNoteQuery& query) const;
     // The ids of the live notes whose title or body may hold `lowered` (lower-cased), as the search
     // index tells; none when it cannot tell (a text too short for it, a store without it), and then
     // every live note may. Also none when the index names more than `at_most` notes (live or not):

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using tesmora::analysis::collapse_words;
 using tesmora::analysis::heading_text;
@@ -156,4 +157,34 @@ TEST(CollapseWords, JoinsWordsWithOneSpaceAndCutsAtACharacterCount)
     EXPECT_EQ(collapse_words(accents, 90), std::string(90, 'x'));
     EXPECT_EQ(collapse_words(long_accented, 90).size(), 180u); // 90 characters of 2 bytes
     EXPECT_EQ(collapse_words("", 90), "");
+}
+
+TEST(CollapseWords, CountsTheJoiningSpacesAndReadsEveryWhiteSpace)
+{
+    struct Case
+    {
+        std::string text;
+        std::size_t max_chars;
+        std::string preview;
+    };
+    const std::vector<Case> cases = {
+        // The joining space is one of the characters: the cut may fall on it, and drops it.
+        {"abc def", 4, "abc "},
+        {"abc def", 3, "abc"},
+        {"abc def", 5, "abc d"},
+        {"abc   def", 7, "abc def"},
+        {"abc", 0, ""},
+        // White space beyond ASCII: no-break space, ideographic space, line separator.
+        {"un\u00A0deux\u3000trois\u2028quatre", 90, "un deux trois quatre"},
+        {"\u00A0\u00A0\t\u00A0", 90, ""},
+        // Ill-formed bytes are characters of one byte each, copied as they are.
+        {"a\xFF\xFE"
+         "b c",
+         3, "a\xFF\xFE"},
+        {"\xC3 \xC3\xA9", 90, "\xC3 \xC3\xA9"},
+        // A character of four bytes counts once.
+        {"\U0001F600\U0001F600 x", 2, "\U0001F600\U0001F600"},
+    };
+    for (const auto& [text, max_chars, preview] : cases)
+        EXPECT_EQ(collapse_words(text, max_chars), preview) << text << " / " << max_chars;
 }

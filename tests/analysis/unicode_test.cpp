@@ -162,6 +162,26 @@ TEST(LoweredContains, AnswersAsLowerCasingTheWholeText)
         {"la plage", "#plage"},
         {"aaaaab", "aab"},
         {"ÉCOLE", "cole"},
+        // The needle's bytes beyond ASCII met where it does not fit, before its start or past the
+        // end of the text, and where it does, at either end.
+        {"éunion", "réunion"},
+        {"Réunio", "réunion"},
+        {"RRéunion", "réunion"},
+        {"réunioN", "réunion"},
+        {"XrÉunion réUNION", "réunion"},
+        {"é é é é é é é é é é é é é é é é é réu", "réu"},
+        {"rèunion ré", "réunion"},
+        {"é", "é"},
+        {"xé", "é"},
+        {"ééé", "éé"},
+        {"déjà vu, DÉJÀ VU", "déjà vu"},
+        // The rarest letter of the needle met in either case, wherever it stands in it.
+        {"Le ZOO de Zurich", "de zu"},
+        {"puzZle", "uzzl"},
+        {"AZ", "az"},
+        {"aZ", "zz"},
+        {"Zé", "zé"},
+        {"ZÉ", "zé"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(a::lowered_contains(c.text, c.needle), reference_contains(c.text, c.needle))

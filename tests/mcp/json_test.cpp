@@ -51,5 +51,27 @@ TEST(McpJson, WritesWhatTheLibraryWrites)
     }
 }
 
+// The writer looks at eight bytes at a time: escapes and characters beyond ASCII, alone or two
+// together, at every place of a word and of the next, and bytes next to the ones it escapes.
+TEST(McpJson, WritesEveryEscapeWhereverItFallsAmongEightBytes)
+{
+    const std::string specials[] = {"\"",   "\\", "\n",   std::string(1, '\0'), "\x1f", "\x7f", "\x21",
+                                    "\x20", "é",  "\xFF", "\xE2\x82\xAC"};
+    const std::string filler = "abcdefghijklmnopqr";
+    for (const auto& first : specials) {
+        for (const auto& second : specials) {
+            for (std::size_t i = 0; i < filler.size(); ++i) {
+                for (std::size_t j = i; j <= filler.size(); ++j) {
+                    std::string text =
+                        filler.substr(0, i) + first + filler.substr(i, j - i) + second + filler.substr(j);
+                    const Json value(text);
+                    ASSERT_EQ(compact_json(value), value.dump(-1, ' ', false, Json::error_handler_t::replace))
+                        << i << " " << j;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tesmora::mcp

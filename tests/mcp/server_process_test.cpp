@@ -1,5 +1,6 @@
 // Drives the real `tesmora mcp` over pipes, the way Claude Desktop and Claude Code do.
 #include "mcp/json.h"
+#include "mcp/tools.h"
 #include "records/records.h"
 #include "secrets/digest.h"
 #include "secrets/redact.h"
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/wait.h>
@@ -346,6 +348,90 @@ TEST_F(ServerProcess, SearchesAndTitlesTellNothingOfAConfirmedPassword)
     const Json revealed = Json::parse(tool_text("lire_note", Json{{"id", id}, {"reveal_secrets", true}}));
     EXPECT_EQ(revealed["titre"], "Box password: " + secret);
     EXPECT_EQ(revealed["corps"], "Wifi\npassword: " + secret + "\nfin");
+    child.close_input();
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(exit_code(*status), 0);
+}
+
+// The server remembers the summaries it wrote from one search to the next; a note written since,
+// by any process, is shown as it now is. Each change below is made by this process (another
+// connection, as the window or a sync writes) or through the server's own tools, and the server's
+// two answers after it, the second from what it remembers, are those of a search run here afresh.
+TEST_F(ServerProcess, SearchingAgainShowsWhatAnyProcessWroteMeanwhile)
+{
+    const std::string secret = "Zq7vK2pLm9xR";
+    auto opened = tesmora::store::Store::open(dir);
+    ASSERT_TRUE(opened) << opened.error().full();
+    tesmora::store::Store& store = *opened;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 6; ++i) {
+        auto note = tesmora::records::Note::create(i % 2 == 1 ? "Réunion " + std::to_string(i) : "",
+                                                   "Compte rendu de la réunion #projet" + std::to_string(i) +
+                                                       "\nmot de passe : " + secret,
+                                                   i == 3 ? "Travail" : "");
+        note.created = note.modified = 1'700'000'000'000 + i * 1000;
+        ASSERT_TRUE(store.put_note(note));
+        ids.push_back(note.id);
+    }
+    McpChild child(TESMORA_BINARY, dir.string());
+    auto answer = [&](const Json& arguments) {
+        EXPECT_TRUE(child.send(call("1", "chercher_notes", arguments.dump())));
+        const auto line = child.read_line();
+        EXPECT_TRUE(line) << arguments.dump();
+        return line ? Json::parse(*line)["result"]["content"][0]["text"].get<std::string>() : std::string();
+    };
+    auto afresh = [&](const Json& arguments) {
+        auto value = tesmora::mcp::call_mcp_tool(store, "chercher_notes", arguments);
+        EXPECT_TRUE(value) << arguments.dump();
+        return value ? tesmora::mcp::pretty_json(*value) : std::string();
+    };
+    auto edit = [&](std::size_t k, const std::function<void(tesmora::records::Note&)>& change) {
+        auto note = store.get_note(ids[k]);
+        ASSERT_TRUE(note && *note);
+        change(**note);
+        ASSERT_TRUE(store.put_note(**note));
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"a title", [&] { edit(1, [](auto& note) { note.title = "Réunion renommée"; }); }},
+        {"a body, its modified time kept",
+         [&] { edit(2, [](auto& note) { note.body = "Réunion déplacée #autre"; }); }},
+        {"a body that no longer holds the word", [&] { edit(4, [](auto& note) { note.body = "rien"; }); }},
+        {"a pin", [&] { edit(0, [](auto& note) { note.pinned = true; }); }},
+        {"a folder", [&] { edit(3, [](auto& note) { note.folder = "Archives/2024"; }); }},
+        {"a password confirmed",
+         [&] { edit(5, [&](auto& note) { note.secrets.yes = {tesmora::secrets::short_digest(secret)}; }); }},
+        {"a note trashed", [&] { ASSERT_TRUE(store.trash_note(ids[1])); }},
+        {"a note restored", [&] { ASSERT_TRUE(store.restore_note(ids[1])); }},
+        {"a new note",
+         [&] { ASSERT_TRUE(store.put_note(tesmora::records::Note::create("", "Une réunion de plus", ""))); }},
+        {"a body edited through the server",
+         [&] {
+             ASSERT_TRUE(child.send(call(
+                 "2", "modifier_note", Json{{"id", ids[0]}, {"ajouter", "réunion suivante lundi"}}.dump())));
+             ASSERT_TRUE(child.read_line());
+         }},
+    };
+    const std::vector<Json> searches = {
+        Json{{"requete", "réunion"}},
+        Json{{"requete", ""}, {"limite", 3}},
+        Json{{"requete", "passe : zq7"}},
+        Json{{"requete", "#projet"}, {"limite", 1000}},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        for (const Json& search : searches) {
+            const std::string expected = afresh(search);
+            EXPECT_EQ(answer(search), expected) << "after " << change.what << ": " << search.dump();
+            EXPECT_EQ(answer(search), expected) << "after " << change.what << ", again: " << search.dump();
+        }
+    }
     child.close_input();
     auto status = child.wait();
     ASSERT_TRUE(status);
