@@ -39,9 +39,7 @@ constexpr std::array<Escape, 0x80> escapes = [] {
     for (int c = 0; c < 0x20; ++c) {
         table[static_cast<std::size_t>(c)] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]}, 6};
     }
-    const auto shortly = [&table](char c, char letter) {
-        table[static_cast<std::size_t>(c)] = {{'\\', letter}, 2};
-    };
+    const auto shortly = [&table](unsigned char c, char letter) { table[c] = {{'\\', letter}, 2}; };
     shortly('"', '"');
     shortly('\\', '\\');
     shortly('\b', 'b');
