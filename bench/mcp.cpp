@@ -4,6 +4,8 @@
 // written to the reply line read.
 // - chercher_notes of a rare word, of a common word and of two letters (target: under 50 ms), and
 //   of the common word with a limit of 1,000 called again and again (target: under 10 ms);
+// - chercher_notes with a limit of 1,000 of a common word the warm server has not searched lately,
+//   the calls going round more common words than it remembers searches (target: under 10 ms);
 // - lister_notes with a limit of 50, and with a hashtag filter (target: under 10 ms);
 // - statistiques;
 // - initialize answered by a freshly started `tesmora mcp`, from the spawn to the reply line
@@ -18,6 +20,7 @@
 #include "support/scale.h"
 
 #include "../tests/mcp/mcp_child.h"
+#include "mcp/search_cache.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -100,6 +103,52 @@ void BM_chercher_common_1000(benchmark::State& state)
 {
     tools_call(state, "chercher_notes", R"({"requete":"réunion","limite":1000})",
                "chercher_notes, common word, limit 1000, later calls", 10);
+}
+// Common words of both kinds of store, more of them than the server remembers searches: going
+// round them, each call asks a word the server has not searched since it forgot it. The notes it
+// finds have been shown before by the other words, as in a session of an assistant.
+const char* const common_words[] = {"projet",  "budget", "client", "semaine",
+                                    "rapport", "équipe", "voyage", "lecture"};
+static_assert(std::size(common_words) > tesmora::mcp::SearchCache::max_queries);
+
+void BM_chercher_new_word_1000(benchmark::State& state)
+{
+    McpChild& child = server();
+    const auto request = [](const char* word) {
+        return fmt::format(
+            R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"chercher_notes",)"
+            R"("arguments":{{"requete":"{}","limite":1000}}}}}})"
+            "\n",
+            word);
+    };
+    // One round untimed, as the server has met these words before in a session.
+    for (const char* word : common_words) {
+        child.send(request(word));
+        if (!child.read_line(std::chrono::seconds(60))) {
+            state.SkipWithError("no reply");
+            return;
+        }
+    }
+    Samples samples;
+    std::size_t bytes = 0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::string sent = request(common_words[next]);
+        next = (next + 1) % std::size(common_words);
+        const auto start = std::chrono::steady_clock::now();
+        child.send(sent);
+        auto reply = child.read_line(std::chrono::seconds(60));
+        samples.add(ms_since(start));
+        if (!reply) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        bytes = reply->size();
+    }
+    figures.add_ms(fmt::format("chercher_notes, a common word not searched lately, limit 1000 ({} bytes of "
+                               "reply)",
+                               bytes),
+                   samples, 10);
 }
 void BM_chercher_short(benchmark::State& state)
 {
@@ -200,6 +249,7 @@ void BM_version_after_start(benchmark::State& state)
 BENCHMARK(BM_chercher_rare)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_common)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_common_1000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_chercher_new_word_1000)->Iterations(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_short)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes_hashtag)->Iterations(10)->Unit(benchmark::kMillisecond);
