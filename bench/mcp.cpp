@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,17 +66,28 @@ McpChild& server()
     return *child;
 }
 
-void tools_call(benchmark::State& state, const char* tool, const std::string& arguments,
-                const std::string& name, double target_ms)
+std::string tools_call_request(const char* tool, const std::string& arguments)
 {
-    McpChild& child = server();
-    const std::string request = fmt::format(
+    return fmt::format(
         R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})"
         "\n",
         tool, arguments);
+}
+
+// Each call sends the next of `arguments`, going round them.
+void tools_calls(benchmark::State& state, const char* tool, const std::vector<std::string>& arguments,
+                 const std::string& name, double target_ms)
+{
+    McpChild& child = server();
+    std::vector<std::string> requests;
+    for (const std::string& argument : arguments)
+        requests.push_back(tools_call_request(tool, argument));
     Samples samples;
     std::size_t bytes = 0;
+    std::size_t next = 0;
     for (auto _ : state) {
+        const std::string& request = requests[next];
+        next = (next + 1) % requests.size();
         const auto start = std::chrono::steady_clock::now();
         child.send(request);
         auto reply = child.read_line(std::chrono::seconds(60));
@@ -87,6 +99,12 @@ void tools_call(benchmark::State& state, const char* tool, const std::string& ar
         bytes = reply->size();
     }
     figures.add_ms(fmt::format("{} ({} bytes of reply)", name, bytes), samples, target_ms);
+}
+
+void tools_call(benchmark::State& state, const char* tool, const std::string& arguments,
+                const std::string& name, double target_ms)
+{
+    tools_calls(state, tool, {arguments}, name, target_ms);
 }
 
 void BM_chercher_rare(benchmark::State& state)
@@ -113,42 +131,20 @@ static_assert(std::size(common_words) > tesmora::mcp::SearchCache::max_queries);
 
 void BM_chercher_new_word_1000(benchmark::State& state)
 {
-    McpChild& child = server();
-    const auto request = [](const char* word) {
-        return fmt::format(
-            R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"chercher_notes",)"
-            R"("arguments":{{"requete":"{}","limite":1000}}}}}})"
-            "\n",
-            word);
-    };
+    std::vector<std::string> arguments;
+    for (const char* word : common_words)
+        arguments.push_back(fmt::format(R"({{"requete":"{}","limite":1000}})", word));
     // One round untimed, as the server has met these words before in a session.
-    for (const char* word : common_words) {
-        child.send(request(word));
+    McpChild& child = server();
+    for (const std::string& argument : arguments) {
+        child.send(tools_call_request("chercher_notes", argument));
         if (!child.read_line(std::chrono::seconds(60))) {
             state.SkipWithError("no reply");
             return;
         }
     }
-    Samples samples;
-    std::size_t bytes = 0;
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const std::string sent = request(common_words[next]);
-        next = (next + 1) % std::size(common_words);
-        const auto start = std::chrono::steady_clock::now();
-        child.send(sent);
-        auto reply = child.read_line(std::chrono::seconds(60));
-        samples.add(ms_since(start));
-        if (!reply) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        bytes = reply->size();
-    }
-    figures.add_ms(fmt::format("chercher_notes, a common word not searched lately, limit 1000 ({} bytes of "
-                               "reply)",
-                               bytes),
-                   samples, 10);
+    tools_calls(state, "chercher_notes", arguments,
+                "chercher_notes, a common word not searched lately, limit 1000", 10);
 }
 void BM_chercher_short(benchmark::State& state)
 {
