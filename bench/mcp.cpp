@@ -4,6 +4,8 @@
 // written to the reply line read.
 // - chercher_notes of a rare word, of a common word and of two letters (target: under 50 ms), and
 //   of the common word with a limit of 1,000 called again and again (target: under 10 ms);
+// - chercher_notes with a limit of 1,000 of a common word the warm server has not searched lately,
+//   the calls going round more common words than it remembers searches (target: under 10 ms);
 // - lister_notes with a limit of 50, and with a hashtag filter (target: under 10 ms);
 // - statistiques;
 // - initialize answered by a freshly started `tesmora mcp`, from the spawn to the reply line
@@ -18,6 +20,7 @@
 #include "support/scale.h"
 
 #include "../tests/mcp/mcp_child.h"
+#include "mcp/search_cache.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,17 +66,28 @@ McpChild& server()
     return *child;
 }
 
-void tools_call(benchmark::State& state, const char* tool, const std::string& arguments,
-                const std::string& name, double target_ms)
+std::string tools_call_request(const char* tool, const std::string& arguments)
 {
-    McpChild& child = server();
-    const std::string request = fmt::format(
+    return fmt::format(
         R"({{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})"
         "\n",
         tool, arguments);
+}
+
+// Each call sends the next of `arguments`, going round them.
+void tools_calls(benchmark::State& state, const char* tool, const std::vector<std::string>& arguments,
+                 const std::string& name, double target_ms)
+{
+    McpChild& child = server();
+    std::vector<std::string> requests;
+    for (const std::string& argument : arguments)
+        requests.push_back(tools_call_request(tool, argument));
     Samples samples;
     std::size_t bytes = 0;
+    std::size_t next = 0;
     for (auto _ : state) {
+        const std::string& request = requests[next];
+        next = (next + 1) % requests.size();
         const auto start = std::chrono::steady_clock::now();
         child.send(request);
         auto reply = child.read_line(std::chrono::seconds(60));
@@ -84,6 +99,12 @@ void tools_call(benchmark::State& state, const char* tool, const std::string& ar
         bytes = reply->size();
     }
     figures.add_ms(fmt::format("{} ({} bytes of reply)", name, bytes), samples, target_ms);
+}
+
+void tools_call(benchmark::State& state, const char* tool, const std::string& arguments,
+                const std::string& name, double target_ms)
+{
+    tools_calls(state, tool, {arguments}, name, target_ms);
 }
 
 void BM_chercher_rare(benchmark::State& state)
@@ -100,6 +121,30 @@ void BM_chercher_common_1000(benchmark::State& state)
 {
     tools_call(state, "chercher_notes", R"({"requete":"réunion","limite":1000})",
                "chercher_notes, common word, limit 1000, later calls", 10);
+}
+// Common words of both kinds of store, more of them than the server remembers searches: going
+// round them, each call asks a word the server has not searched since it forgot it. The notes it
+// finds have been shown before by the other words, as in a session of an assistant.
+const char* const common_words[] = {"projet",  "budget", "client", "semaine",
+                                    "rapport", "équipe", "voyage", "lecture"};
+static_assert(std::size(common_words) > tesmora::mcp::SearchCache::max_queries);
+
+void BM_chercher_new_word_1000(benchmark::State& state)
+{
+    std::vector<std::string> arguments;
+    for (const char* word : common_words)
+        arguments.push_back(fmt::format(R"({{"requete":"{}","limite":1000}})", word));
+    // One round untimed, as the server has met these words before in a session.
+    McpChild& child = server();
+    for (const std::string& argument : arguments) {
+        child.send(tools_call_request("chercher_notes", argument));
+        if (!child.read_line(std::chrono::seconds(60))) {
+            state.SkipWithError("no reply");
+            return;
+        }
+    }
+    tools_calls(state, "chercher_notes", arguments,
+                "chercher_notes, a common word not searched lately, limit 1000", 10);
 }
 void BM_chercher_short(benchmark::State& state)
 {
@@ -200,6 +245,7 @@ void BM_version_after_start(benchmark::State& state)
 BENCHMARK(BM_chercher_rare)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_common)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_common_1000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_chercher_new_word_1000)->Iterations(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_chercher_short)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lister_notes_hashtag)->Iterations(10)->Unit(benchmark::kMillisecond);

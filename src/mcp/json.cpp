@@ -66,33 +66,46 @@ uint64_t looked_at_mask(uint64_t bytes)
 // A text as the JSON library writes it (with ensure_ascii off): the quotation mark, the reverse
 // solidus and the control characters escaped, the rest as it is. The answers of the tools are
 // large (a search of a thousand notes is half a megabyte, written twice: as the tool's text and
-// inside the reply), and the library's writer decodes every byte; a well-formed text is written
-// here in runs, eight bytes looked at together. An ill-formed one is left to the library, which
-// replaces what does not decode.
+// inside the reply, where a quotation mark or a line break comes every few bytes), and the
+// library's writer decodes every byte; a well-formed text is written here straight into the
+// output, eight bytes looked at and copied together, then the copy cut where one needs a look. An
+// ill-formed one is left to the library, which replaces what does not decode.
 void write_string(std::string& out, std::string_view text)
 {
     const std::size_t start = out.size();
-    // The text, its quotes and a few escapes: a long text is then written without a copy on the way.
-    out.reserve(start + text.size() + text.size() / 16 + 2);
-    out += '"';
-    std::size_t run = 0;
+    // Past the place written, room for eight bytes copied together, an escape or a character.
+    constexpr std::size_t slack = 16;
+    out.resize(start + 1 + text.size() + text.size() / 4 + slack);
+    out[start] = '"';
+    std::size_t at = start + 1;
+    const auto make_room = [&] {
+        if (at + slack <= out.size()) return;
+        out.resize(std::max(out.size() * 2, out.size() + slack));
+    };
     std::size_t i = 0;
     while (i < text.size()) {
+        make_room();
         if (i + 8 <= text.size()) {
             uint64_t bytes = 0;
             std::memcpy(&bytes, text.data() + i, 8);
+            std::memcpy(out.data() + at, &bytes, 8);
             const uint64_t mask = looked_at_mask(bytes);
             if (mask == 0) {
                 i += 8;
+                at += 8;
                 continue;
             }
-            // Straight to the first byte that needs a look (the first in memory is the lowest
-            // only in little-endian order).
-            if constexpr (std::endian::native == std::endian::little)
-                i += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+            // Up to the first byte that needs a look (the first in memory is the lowest only in
+            // little-endian order): those before it are in place.
+            if constexpr (std::endian::native == std::endian::little) {
+                const std::size_t plain = static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+                i += plain;
+                at += plain;
+            }
         }
         const auto c = static_cast<unsigned char>(text[i]);
         if (!looked_at_bytes[c]) {
+            out[at++] = static_cast<char>(c);
             ++i;
             continue;
         }
@@ -103,15 +116,17 @@ void write_string(std::string& out, std::string_view text)
                 out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
                 return;
             }
+            std::memcpy(out.data() + at, text.data() + i, length);
+            at += length;
             i += length;
             continue;
         }
         const Escape& escape = escapes[c];
-        out.append(text.data() + run, i - run);
-        out.append(escape.text.data(), escape.length);
-        run = ++i;
+        std::memcpy(out.data() + at, escape.text.data(), escape.text.size());
+        at += escape.length;
+        ++i;
     }
-    out.append(text, run, std::string_view::npos);
+    out.resize(at);
     out += '"';
 }
 

@@ -14,6 +14,12 @@ TEST(McpJson, WritesWhatTheLibraryWrites)
     std::string controls;
     for (int c = 0; c < 0x20; ++c)
         controls += static_cast<char>(c);
+    // Long texts whose escapes take more room than the text itself, and one ill-formed far in.
+    std::string many_controls, pretty_lines;
+    for (int i = 0; i < 300; ++i) {
+        many_controls += controls;
+        pretty_lines += "\n    \"titre\": \"Réunion \\\"lundi\\\"\",";
+    }
     const Json values[] = {
         Json(),
         Json(true),
@@ -31,6 +37,10 @@ TEST(McpJson, WritesWhatTheLibraryWrites)
         Json(controls),
         Json("été — 東京 😀 \u2028"),
         Json("ill-formed \xC3 \xE2\x82 \xED\xA0\x80 \xF4\x90\x80\x80 \xC0\xAF end"),
+        Json(many_controls),
+        Json(std::string(5000, '"')),
+        Json(pretty_lines),
+        Json(pretty_lines + "\xC3" + pretty_lines),
         Json::array(),
         Json::object(),
         Json::array({Json::array(), Json::object(), 1, "a"}),
