@@ -129,6 +129,32 @@ TEST_F(TimelineTest, ACardOpensItsNoteAndClearsTheListFilter)
     EXPECT_TRUE(v.shown.list_filter.is_none());
 }
 
+TEST_F(TimelineTest, ACardOpensItsNoteWhileTheRowsBelowAreStillBeingLaidOut)
+{
+    add_many(3000);
+    // A store holding notes opens on the timeline, its rows laid out a batch at a time.
+    Tesmora& v = open_view();
+    ASSERT_EQ(v.shown.view, lists::View::Timeline);
+    const QModelIndex index = row_of("carte-1");
+    ASSERT_TRUE(index.isValid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->visualRect(index).isValid(); }, 10000));
+    const QModelIndex last = list()->model()->index(list()->model()->rowCount() - 1, 0);
+    ASSERT_FALSE(list()->visualRect(last).isValid()) << "the layout is to be under way";
+
+    const QRect card = list()->card_delegate()->card_rect(list()->visualRect(index), index);
+    EXPECT_EQ(list()->indexAt(card.center()), index);
+    // Below the last row laid out so far there is no row yet.
+    int laid_out = 0;
+    while (list()->visualRect(list()->model()->index(laid_out, 0)).isValid())
+        ++laid_out;
+    const QRect last_laid_out = list()->visualRect(list()->model()->index(laid_out - 1, 0));
+    EXPECT_FALSE(list()->indexAt(QPoint(card.center().x(), last_laid_out.bottom() + 50)).isValid());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, card.center());
+    EXPECT_EQ(v.shown.view, lists::View::Notes);
+    ASSERT_TRUE(v.editing.open_note_id);
+    EXPECT_EQ(*v.editing.open_note_id, index.data(TimelineModel::NoteIdRole).toString().toStdString());
+}
+
 TEST_F(TimelineTest, MonthChipsJumpToTheirMonth)
 {
     // Twelve months of notes, six a month: many screens, more rows than the list lays out in its

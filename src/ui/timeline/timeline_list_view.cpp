@@ -129,18 +129,36 @@ bool TimelineListView::laid_out_to_the_end() const
 
 int TimelineListView::row_at_top() const
 {
-    // The rows laid out are the first ones, each below the one before. (QListView::indexAt finds no
-    // row before a batched layout reaches the last.)
+    return first_row_reaching(verticalOffset());
+}
+
+// The first row laid out whose bottom is at or below `y` (in the list's contents); the row count
+// when there is none. The rows laid out are the first ones, each below the one before.
+int TimelineListView::first_row_reaching(int y) const
+{
     int first = 0, last = model() ? model()->rowCount() : 0;
     while (first < last) {
         const int middle = first + (last - first) / 2;
         const QRect at = rectForIndex(model()->index(middle, 0));
-        if (at.isValid() && at.bottom() < verticalOffset())
+        if (at.isValid() && at.bottom() < y)
             first = middle + 1;
         else
             last = middle;
     }
     return first;
+}
+
+QModelIndex TimelineListView::indexAt(const QPoint& point) const
+{
+    const QModelIndex found = QListView::indexAt(point);
+    if (found.isValid() || !model() || laid_out_to_the_end()) return found;
+    // QListView finds no row before a batched layout reaches the last: clicks and the hover over
+    // the cards already drawn would do nothing for seconds over a large store.
+    const QPoint at = point + QPoint(horizontalOffset(), verticalOffset());
+    const int row = first_row_reaching(at.y());
+    if (row >= model()->rowCount()) return {};
+    const QModelIndex index = model()->index(row, 0);
+    return rectForIndex(index).contains(at) ? index : QModelIndex();
 }
 
 void TimelineListView::timerEvent(QTimerEvent* event)

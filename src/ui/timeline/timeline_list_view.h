@@ -27,6 +27,8 @@ public:
     // Lays out every row now and puts `row` at the top.
     void scroll_to_row(int row);
     TimelineDelegate* card_delegate() const { return delegate_; }
+    // The row under `point`, also while a batched layout is under way.
+    QModelIndex indexAt(const QPoint& point) const override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -40,6 +42,7 @@ protected:
 private:
     bool laid_out_to_the_end() const;
     int row_at_top() const;
+    int first_row_reaching(int y) const;
     void hold_rows_back(QTimerEvent* batch);
     void take_rows_back();
 
