@@ -4,6 +4,7 @@
 // the notes are read in list order, and reading stops at the limit.
 #include "analysis/unicode.h"
 #include "store/note_rows.h"
+#include "store/revision_counter.h"
 #include "store/search_index.h"
 #include "store/sqlite.h"
 #include "store/store.h"
@@ -11,7 +12,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -97,6 +97,18 @@ bool narrow_reading(const LiveNoteQuery& query)
     return query.memory && query.memory->remembered() >= query.limit;
 }
 
+// Steps `by_rowid` (which selects by the rowid in its first parameter) to that row, which the
+// caller's read transaction holds: a row it met earlier in the same transaction.
+Result<void> step_to_row(Statement& by_rowid, int64_t rowid)
+{
+    (void)sqlite3_reset(by_rowid.handle()); // its answer repeats the last step's, already read
+    if (auto bound = by_rowid.bind(1, rowid); !bound) return fail(bound.error());
+    auto row = by_rowid.step();
+    if (!row) return fail(row.error());
+    if (!*row) return fail("a note row vanished during a read transaction");
+    return {};
+}
+
 // The row a reading stands on, with every column: the reading's own statement, or for a narrow
 // reading the row read again by its rowid, once, when a text is needed.
 class WholeRow
@@ -126,12 +138,7 @@ public:
         if (read_again_) return &*by_rowid_;
         auto rowid = met_->integer(rowid_column);
         if (!rowid) return fail(rowid.error());
-        (void)sqlite3_reset(by_rowid_->handle()); // its answer repeats the last step's, already read
-        if (auto bound = by_rowid_->bind(1, *rowid); !bound) return fail(bound.error());
-        auto row = by_rowid_->step();
-        if (!row) return fail(row.error());
-        // In the same read transaction: the row the reading met is there.
-        if (!*row) return fail("a note row vanished during a read transaction");
+        if (auto stepped = step_to_row(*by_rowid_, *rowid); !stepped) return fail(stepped.error());
         read_again_ = true;
         return &*by_rowid_;
     }
@@ -150,10 +157,15 @@ struct Met
     FoundNote found;
 };
 
+// The list's order: the newest first, of the same modified time the highest row first.
+bool before_in_list(const WalkedNote& a, const WalkedNote& b)
+{
+    return a.modified != b.modified ? a.modified > b.modified : a.rowid > b.rowid;
+}
+
 bool list_order(const Met& a, const Met& b)
 {
-    return a.walked.modified != b.walked.modified ? a.walked.modified > b.walked.modified
-                                                  : a.walked.rowid > b.walked.rowid;
+    return before_in_list(a.walked, b.walked);
 }
 
 // Whether the query's rule keeps the note of a row, tested on the texts SQLite holds. A note whose
@@ -366,24 +378,14 @@ struct StoreState
     int64_t schema_version = 0;
 };
 
-// None when either cannot be read: the search then remembers no walk.
+// None when either cannot be read: the search then remembers no walk. The counter is read as the
+// writers read it when they take the next revisions, so that every note written since has one above.
 std::optional<StoreState> store_state(Connection& conn)
 {
     StoreState state;
-    auto counter = conn.prepare("SELECT value FROM meta WHERE key='rev'");
+    auto counter = revision_counter(conn);
     if (!counter) return std::nullopt;
-    auto row = counter->step();
-    if (!row) return std::nullopt;
-    if (*row) {
-        if (sqlite3_column_type(counter->handle(), 0) == SQLITE_INTEGER) {
-            state.revision = sqlite3_column_int64(counter->handle(), 0);
-        } else {
-            auto text = counter->text_view(0);
-            if (!text) return std::nullopt;
-            const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), state.revision);
-            if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
-        }
-    }
+    state.revision = *counter;
     auto version = conn.prepare("PRAGMA schema_version");
     if (!version) return std::nullopt;
     auto version_row = version->step();
@@ -402,11 +404,6 @@ void remember_walk(const LiveNoteQuery& query, const StoreState& state, std::vec
                                  .schema_version = state.schema_version,
                                  .notes = std::move(walked),
                                  .to_the_end = to_the_end});
-}
-
-bool before_in_list(const WalkedNote& a, const WalkedNote& b)
-{
-    return a.modified != b.modified ? a.modified > b.modified : a.rowid > b.rowid;
 }
 
 // The search answered from the memory's last walk and the notes written since: these are read and
@@ -482,11 +479,7 @@ Result<std::optional<std::vector<FoundNote>>> replay_walk(Connection& conn, cons
         }
         FoundNote kept{.rowid = met.rowid, .rev = met.rev};
         if (!query.memory->holds(met.rowid, met.rev)) {
-            (void)sqlite3_reset(whole->handle()); // its answer repeats the last step's, already read
-            if (auto bound = whole->bind(1, met.rowid); !bound) return fail(bound.error());
-            auto row = whole->step();
-            if (!row) return fail(row.error());
-            if (!*row) return fail("a note row vanished during a read transaction");
+            if (auto stepped = step_to_row(*whole, met.rowid); !stepped) return fail(stepped.error());
             auto note = note_from_row(*whole, 0);
             if (!note) return fail(note.error());
             kept.note = std::move(*note);

@@ -1,3 +1,4 @@
+#include "store/revision_counter.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 
@@ -25,6 +26,17 @@ int64_t parse_counter(std::string_view text)
 
 } // namespace
 
+Result<int64_t> revision_counter(Connection& conn)
+{
+    auto stmt = conn.prepare("SELECT value FROM meta WHERE key='rev'");
+    if (!stmt) return fail(stmt.error());
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) return 0;
+    auto text = stmt->text_view(0);
+    return text ? parse_counter(*text) : 0;
+}
+
 // The counter is read and advanced while the caller's write transaction holds the database's
 // write lock, and the row is stamped before that lock is released. Revisions therefore follow
 // commit order: a peer that has pulled up to N never meets a later commit below N. A failing
@@ -36,16 +48,9 @@ Result<int64_t> Store::take_rev()
 
 Result<int64_t> Store::take_revs(int64_t count)
 {
-    int64_t current = 0;
-    {
-        auto stmt = conn_->prepare("SELECT value FROM meta WHERE key='rev'");
-        if (!stmt) return fail(stmt.error());
-        auto row = stmt->step();
-        if (!row) return fail(row.error());
-        if (*row) {
-            if (auto text = stmt->text_view(0)) current = parse_counter(*text);
-        }
-    }
+    auto read = revision_counter(*conn_);
+    if (!read) return fail(read.error());
+    const int64_t current = *read;
     if (count < 1 || current > std::numeric_limits<int64_t>::max() - count)
         return fail("revision counter exhausted");
     if (auto done = meta_set("rev", std::to_string(current + count)); !done) return fail(done.error());
